@@ -1,0 +1,153 @@
+#pragma once
+
+#include "core/state/async_value.h"
+#include "core/utils/app_error.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <QCoroSignal>
+#include <QCoroTask>
+
+#include <functional>
+#include <memory>
+
+namespace morvet {
+
+// The non-template half of every provider: one held value that can be marked
+// for rebuilding, and a signal when the value changes.
+class ProviderBase : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // Marks the value for rebuilding. Lazy providers rebuild on the next read;
+    // watched ones (anything that has been read) rebuild at once.
+    virtual void invalidate() = 0;
+
+Q_SIGNALS:
+    void changed();
+};
+
+// A provider that holds one synchronously computed value, created on first
+// read and recomputed after invalidate().
+template <class T>
+class ValueProvider : public ProviderBase {
+public:
+    using Builder = std::function<T()>;
+
+    explicit ValueProvider(Builder builder, QObject *parent = nullptr)
+        : ProviderBase(parent), m_builder(std::move(builder)) {}
+
+    const T &value() {
+        if (!m_value)
+            m_value = m_builder();
+        return *m_value;
+    }
+
+    void invalidate() override {
+        const bool wasBuilt = m_value.has_value();
+        m_value.reset();
+        if (wasBuilt)
+            Q_EMIT changed();
+    }
+
+private:
+    Builder m_builder;
+    std::optional<T> m_value;
+};
+
+// A provider whose value comes from a coroutine. The first read starts the
+// build; invalidate() starts a new one and keeps the old data visible while it
+// runs. A build that finishes after a newer one started is thrown away, so a
+// stale result never overwrites a newer one.
+template <class T>
+class AsyncProvider : public ProviderBase {
+public:
+    using Builder = std::function<QCoro::Task<T>()>;
+
+    explicit AsyncProvider(Builder builder, QObject *parent = nullptr)
+        : ProviderBase(parent), m_builder(std::move(builder)) {}
+
+    // The current state; starts the first build when nothing was built yet.
+    const AsyncValue<T> &state() {
+        if (!m_started)
+            rebuild();
+        return m_state;
+    }
+
+    // Waits until the current build has finished, then gives its value or
+    // throws its error (AppError).
+    QCoro::Task<T> future() {
+        QPointer<AsyncProvider> self(this);
+        state();
+        while (self && self->m_state.isLoading())
+            co_await qCoro(self.data(), &ProviderBase::changed);
+        if (!self)
+            throw AppError(QStringLiteral("provider disposed"));
+        if (self->m_state.hasError())
+            throw AppError(self->m_state.errorMessage());
+        co_return *self->m_state.valueOrNull();
+    }
+
+    void invalidate() override {
+        if (!m_started)
+            return; // nobody has read it yet; the next read builds fresh
+        rebuild();
+    }
+
+    // Lets a notifier put a value in place directly (e.g. after a save).
+    // It also supersedes any build still running.
+    void setData(T value) {
+        ++m_generation;
+        m_started = true;
+        m_state = AsyncValue<T>::data(std::move(value));
+        Q_EMIT changed();
+    }
+
+    quint64 generation() const { return m_generation; }
+
+private:
+    void rebuild() {
+        m_started = true;
+        const quint64 generation = ++m_generation;
+        m_state = m_state.reloading();
+        Q_EMIT changed();
+        run(generation);
+    }
+
+    QCoro::Task<> run(quint64 generation) {
+        QPointer<AsyncProvider> self(this);
+        std::optional<T> result;
+        QString error;
+        try {
+            result = co_await m_builder();
+        } catch (const AppError &e) {
+            error = e.message();
+        } catch (const std::exception &e) {
+            error = QString::fromUtf8(e.what());
+        }
+        if (!self || self->m_generation != generation)
+            co_return; // disposed, or a newer build has started
+        if (result)
+            self->m_state = AsyncValue<T>::data(std::move(*result));
+        else
+            self->m_state = AsyncValue<T>::error(error, self->m_state.optional());
+        Q_EMIT self->changed();
+    }
+
+    Builder m_builder;
+    AsyncValue<T> m_state;
+    quint64 m_generation = 0;
+    bool m_started = false;
+};
+
+// Owned providers are handed out as shared pointers; the deleter defers the
+// delete to the event loop, so a provider that is released from inside one of
+// its own signals is not destroyed under the caller's feet.
+template <class P>
+std::shared_ptr<P> makeProvider(P *provider) {
+    return std::shared_ptr<P>(provider, [](P *p) { p->deleteLater(); });
+}
+
+} // namespace morvet

@@ -1,0 +1,97 @@
+#include "core/state/scheduler.h"
+
+#include <QPointer>
+#include <QTimer>
+
+#include <QCoroSignal>
+
+namespace morvet {
+
+Clock &Clock::system() {
+    static SystemClock clock;
+    return clock;
+}
+
+Scheduler &Scheduler::system() {
+    static QtScheduler scheduler;
+    return scheduler;
+}
+
+QCoro::Task<> Scheduler::sleep(qint64 delayMs) {
+    // A private object carries the wake-up signal, so the coroutine resumes
+    // from the event loop and never from inside the caller's stack.
+    auto waker = std::make_unique<QTimer>();
+    waker->setSingleShot(true);
+    TimerHandle handle = singleShot(delayMs, [w = waker.get()] { w->start(0); });
+    co_await qCoro(waker.get(), &QTimer::timeout);
+}
+
+TimerHandle QtScheduler::singleShot(qint64 delayMs, std::function<void()> callback) {
+    auto *timer = new QTimer;
+    timer->setSingleShot(true);
+    timer->setTimerType(Qt::PreciseTimer);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, cb = std::move(callback)] {
+        timer->deleteLater();
+        cb();
+    });
+    timer->start(static_cast<int>(std::max<qint64>(0, delayMs)));
+    QPointer<QTimer> guard(timer);
+    return TimerHandle([guard] {
+        if (guard) {
+            guard->stop();
+            guard->deleteLater();
+        }
+    });
+}
+
+TimerHandle QtScheduler::periodic(qint64 intervalMs, std::function<void()> callback) {
+    auto *timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, timer, std::move(callback));
+    timer->start(static_cast<int>(std::max<qint64>(1, intervalMs)));
+    QPointer<QTimer> guard(timer);
+    return TimerHandle([guard] {
+        if (guard) {
+            guard->stop();
+            guard->deleteLater();
+        }
+    });
+}
+
+TimerHandle ManualScheduler::add(qint64 delayMs, qint64 intervalMs, std::function<void()> callback) {
+    const quint64 id = m_nextId++;
+    m_timers.emplace(id, Timer{m_clock.nowMs() + std::max<qint64>(0, delayMs), intervalMs,
+                               std::make_shared<std::function<void()>>(std::move(callback))});
+    return TimerHandle([this, id] { m_timers.erase(id); });
+}
+
+TimerHandle ManualScheduler::singleShot(qint64 delayMs, std::function<void()> callback) {
+    return add(delayMs, 0, std::move(callback));
+}
+
+TimerHandle ManualScheduler::periodic(qint64 intervalMs, std::function<void()> callback) {
+    return add(intervalMs, std::max<qint64>(1, intervalMs), std::move(callback));
+}
+
+void ManualScheduler::advance(qint64 ms) {
+    const qint64 target = m_clock.nowMs() + ms;
+    for (;;) {
+        // The earliest due timer; ties fire in the order they were created.
+        auto next = m_timers.end();
+        for (auto it = m_timers.begin(); it != m_timers.end(); ++it) {
+            if (it->second.dueMs <= target && (next == m_timers.end() || it->second.dueMs < next->second.dueMs))
+                next = it;
+        }
+        if (next == m_timers.end())
+            break;
+        m_clock.setMs(std::max(m_clock.nowMs(), next->second.dueMs));
+        auto callback = next->second.callback; // keep alive while it runs
+        if (next->second.intervalMs > 0)
+            next->second.dueMs += next->second.intervalMs;
+        else
+            m_timers.erase(next);
+        (*callback)();
+    }
+    m_clock.setMs(target);
+}
+
+} // namespace morvet

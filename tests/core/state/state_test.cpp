@@ -1,0 +1,192 @@
+#include "core/state/family.h"
+#include "core/state/provider.h"
+#include "core/state/scheduler.h"
+
+#include "support/async.h"
+
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace morvet;
+using morvet::test::await;
+using morvet::test::waitUntil;
+
+namespace {
+
+// A build that completes when the test says so, to control interleavings.
+struct Gate {
+    QTimer signal;
+    bool open = false;
+    QCoro::Task<> wait() {
+        while (!open)
+            co_await qCoro(&signal, &QTimer::timeout);
+    }
+    void release() {
+        open = true;
+        signal.start(0);
+    }
+};
+
+} // namespace
+
+TEST(AsyncProvider, BuildsOnFirstReadAndKeepsDataWhileReloading) {
+    int builds = 0;
+    AsyncProvider<int> provider([&]() -> QCoro::Task<int> {
+        co_await Scheduler::system().sleep(1);
+        co_return ++builds;
+    });
+    EXPECT_EQ(builds, 0); // lazy
+    EXPECT_TRUE(provider.state().isLoading());
+    EXPECT_EQ(await(provider.future()), 1);
+
+    provider.invalidate();
+    ASSERT_TRUE(provider.state().isLoading());
+    ASSERT_TRUE(provider.state().hasValue());
+    EXPECT_EQ(*provider.state().valueOrNull(), 1); // previous data stays readable
+    EXPECT_EQ(await(provider.future()), 2);
+}
+
+TEST(AsyncProvider, ErrorKeepsPreviousDataAndFutureThrows) {
+    bool fail = false;
+    AsyncProvider<QString> provider([&]() -> QCoro::Task<QString> {
+        co_await Scheduler::system().sleep(1);
+        if (fail)
+            throw AppError("panel said no");
+        co_return QStringLiteral("ok");
+    });
+    EXPECT_EQ(await(provider.future()), "ok");
+    fail = true;
+    provider.invalidate();
+    EXPECT_THROW(await(provider.future()), AppError);
+    EXPECT_TRUE(provider.state().hasError());
+    EXPECT_EQ(provider.state().errorMessage(), "panel said no");
+    EXPECT_EQ(provider.state().valueOr({}), "ok");
+}
+
+TEST(AsyncProvider, StaleResultNeverOverwritesNewerOne) {
+    Gate slow, fast;
+    int call = 0;
+    AsyncProvider<int> provider([&]() -> QCoro::Task<int> {
+        const int mine = ++call;
+        co_await (mine == 1 ? slow : fast).wait();
+        co_return mine;
+    });
+    provider.state();      // build 1 waits on `slow`
+    provider.invalidate(); // build 2 waits on `fast`
+    fast.release();
+    EXPECT_EQ(await(provider.future()), 2);
+    slow.release(); // build 1 finishes late
+    morvet::test::drainEvents();
+    EXPECT_EQ(*provider.state().valueOrNull(), 2);
+
+    provider.setData(7); // a direct value also supersedes running builds
+    EXPECT_EQ(*provider.state().valueOrNull(), 7);
+}
+
+TEST(AsyncProvider, InvalidateBeforeFirstReadDoesNotBuild) {
+    int builds = 0;
+    AsyncProvider<int> provider([&]() -> QCoro::Task<int> { co_return ++builds; });
+    int changes = 0;
+    QObject::connect(&provider, &ProviderBase::changed, [&] { ++changes; });
+    provider.invalidate();
+    EXPECT_EQ(builds, 0);
+    EXPECT_EQ(changes, 0);
+}
+
+namespace {
+
+struct Args {
+    QString sourceId;
+    int kind = 0;
+    bool operator==(const Args &) const = default;
+};
+
+class Member : public ValueProvider<QString> {
+public:
+    explicit Member(const Args &args, int *created)
+        : ValueProvider<QString>([args] { return args.sourceId + QString::number(args.kind); }) {
+        ++*created;
+    }
+};
+
+} // namespace
+
+TEST(Family, EqualArgumentsShareOneMember) {
+    int created = 0;
+    Family<Args, Member> family([&](const Args &a) { return std::make_shared<Member>(a, &created); },
+                                Lifetime::KeepAlive);
+    auto a = family.get({"s1", 1});
+    auto b = family.get(Args{QStringLiteral("s1"), 1}); // a different but equal record
+    auto c = family.get({"s1", 2});
+    EXPECT_EQ(a.get(), b.get());
+    EXPECT_NE(a.get(), c.get());
+    EXPECT_EQ(created, 2);
+    EXPECT_EQ(a->value(), "s11");
+
+    a.reset();
+    b.reset();
+    c.reset();
+    EXPECT_EQ(family.liveCount(), 2); // kept alive without holders
+    family.get({"s1", 1});
+    EXPECT_EQ(created, 2);
+}
+
+TEST(Family, AutoDisposeDropsUnwatchedMembers) {
+    int created = 0;
+    Family<Args, Member> family([&](const Args &a) { return std::make_shared<Member>(a, &created); },
+                                Lifetime::AutoDispose);
+    {
+        auto held = family.get({"s1", 0});
+        auto again = family.get({"s1", 0});
+        EXPECT_EQ(created, 1);
+        EXPECT_EQ(family.liveCount(), 1);
+    }
+    EXPECT_EQ(family.liveCount(), 0);
+    EXPECT_EQ(family.peek({"s1", 0}), nullptr);
+    family.get({"s1", 0});
+    EXPECT_EQ(created, 2); // rebuilt after disposal
+}
+
+TEST(Family, InvalidateReachesOnlyLiveMembers) {
+    int created = 0;
+    Family<Args, Member> family([&](const Args &a) { return std::make_shared<Member>(a, &created); },
+                                Lifetime::AutoDispose);
+    auto held = family.get({"s1", 0});
+    held->value();
+    int changes = 0;
+    QObject::connect(held.get(), &ProviderBase::changed, [&] { ++changes; });
+    family.invalidate({"s2", 0}); // not a member: nothing happens, nothing created
+    EXPECT_EQ(created, 1);
+    family.invalidateAll();
+    EXPECT_EQ(changes, 1);
+}
+
+TEST(ManualScheduler, FiresTimersInTimeOrderAsTimeAdvances) {
+    ManualScheduler scheduler;
+    const qint64 start = scheduler.clock().nowMs();
+    QStringList fired;
+    TimerHandle late = scheduler.singleShot(500, [&] { fired << "late"; });
+    TimerHandle early = scheduler.singleShot(100, [&] { fired << "early"; });
+    TimerHandle tick = scheduler.periodic(200, [&] { fired << QString::number(scheduler.clock().nowMs() - start); });
+    TimerHandle cancelled = scheduler.singleShot(50, [&] { fired << "cancelled"; });
+    cancelled.cancel();
+
+    scheduler.advance(99);
+    EXPECT_TRUE(fired.isEmpty());
+    scheduler.advance(501);
+    EXPECT_EQ(fired, QStringList({"early", "200", "400", "late", "600"}));
+    EXPECT_EQ(scheduler.clock().nowMs() - start, 600);
+
+    tick = TimerHandle(); // dropping the handle stops the periodic timer
+    scheduler.advance(1000);
+    EXPECT_EQ(fired.size(), 5);
+    EXPECT_EQ(scheduler.pendingCount(), 0);
+}
+
+TEST(QtScheduler, SleepResumesAfterTheDelay) {
+    QElapsedTimer timer;
+    timer.start();
+    await(Scheduler::system().sleep(30));
+    EXPECT_GE(timer.elapsed(), 25);
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+// Helpers to drive coroutines and the event loop from a test.
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+
+#include <QCoroTask>
+
+#include <exception>
+#include <functional>
+#include <optional>
+
+namespace morvet::test {
+
+namespace detail {
+template <class T>
+QCoro::Task<> capture(QCoro::Task<T> task, std::optional<T> &result, std::exception_ptr &error, bool &done) {
+    try {
+        result.emplace(co_await std::move(task));
+    } catch (...) {
+        error = std::current_exception();
+    }
+    done = true;
+}
+inline QCoro::Task<> captureVoid(QCoro::Task<> task, std::exception_ptr &error, bool &done) {
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    done = true;
+}
+inline void spinUntil(const bool &done) {
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+}
+} // namespace detail
+
+// Runs the event loop until the task has finished and returns its result,
+// rethrowing its exception. (QCoro::waitFor never returns when the task
+// throws, and needs a default-constructible result.)
+template <class T>
+T await(QCoro::Task<T> &&task) {
+    std::optional<T> result;
+    std::exception_ptr error;
+    bool done = false;
+    auto runner = detail::capture<T>(std::move(task), result, error, done);
+    detail::spinUntil(done);
+    if (error)
+        std::rethrow_exception(error);
+    return std::move(*result);
+}
+inline void await(QCoro::Task<> &&task) {
+    std::exception_ptr error;
+    bool done = false;
+    auto runner = detail::captureVoid(std::move(task), error, done);
+    detail::spinUntil(done);
+    if (error)
+        std::rethrow_exception(error);
+}
+
+// Processes events until condition holds or timeoutMs passes; returns the
+// final value of condition.
+inline bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 5000) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+// Lets queued work (deleteLater, queued signals) run.
+inline void drainEvents() {
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace morvet::test
