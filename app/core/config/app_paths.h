@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+namespace morvet {
+
+// The standard folders and the files the application keeps in them.
+// application support = ~/.local/share (GenericDataLocation)
+// documents           = $HOME/Documents when it exists, else DocumentsLocation
+// temporary           = QDir::tempPath()
+// Nothing here creates a folder; callers create what they write into.
+class AppPaths {
+public:
+    static QString applicationSupport();
+    static QString documents();
+    static QString temporary();
+
+    static QString slugDir();               // <application support>/<slug>
+    static QString userSettingsFile();      // <application support>/<slug>/settings.json
+    static QString sectionedSettingsFile(); // <application support>/settings.json
+    static QString databaseFile();          // <application support>/<slug>.sqlite
+    static QString documentsSlugDir();      // <documents>/<slug>
+
+    // Tests point both roots at a temporary folder; empty restores the real ones.
+    static void setRootsForTesting(const QString &applicationSupport, const QString &documents);
+};
+
+} // namespace morvet

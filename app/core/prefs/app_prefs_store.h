@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <memory>
+#include <optional>
+
+namespace morvet {
+
+// Whole JSON sections ("subtitle", "tracks", "adultFilter") in
+// "<application support>/settings.json". Read once; each write replaces one
+// section and rewrites the whole file atomically, in call order.
+class AppPrefsStore : public QObject {
+    Q_OBJECT
+public:
+    explicit AppPrefsStore(QString filePath, QObject *parent = nullptr);
+    ~AppPrefsStore() override;
+
+    // A copy of the section when it exists and is an object, else nothing.
+    QCoro::Task<std::optional<QJsonObject>> readSection(QString name);
+
+    // Replaces the section and rewrites the file. Fails (AppError) when the
+    // file cannot be written; the in-memory section stays replaced.
+    QCoro::Task<> writeSection(QString name, QJsonObject section);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+AppPrefsStore &appPrefsStoreProvider();
+
+} // namespace morvet

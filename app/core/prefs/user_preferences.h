@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <QCoroTask>
+
+#include <optional>
+
+namespace morvet {
+
+class SecretStore;
+
+// Single string settings in one flat JSON file
+// ("<application support>/<slug>/settings.json"), keys in first-set order.
+// The file is read once (all early callers share that one read); every change
+// rewrites the whole file atomically, one write after the other in call order.
+// "tmdb_api_key" is a credential: it lives in the key store, never in the file.
+class UserPreferences : public QObject {
+    Q_OBJECT
+public:
+    static inline const QString kLocale = QStringLiteral("locale");
+    static inline const QString kTmdbApiKey = QStringLiteral("tmdb_api_key");
+    static inline const QString kPlaybackQuality = QStringLiteral("playback_quality");
+
+    UserPreferences(QString filePath, SecretStore &secrets, QObject *parent = nullptr);
+    ~UserPreferences() override;
+
+    // The text under key; nothing when absent or not a text.
+    QCoro::Task<std::optional<QString>> getString(QString key);
+
+    // Trims value; empty (or nothing) removes the key. Fails (AppError) when
+    // the file or the key store cannot be written; the in-memory change stays.
+    QCoro::Task<> setString(QString key, std::optional<QString> value);
+    QCoro::Task<> remove(QString key);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+UserPreferences &userPreferencesProvider();
+
+} // namespace morvet
