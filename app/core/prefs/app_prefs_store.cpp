@@ -64,7 +64,8 @@ struct AppPrefsStore::Impl {
             co_return;
         if (loading) {
             const std::shared_ptr<Completion> pending = loading;
-            co_await pending->future();
+            const QFuture<void> ended = pending->future();
+            co_await ended;
             co_return;
         }
         auto pending = std::make_shared<Completion>();
@@ -75,7 +76,8 @@ struct AppPrefsStore::Impl {
             loading.reset();
             pending->finish();
         });
-        Loaded loaded = co_await QtConcurrent::run(&files, [file = path] { return loadFile(file); });
+        QFuture<Loaded> reading = QtConcurrent::run(&files, loadFile, path);
+        Loaded loaded = co_await reading;
         // A section written in the meantime is not lost: a finished load
         // never replaces a map that is already there.
         if (!map) {
@@ -88,8 +90,8 @@ struct AppPrefsStore::Impl {
         auto turn = co_await writes.take();
         const QByteArray bytes = QJsonDocument(*map).toJson(QJsonDocument::Compact);
         const bool aside = keepAside;
-        const QString error = co_await QtConcurrent::run(
-            &files, [file = path, bytes, aside] { return SettingsFile::writeAtomically(file, bytes, aside); });
+        QFuture<QString> writing = QtConcurrent::run(&files, &SettingsFile::writeAtomically, path, bytes, aside);
+        const QString error = co_await writing;
         if (error.isEmpty()) {
             keepAside = false;
             co_return;

@@ -88,7 +88,8 @@ QCoro::Task<> LegacyStorageMigration::run() {
 }
 
 QCoro::Task<> LegacyStorageMigration::migrateIn(QString baseDir, QString slug) {
-    const Result result = co_await QtConcurrent::run([baseDir, slug] { return migrate(baseDir, slug); });
+    QFuture<Result> working = QtConcurrent::run(migrate, baseDir, slug);
+    const Result result = co_await working;
     switch (result.outcome) {
     case Outcome::Nothing:
         break;

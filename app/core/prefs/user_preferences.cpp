@@ -106,6 +106,14 @@ QStringList topLevelKeys(const QByteArray &json) {
     return keys;
 }
 
+// Qt reads only an object or an array as a whole document; this tells whether
+// the text is one other JSON value (a text, a number, true, false, null).
+bool isLoneJsonValue(const QByteArray &json) {
+    QJsonParseError error;
+    const QJsonDocument wrapped = QJsonDocument::fromJson('[' + json + ']', &error);
+    return error.error == QJsonParseError::NoError && wrapped.array().size() == 1;
+}
+
 struct Loaded {
     Entries entries;
     QString parseError;    // the file could not be read or decoded (logged)
@@ -132,6 +140,10 @@ Loaded loadFile(const QString &path) {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(contents.bytes, &error);
     const bool blank = SettingsFile::isBlank(contents.bytes);
+    if (error.error != QJsonParseError::NoError && isLoneJsonValue(contents.bytes)) {
+        loaded.keepAside = true; // valid JSON, just not an object
+        return loaded;
+    }
     if (error.error != QJsonParseError::NoError) {
         loaded.parseError = QStringLiteral("%1 is not valid JSON (%2 at offset %3)")
                                 .arg(path, error.errorString())
@@ -182,7 +194,8 @@ struct UserPreferences::Impl {
             co_return;
         if (loading) {
             const std::shared_ptr<PendingLoad> pending = loading;
-            co_await pending->done.future();
+            const QFuture<void> ended = pending->done.future();
+            co_await ended;
             if (!pending->error.isEmpty())
                 throw AppError(pending->error);
             co_return;
@@ -197,7 +210,10 @@ struct UserPreferences::Impl {
             pending->done.finish();
         });
         ++fileReads;
-        Loaded loaded = co_await QtConcurrent::run(&files, [file = path] { return loadFile(file); });
+        // The future is bound to a name before it is awaited: GCC 12 mishandles
+        // a temporary with a lambda inside a co_await expression.
+        QFuture<Loaded> reading = QtConcurrent::run(&files, loadFile, path);
+        Loaded loaded = co_await reading;
         if (!loaded.folderError.isEmpty()) {
             pending->error = loaded.folderError;
             entries.emplace();
@@ -216,8 +232,8 @@ struct UserPreferences::Impl {
         auto turn = co_await writes.take();
         const QByteArray bytes = encode(*entries);
         const bool aside = keepAside;
-        const QString error = co_await QtConcurrent::run(
-            &files, [file = path, bytes, aside] { return SettingsFile::writeAtomically(file, bytes, aside); });
+        QFuture<QString> writing = QtConcurrent::run(&files, &SettingsFile::writeAtomically, path, bytes, aside);
+        const QString error = co_await writing;
         if (error.isEmpty()) {
             keepAside = false;
             co_return;
