@@ -210,8 +210,8 @@ struct UserPreferences::Impl {
             pending->done.finish();
         });
         ++fileReads;
-        // The future is bound to a name before it is awaited: GCC 12 mishandles
-        // a temporary with a lambda inside a co_await expression.
+        // No capturing lambda inside the co_await: GCC 12 destroys its captures
+        // wrongly. The work is started first and its future awaited by name.
         QFuture<Loaded> reading = QtConcurrent::run(&files, loadFile, path);
         Loaded loaded = co_await reading;
         if (!loaded.folderError.isEmpty()) {
