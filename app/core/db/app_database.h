@@ -12,42 +12,57 @@
 //
 //   AppDatabase &db = databaseProvider();
 //
+// In a coroutine, start each statement as a statement of its own and
+// co_await the named task (see the note below):
+//
 //   // Reading
-//   std::vector<CachedChannel> live = co_await db.select(
+//   auto liveQuery = db.select(
 //       eq(&CachedChannel::sourceId, sourceId) && eq(&CachedChannel::kind, QStringLiteral("live")),
 //       {asc(&CachedChannel::position)});
-//   std::vector<Source> sources = co_await db.select<Source>();
-//   std::optional<WatchHistoryData> entry = co_await db.selectOne(
+//   std::vector<CachedChannel> live = co_await liveQuery;
+//
+//   auto sourcesQuery = db.select<Source>();                  // every row
+//   auto entryQuery = db.selectOne(                           // by primary key; none when missing
 //       eq(&WatchHistoryData::contentId, contentId) && eq(&WatchHistoryData::sourceId, sourceId));
-//   std::optional<QDateTime> updated = co_await db.maxOf(&CachedChannel::cachedAt,
-//                                                        eq(&CachedChannel::sourceId, sourceId));
+//   auto updatedQuery = db.maxOf(&CachedChannel::cachedAt,    // std::optional<QDateTime>
+//                                eq(&CachedChannel::sourceId, sourceId));
 //
 //   // Writing (absent fields are left out of the statement)
-//   co_await db.insertOrUpdate(FavoritesCompanion{.contentId = id, .sourceId = sourceId, .addedAt = now});
-//   int changed = co_await db.update(WatchlistsCompanion{.name = name, .updatedAt = now},
-//                                    eq(&WatchlistRow::id, listId));
-//   co_await db.deleteWhere(eq(&Favorite::sourceId, sourceId));
-//   co_await db.customStatement(QStringLiteral("DELETE FROM cached_details WHERE source_id = ?"), {sourceId});
+//   auto save = db.insertOrUpdate(FavoritesCompanion{.contentId = id, .sourceId = sourceId, .addedAt = now});
+//   co_await save;
+//   auto rename = db.update(WatchlistsCompanion{.name = name, .updatedAt = now}, eq(&WatchlistRow::id, listId));
+//   int changed = co_await rename;
+//   auto removal = db.deleteWhere(eq(&Favorite::sourceId, sourceId));
+//   auto cleanUp = db.customStatement(QStringLiteral("DELETE FROM cached_details WHERE source_id = ?"), {sourceId});
 //
 //   // A transaction: its statements go through `tx`, and nothing else runs
 //   // on the database until it commits (block returns) or rolls back (block
 //   // throws; the error is passed on).
 //   auto replace = [&](Transaction &tx) -> QCoro::Task<> {
-//       co_await tx.deleteWhere(eq(&CachedChannel::sourceId, sourceId));
-//       co_await tx.insertAllOrReplace(std::move(companions)); // one message, one unit
+//       auto removeOld = tx.deleteWhere(eq(&CachedChannel::sourceId, sourceId));
+//       co_await removeOld;
+//       auto insertNew = tx.insertAllOrReplace(std::move(companions)); // one message, one unit
+//       co_await insertNew;
 //   };
-//   co_await db.transaction(replace);
+//   auto replacing = db.transaction(replace);
+//   co_await replacing;
 //
 // Inside a transaction block use only `tx`: a statement sent through `db`
-// would wait for the transaction, which waits for the block. (Name the block
-// first, as above: GCC 12 mishandles a capturing lambda written inside a
-// co_await expression.)
+// would wait for the transaction, which waits for the block.
+//
+// Note on GCC 12: when an awaited statement fails, temporaries written inside
+// the co_await expression (a companion, a filter, a QString argument, a
+// capturing lambda) are destroyed twice and corrupt memory. Build the task
+// in its own statement, as above, and co_await the named task. Outside
+// coroutines (tests calling await(...)) this does not arise.
 //
 // Every write validates its companion first (inserts, insert-or-update and
 // batch rows as inserts, updates not) and fails with InvalidDataError before
 // anything reaches SQLite. SQLite failures arrive as DatabaseError with the
 // extended result code and message. Date-times are stored as whole seconds
-// and read back as local time; booleans as 1 / 0.
+// and read back as local time; booleans as 1 / 0. (A UTC date-time turns
+// into seconds for free; a local one costs Qt a time-zone lookup per
+// distinct value, which shows in batches of 100,000 rows.)
 //
 // The file is opened on the first statement, not before: the worker is
 // started, the folder created, the file opened and brought to schema
@@ -261,25 +276,29 @@ template <class F>
 auto AppDatabase::transaction(F block) -> std::invoke_result_t<F &, Transaction &> {
     using T = typename std::invoke_result_t<F &, Transaction &>::value_type;
     Transaction tx(this, ++m_lastTransaction);
-    co_await beginTransaction(tx.id());
+    auto begin = beginTransaction(tx.id());
+    co_await begin;
     std::exception_ptr error;
     std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
     try {
+        auto body = block(tx);
         if constexpr (std::is_void_v<T>) {
-            co_await block(tx);
+            co_await body;
             result.emplace(true);
         } else {
-            result.emplace(co_await block(tx));
+            result.emplace(co_await body);
         }
     } catch (...) {
         error = std::current_exception();
     }
     tx.finish();
     if (error) {
-        co_await rollbackTransaction(tx.id());
+        auto rollback = rollbackTransaction(tx.id());
+        co_await rollback;
         std::rethrow_exception(error);
     }
-    co_await commitTransaction(tx.id());
+    auto commit = commitTransaction(tx.id());
+    co_await commit;
     if constexpr (!std::is_void_v<T>)
         co_return std::move(*result);
 }

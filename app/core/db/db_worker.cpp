@@ -32,13 +32,32 @@ SqliteStatement &WorkerContext::prepared(const QByteArray &sql) {
 void WorkerContext::bindText(SqliteStatement &statement, int index, QStringView text) {
     if (size_t(index) >= m_textBuffers.size())
         m_textBuffers.resize(size_t(index) + 1);
-    std::string &buffer = m_textBuffers[size_t(index)];
+    TextBuffer &buffer = m_textBuffers[size_t(index)];
     const size_t needed = size_t(m_encoder.requiredSpace(text.size())) + 1;
-    if (buffer.size() < needed)
-        buffer.resize(std::max(needed, buffer.size() * 2));
-    char *begin = buffer.data();
+    if (buffer.capacity < needed) {
+        buffer.capacity = std::max<size_t>({needed, buffer.capacity * 2, 64});
+        buffer.data = std::make_unique_for_overwrite<char[]>(buffer.capacity);
+    }
+    char *begin = buffer.data.get();
     char *end = m_encoder.appendToBuffer(begin, text);
     statement.bindStaticText(index, begin, int(end - begin));
+}
+
+void WorkerContext::bindDateTime(SqliteStatement &statement, int index, const QDateTime &value) {
+    if (!value.isValid()) {
+        statement.bindNull(index);
+        return;
+    }
+    if (size_t(index) >= m_lastDateTimes.size())
+        m_lastDateTimes.resize(size_t(index) + 1);
+    LastDateTime &last = m_lastDateTimes[size_t(index)];
+    // Equal instants give equal seconds; comparing two date-times of the same
+    // kind and offset is cheap.
+    if (!last.value.isValid() || !(last.value == value)) {
+        last.value = value;
+        last.seconds = value.toSecsSinceEpoch();
+    }
+    statement.bindInt64(index, last.seconds);
 }
 
 void WorkerContext::trimCache() {
@@ -49,6 +68,7 @@ void WorkerContext::trimCache() {
 void WorkerContext::clear() {
     m_statements.clear();
     m_textBuffers.clear();
+    m_lastDateTimes.clear();
 }
 
 // ---- Worker

@@ -151,6 +151,10 @@ public:
     // Binds a text parameter without allocating: the UTF-8 bytes go to a
     // buffer kept for that parameter number.
     void bindText(SqliteStatement &statement, int index, QStringView text);
+    // Binds a date-time as whole seconds. A run of equal values (a whole
+    // catalogue written at one "now") is converted once: turning a local
+    // time into seconds costs Qt a time-zone lookup.
+    void bindDateTime(SqliteStatement &statement, int index, const QDateTime &value);
 
     // Between jobs: drops the statement cache when it has grown large.
     void trimCache();
@@ -163,7 +167,18 @@ private:
 
     SqliteConnection &m_connection;
     std::unordered_map<QByteArray, SqliteStatement, ByteArrayHash> m_statements;
-    std::vector<std::string> m_textBuffers;
+    // One buffer per parameter number; the bytes stay put when the list
+    // grows, since a bound parameter points into them.
+    struct TextBuffer {
+        std::unique_ptr<char[]> data;
+        size_t capacity = 0;
+    };
+    std::vector<TextBuffer> m_textBuffers;
+    struct LastDateTime {
+        QDateTime value;
+        qint64 seconds = 0;
+    };
+    std::vector<LastDateTime> m_lastDateTimes;
     QStringEncoder m_encoder;
 };
 

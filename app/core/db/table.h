@@ -121,7 +121,10 @@ template <>
 struct Reader<QDateTime> {
     template <class S>
     static QDateTime read(S &s, int i) {
-        return dateTimeFromSeconds(s.int64(i));
+        if constexpr (requires { s.dateTime(i); })
+            return s.dateTime(i);
+        else
+            return dateTimeFromSeconds(s.int64(i));
     }
 };
 

@@ -40,11 +40,8 @@ void bindValue(WorkerContext &, SqliteStatement &statement, int index, double va
 void bindValue(WorkerContext &, SqliteStatement &statement, int index, bool value) {
     statement.bindInt64(index, value ? 1 : 0);
 }
-void bindValue(WorkerContext &, SqliteStatement &statement, int index, const QDateTime &value) {
-    if (value.isValid())
-        statement.bindInt64(index, value.toSecsSinceEpoch());
-    else
-        statement.bindNull(index);
+void bindValue(WorkerContext &context, SqliteStatement &statement, int index, const QDateTime &value) {
+    context.bindDateTime(statement, index, value);
 }
 
 template <class T>
@@ -76,7 +73,8 @@ int bindCompanion(WorkerContext &context, SqliteStatement &statement, const C &c
 class StatementSource {
 public:
     StatementSource(const SqliteStatement &statement, const TableInfo &table)
-        : m_statement(statement), m_index(table.columns.size(), -1), m_last(table.columns.size()) {
+        : m_statement(statement), m_index(table.columns.size(), -1), m_last(table.columns.size()),
+          m_lastDateTimes(table.columns.size()) {
         const int count = statement.columnCount();
         for (int r = 0; r < count; ++r) {
             const int column = table.columnIndex(QString::fromUtf8(statement.columnName(r)));
@@ -88,6 +86,18 @@ public:
     bool has(int i) const { return m_index[size_t(i)] >= 0; }
     bool isNull(int i) const { return m_statement.isNull(m_index[size_t(i)]); }
     qint64 int64(int i) const { return m_statement.int64(m_index[size_t(i)]); }
+    // A run of equal seconds in a column gives one shared date-time (the
+    // conversion to local time costs a time-zone lookup).
+    QDateTime dateTime(int i) {
+        const qint64 seconds = int64(i);
+        LastDateTime &last = m_lastDateTimes[size_t(i)];
+        if (!last.valid || last.seconds != seconds) {
+            last.value = dateTimeFromSeconds(seconds);
+            last.seconds = seconds;
+            last.valid = true;
+        }
+        return last.value;
+    }
     double real(int i) const { return m_statement.real(m_index[size_t(i)]); }
     QString text(int i) {
         const QByteArrayView bytes = m_statement.textBytes(m_index[size_t(i)]);
@@ -107,9 +117,15 @@ private:
         QString value;
         bool valid = false;
     };
+    struct LastDateTime {
+        qint64 seconds = 0;
+        QDateTime value;
+        bool valid = false;
+    };
     const SqliteStatement &m_statement;
     std::vector<int> m_index;
     std::vector<LastText> m_last;
+    std::vector<LastDateTime> m_lastDateTimes;
 };
 
 template <TableRow Row>
