@@ -309,15 +309,15 @@ HttpClient::HttpClient(HttpClientDefaults defaults, QObject *parent)
 }
 
 HttpClient::~HttpClient() {
-    // Finish every running request as Cancelled. The awaiting request
-    // resumes from the event loop later, so its reply must outlive the
-    // manager: it is handed over to the request, which deletes it.
+    // Finish every running request as Cancelled. An awaiting request
+    // resumes from the event loop later (also one whose reply has just
+    // finished), and only while its reply exists: so every reply must
+    // outlive the manager. Each is left to its request, which deletes it.
     const auto replies = m_manager->findChildren<QNetworkReply *>(Qt::FindDirectChildrenOnly);
     for (QNetworkReply *reply : replies) {
-        if (reply->isFinished())
-            continue;
         reply->setParent(nullptr);
-        reply->abort();
+        if (!reply->isFinished())
+            reply->abort();
     }
 }
 
