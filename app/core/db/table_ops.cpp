@@ -174,6 +174,7 @@ void writeBatch(WorkerContext &context, const std::vector<C> &rows) {
             bindCompanion(context, *statement, row);
             statement->step();
         }
+        connection.execute(QStringLiteral("RELEASE \"batch\""));
     } catch (...) {
         try {
             connection.execute(QStringLiteral("ROLLBACK TO \"batch\"; RELEASE \"batch\""));
@@ -181,7 +182,6 @@ void writeBatch(WorkerContext &context, const std::vector<C> &rows) {
         }
         throw;
     }
-    connection.execute(QStringLiteral("RELEASE \"batch\""));
 }
 
 sqlbuilder::Ordering orderingOf(const auto &terms) {

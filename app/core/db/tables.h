@@ -11,6 +11,9 @@
 // Tables in declaration and creation order: sources, cached_channels,
 // cached_details, favorites, watch_history, epg_programs, user_ratings,
 // watchlists, watchlist_items, tmdb_overrides.
+//
+// Equality, hash and text forms of the rows are defined in table.h; use the
+// rows through app_database.h (or table.h).
 
 #include "core/db/table_schema.h"
 

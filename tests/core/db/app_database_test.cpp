@@ -113,6 +113,12 @@ TEST_F(DatabaseProviderTest, OneObjectCreatedOnFirstStatementWithTheConfiguredNa
     EXPECT_EQ(db.filePath(), expected);
     EXPECT_TRUE(QFile::exists(expected));
     EXPECT_EQ(test::storedVersion(expected), 10);
+    // SQLite's temporary files go to the system temporary folder.
+    QString temporary;
+    await(db.runOnWorkerForTesting([&](SqliteConnection &c) {
+        temporary = fromSqlValue<QString>(c.queryValue(QStringLiteral("PRAGMA temp_store_directory")));
+    }));
+    EXPECT_EQ(temporary, AppPaths::temporary());
     EXPECT_EQ(db.allSchemaEntities().size(), 10u);
     EXPECT_EQ(db.allSchemaEntities()[4], &db.watchHistory());
     EXPECT_EQ(db.allSchemaEntities()[4]->sqlName(), "watch_history");
