@@ -182,13 +182,16 @@ QString Translations::readmeText(const QString &appName) {
 
 QCoro::Task<Translations> Translations::load(QString code) {
     const QString dir = userDir();
-    auto tables = co_await QtConcurrent::run([code, dir] {
+    // The future is a named local: GCC 12 mishandles lambdas that are
+    // temporaries inside a co_await expression.
+    auto reading = QtConcurrent::run([code, dir] {
         std::pair<QHash<QString, QString>, QHash<QString, QString>> out;
         out.first = readFlatTable(code, dir);
         if (code != QStringLiteral("en"))
             out.second = readFlatTable(QStringLiteral("en"), dir);
         return out;
     });
+    auto tables = co_await reading;
     std::shared_ptr<const Translations> fallback;
     if (code != QStringLiteral("en"))
         fallback = std::make_shared<const Translations>(QStringLiteral("en"), std::move(tables.second));
@@ -197,7 +200,8 @@ QCoro::Task<Translations> Translations::load(QString code) {
 
 QCoro::Task<QStringList> Translations::availableCodes() {
     const QString dir = userDir();
-    co_return co_await QtConcurrent::run([dir] { return availableBlocking(dir); });
+    auto listing = QtConcurrent::run([dir] { return availableBlocking(dir); });
+    co_return co_await listing;
 }
 
 QCoro::Task<QString> Translations::ensureUserDir() {
@@ -206,7 +210,7 @@ QCoro::Task<QString> Translations::ensureUserDir() {
     const QString assets = assetDir();
     // Only QException subclasses cross QtConcurrent, so the worker hands back
     // its error text and the failure is raised here.
-    const QString error = co_await QtConcurrent::run([dir, appName, assets] {
+    auto making = QtConcurrent::run([dir, appName, assets] {
         try {
             ensureUserDirBlocking(dir, appName, assets);
             return QString();
@@ -214,6 +218,7 @@ QCoro::Task<QString> Translations::ensureUserDir() {
             return e.message();
         }
     });
+    const QString error = co_await making;
     if (!error.isEmpty())
         throw AppError(error);
     co_return dir;

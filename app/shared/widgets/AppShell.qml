@@ -60,7 +60,7 @@ Item {
 
     MoreSheet {
         id: moreSheet
-        items: model.moreItems
+        entries: model.moreItems
         onPicked: (route) => shell.router.go(route)
     }
 }

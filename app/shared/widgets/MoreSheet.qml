@@ -1,11 +1,12 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Controls.Basic
 import Morvet
 
 // The "more" sheet of the bottom bar: the destinations that are not primary.
 Popup {
     id: sheet
-    property var items: []
+    property var entries: []
     signal picked(string route)
 
     parent: Overlay.overlay
@@ -37,7 +38,7 @@ Popup {
         id: list
         interactive: false
         implicitHeight: contentHeight
-        model: sheet.items
+        model: sheet.entries
         delegate: Rectangle {
             required property var modelData
             width: ListView.view.width

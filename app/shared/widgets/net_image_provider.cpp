@@ -214,12 +214,13 @@ private:
         }
         const QString path = m_cache.diskPathFor(job->address);
         const QSize requested = job->requested;
-        const QImage fromDisk = co_await QtConcurrent::run([path, requested] {
+        auto reading = QtConcurrent::run([path, requested] {
             QFile file(path);
             if (!file.open(QIODevice::ReadOnly))
                 return QImage();
             return decode(file.readAll(), requested);
         });
+        const QImage fromDisk = co_await reading;
         if (!fromDisk.isNull()) {
             m_cache.memoryPut(job->memoryKey, fromDisk);
             job->complete(fromDisk, {});
@@ -239,7 +240,7 @@ private:
         }
         const QByteArray bytes = reply->readAll();
         const QString diskDir = m_cache.diskDir();
-        const QImage image = co_await QtConcurrent::run([bytes, requested, path, diskDir] {
+        auto decoding = QtConcurrent::run([bytes, requested, path, diskDir] {
             QImage decoded = decode(bytes, requested);
             if (!decoded.isNull() && QDir().mkpath(diskDir)) {
                 QSaveFile file(path);
@@ -248,6 +249,7 @@ private:
             }
             return decoded;
         });
+        const QImage image = co_await decoding;
         if (image.isNull()) {
             job->complete({}, QStringLiteral("not an image: ") + job->address);
             co_return;

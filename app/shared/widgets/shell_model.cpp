@@ -26,6 +26,9 @@ QVariantMap toMap(const ShellModel::ResolvedNavItem &item, int index) {
 } // namespace
 
 ShellModel::ShellModel(QObject *parent) : QObject(parent) {
+    // Start loading the language before listening, so that the first read of
+    // the labels does not report a change while a binding reads them.
+    localeProvider().state();
     connect(&localeProvider(), &LocaleNotifier::changed, this, &ShellModel::itemsChanged);
 }
 
