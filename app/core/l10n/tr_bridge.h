@@ -15,7 +15,7 @@ class LocaleNotifier;
 // The translation lookup for QML:
 //
 //     Text { text: Tr.tr("nav.home") }
-//     Text { text: Tr.tr("live.count", { n: count }) }
+//     Text { text: Tr.tr("router.notFoundMsg", { location: path }) }
 //
 // `tr` is a property holding a function, so reading it makes the binding
 // depend on the language: when the language changes the property notifies
