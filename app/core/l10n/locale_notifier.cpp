@@ -27,7 +27,12 @@ QCoro::Task<LocaleState> LocaleNotifier::build() {
     } catch (const AppError &) {
         // The built-in texts still apply; start-up logs this failure itself.
     }
-    const std::optional<QString> saved = co_await m_prefs.getString(UserPreferences::kLocale);
+    std::optional<QString> saved;
+    try {
+        saved = co_await m_prefs.getString(UserPreferences::kLocale);
+    } catch (const AppError &) {
+        // Settings that cannot be read leave the default language.
+    }
     const QStringList available = co_await Translations::availableCodes();
     QString code;
     if (saved && !saved->isEmpty())
