@@ -21,6 +21,7 @@ Item {
 
     SideRail {
         id: rail
+        objectName: "sideRail"
         visible: model.wide
         anchors.top: parent.top
         anchors.bottom: parent.bottom
@@ -46,6 +47,7 @@ Item {
 
     BottomBar {
         id: bar
+        objectName: "bottomBar"
         visible: !model.wide
         anchors.left: parent.left
         anchors.right: parent.right
@@ -60,6 +62,7 @@ Item {
 
     MoreSheet {
         id: moreSheet
+        objectName: "moreSheet"
         entries: model.moreItems
         onPicked: (route) => shell.router.go(route)
     }

@@ -31,6 +31,7 @@ Rectangle {
             model: bar.items.length + 1
             delegate: Item {
                 id: cell
+                objectName: "bar:" + index
                 required property int index
                 readonly property bool isMore: index === bar.items.length
                 readonly property bool active: index === bar.selectedIndex

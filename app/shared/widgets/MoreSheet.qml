@@ -41,6 +41,7 @@ Popup {
         model: sheet.entries
         delegate: Rectangle {
             required property var modelData
+            objectName: "more:" + modelData.route
             width: ListView.view.width
             height: 52
             color: rowMouse.containsMouse ? Qt.rgba(1, 1, 1, 0.04) : "transparent"

@@ -4,6 +4,7 @@ import Morvet
 // One destination of the side rail.
 Rectangle {
     id: entry
+    objectName: "rail:" + (item.route || "")
     property var item: ({})
     property bool selected: false
     readonly property bool hovered: mouse.containsMouse
