@@ -159,7 +159,9 @@ TEST(Router, PushCompletesWithWhatThePageGivesBack) {
     Router router(throttle);
 
     std::optional<QVariant> result;
-    auto waiting = [&]() -> QCoro::Task<> { result = co_await router.push("/movie/s/1"); }();
+    // The lambda must outlive its coroutine: keep it in a named variable.
+    auto pushing = [&]() -> QCoro::Task<> { result = co_await router.push("/movie/s/1"); };
+    auto waiting = pushing();
     EXPECT_EQ(locations(router), QStringList({"/home", "/movie/s/1"}));
     router.pop(QVariant(42));
     ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
@@ -167,7 +169,8 @@ TEST(Router, PushCompletesWithWhatThePageGivesBack) {
 
     // A page removed by go() completes its push with nothing.
     std::optional<QVariant> replaced;
-    auto second = [&]() -> QCoro::Task<> { replaced = co_await router.push("/series/s/2"); }();
+    auto pushingSecond = [&]() -> QCoro::Task<> { replaced = co_await router.push("/series/s/2"); };
+    auto second = pushingSecond();
     router.go("/home");
     ASSERT_TRUE(waitUntil([&] { return replaced.has_value(); }));
     EXPECT_FALSE(replaced->isValid());

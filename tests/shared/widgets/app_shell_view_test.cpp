@@ -9,6 +9,7 @@
 
 #include "support/async.h"
 
+#include <QDirIterator>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -135,4 +136,16 @@ TEST_F(AppShellView, BottomBarAndMoreSheet) {
     QTest::qWait(300); // the sheet slides in
     click(findInWindow("more:/history"));
     EXPECT_EQ(m_router->location(), "/history");
+}
+
+TEST_F(AppShellView, EveryViewOfTheModuleCompiles) {
+    QDirIterator it(QStringLiteral(":/qt/qml/Morvet"), {"*.qml"}, QDir::Files, QDirIterator::Subdirectories);
+    int compiled = 0;
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QQmlComponent component(m_engine.get(), QUrl(QStringLiteral("qrc") + path));
+        EXPECT_TRUE(component.isReady()) << path.toStdString() << ": " << component.errorString().toStdString();
+        ++compiled;
+    }
+    EXPECT_GT(compiled, 10);
 }
