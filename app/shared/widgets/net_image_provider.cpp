@@ -1,5 +1,6 @@
 #include "shared/widgets/net_image_provider.h"
 
+#include "core/config/app_config.h"
 #include "core/utils/redact.h"
 
 #include <QBuffer>
@@ -31,9 +32,17 @@ namespace morvet {
 NetImageCache::NetImageCache(QString diskDir) : m_diskDir(std::move(diskDir)) {}
 
 NetImageCache &NetImageCache::instance() {
-    static NetImageCache cache(
-        QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)).filePath(QStringLiteral("images")));
+    static NetImageCache cache;
     return cache;
+}
+
+QString NetImageCache::diskDir() const {
+    QMutexLocker lock(&m_mutex);
+    if (m_diskDir.isEmpty()) {
+        m_diskDir = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation))
+                        .filePath(AppConfig::instance().slug + QStringLiteral("/images"));
+    }
+    return m_diskDir;
 }
 
 void NetImageCache::setLimits(int maxImages, qint64 maxBytes) {
@@ -96,11 +105,11 @@ qint64 NetImageCache::memoryBytes() const {
 
 QString NetImageCache::diskPathFor(const QString &address) const {
     const QByteArray digest = QCryptographicHash::hash(address.toUtf8(), QCryptographicHash::Sha256).toHex();
-    return QDir(m_diskDir).filePath(QString::fromLatin1(digest));
+    return QDir(diskDir()).filePath(QString::fromLatin1(digest));
 }
 
 int NetImageCache::diskCount() const {
-    return static_cast<int>(QDir(m_diskDir).entryList(QDir::Files | QDir::NoDotAndDotDot).size());
+    return static_cast<int>(QDir(diskDir()).entryList(QDir::Files | QDir::NoDotAndDotDot).size());
 }
 
 void NetImageCache::clear() {
@@ -110,7 +119,7 @@ void NetImageCache::clear() {
         m_index.clear();
         m_bytes = 0;
     }
-    QDir dir(m_diskDir);
+    QDir dir(diskDir());
     for (const QString &name : dir.entryList(QDir::Files | QDir::NoDotAndDotDot))
         dir.remove(name);
 }

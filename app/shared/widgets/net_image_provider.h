@@ -25,9 +25,11 @@ public:
     static constexpr int kDefaultMaxImages = 3000;
     static constexpr qint64 kDefaultMaxBytes = 314572800;
 
-    explicit NetImageCache(QString diskDir);
+    // An empty diskDir means "<cache folder>/<slug>/images", resolved at the
+    // first disk use (after the configuration has been read).
+    explicit NetImageCache(QString diskDir = {});
 
-    // The process-wide cache (disk part in "<cache folder>/images").
+    // The process-wide cache.
     static NetImageCache &instance();
 
     void setLimits(int maxImages, qint64 maxBytes);
@@ -39,7 +41,7 @@ public:
     int memoryCount() const;
     qint64 memoryBytes() const;
 
-    QString diskDir() const { return m_diskDir; }
+    QString diskDir() const;
     QString diskPathFor(const QString &address) const;
     int diskCount() const;
 
@@ -49,8 +51,8 @@ public:
 private:
     void evictLocked();
 
-    const QString m_diskDir;
     mutable QMutex m_mutex;
+    mutable QString m_diskDir;
     int m_maxImages = kDefaultMaxImages;
     qint64 m_maxBytes = kDefaultMaxBytes;
     qint64 m_bytes = 0;
