@@ -1,0 +1,45 @@
+#include "features/library/favorites_notifier.h"
+
+#include "core/db/app_database.h"
+#include "core/state/clock.h"
+
+namespace morvet {
+
+FavoritesNotifier::FavoritesNotifier(AppDatabase &db, const Clock &clock, QObject *parent)
+    : QObject(parent), LibraryStore([this] { return build(); }), m_db(db), m_clock(clock) {
+    connect(&m_provider, &ProviderBase::changed, this, &FavoritesNotifier::changed);
+}
+
+QCoro::Task<FavoriteSet> FavoritesNotifier::build() {
+    auto query = m_db.select<Favorite>();
+    const std::vector<Favorite> rows = co_await query;
+    FavoriteSet set;
+    for (const Favorite &row : rows)
+        set.add(row.contentId);
+    co_return set;
+}
+
+QCoro::Task<> FavoritesNotifier::toggle(QString sourceId, QString contentId) {
+    auto taking = m_toggles.take();
+    const TurnQueue::Turn turn = co_await std::move(taking);
+
+    const FavoriteSet *set = current();
+    const bool wasFavorite = set && set->contains(contentId);
+    if (wasFavorite) {
+        auto removal = m_db.deleteWhere(eq(&Favorite::contentId, contentId) && eq(&Favorite::sourceId, sourceId));
+        co_await removal;
+    } else {
+        auto insertion = m_db.insertOrUpdate(
+            FavoritesCompanion{.contentId = contentId, .sourceId = sourceId, .addedAt = m_clock.nowLocal()});
+        co_await insertion;
+    }
+    applyAfterWrite([&](FavoriteSet next) {
+        if (wasFavorite)
+            next.remove(contentId);
+        else
+            next.add(contentId);
+        return next;
+    });
+}
+
+} // namespace morvet

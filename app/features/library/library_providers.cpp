@@ -1,0 +1,117 @@
+#include "features/library/library_providers.h"
+
+#include "core/db/app_database.h"
+#include "core/demo/demo_mode.h"
+#include "core/prefs/app_prefs_store.h"
+#include "core/prefs/user_preferences.h"
+#include "core/state/app_scope.h"
+#include "core/state/clock.h"
+#include "core/state/family.h"
+
+namespace morvet {
+
+namespace {
+
+// The two cached item reads of the watchlists, one provider per argument,
+// kept for the run.
+struct WatchlistQueries {
+    explicit WatchlistQueries(AppDatabase &db)
+        : containing(
+              [&db](const QString &contentId) {
+                  return makeProvider(new AsyncProvider<QSet<QString>>(
+                      [&db, contentId] { return WatchlistsNotifier::readContaining(db, contentId); }));
+              },
+              Lifetime::KeepAlive),
+          items(
+              [&db](const WatchlistItemsArgs &args) {
+                  return makeProvider(new AsyncProvider<QList<WatchlistEntry>>(
+                      [&db, id = args.watchlistId] { return WatchlistsNotifier::readItems(db, id); }));
+              },
+              Lifetime::KeepAlive) {}
+
+    Family<QString, AsyncProvider<QSet<QString>>> containing;
+    Family<WatchlistItemsArgs, AsyncProvider<QList<WatchlistEntry>>> items;
+};
+
+WatchlistQueries &watchlistQueries() {
+    return AppScope::current().service<WatchlistQueries>(
+        [] { return std::make_unique<WatchlistQueries>(databaseProvider()); });
+}
+
+// Builds the store again whenever the demo mode takes a value other than
+// the one it had (its own loading steps do not count).
+template <class Store>
+void followDemoMode(Store &store) {
+    DemoModeNotifier &demo = demoModeProvider();
+    auto seen = std::make_shared<std::optional<DemoModeState>>();
+    QObject::connect(&demo, &DemoModeNotifier::changed, &store, [&demo, &store, seen] {
+        const DemoModeState *value = demo.state().valueOrNull();
+        if (!value || !demo.state().hasData() || (*seen && **seen == *value))
+            return;
+        const bool first = !seen->has_value();
+        *seen = *value;
+        if (!first)
+            store.invalidate();
+    });
+    if (const DemoModeState *value = demo.state().valueOrNull(); value && demo.state().hasData())
+        *seen = *value; // already built (reading it starts the build otherwise)
+}
+
+} // namespace
+
+const Clock &libraryClock() {
+    return AppScope::current().service<Clock>([] { return std::make_unique<SystemClock>(); });
+}
+
+HistoryNotifier &historyProvider() {
+    return AppScope::current().service<HistoryNotifier>([] {
+        auto store = std::make_unique<HistoryNotifier>(databaseProvider(), libraryClock());
+        followDemoMode(*store);
+        return store;
+    });
+}
+
+FavoritesNotifier &favoritesProvider() {
+    return AppScope::current().service<FavoritesNotifier>([] {
+        auto store = std::make_unique<FavoritesNotifier>(databaseProvider(), libraryClock());
+        followDemoMode(*store);
+        return store;
+    });
+}
+
+UserRatingsNotifier &userRatingsProvider() {
+    return AppScope::current().service<UserRatingsNotifier>(
+        [] { return std::make_unique<UserRatingsNotifier>(databaseProvider(), libraryClock()); });
+}
+
+WatchlistsNotifier &watchlistsProvider() {
+    return AppScope::current().service<WatchlistsNotifier>([] {
+        WatchlistQueries &queries = watchlistQueries();
+        auto store = std::make_unique<WatchlistsNotifier>(databaseProvider(), libraryClock());
+        QObject::connect(store.get(), &WatchlistsNotifier::itemsChanged, store.get(), [&queries] {
+            queries.containing.invalidateAll();
+            queries.items.invalidateAll();
+        });
+        return store;
+    });
+}
+
+std::shared_ptr<AsyncProvider<QSet<QString>>> watchlistsContainingProvider(const QString &contentId) {
+    return watchlistQueries().containing.get(contentId);
+}
+
+std::shared_ptr<AsyncProvider<QList<WatchlistEntry>>> watchlistItemsProvider(const WatchlistItemsArgs &args) {
+    return watchlistQueries().items.get(args);
+}
+
+AdultFilterNotifier &adultFilterProvider() {
+    return AppScope::current().service<AdultFilterNotifier>(
+        [] { return std::make_unique<AdultFilterNotifier>(appPrefsStoreProvider()); });
+}
+
+TmdbApiKeyNotifier &tmdbApiKeyProvider() {
+    return AppScope::current().service<TmdbApiKeyNotifier>(
+        [] { return std::make_unique<TmdbApiKeyNotifier>(userPreferencesProvider()); });
+}
+
+} // namespace morvet
