@@ -1,0 +1,189 @@
+#include "features/library/adult_content.h"
+#include "features/library/library_providers.h"
+
+#include "core/prefs/app_prefs_store.h"
+
+#include "library_fixture.h"
+
+#include <QCryptographicHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+using namespace morvet;
+using morvet::test::await;
+
+namespace {
+
+// A catalogue record as the pattern sees it.
+struct Item {
+    QString itemName, itemCategory;
+    const QString &name() const { return itemName; }
+    const QString &categoryName() const { return itemCategory; }
+};
+
+TEST(IsAdultTest, NamesAndCategories) {
+    struct Case {
+        const char16_t *name;
+        const char16_t *category; // null: the item has none
+        bool adult;
+    } cases[] = {
+        {u"Kanal 18+", nullptr, true},
+        {u"+18 Gece", nullptr, true},
+        {u"Film +18", nullptr, true},
+        {u"X18+", nullptr, false},          // no word start before 18
+        {u"A+18B", nullptr, false},         // no word end after +18
+        {u"Club 21+", nullptr, true},
+        {u"ADULT Movies", nullptr, true},
+        {u"Adulthood", nullptr, true},      // no boundary after adult
+        {u"Grown adults", nullptr, true},
+        {u"Erotik", nullptr, true},
+        {u"Pornhub", nullptr, true},
+        {u"hentai", nullptr, true},
+        {u"hentais", nullptr, false},
+        {u"NSFW clips", nullptr, true},
+        {u"XXX", nullptr, true},
+        {u"Sexxxy", nullptr, false},        // xxx inside a word
+        {u"xxx_1", nullptr, false},         // the underscore is a word character
+        {u"Yeti\u015Fkin Filmler", nullptr, true},
+        {u"YETISKIN", nullptr, true},
+        {u"YET\u0130\u015EK\u0130N", nullptr, false}, // dotted capital I is not an i
+        {u"yet\u0131\u015Fk\u0131n", nullptr, false}, // nor is the dotless i
+        {u"YET\u0130\u015EK\u0130N", u"YET\u0130\u015EK\u0130N +++", true}, // adult by its category
+        {u"JAV", nullptr, true},
+        {u"Java Tutorials", nullptr, false},
+        {u"Brazzers TV", nullptr, true},
+        {u"onlyfansclub", nullptr, true},
+        {u"Naughty", nullptr, true},
+        {u"Naughtyboy", nullptr, false},
+        {u"+++", nullptr, true},
+        {u"C++ tutorials", nullptr, false},
+        {u"News", u"Kids +++", true},       // a harmless name, an adult category
+        {u"News", u"Kids ++", false},
+        {u"News", u"", false},
+        {u"News", nullptr, false},
+        {u"\u00E9adult", nullptr, true},    // letters beyond ASCII are not word characters
+        {u"na\u212Aed", nullptr, false},    // the Kelvin sign is not a k
+        {u"yeti\u017Fkin", nullptr, false}, // the long s is not an s
+        {u"N\u212ASFW", nullptr, false},
+        {u"Tiny \u212A nsfw", nullptr, true},
+        {u"Documentary", u"Wildlife", false},
+        {u"Porto vs Benfica", u"Sports", false},
+        {u"Sports 18", nullptr, false},
+    };
+    for (const Case &c : cases) {
+        const Item item{QString::fromUtf16(c.name), c.category ? QString::fromUtf16(c.category) : QString()};
+        EXPECT_EQ(isAdult(item), c.adult) << item.itemName.toStdString() << " / " << item.itemCategory.toStdString();
+    }
+}
+
+class AdultFilterTest : public morvet::test::LibraryTest {
+protected:
+    QString settingsFile() const { return AppPaths::sectionedSettingsFile(); }
+    QJsonObject fileSection() const {
+        return QJsonDocument::fromJson(readFile(settingsFile())).object().value(QStringLiteral("adultFilter")).toObject();
+    }
+    static QString sha256(const QString &text) {
+        return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
+    }
+    AdultFilterState state() { return *adultFilterProvider().state().valueOrNull(); }
+};
+
+TEST_F(AdultFilterTest, NoSectionMeansHiddenWithoutPin) {
+    AdultFilterNotifier &filter = adultFilterProvider();
+    EXPECT_EQ(await(filter.future()), (AdultFilterState{false, false}));
+    EXPECT_FALSE(await(filter.verifyPin(QString())));
+    EXPECT_FALSE(await(filter.verifyPin(QStringLiteral("1234"))));
+}
+
+TEST_F(AdultFilterTest, SetCheckAndClearThePin) {
+    AdultFilterNotifier &filter = adultFilterProvider();
+    await(filter.future());
+
+    await(filter.setShowAdult(true));
+    EXPECT_EQ(state(), (AdultFilterState{true, false}));
+    EXPECT_EQ(fileSection(), (QJsonObject{{QStringLiteral("showAdult"), true}})) << "no pinHash without a PIN";
+
+    await(filter.setPin(QStringLiteral("1234")));
+    EXPECT_EQ(state(), (AdultFilterState{true, true})) << "the switch stays";
+    EXPECT_EQ(fileSection().value(QStringLiteral("pinHash")).toString(), sha256(QStringLiteral("1234")));
+    EXPECT_EQ(fileSection().value(QStringLiteral("pinHash")).toString().size(), 64);
+    EXPECT_TRUE(await(filter.verifyPin(QStringLiteral("1234"))));
+    EXPECT_FALSE(await(filter.verifyPin(QStringLiteral("1235"))));
+    EXPECT_FALSE(await(filter.verifyPin(QStringLiteral(" 1234")))) << "nothing is trimmed";
+
+    await(filter.setShowAdult(false));
+    EXPECT_TRUE(await(filter.verifyPin(QStringLiteral("1234")))) << "the PIN stays";
+    await(filter.setShowAdult(true));
+
+    await(filter.clearPin());
+    EXPECT_EQ(state(), (AdultFilterState{false, false}));
+    EXPECT_EQ(fileSection(), (QJsonObject{{QStringLiteral("showAdult"), false}}));
+    EXPECT_FALSE(await(filter.verifyPin(QStringLiteral("1234"))));
+}
+
+TEST_F(AdultFilterTest, TheStoredSectionIsReadAtTheNextStart) {
+    writeFile(settingsFile(), QJsonDocument(QJsonObject{{QStringLiteral("adultFilter"),
+                                                         QJsonObject{{QStringLiteral("showAdult"), true},
+                                                                     {QStringLiteral("pinHash"), sha256(QStringLiteral("0000"))}}}})
+                                  .toJson());
+    EXPECT_EQ(await(adultFilterProvider().future()), (AdultFilterState{true, true}));
+    EXPECT_TRUE(await(adultFilterProvider().verifyPin(QStringLiteral("0000"))));
+}
+
+TEST_F(AdultFilterTest, SectionValues) {
+    struct Case {
+        const char *section;
+        bool fails;
+        AdultFilterState state;
+    } cases[] = {
+        {R"({"showAdult":"true"})", false, {false, false}},
+        {R"({"showAdult":1})", false, {false, false}},
+        {R"({"showAdult":true,"pinHash":""})", false, {true, false}},
+        {R"({})", false, {false, false}},
+        {R"({"pinHash":5})", true, {}},
+        {R"({"pinHash":["a"]})", true, {}},
+    };
+    for (const Case &c : cases) {
+        AppScope::resetForTesting(); // a new run reading the file
+        writeFile(settingsFile(), QByteArray(R"({"adultFilter":)") + c.section + '}');
+        AdultFilterNotifier &filter = adultFilterProvider();
+        if (c.fails) {
+            EXPECT_THROW(await(filter.future()), AppError) << c.section;
+            EXPECT_TRUE(filter.state().hasError());
+        } else {
+            EXPECT_EQ(await(filter.future()), c.state) << c.section;
+        }
+    }
+}
+
+TEST_F(AdultFilterTest, AChangeIsSeenBeforeItsWriteCompletes) {
+    AdultFilterNotifier &filter = adultFilterProvider();
+    await(filter.future());
+    auto change = filter.setShowAdult(true);
+    EXPECT_EQ(state(), (AdultFilterState{true, false}));
+    await(std::move(change));
+}
+
+TEST_F(AdultFilterTest, AFailedWriteIsReportedAndNotShownAsSaved) {
+    AdultFilterNotifier &filter = adultFilterProvider();
+    await(filter.setPin(QStringLiteral("1234")));
+    ASSERT_TRUE(QFile::remove(settingsFile()));
+    ASSERT_TRUE(QDir().mkpath(settingsFile())); // a folder where the file should be
+
+    EXPECT_THROW(await(filter.setShowAdult(true)), AppError);
+    EXPECT_EQ(state(), (AdultFilterState{false, true}));
+    EXPECT_THROW(await(filter.clearPin()), AppError);
+    EXPECT_EQ(state(), (AdultFilterState{false, true}));
+    EXPECT_TRUE(await(filter.verifyPin(QStringLiteral("1234")))) << "the PIN the file holds still counts";
+
+    // Once the file can be written again, another section's write does not
+    // carry the unsaved change with it.
+    ASSERT_TRUE(QDir(settingsFile()).removeRecursively());
+    await(appPrefsStoreProvider().writeSection(QStringLiteral("subtitle"), QJsonObject{{QStringLiteral("size"), 40}}));
+    EXPECT_EQ(fileSection(), (QJsonObject{{QStringLiteral("showAdult"), false},
+                                          {QStringLiteral("pinHash"), sha256(QStringLiteral("1234"))}}));
+}
+
+} // namespace
