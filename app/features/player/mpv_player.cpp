@@ -3,6 +3,9 @@
 #include "core/utils/app_error.h"
 #include "core/utils/redact.h"
 
+#include "core/state/turn_queue.h"
+
+#include <QPointer>
 #include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent>
@@ -21,6 +24,7 @@ namespace morvet {
 namespace {
 
 const QString kDisposed = QStringLiteral("mpv player has been disposed");
+constexpr int kVideoOutputWaitMs = 3000;
 
 // Ids of the properties the binding itself observes.
 enum ObservedId : quint64 {
@@ -688,7 +692,25 @@ QCoro::Task<> MpvPlayer::observeMpvProperty(QString name, std::function<void(con
     co_return;
 }
 
+QCoro::Task<> MpvPlayer::waitForVideoOutput(QPointer<MpvPlayer> self, int timeoutMs) {
+    auto done = std::make_shared<Completion>();
+    const QMetaObject::Connection ready =
+        QObject::connect(self.data(), &MpvPlayer::videoOutputReady, self.data(), [done] { done->finish(); });
+    QTimer::singleShot(timeoutMs, self.data(), [done] { done->finish(); });
+    QFuture<void> finished = done->future();
+    co_await finished;
+    QObject::disconnect(ready);
+}
+
 QCoro::Task<> MpvPlayer::open(QString url, std::optional<qint64> startMs, bool play) {
+    // libmpv's video output fails the whole file when it starts before the
+    // video item has made its render context; give the item a moment.
+    if (m_config.videoOutput == QLatin1String("libmpv") && !m_videoOutputReady) {
+        QPointer<MpvPlayer> self(this);
+        co_await waitForVideoOutput(self, kVideoOutputWaitMs);
+        if (!self)
+            throw AppError(kDisposed);
+    }
     co_await setMpvProperty(QStringLiteral("pause"), play ? QStringLiteral("no") : QStringLiteral("yes"));
     QVariantMap args;
     args.insert(QStringLiteral("name"), QStringLiteral("loadfile"));
@@ -770,6 +792,7 @@ QCoro::Task<> MpvPlayer::dispose() {
     m_observers.clear();
     std::shared_ptr<MpvCore> core = std::move(m_core);
     m_core.reset();
+    Q_EMIT coreReleased();
     // The blocking end of the core runs on a worker; when the video item still
     // holds the core it ends when the item lets go.
     QFuture<void> ending = QtConcurrent::run(&releaseCore, std::move(core));

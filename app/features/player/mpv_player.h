@@ -2,6 +2,7 @@
 
 #include "features/player/i_player.h"
 
+#include <QPointer>
 #include <QVariant>
 
 #include <atomic>
@@ -77,6 +78,8 @@ public:
 Q_SIGNALS:
     // The video output became usable (the video item made its render context).
     void videoOutputReady();
+    // dispose() let go of the core; the video item should let go too.
+    void coreReleased();
 
 public:
     // Called by the video item, on this player's thread, once its render
@@ -99,6 +102,7 @@ private:
         std::shared_ptr<Reply> await_resume() const noexcept { return reply; }
     };
 
+    static QCoro::Task<> waitForVideoOutput(QPointer<MpvPlayer> self, int timeoutMs);
     static void onWakeup(void *self);
     void scheduleDrain();
     void drainEvents();
