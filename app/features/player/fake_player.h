@@ -50,6 +50,8 @@ public:
     // The setMpvProperty calls as "name=value", in order.
     QStringList propertyWrites() const;
     QStringList observedNames() const;
+    // How many connections listen to the playing state.
+    int playingListeners() const { return receivers(SIGNAL(playingChanged(bool))); }
 
     // What the test controls.
     QSet<QString> failingCalls;      // call names that fail with AppError

@@ -161,6 +161,29 @@ void releaseCore(std::shared_ptr<MpvCore> core) {
     t_inTeardownWorker = false;
 }
 
+// libavformat's own log goes to the first libmpv core of the process. When
+// that core ends while another still plays, libavformat falls back to
+// printing on standard error, unredacted, stream addresses (and the panel
+// credentials in them) included. A silent core made before any player and
+// kept for the whole run keeps that log from ever reaching the terminal.
+void ensureLogAnchor() {
+    static mpv_handle *const anchor = [] {
+        mpv_handle *handle = mpv_create();
+        if (!handle)
+            return handle;
+        static const char *const options[][2] = {
+            {"config", "no"}, {"load-scripts", "no"}, {"ytdl", "no"}, {"input-default-bindings", "no"},
+            {"terminal", "no"}, {"osc", "no"},         {"vo", "null"}, {"ao", "null"},
+            {"idle", "yes"},
+        };
+        for (const auto &option : options)
+            mpv_set_option_string(handle, option[0], option[1]);
+        mpv_initialize(handle);
+        return handle;
+    }();
+    Q_UNUSED(anchor);
+}
+
 QString mpvErrorText(int error) { return QString::fromUtf8(mpv_error_string(error)); }
 
 void throwOnError(const std::shared_ptr<MpvPlayer::Reply> &reply, const QString &what) {
@@ -211,6 +234,7 @@ MpvPlayer::MpvPlayer(PlayerConfiguration config, QObject *parent)
     qRegisterMetaType<morvet::PlayerTracks>();
     qRegisterMetaType<morvet::VideoParams>();
 
+    ensureLogAnchor();
     mpv_handle *handle = mpv_create();
     if (!handle)
         throw AppError(QStringLiteral("libmpv could not be created"));

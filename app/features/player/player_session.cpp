@@ -106,6 +106,7 @@ PlayerSession::PlayerSession(Dependencies dependencies)
 
 PlayerSession::~PlayerSession() {
     m_resumeRetry.cancel();
+    cancelStartSeek();
     QObject::disconnect(m_playingSub);
     if (!m_disposing && m_shutdownTask)
         m_shutdown->unregisterTask(m_shutdownTask);
@@ -143,26 +144,22 @@ QCoro::Task<> PlayerSession::open(QString url, qint64 startAtMs) {
 void PlayerSession::ensureSeekTo(qint64 startAtMs) {
     // Waits for the first duration report (at most 8 s), then seeks when
     // libmpv started more than 2 s before the wanted position. A time-out
-    // or a failed seek ends it silently.
-    struct Wait {
-        QMetaObject::Connection report;
-        TimerHandle timeout;
-        bool done = false;
-    };
-    auto wait = std::make_shared<Wait>();
-    auto finish = [wait] {
-        wait->done = true;
-        QObject::disconnect(wait->report);
-        wait->timeout.cancel();
-    };
-    wait->timeout = m_scheduler->singleShot(8000, finish);
-    wait->report = connect(m_player.get(), &IPlayer::durationChanged, this, [this, wait, finish, startAtMs](qint64 ms) {
-        if (wait->done || ms < 1)
+    // or a failed seek ends it silently; a newer open replaces it.
+    cancelStartSeek();
+    m_startSeekReport = connect(m_player.get(), &IPlayer::durationChanged, this, [this, startAtMs](qint64 ms) {
+        if (ms < 1)
             return;
-        finish();
+        cancelStartSeek();
         if (m_player->state().positionMs < startAtMs - 2000)
             ignoring(m_player->seek(startAtMs));
     });
+    m_startSeekTimeout = m_scheduler->singleShot(8000, [this] { cancelStartSeek(); });
+}
+
+void PlayerSession::cancelStartSeek() {
+    QObject::disconnect(m_startSeekReport);
+    m_startSeekReport = {};
+    m_startSeekTimeout.cancel();
 }
 
 QCoro::Task<> PlayerSession::observe(QString name, std::function<void(const QString &)> listener) {
@@ -375,6 +372,7 @@ QCoro::Task<> PlayerSession::doDisposeAsync() {
     QObject::disconnect(m_playingSub);
     m_playingSub = {};
     m_resumeRetry.cancel();
+    cancelStartSeek();
     co_await silence();
     co_await ignoring(m_player->stop());
     co_await ignoring(m_player->dispose());

@@ -87,6 +87,7 @@ private:
     QCoro::Task<> setMpvProp(QString name, QString value);
     void handleSelfPause(const QString &value);
     void ensureSeekTo(qint64 startAtMs);
+    void cancelStartSeek();
     void handlePlayingChange(bool playing);
     void maybeStartResumeRetry(const QString &reason);
     void resumeRetryTick();
@@ -105,6 +106,8 @@ private:
     bool m_userPaused = false;
     QMetaObject::Connection m_playingSub;
     TimerHandle m_resumeRetry;
+    QMetaObject::Connection m_startSeekReport;
+    TimerHandle m_startSeekTimeout;
     std::shared_ptr<Completion> m_disposing;
     ShutdownTask m_shutdownTask;
     bool m_cacheConfigured = false;
