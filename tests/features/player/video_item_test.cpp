@@ -12,6 +12,8 @@
 #include "support/test_media.h"
 
 #include <QOpenGLContext>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickWindow>
 
 #include <gtest/gtest.h>
@@ -131,4 +133,17 @@ TEST_F(VideoItemTest, WithoutALibmpvPlayerDrawsBlack) {
     ASSERT_TRUE(waitUntil([&] { return window.isExposed(); }, 5000));
     const QImage grab = window.grabWindow().convertToFormat(QImage::Format_RGB32);
     EXPECT_TRUE(allDark(grab, grab.rect()));
+}
+
+TEST(MpvVideoItemQml, IsATypeOfTheMorvetModule) {
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&engine);
+    component.setData("import Morvet\nMpvVideoItem { width: 64; height: 36 }", QUrl());
+    std::unique_ptr<QObject> made(component.create());
+    ASSERT_TRUE(made) << qPrintable(component.errorString());
+    auto *item = qobject_cast<MpvVideoItem *>(made.get());
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->controller(), nullptr);
+    EXPECT_DOUBLE_EQ(item->width(), 64.0);
 }
