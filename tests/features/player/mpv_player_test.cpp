@@ -189,11 +189,11 @@ TEST_F(LibmpvTest, TrackMemoryChoosesAudioByLanguageOnceAndSubtitlesShow) {
     }
     AppPrefsStore store(settings);
     TrackPrefsNotifier prefs(store);
-    MpvPlayer player(headless());
+    IPlayer &player = session().player();
     TrackPrefsApplier applier(player, prefs);
     QObject::connect(&player, &IPlayer::tracksChanged, &applier, &TrackPrefsApplier::handleTracks);
 
-    await(player.open(url(QStringLiteral("/tracks.mkv"))));
+    await(session().open(url(QStringLiteral("/tracks.mkv")), 0));
     ASSERT_TRUE(waitUntil([&] { return player.state().audioTrack.language == QLatin1String("tur"); }, 5000));
     const PlayerTracks &tracks = player.state().tracks;
     ASSERT_EQ(tracks.audio.size(), 4);
@@ -204,7 +204,9 @@ TEST_F(LibmpvTest, TrackMemoryChoosesAudioByLanguageOnceAndSubtitlesShow) {
     ASSERT_EQ(tracks.subtitle.size(), 3);
     EXPECT_EQ(tracks.subtitle[2].title, QStringLiteral("English subtitles"));
 
-    ASSERT_TRUE(waitUntil([&] { return !player.state().subtitle.isEmpty(); }, 5000)) << "no subtitle lines";
+    ASSERT_TRUE(waitUntil([&] { return !player.state().subtitle.isEmpty(); }, 5000))
+        << "no subtitle lines; sid=" << qPrintable(player.state().subtitleTrack.id)
+        << " pos=" << player.state().positionMs << " completed=" << player.state().completed;
     EXPECT_EQ(player.state().subtitle, QStringList({"Hello from the subtitle track"}));
     EXPECT_EQ(player.state().subtitleTrack.language, QStringLiteral("eng"));
 
@@ -213,7 +215,7 @@ TEST_F(LibmpvTest, TrackMemoryChoosesAudioByLanguageOnceAndSubtitlesShow) {
     ASSERT_TRUE(waitUntil([&] { return player.state().audioTrack.language == QLatin1String("eng"); }, 3000));
     waitUntil([] { return false; }, 300);
     EXPECT_EQ(player.state().audioTrack.language, QStringLiteral("eng"));
-    await(player.dispose());
+    EXPECT_TRUE(applier.applied());
 }
 
 TEST_F(LibmpvTest, MeasuresTheLetterboxOfThePaddedClip) {
