@@ -269,6 +269,9 @@ MpvPlayer::MpvPlayer(PlayerConfiguration config, QObject *parent)
     option("load-auto-profiles", QStringLiteral("no"));
     option("idle", QStringLiteral("yes"));
     option("vo", m_config.videoOutput);
+    // Decoding stays in software (libmpv's default); no hardware interop is probed.
+    option("hwdec", QStringLiteral("no"));
+    option("gpu-hwdec-interop", QStringLiteral("no"));
     if (!m_config.audioOutput.isEmpty())
         option("ao", m_config.audioOutput);
     option("mute", m_config.muted ? QStringLiteral("yes") : QStringLiteral("no"));
