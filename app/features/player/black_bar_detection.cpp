@@ -74,17 +74,20 @@ QCoro::Task<> BlackBarDetection::doDetection(QString address, std::shared_ptr<Ru
     QPointer<IPlayer> player = m_player;
     Scheduler *scheduler = &m_scheduler;
 
-    co_await firstVideoWidth(player.data(), scheduler, 8000);
+    QCoro::Task<> widthSeen = firstVideoWidth(player.data(), scheduler, 8000);
+    co_await widthSeen;
     if (!self || !self->shown() || !player) {
         run->done.finish();
         co_return;
     }
-    co_await scheduler->sleep(1000);
+    QCoro::Task<> settle = scheduler->sleep(1000);
+    co_await settle;
     if (!self || !self->shown() || !player) {
         run->done.finish();
         co_return;
     }
-    const std::optional<BlackBarResult> result = co_await BlackBarDetector::detect(*player, *scheduler);
+    QCoro::Task<std::optional<BlackBarResult>> detecting = BlackBarDetector::detect(*player, *scheduler);
+    const std::optional<BlackBarResult> result = co_await detecting;
     logDetector(QStringLiteral("background detection done: ") +
                 (result ? result->toString() : QStringLiteral("null")));
 

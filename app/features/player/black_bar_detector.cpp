@@ -123,12 +123,15 @@ QCoro::Task<std::optional<BlackBarResult>> BlackBarDetector::detect(IPlayer &pla
     std::vector<FrameEdges> kept;
     kept.reserve(kSamples);
     for (int i = 0; i < kSamples; ++i) {
-        if (i > 0)
-            co_await scheduler.sleep(kSampleIntervalMs);
+        if (i > 0) {
+            QCoro::Task<> pause = scheduler.sleep(kSampleIntervalMs);
+            co_await pause;
+        }
         try {
             if (!guard)
                 throw AppError(QStringLiteral("player has been disposed"));
-            const std::optional<QImage> frame = co_await guard->screenshot();
+            QCoro::Task<std::optional<QImage>> shooting = guard->screenshot();
+            const std::optional<QImage> frame = co_await shooting;
             if (frame) {
                 if (std::optional<FrameEdges> edges = scanFrame(*frame))
                     kept.push_back(*edges);

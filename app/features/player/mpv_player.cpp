@@ -734,11 +734,14 @@ QCoro::Task<> MpvPlayer::open(QString url, std::optional<qint64> startMs, bool p
     // video item has made its render context; give the item a moment.
     if (m_config.videoOutput == QLatin1String("libmpv") && !m_videoOutputReady) {
         QPointer<MpvPlayer> self(this);
-        co_await waitForVideoOutput(self, kVideoOutputWaitMs);
+        QCoro::Task<> waiting = waitForVideoOutput(self, kVideoOutputWaitMs);
+        co_await waiting;
         if (!self)
             throw AppError(kDisposed);
     }
-    co_await setMpvProperty(QStringLiteral("pause"), play ? QStringLiteral("no") : QStringLiteral("yes"));
+    QCoro::Task<> pausing =
+        setMpvProperty(QStringLiteral("pause"), play ? QStringLiteral("no") : QStringLiteral("yes"));
+    co_await pausing;
     QVariantMap args;
     args.insert(QStringLiteral("name"), QStringLiteral("loadfile"));
     args.insert(QStringLiteral("url"), url);
@@ -746,15 +749,18 @@ QCoro::Task<> MpvPlayer::open(QString url, std::optional<qint64> startMs, bool p
     if (startMs && *startMs > 0)
         args.insert(QStringLiteral("options"),
                     QStringLiteral("start=%1").arg(static_cast<double>(*startMs) / 1000.0, 0, 'f', 3));
-    co_await command(args);
+    QCoro::Task<QVariant> loading = command(args);
+    co_await loading;
 }
 
 QCoro::Task<> MpvPlayer::play() {
-    co_await setMpvProperty(QStringLiteral("pause"), QStringLiteral("no"));
+    QCoro::Task<> setting = setMpvProperty(QStringLiteral("pause"), QStringLiteral("no"));
+    co_await setting;
 }
 
 QCoro::Task<> MpvPlayer::pause() {
-    co_await setMpvProperty(QStringLiteral("pause"), QStringLiteral("yes"));
+    QCoro::Task<> setting = setMpvProperty(QStringLiteral("pause"), QStringLiteral("yes"));
+    co_await setting;
 }
 
 QCoro::Task<> MpvPlayer::seek(qint64 positionMs) {
@@ -762,29 +768,35 @@ QCoro::Task<> MpvPlayer::seek(qint64 positionMs) {
     // list alive across co_await.)
     QVariantList args;
     args << QStringLiteral("seek") << static_cast<double>(positionMs) / 1000.0 << QStringLiteral("absolute");
-    co_await command(args);
+    QCoro::Task<QVariant> seeking = command(args);
+    co_await seeking;
 }
 
 QCoro::Task<> MpvPlayer::stop() {
     QVariantList args;
     args << QStringLiteral("stop");
-    co_await command(args);
+    QCoro::Task<QVariant> stopping = command(args);
+    co_await stopping;
 }
 
 QCoro::Task<> MpvPlayer::setVolume(double volume) {
-    co_await setMpvProperty(QStringLiteral("volume"), QString::number(volume, 'f', 3));
+    QCoro::Task<> setting = setMpvProperty(QStringLiteral("volume"), QString::number(volume, 'f', 3));
+    co_await setting;
 }
 
 QCoro::Task<> MpvPlayer::setRate(double rate) {
-    co_await setMpvProperty(QStringLiteral("speed"), QString::number(rate, 'f', 3));
+    QCoro::Task<> setting = setMpvProperty(QStringLiteral("speed"), QString::number(rate, 'f', 3));
+    co_await setting;
 }
 
 QCoro::Task<> MpvPlayer::setAudioTrack(PlayerTrack track) {
-    co_await setMpvProperty(QStringLiteral("aid"), track.id);
+    QCoro::Task<> setting = setMpvProperty(QStringLiteral("aid"), track.id);
+    co_await setting;
 }
 
 QCoro::Task<> MpvPlayer::setSubtitleTrack(PlayerTrack track) {
-    co_await setMpvProperty(QStringLiteral("sid"), track.id);
+    QCoro::Task<> setting = setMpvProperty(QStringLiteral("sid"), track.id);
+    co_await setting;
 }
 
 QCoro::Task<std::optional<QImage>> MpvPlayer::screenshot() {
@@ -792,7 +804,8 @@ QCoro::Task<std::optional<QImage>> MpvPlayer::screenshot() {
     try {
         QVariantList args;
         args << QStringLiteral("screenshot-raw") << QStringLiteral("video");
-        result = co_await command(args);
+        QCoro::Task<QVariant> shooting = command(args);
+        result = co_await shooting;
     } catch (const AppError &e) {
         if (e.message() == kDisposed)
             throw;
@@ -808,7 +821,8 @@ QCoro::Task<> MpvPlayer::dispose() {
     if (!m_core)
         co_return;
     try {
-        co_await stop();
+        QCoro::Task<> stopping = stop();
+        co_await stopping;
     } catch (const AppError &) {
         // Nothing was playing, or libmpv is already shutting down.
     }

@@ -134,9 +134,13 @@ QCoro::Task<> PlayerSession::open(QString url, qint64 startAtMs) {
     requirePlayableStreamAddress(url);
     m_currentUrl = url;
     m_userPaused = false;
-    co_await configureCache();
-    co_await applyQualityCap(m_qualityCap);
-    co_await m_player->open(url, startAtMs > 0 ? std::optional<qint64>(startAtMs) : std::nullopt, true);
+    QCoro::Task<> configuring = configureCache();
+    co_await configuring;
+    QCoro::Task<> capping = applyQualityCap(m_qualityCap);
+    co_await capping;
+    QCoro::Task<> opening =
+        m_player->open(url, startAtMs > 0 ? std::optional<qint64>(startAtMs) : std::nullopt, true);
+    co_await opening;
     if (startAtMs > 0)
         ensureSeekTo(startAtMs);
 }
@@ -164,7 +168,8 @@ void PlayerSession::cancelStartSeek() {
 
 QCoro::Task<> PlayerSession::observe(QString name, std::function<void(const QString &)> listener) {
     try {
-        co_await m_player->observeMpvProperty(name, std::move(listener));
+        QCoro::Task<> observing = m_player->observeMpvProperty(name, std::move(listener));
+        co_await observing;
     } catch (const AppError &e) {
         log::app(QStringLiteral("observeProperty ") + name + QStringLiteral(" failed: ") + e.message());
     }
@@ -172,7 +177,8 @@ QCoro::Task<> PlayerSession::observe(QString name, std::function<void(const QStr
 
 QCoro::Task<> PlayerSession::setMpvProp(QString name, QString value) {
     try {
-        co_await m_player->setMpvProperty(name, value);
+        QCoro::Task<> setting = m_player->setMpvProperty(name, value);
+        co_await setting;
     } catch (const AppError &e) {
         log::app(QStringLiteral("setProperty ") + name + QLatin1Char('=') + value + QStringLiteral(" failed: ") +
                  e.message());
@@ -189,16 +195,20 @@ QCoro::Task<> PlayerSession::configureCache() {
         // (Listeners are made before the co_await: GCC 12 mishandles a
         // capturing lambda written inside a co_await expression.)
         std::function<void(const QString &)> onPause = [this](const QString &value) { handleSelfPause(value); };
-        co_await observe(QStringLiteral("pause"), std::move(onPause));
+        QCoro::Task<> observingPause = observe(QStringLiteral("pause"), std::move(onPause));
+        co_await observingPause;
         for (const QString &name : loggedProperties()) {
             std::function<void(const QString &)> logValue = [name](const QString &value) {
                 log::app(QStringLiteral("mpv[") + name + QStringLiteral("]=") + value);
             };
-            co_await observe(name, std::move(logValue));
+            QCoro::Task<> observing = observe(name, std::move(logValue));
+            co_await observing;
         }
 
-        for (const auto &[name, value] : cacheOptions(dir))
-            co_await m_player->setMpvProperty(name, value);
+        for (const auto &[name, value] : cacheOptions(dir)) {
+            QCoro::Task<> setting = m_player->setMpvProperty(name, value);
+            co_await setting;
+        }
     } catch (const AppError &e) {
         // The stack of the failure is not available in C++; the message is.
         log::app(QStringLiteral("mpv cache config failed: ") + e.message());
@@ -229,7 +239,9 @@ QCoro::Task<> PlayerSession::applyQualityCap(std::optional<QString> value) {
     try {
         // libmpv rejects an empty "hls-bitrate" and would keep the old cap:
         // no cap is libmpv's own default, "max".
-        co_await m_player->setMpvProperty(QStringLiteral("hls-bitrate"), value.value_or(QStringLiteral("max")));
+        QCoro::Task<> setting =
+            m_player->setMpvProperty(QStringLiteral("hls-bitrate"), value.value_or(QStringLiteral("max")));
+        co_await setting;
         log::app(QStringLiteral("hls-bitrate set to \"") + value.value_or(QStringLiteral("(auto)")) +
                  QLatin1Char('"'));
     } catch (const AppError &e) {
@@ -240,8 +252,10 @@ QCoro::Task<> PlayerSession::applyQualityCap(std::optional<QString> value) {
 QCoro::Task<> PlayerSession::reopenWithFreshCache(QString url, qint64 startAtMs) {
     log::app(QStringLiteral("reopenWithFreshCache start url=") + streamOrigin(url) + QStringLiteral(" startAt=") +
              QString::number(startAtMs / 1000) + QLatin1Char('s'));
-    co_await ignoring(m_player->stop());
-    co_await m_scheduler->sleep(200);
+    QCoro::Task<> stopping = ignoring(m_player->stop());
+    co_await stopping;
+    QCoro::Task<> settle = m_scheduler->sleep(200);
+    co_await settle;
 
     QString dir;
     std::optional<QString> failure;
@@ -258,13 +272,15 @@ QCoro::Task<> PlayerSession::reopenWithFreshCache(QString url, qint64 startAtMs)
     else
         log::app(QStringLiteral("reopenWithFreshCache wiped ") + dir);
 
-    co_await open(url, startAtMs);
+    QCoro::Task<> opening = open(url, startAtMs);
+    co_await opening;
 }
 
 QCoro::Task<> PlayerSession::playByUser() {
     log::app(QStringLiteral("playByUser called - _userPaused becoming FALSE"));
     m_userPaused = false;
-    co_await ignoring(m_player->play());
+    QCoro::Task<> playing = ignoring(m_player->play());
+    co_await playing;
     if (!m_player->state().playing)
         maybeStartResumeRetry(QStringLiteral("playByUser but state still paused"));
 }
@@ -273,7 +289,8 @@ QCoro::Task<> PlayerSession::pauseByUser() {
     log::app(QStringLiteral("pauseByUser called - _userPaused becoming TRUE"));
     m_userPaused = true;
     stopResumeRetry();
-    co_await ignoring(m_player->pause());
+    QCoro::Task<> pausing = ignoring(m_player->pause());
+    co_await pausing;
 }
 
 QCoro::Task<> PlayerSession::seekByUser(qint64 positionMs) {
@@ -281,10 +298,14 @@ QCoro::Task<> PlayerSession::seekByUser(qint64 positionMs) {
              QStringLiteral("s) - _userPaused becoming FALSE"));
     m_userPaused = false;
     m_lastUserSeekAt = m_scheduler->clock().nowLocal();
-    co_await ignoring(m_player->seek(positionMs));
+    QCoro::Task<> seeking = ignoring(m_player->seek(positionMs));
+    co_await seeking;
     if (!m_player->state().playing) {
-        co_await ignoring(m_player->play());
-        co_await ignoring(m_player->setMpvProperty(QStringLiteral("pause"), QStringLiteral("no")));
+        QCoro::Task<> playing = ignoring(m_player->play());
+        co_await playing;
+        QCoro::Task<> unpausing =
+            ignoring(m_player->setMpvProperty(QStringLiteral("pause"), QStringLiteral("no")));
+        co_await unpausing;
     }
 }
 
@@ -292,13 +313,17 @@ QCoro::Task<> PlayerSession::goLive() {
     if (!m_currentUrl)
         co_return;
     const QString url = *m_currentUrl;
-    co_await ignoring(m_player->stop());
-    co_await ignoring(m_player->open(url, std::nullopt, true));
+    QCoro::Task<> stopping = ignoring(m_player->stop());
+    co_await stopping;
+    QCoro::Task<> reopening = ignoring(m_player->open(url, std::nullopt, true));
+    co_await reopening;
 }
 
 QCoro::Task<> PlayerSession::silence() {
-    co_await ignoring(m_player->pause());
-    co_await ignoring(m_player->setVolume(0));
+    QCoro::Task<> pausing = ignoring(m_player->pause());
+    co_await pausing;
+    QCoro::Task<> muting = ignoring(m_player->setVolume(0));
+    co_await muting;
 }
 
 void PlayerSession::enableAutoResume() {
@@ -356,7 +381,8 @@ QFuture<void> PlayerSession::disposeAsync() {
 
 QCoro::Task<> PlayerSession::runDispose(std::shared_ptr<PlayerSession> self, std::shared_ptr<Completion> done) {
     try {
-        co_await self->doDisposeAsync();
+        QCoro::Task<> disposing = self->doDisposeAsync();
+        co_await disposing;
     } catch (...) {
         // Every step ignores its own failure; nothing should arrive here.
     }
@@ -364,8 +390,10 @@ QCoro::Task<> PlayerSession::runDispose(std::shared_ptr<PlayerSession> self, std
 }
 
 QCoro::Task<> PlayerSession::disposeFromShutdown(std::weak_ptr<PlayerSession> session) {
-    if (auto self = session.lock())
-        co_await self->disposeAsync();
+    if (auto self = session.lock()) {
+        const QFuture<void> disposing = self->disposeAsync();
+        co_await disposing;
+    }
 }
 
 QCoro::Task<> PlayerSession::doDisposeAsync() {
@@ -373,9 +401,12 @@ QCoro::Task<> PlayerSession::doDisposeAsync() {
     m_playingSub = {};
     m_resumeRetry.cancel();
     cancelStartSeek();
-    co_await silence();
-    co_await ignoring(m_player->stop());
-    co_await ignoring(m_player->dispose());
+    QCoro::Task<> silencing = silence();
+    co_await silencing;
+    QCoro::Task<> stopping = ignoring(m_player->stop());
+    co_await stopping;
+    QCoro::Task<> releasing = ignoring(m_player->dispose());
+    co_await releasing;
     m_shutdown->unregisterTask(m_shutdownTask);
 }
 

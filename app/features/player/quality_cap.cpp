@@ -8,7 +8,8 @@ namespace morvet {
 namespace {
 
 QCoro::Task<QualityCap> loadQualityCap(UserPreferences *prefs) {
-    const std::optional<QString> name = co_await prefs->getString(UserPreferences::kPlaybackQuality);
+    QCoro::Task<std::optional<QString>> reading = prefs->getString(UserPreferences::kPlaybackQuality);
+    const std::optional<QString> name = co_await reading;
     co_return qualityCapFromName(name);
 }
 
@@ -55,7 +56,8 @@ QualityNotifier::QualityNotifier(UserPreferences &prefs, QObject *parent)
 
 QCoro::Task<> QualityNotifier::set(QualityCap cap) {
     setData(cap);
-    co_await m_prefs.setString(UserPreferences::kPlaybackQuality, qualityCapInfo(cap).name);
+    QCoro::Task<> saving = m_prefs.setString(UserPreferences::kPlaybackQuality, qualityCapInfo(cap).name);
+    co_await saving;
 }
 
 QualityNotifier &qualityProvider() {

@@ -11,7 +11,8 @@ namespace {
 const QString kSection = QStringLiteral("subtitle");
 
 QCoro::Task<SubtitleSettings> loadSubtitleSettings(AppPrefsStore *store) {
-    const std::optional<QJsonObject> section = co_await store->readSection(kSection);
+    QCoro::Task<std::optional<QJsonObject>> reading = store->readSection(kSection);
+    const std::optional<QJsonObject> section = co_await reading;
     if (!section)
         co_return SubtitleSettings::defaults();
     co_return SubtitleSettings::fromJson(*section);
@@ -30,7 +31,8 @@ SubtitleSettings PersistedSubtitleSettingsNotifier::current() {
 QCoro::Task<> PersistedSubtitleSettingsNotifier::persist(SubtitleSettings value) {
     setData(value); // watchers redraw before the file is written
     try {
-        co_await m_store.writeSection(kSection, value.toJson());
+        QCoro::Task<> writing = m_store.writeSection(kSection, value.toJson());
+        co_await writing;
     } catch (const AppError &) {
         // The store has logged it; the new style stays for the rest of the run.
     }

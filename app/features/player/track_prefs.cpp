@@ -50,7 +50,8 @@ void putIndex(QJsonObject &json, const QString &key, const std::optional<int> &v
 }
 
 QCoro::Task<TrackPrefs> loadTrackPrefs(AppPrefsStore *store) {
-    const std::optional<QJsonObject> section = co_await store->readSection(kSection);
+    QCoro::Task<std::optional<QJsonObject>> reading = store->readSection(kSection);
+    const std::optional<QJsonObject> section = co_await reading;
     if (!section)
         co_return TrackPrefs{};
     co_return TrackPrefs::fromJson(*section);
@@ -108,7 +109,8 @@ TrackPrefs TrackPrefsNotifier::current() {
 QCoro::Task<> TrackPrefsNotifier::persist(TrackPrefs value) {
     setData(value);
     try {
-        co_await m_store.writeSection(kSection, value.toJson());
+        QCoro::Task<> writing = m_store.writeSection(kSection, value.toJson());
+        co_await writing;
     } catch (const AppError &) {
         // Logged by the store; the record stays for the rest of the run.
     }

@@ -84,7 +84,8 @@ QCoro::Task<> TrackPrefsApplier::takeRecord(TrackPrefsNotifier *prefs) {
     std::shared_ptr<Completion> ready = m_recordReady;
     std::optional<TrackPrefs> record;
     try {
-        record = co_await prefs->future();
+        QCoro::Task<TrackPrefs> loading = prefs->future();
+        record = co_await loading;
     } catch (const AppError &) {
         // A broken "tracks" section: nothing is selected automatically.
     }
@@ -127,7 +128,8 @@ QCoro::Task<> TrackPrefsApplier::applyTrackPrefs(PlayerTracks tracks) {
                      : QStringLiteral("null")));
     if (audio) {
         try {
-            co_await self->m_player->setAudioTrack(*audio);
+            QCoro::Task<> selecting = self->m_player->setAudioTrack(*audio);
+            co_await selecting;
             logTracks(QStringLiteral("setAudioTrack ok id=") + audio->id);
         } catch (const AppError &e) {
             logTracks(QStringLiteral("setAudioTrack FAILED: ") + e.message());
@@ -138,7 +140,8 @@ QCoro::Task<> TrackPrefsApplier::applyTrackPrefs(PlayerTracks tracks) {
 
     if (const std::optional<PlayerTrack> subtitle = pickSubtitle(tracks.subtitle, prefs)) {
         try {
-            co_await self->m_player->setSubtitleTrack(*subtitle);
+            QCoro::Task<> selecting = self->m_player->setSubtitleTrack(*subtitle);
+            co_await selecting;
         } catch (const AppError &) {
             // Ignored: the player keeps its own subtitle choice.
         }
