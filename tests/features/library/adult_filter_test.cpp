@@ -4,6 +4,7 @@
 #include "core/prefs/app_prefs_store.h"
 
 #include "library_fixture.h"
+#include "support/log_capture.h"
 
 #include <QCryptographicHash>
 #include <QJsonDocument>
@@ -171,12 +172,14 @@ TEST_F(AdultFilterTest, AFailedWriteIsReportedAndNotShownAsSaved) {
     await(filter.setPin(QStringLiteral("1234")));
     ASSERT_TRUE(QFile::remove(settingsFile()));
     ASSERT_TRUE(QDir().mkpath(settingsFile())); // a folder where the file should be
+    morvet::test::LogCapture log;
 
     EXPECT_THROW(await(filter.setShowAdult(true)), AppError);
     EXPECT_EQ(state(), (AdultFilterState{false, true}));
     EXPECT_THROW(await(filter.clearPin()), AppError);
     EXPECT_EQ(state(), (AdultFilterState{false, true}));
     EXPECT_TRUE(await(filter.verifyPin(QStringLiteral("1234")))) << "the PIN the file holds still counts";
+    EXPECT_TRUE(log.contains(QStringLiteral("appPrefs.write FAILED")));
 
     // Once the file can be written again, another section's write does not
     // carry the unsaved change with it.
