@@ -1,0 +1,401 @@
+#include "features/sources/m3u_parser.h"
+
+#include "features/sources/text_trim.h"
+
+#include <QHash>
+
+#include <cstring>
+
+namespace morvet {
+
+namespace {
+
+// ---- UTF-8 helpers -------------------------------------------------------
+
+// Decodes the sequence at p (p < end); returns the code point and sets len,
+// or returns -1 for a malformed sequence (len = 1).
+inline int decodeUtf8(const unsigned char *p, const unsigned char *end, int &len) {
+    const unsigned char c = p[0];
+    len = 1;
+    if (c < 0x80)
+        return c;
+    int need;
+    int cp;
+    int min;
+    if (c >= 0xC2 && c <= 0xDF) {
+        need = 1;
+        cp = c & 0x1F;
+        min = 0x80;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        need = 2;
+        cp = c & 0x0F;
+        min = 0x800;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        need = 3;
+        cp = c & 0x07;
+        min = 0x10000;
+    } else {
+        return -1;
+    }
+    if (end - p <= need)
+        return -1;
+    for (int i = 1; i <= need; ++i) {
+        if ((p[i] & 0xC0) != 0x80)
+            return -1;
+        cp = (cp << 6) | (p[i] & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return -1;
+    len = need + 1;
+    return cp;
+}
+
+inline bool isTrimSpaceCodePoint(int cp) {
+    if (cp < 0x80)
+        return cp == ' ' || (cp >= 0x09 && cp <= 0x0D);
+    if (cp > 0xFFFF)
+        return false;
+    return isTrimSpace(QChar(char16_t(cp)));
+}
+
+// ---- The two text forms the reader runs over ------------------------------
+
+struct Utf8Text {
+    using Char = char;
+
+    static const Char *find(const Char *b, const Char *e, char c) {
+        return static_cast<const Char *>(std::memchr(b, c, size_t(e - b)));
+    }
+    static void trim(const Char *&b, const Char *&e) {
+        while (b < e) {
+            const auto c = static_cast<unsigned char>(*b);
+            if (c < 0x80) {
+                if (c == ' ' || (c >= 0x09 && c <= 0x0D)) {
+                    ++b;
+                    continue;
+                }
+                break;
+            }
+            int len;
+            const int cp = decodeUtf8(reinterpret_cast<const unsigned char *>(b),
+                                      reinterpret_cast<const unsigned char *>(e), len);
+            if (cp < 0 || !isTrimSpaceCodePoint(cp))
+                break;
+            b += len;
+        }
+        while (e > b) {
+            const auto c = static_cast<unsigned char>(e[-1]);
+            if (c < 0x80) {
+                if (c == ' ' || (c >= 0x09 && c <= 0x0D)) {
+                    --e;
+                    continue;
+                }
+                break;
+            }
+            // Step back to the lead byte of the last sequence (at most 4 bytes).
+            const Char *s = e - 1;
+            while (s > b && s > e - 4 && (static_cast<unsigned char>(*s) & 0xC0) == 0x80)
+                --s;
+            int len;
+            const int cp = decodeUtf8(reinterpret_cast<const unsigned char *>(s),
+                                      reinterpret_cast<const unsigned char *>(e), len);
+            if (cp < 0 || s + len != e || !isTrimSpaceCodePoint(cp))
+                break;
+            e = s;
+        }
+    }
+    static QString text(const Char *b, const Char *e) {
+        if (b == e)
+            return QStringLiteral("");
+        return QString::fromUtf8(b, e - b);
+    }
+};
+
+struct Utf16Text {
+    using Char = char16_t;
+
+    static const Char *find(const Char *b, const Char *e, char c) {
+        for (; b < e; ++b)
+            if (*b == char16_t(c))
+                return b;
+        return nullptr;
+    }
+    static void trim(const Char *&b, const Char *&e) {
+        while (b < e && isTrimSpace(QChar(*b)))
+            ++b;
+        while (e > b && isTrimSpace(QChar(e[-1])))
+            --e;
+    }
+    static QString text(const Char *b, const Char *e) {
+        if (b == e)
+            return QStringLiteral("");
+        return QString(reinterpret_cast<const QChar *>(b), e - b);
+    }
+};
+
+template <class Char>
+inline bool startsWith(const Char *b, const Char *e, const char *prefix, size_t n) {
+    if (size_t(e - b) < n)
+        return false;
+    for (size_t i = 0; i < n; ++i)
+        if (b[i] != Char(prefix[i]))
+            return false;
+    return true;
+}
+
+template <class Char>
+inline bool isNameChar(Char c) {
+    return (c >= Char('a') && c <= Char('z')) || (c >= Char('A') && c <= Char('Z')) ||
+           (c >= Char('0') && c <= Char('9')) || c == Char('-');
+}
+
+// Letter case is ignored for attribute names.
+template <class Char>
+inline bool nameIs(const Char *b, const Char *e, const char *lower, size_t n) {
+    if (size_t(e - b) != n)
+        return false;
+    for (size_t i = 0; i < n; ++i) {
+        Char c = b[i];
+        if (c >= Char('A') && c <= Char('Z'))
+            c = Char(c + ('a' - 'A'));
+        if (c != Char(lower[i]))
+            return false;
+    }
+    return true;
+}
+
+template <class T>
+class Reader {
+    using Char = typename T::Char;
+
+public:
+    M3uParseResult run(const Char *data, qsizetype size) {
+        M3uParseResult result;
+        // A panel-style entry takes about 200 bytes.
+        result.entries.reserve(size / 160 + 1);
+        const Char *p = data;
+        const Char *end = data + size;
+        while (p < end) {
+            const Char *nl = T::find(p, end, '\n');
+            const Char *b = p;
+            const Char *e = nl ? nl : end;
+            p = nl ? nl + 1 : end;
+            T::trim(b, e);
+            if (b == e)
+                continue;
+            if (*b == Char('#')) {
+                if (startsWith(b, e, "#EXTINF", 7))
+                    readExtinf(b, e);
+                // "#EXTM3U" and every other directive leave the state alone.
+                continue;
+            }
+            if (!m_title.set)
+                continue; // a stream line without "#EXTINF" gives nothing
+            M3uEntry entry;
+            entry.title = T::text(m_title.b, m_title.e);
+            entry.url = T::text(b, e);
+            if (m_tvgId.set && m_tvgId.b != m_tvgId.e) // tvg-id="" counts as no tvg-id
+                entry.tvgId = T::text(m_tvgId.b, m_tvgId.e);
+            // The title very often repeats tvg-name: share the text then.
+            entry.tvgName = spanEquals(m_tvgName, m_title) ? entry.title : takeSpan(m_tvgName);
+            entry.tvgLogo = takeSpan(m_tvgLogo);
+            entry.groupTitle = groupText();
+            result.entries.append(std::move(entry));
+            m_title = Span{};
+            resetAttributes();
+        }
+        return result;
+    }
+
+private:
+    struct Span {
+        const Char *b = nullptr;
+        const Char *e = nullptr;
+        bool set = false;
+    };
+
+    void resetAttributes() { m_tvgId = m_tvgName = m_tvgLogo = m_groupTitle = Span{}; }
+
+    static QString takeSpan(const Span &s) { return s.set ? T::text(s.b, s.e) : QString(); }
+
+    static bool spanEquals(const Span &a, const Span &b) {
+        return a.set && b.set && (a.e - a.b) == (b.e - b.b) &&
+               std::memcmp(a.b, b.b, size_t(a.e - a.b) * sizeof(Char)) == 0;
+    }
+
+    // Group titles repeat across many entries: share one text per title.
+    QString groupText() {
+        if (!m_groupTitle.set)
+            return {};
+        const qsizetype n = m_groupTitle.e - m_groupTitle.b;
+        const QByteArrayView key(reinterpret_cast<const char *>(m_groupTitle.b), n * qsizetype(sizeof(Char)));
+        if (m_lastGroup.second.isNull() || key != m_lastGroup.first) {
+            auto it = m_groups.constFind(key);
+            if (it == m_groups.constEnd())
+                it = m_groups.insert(key, T::text(m_groupTitle.b, m_groupTitle.e));
+            m_lastGroup = {key, *it};
+        }
+        return m_lastGroup.second;
+    }
+
+    void readExtinf(const Char *b, const Char *e) {
+        const Char *comma = T::find(b, e, ',');
+        const Char *headEnd = comma ? comma : e;
+        if (comma) {
+            const Char *tb = comma + 1;
+            const Char *te = e;
+            T::trim(tb, te);
+            m_title = {tb, te, true};
+        } else {
+            m_title = {b, b, true};
+        }
+        resetAttributes();
+        // Every name="value" pair in the head, left to right.
+        const Char *s = b;
+        while (s < headEnd) {
+            if (!isNameChar(*s)) {
+                ++s;
+                continue;
+            }
+            const Char *nameBegin = s;
+            while (s < headEnd && isNameChar(*s))
+                ++s;
+            const Char *nameEnd = s;
+            if (headEnd - s < 2 || s[0] != Char('=') || s[1] != Char('"'))
+                continue;
+            const Char *valueBegin = s + 2;
+            const Char *quote = T::find(valueBegin, headEnd, '"');
+            if (!quote)
+                break; // no closing quote: nothing further can match
+            const Span value{valueBegin, quote, true};
+            if (nameIs(nameBegin, nameEnd, "tvg-id", 6))
+                m_tvgId = value;
+            else if (nameIs(nameBegin, nameEnd, "tvg-name", 8))
+                m_tvgName = value;
+            else if (nameIs(nameBegin, nameEnd, "tvg-logo", 8))
+                m_tvgLogo = value;
+            else if (nameIs(nameBegin, nameEnd, "group-title", 11))
+                m_groupTitle = value;
+            s = quote + 1;
+        }
+    }
+
+    Span m_title; // set while a title is pending
+    Span m_tvgId, m_tvgName, m_tvgLogo, m_groupTitle;
+    QHash<QByteArrayView, QString> m_groups;
+    std::pair<QByteArrayView, QString> m_lastGroup;
+};
+
+} // namespace
+
+M3uParseResult M3uParser::parse(QStringView text) {
+    return Reader<Utf16Text>().run(reinterpret_cast<const char16_t *>(text.utf16()), text.size());
+}
+
+M3uParseResult M3uParser::parseUtf8(QByteArrayView utf8) {
+    return Reader<Utf8Text>().run(utf8.data(), utf8.size());
+}
+
+
+namespace {
+
+inline char16_t asciiLower(char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c; }
+
+// Letter case ignored (ASCII); lower is given in lower case.
+bool containsAsciiNoCase(QStringView text, QLatin1StringView lower) {
+    const qsizetype n = lower.size();
+    for (qsizetype i = 0; i + n <= text.size(); ++i) {
+        qsizetype k = 0;
+        while (k < n && asciiLower(text[i + k].unicode()) == char16_t(lower[k].unicode()))
+            ++k;
+        if (k == n)
+            return true;
+    }
+    return false;
+}
+
+bool endsWithAsciiNoCase(QStringView text, QLatin1StringView lower) {
+    const qsizetype n = lower.size();
+    if (text.size() < n)
+        return false;
+    for (qsizetype k = 0; k < n; ++k)
+        if (asciiLower(text[text.size() - n + k].unicode()) != char16_t(lower[k].unicode()))
+            return false;
+    return true;
+}
+
+bool isAscii(QStringView text) {
+    for (QChar c : text)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+
+} // namespace
+
+MediaKind M3uParser::kindOf(const QString &url) {
+    // The marks are tested on the lower-cased address. For ASCII that is a
+    // test that ignores letter case; other scripts are lower-cased first
+    // (a few non-ASCII letters lower-case to ASCII ones).
+    QString lowered;
+    QStringView text = url;
+    if (!isAscii(text)) {
+        lowered = url.toLower();
+        text = lowered;
+    }
+    if (containsAsciiNoCase(text, QLatin1StringView("/movie/")) || endsWithAsciiNoCase(text, QLatin1StringView(".mp4")) ||
+        endsWithAsciiNoCase(text, QLatin1StringView(".mkv")))
+        return MediaKind::Movie;
+    if (containsAsciiNoCase(text, QLatin1StringView("/series/")))
+        return MediaKind::Series;
+    return MediaKind::Live;
+}
+
+QList<MediaItem> M3uParser::toMediaItems(const QString &sourceId, const M3uParseResult &result) {
+    static const QString unnamed = QStringLiteral("Unnamed");
+    QList<MediaItem> items;
+    items.reserve(result.entries.size());
+    for (const M3uEntry &entry : result.entries) {
+        MediaItem::Fields f;
+        f.sourceId = sourceId;
+        f.streamId = entry.tvgId.isNull() ? entry.url : entry.tvgId;
+        f.id = MediaItem::makeId(sourceId, f.streamId);
+        f.name = !entry.title.isEmpty() ? entry.title : !entry.tvgName.isNull() ? entry.tvgName : unnamed;
+        f.logoUrl = entry.tvgLogo;
+        f.streamUrl = entry.url;
+        f.categoryId = entry.groupTitle;
+        f.categoryName = entry.groupTitle;
+        f.kind = kindOf(entry.url);
+        f.epgChannelId = entry.tvgId;
+        items.append(MediaItem(std::move(f)));
+    }
+    return items;
+}
+
+bool isValidUtf8(QByteArrayView bytes) {
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const auto *end = p + bytes.size();
+    while (p < end) {
+        // Runs of ASCII, eight bytes at a time.
+        while (end - p >= 8) {
+            quint64 word;
+            std::memcpy(&word, p, 8);
+            if (word & 0x8080808080808080ULL)
+                break;
+            p += 8;
+        }
+        if (p >= end)
+            break;
+        if (*p < 0x80) {
+            ++p;
+            continue;
+        }
+        int len;
+        if (decodeUtf8(p, end, len) < 0)
+            return false;
+        p += len;
+    }
+    return true;
+}
+
+} // namespace morvet
