@@ -3,16 +3,21 @@
 #include "features/sources/text_trim.h"
 
 #include <QBuffer>
+#include <QByteArrayMatcher>
 #include <QFile>
 #include <QHash>
+#include <QThread>
 #include <QXmlStreamReader>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoroFuture>
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
+#include <functional>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace morvet {
@@ -217,7 +222,7 @@ private:
                 if (field != Field::None) {
                     top.field = field;
                     top.fieldDepth = m_depth;
-                    top.text.clear();
+                    top.text.truncate(0);
                     ++m_collecting;
                 }
             }
@@ -342,6 +347,284 @@ private:
     QHash<QString, QString> m_categories;
 };
 
+// ---- Reading in parallel segments ------------------------------------------
+//
+// A big guide is cut before some "<programme" start tags near evenly spaced
+// offsets, and the segments are read at once on several threads. Every
+// segment but the first is given the document's own prolog (XML and
+// DOCTYPE declarations and the root start tag) in front, and every segment
+// but the last the root end tag behind, so each is a document of its own.
+// When every segment reads cleanly the programmes are exactly those of one
+// pass over the whole document: a cut inside a comment, a CDATA section, a
+// tag or a nested element leaves the segment before it unterminated, which
+// fails it. Any failure (and a DOCTYPE with an internal subset, whose
+// declarations the segments would not share) falls back to reading the
+// whole document in one pass, so errors are those of that pass.
+
+constexpr qint64 kSegmentSize = 8 << 20;
+constexpr qint64 kPrologLimit = 64 << 10;
+constexpr qint64 kCutWindow = 1 << 20;
+
+// The bytes of the document, readable from any offset.
+class Bytes {
+public:
+    virtual ~Bytes() = default;
+    virtual qint64 size() const = 0;
+    virtual QByteArray read(qint64 offset, qint64 length) const = 0;
+    // A device over [offset, offset + length) for one segment's thread.
+    virtual std::unique_ptr<QIODevice> open(qint64 offset, qint64 length) const = 0;
+};
+
+class MemoryBytes final : public Bytes {
+public:
+    explicit MemoryBytes(const QByteArray &data) : m_data(data) {}
+    qint64 size() const override { return m_data.size(); }
+    QByteArray read(qint64 offset, qint64 length) const override {
+        return QByteArray::fromRawData(m_data.constData() + offset, std::min(length, size() - offset));
+    }
+    std::unique_ptr<QIODevice> open(qint64 offset, qint64 length) const override {
+        auto buffer = std::make_unique<QBuffer>();
+        buffer->setData(QByteArray::fromRawData(m_data.constData() + offset, length));
+        buffer->open(QIODevice::ReadOnly);
+        return buffer;
+    }
+
+private:
+    const QByteArray &m_data;
+};
+
+class FileBytes final : public Bytes {
+public:
+    FileBytes(QString path, qint64 size) : m_path(std::move(path)), m_size(size) {}
+    qint64 size() const override { return m_size; }
+    QByteArray read(qint64 offset, qint64 length) const override {
+        QFile file(m_path);
+        if (!file.open(QIODevice::ReadOnly) || !file.seek(offset))
+            return {};
+        return file.read(std::min(length, m_size - offset));
+    }
+    std::unique_ptr<QIODevice> open(qint64 offset, qint64 length) const override;
+
+private:
+    QString m_path;
+    qint64 m_size;
+};
+
+// prefix + [offset, offset + length) of the source + suffix, read in order.
+class SegmentDevice final : public QIODevice {
+public:
+    SegmentDevice(QByteArray prefix, std::unique_ptr<QIODevice> body, qint64 bodyLength, QByteArray suffix)
+        : m_prefix(std::move(prefix)), m_body(std::move(body)), m_bodyLeft(bodyLength), m_suffix(std::move(suffix)) {
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override {
+        qint64 done = 0;
+        done += take(m_prefix, m_prefixAt, data, maxSize);
+        if (done < maxSize && m_bodyLeft > 0) {
+            const qint64 n = m_body->read(data + done, std::min(maxSize - done, m_bodyLeft));
+            if (n < 0)
+                return -1;
+            if (n == 0)
+                m_bodyLeft = 0; // cut short
+            m_bodyLeft -= n;
+            done += n;
+            return done;
+        }
+        if (done < maxSize && m_bodyLeft <= 0)
+            done += take(m_suffix, m_suffixAt, data + done, maxSize - done);
+        return done;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    static qint64 take(const QByteArray &from, qint64 &at, char *data, qint64 maxSize) {
+        const qint64 n = std::min(maxSize, qint64(from.size()) - at);
+        if (n <= 0)
+            return 0;
+        std::memcpy(data, from.constData() + at, size_t(n));
+        at += n;
+        return n;
+    }
+
+    QByteArray m_prefix;
+    qint64 m_prefixAt = 0;
+    std::unique_ptr<QIODevice> m_body;
+    qint64 m_bodyLeft;
+    QByteArray m_suffix;
+    qint64 m_suffixAt = 0;
+};
+
+std::unique_ptr<QIODevice> FileBytes::open(qint64 offset, qint64 length) const {
+    Q_UNUSED(length);
+    auto file = std::make_unique<QFile>(m_path);
+    if (!file->open(QIODevice::ReadOnly) || !file->seek(offset))
+        return nullptr;
+    return file;
+}
+
+struct Prolog {
+    QByteArray bytes;    // from the start of the document to the end of the root start tag
+    QByteArray rootName; // the root element's name as written
+};
+
+bool isXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The prolog of a UTF-8 (or ASCII) document, when it is simple enough to
+// repeat in front of every segment.
+std::optional<Prolog> findProlog(const QByteArray &head) {
+    qsizetype i = 0;
+    const qsizetype n = head.size();
+    if (head.startsWith("\xEF\xBB\xBF"))
+        i = 3;
+    while (i < n) {
+        while (i < n && isXmlSpace(head[i]))
+            ++i;
+        if (i >= n || head[i] != '<')
+            return std::nullopt;
+        if (head.mid(i, 2) == "<?") {
+            const qsizetype end = head.indexOf("?>", i + 2);
+            if (end < 0)
+                return std::nullopt;
+            const QByteArray pi = head.mid(i, end - i).toLower();
+            if (pi.startsWith("<?xml") && pi.contains("encoding") && !pi.contains("utf-8") && !pi.contains("utf8"))
+                return std::nullopt; // other encodings are read in one pass
+            i = end + 2;
+        } else if (head.mid(i, 4) == "<!--") {
+            const qsizetype end = head.indexOf("-->", i + 4);
+            if (end < 0)
+                return std::nullopt;
+            i = end + 3;
+        } else if (head.mid(i, 9) == "<!DOCTYPE") {
+            qsizetype j = i + 9;
+            char quote = 0;
+            for (; j < n; ++j) {
+                const char c = head[j];
+                if (quote) {
+                    if (c == quote)
+                        quote = 0;
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                } else if (c == '[') {
+                    return std::nullopt; // internal subset
+                } else if (c == '>') {
+                    break;
+                }
+            }
+            if (j >= n)
+                return std::nullopt;
+            i = j + 1;
+        } else if (head.mid(i, 2) == "<!") {
+            return std::nullopt;
+        } else {
+            // The root start tag.
+            qsizetype j = i + 1;
+            while (j < n && !isXmlSpace(head[j]) && head[j] != '>' && head[j] != '/')
+                ++j;
+            const QByteArray name = head.mid(i + 1, j - i - 1);
+            char quote = 0;
+            for (; j < n; ++j) {
+                const char c = head[j];
+                if (quote) {
+                    if (c == quote)
+                        quote = 0;
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                } else if (c == '>') {
+                    break;
+                }
+            }
+            if (j >= n || name.isEmpty() || head[j - 1] == '/')
+                return std::nullopt;
+            return Prolog{head.left(j + 1), name};
+        }
+    }
+    return std::nullopt;
+}
+
+bool endsTagName(char c) { return isXmlSpace(c) || c == '>' || c == '/'; }
+
+// The offset of the first "<programme" start tag at or after from, looked
+// for within a window; -1 when there is none.
+qint64 findCut(const Bytes &bytes, qint64 from) {
+    static const QByteArrayMatcher matcher(QByteArrayLiteral("<programme"));
+    const QByteArray window = bytes.read(from, kCutWindow);
+    qsizetype at = 0;
+    while ((at = matcher.indexIn(window, at)) >= 0) {
+        if (at + 10 < window.size() && endsTagName(window[at + 10]))
+            return from + at;
+        at += 10;
+    }
+    return -1;
+}
+
+QList<EpgProgram> readSequential(QIODevice &device, qint64 sizeHint) {
+    QXmlStreamReader xml(&device);
+    return GuideReader(xml).run(sizeHint);
+}
+
+// Reads the document in parallel segments; nothing when it cannot be done
+// or a segment fails (the caller then reads it in one pass).
+std::optional<QList<EpgProgram>> readInSegments(const Bytes &bytes) {
+    const qint64 size = bytes.size();
+    const int wanted = int(std::min<qint64>({size / kSegmentSize, QThread::idealThreadCount(), 8}));
+    if (wanted < 2)
+        return std::nullopt;
+    const std::optional<Prolog> prolog = findProlog(bytes.read(0, kPrologLimit));
+    if (!prolog)
+        return std::nullopt;
+    std::vector<qint64> cuts{0};
+    for (int k = 1; k < wanted; ++k) {
+        const qint64 from = std::max(cuts.back() + 1, std::max<qint64>(prolog->bytes.size(), size * k / wanted));
+        const qint64 cut = from < size ? findCut(bytes, from) : -1;
+        if (cut > cuts.back())
+            cuts.push_back(cut);
+    }
+    if (cuts.size() < 2)
+        return std::nullopt;
+    cuts.push_back(size);
+    const int segments = int(cuts.size()) - 1;
+    const QByteArray rootEnd = "</" + prolog->rootName + ">";
+
+    std::vector<QList<EpgProgram>> parts(static_cast<size_t>(segments));
+    std::vector<char> failed(static_cast<size_t>(segments), 0);
+    auto readSegment = [&](int i) {
+        try {
+            const qint64 offset = cuts[size_t(i)];
+            const qint64 length = cuts[size_t(i) + 1] - offset;
+            std::unique_ptr<QIODevice> body = bytes.open(offset, length);
+            if (!body) {
+                failed[size_t(i)] = 1;
+                return;
+            }
+            SegmentDevice device(i == 0 ? QByteArray() : prolog->bytes, std::move(body), length,
+                                 i == segments - 1 ? QByteArray() : rootEnd);
+            parts[size_t(i)] = readSequential(device, length);
+        } catch (...) {
+            failed[size_t(i)] = 1;
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int i = 1; i < segments; ++i)
+        threads.emplace_back(readSegment, i);
+    readSegment(0);
+    for (std::thread &t : threads)
+        t.join();
+    if (std::find(failed.begin(), failed.end(), 1) != failed.end())
+        return std::nullopt;
+
+    qsizetype total = 0;
+    for (const QList<EpgProgram> &part : parts)
+        total += part.size();
+    QList<EpgProgram> programs = std::move(parts[0]);
+    programs.reserve(total);
+    for (int i = 1; i < segments; ++i)
+        programs.append(std::move(parts[size_t(i)]));
+    return programs;
+}
+
 struct Outcome {
     QList<EpgProgram> programs;
     std::exception_ptr error;
@@ -366,26 +649,37 @@ QList<EpgProgram> XmltvParser::parse(const QString &text) {
 }
 
 QList<EpgProgram> XmltvParser::parse(const QByteArray &document) {
+    if (std::optional<QList<EpgProgram>> programs = readInSegments(MemoryBytes(document)))
+        return std::move(*programs);
     QBuffer buffer;
     buffer.setData(document);
     buffer.open(QIODevice::ReadOnly);
-    return parse(buffer);
+    return readSequential(buffer, document.size());
 }
 
 QList<EpgProgram> XmltvParser::parse(QIODevice &device) {
-    QXmlStreamReader xml(&device);
-    return GuideReader(xml).run(device.isSequential() ? 0 : device.size());
+    // A whole local file is read in segments from its path.
+    if (auto *file = qobject_cast<QFile *>(&device);
+        file && !file->isSequential() && file->pos() == 0 && !file->fileName().isEmpty()) {
+        if (std::optional<QList<EpgProgram>> programs = readInSegments(FileBytes(file->fileName(), file->size())))
+            return std::move(*programs);
+    }
+    return readSequential(device, device.isSequential() ? 0 : device.size());
 }
 
+// (The futures are named locals: temporaries inside co_await expressions
+// are not handled reliably by every compiler.)
 QCoro::Task<QList<EpgProgram>> XmltvParser::parseAsync(QByteArray document) {
-    Outcome outcome = co_await QtConcurrent::run([document]() { return capture([&] { return parse(document); }); });
+    QFuture<Outcome> future =
+        QtConcurrent::run([document = std::move(document)]() { return capture([&] { return parse(document); }); });
+    Outcome outcome = co_await future;
     if (outcome.error)
         std::rethrow_exception(outcome.error);
     co_return std::move(outcome.programs);
 }
 
 QCoro::Task<QList<EpgProgram>> XmltvParser::parseFileAsync(QString path) {
-    Outcome outcome = co_await QtConcurrent::run([path]() {
+    QFuture<Outcome> future = QtConcurrent::run([path = std::move(path)]() {
         return capture([&] {
             QFile file(path);
             if (!file.open(QIODevice::ReadOnly))
@@ -393,6 +687,7 @@ QCoro::Task<QList<EpgProgram>> XmltvParser::parseFileAsync(QString path) {
             return parse(file);
         });
     });
+    Outcome outcome = co_await future;
     if (outcome.error)
         std::rethrow_exception(outcome.error);
     co_return std::move(outcome.programs);

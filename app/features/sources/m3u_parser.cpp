@@ -3,8 +3,13 @@
 #include "features/sources/text_trim.h"
 
 #include <QHash>
+#include <QThread>
 
+#include <algorithm>
 #include <cstring>
+#include <exception>
+#include <thread>
+#include <vector>
 
 namespace morvet {
 
@@ -286,16 +291,89 @@ private:
     std::pair<QByteArrayView, QString> m_lastGroup;
 };
 
+
+// Big inputs are read in parallel pieces. A piece starts at a line that
+// begins with "#EXTINF": such a line replaces whatever was pending, so the
+// pieces read on their own give exactly the entries of one pass in order.
+constexpr qsizetype kPieceSize = 1 << 20;
+
+int pieceCountFor(qsizetype bytes) {
+    const qsizetype byWork = bytes / kPieceSize;
+    return int(std::clamp<qsizetype>(std::min<qsizetype>(byWork, QThread::idealThreadCount()), 1, 8));
+}
+
+// Runs work(0..n-1), piece 0 on the calling thread.
+template <class F>
+void inParallel(int n, F &&work) {
+    std::vector<std::exception_ptr> errors(static_cast<size_t>(n));
+    std::vector<std::thread> threads;
+    threads.reserve(size_t(n));
+    auto guarded = [&](int i) {
+        try {
+            work(i);
+        } catch (...) {
+            errors[size_t(i)] = std::current_exception();
+        }
+    };
+    for (int i = 1; i < n; ++i)
+        threads.emplace_back(guarded, i);
+    guarded(0);
+    for (std::thread &t : threads)
+        t.join();
+    for (const std::exception_ptr &e : errors)
+        if (e)
+            std::rethrow_exception(e);
+}
+
+template <class T, class Char>
+M3uParseResult readInPieces(const Char *data, qsizetype size) {
+    const int n = pieceCountFor(size * qsizetype(sizeof(Char)));
+    if (n <= 1)
+        return Reader<T>().run(data, size);
+    std::vector<qsizetype> starts{0};
+    for (int k = 1; k < n; ++k) {
+        qsizetype at = std::max(starts.back() + 1, size * k / n);
+        // The next "\n#EXTINF" at or after at: the piece starts at the "#".
+        qsizetype found = -1;
+        for (qsizetype i = at; i + 8 <= size; ++i) {
+            const Char *nl = T::find(data + i, data + size, '\n');
+            if (!nl)
+                break;
+            i = nl - data;
+            if (startsWith(nl + 1, data + size, "#EXTINF", 7)) {
+                found = i + 1;
+                break;
+            }
+        }
+        if (found < 0)
+            break;
+        starts.push_back(found);
+    }
+    starts.push_back(size);
+    const int pieces = int(starts.size()) - 1;
+    std::vector<M3uParseResult> parts(static_cast<size_t>(pieces));
+    inParallel(pieces, [&](int i) {
+        parts[size_t(i)] = Reader<T>().run(data + starts[size_t(i)], starts[size_t(i) + 1] - starts[size_t(i)]);
+    });
+    M3uParseResult result = std::move(parts[0]);
+    qsizetype total = 0;
+    for (const M3uParseResult &part : parts)
+        total += part.entries.size();
+    result.entries.reserve(total);
+    for (int i = 1; i < pieces; ++i)
+        result.entries.append(std::move(parts[size_t(i)].entries));
+    return result;
+}
+
 } // namespace
 
 M3uParseResult M3uParser::parse(QStringView text) {
-    return Reader<Utf16Text>().run(reinterpret_cast<const char16_t *>(text.utf16()), text.size());
+    return readInPieces<Utf16Text>(reinterpret_cast<const char16_t *>(text.utf16()), text.size());
 }
 
 M3uParseResult M3uParser::parseUtf8(QByteArrayView utf8) {
-    return Reader<Utf8Text>().run(utf8.data(), utf8.size());
+    return readInPieces<Utf8Text>(utf8.data(), utf8.size());
 }
-
 
 namespace {
 
@@ -353,22 +431,37 @@ MediaKind M3uParser::kindOf(const QString &url) {
 
 QList<MediaItem> M3uParser::toMediaItems(const QString &sourceId, const M3uParseResult &result) {
     static const QString unnamed = QStringLiteral("Unnamed");
-    QList<MediaItem> items;
-    items.reserve(result.entries.size());
-    for (const M3uEntry &entry : result.entries) {
-        MediaItem::Fields f;
-        f.sourceId = sourceId;
-        f.streamId = entry.tvgId.isNull() ? entry.url : entry.tvgId;
-        f.id = MediaItem::makeId(sourceId, f.streamId);
-        f.name = !entry.title.isEmpty() ? entry.title : !entry.tvgName.isNull() ? entry.tvgName : unnamed;
-        f.logoUrl = entry.tvgLogo;
-        f.streamUrl = entry.url;
-        f.categoryId = entry.groupTitle;
-        f.categoryName = entry.groupTitle;
-        f.kind = kindOf(entry.url);
-        f.epgChannelId = entry.tvgId;
-        items.append(MediaItem(std::move(f)));
-    }
+    const QList<M3uEntry> &entries = result.entries;
+    auto convert = [&](qsizetype from, qsizetype to) {
+        QList<MediaItem> items;
+        items.reserve(to - from);
+        for (qsizetype i = from; i < to; ++i) {
+            const M3uEntry &entry = entries[i];
+            MediaItem::Fields f;
+            f.sourceId = sourceId;
+            f.streamId = entry.tvgId.isNull() ? entry.url : entry.tvgId;
+            f.id = MediaItem::makeId(sourceId, f.streamId);
+            f.name = !entry.title.isEmpty() ? entry.title : !entry.tvgName.isNull() ? entry.tvgName : unnamed;
+            f.logoUrl = entry.tvgLogo;
+            f.streamUrl = entry.url;
+            f.categoryId = entry.groupTitle;
+            f.categoryName = entry.groupTitle;
+            f.kind = kindOf(entry.url);
+            f.epgChannelId = entry.tvgId;
+            items.append(MediaItem(std::move(f)));
+        }
+        return items;
+    };
+    // About 200 bytes of records per item.
+    const int n = pieceCountFor(entries.size() * 200);
+    if (n <= 1)
+        return convert(0, entries.size());
+    std::vector<QList<MediaItem>> parts(static_cast<size_t>(n));
+    inParallel(n, [&](int i) { parts[size_t(i)] = convert(entries.size() * i / n, entries.size() * (i + 1) / n); });
+    QList<MediaItem> items = std::move(parts[0]);
+    items.reserve(entries.size());
+    for (int i = 1; i < n; ++i)
+        items.append(std::move(parts[size_t(i)]));
     return items;
 }
 
