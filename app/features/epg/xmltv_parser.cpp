@@ -232,8 +232,14 @@ private:
     }
 
     void startProgramme() {
-        if (m_depthUsed > 0)
+        if (m_depthUsed > 0 && !m_nested) {
+            // From now on programmes can finish out of order: the ones done
+            // so far all started before every open one.
             m_nested = true;
+            m_order.reserve(m_done.size() + 16);
+            for (qsizetype i = 0; i < m_done.size(); ++i)
+                m_order.append({i - m_done.size() - 1, i});
+        }
         OpenProgramme &p = push();
         p.depth = m_depth;
         p.sequence = m_sequence++;
