@@ -8,13 +8,9 @@
 #include <QHash>
 #include <QThread>
 #include <QXmlStreamReader>
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <QCoroFuture>
 
 #include <algorithm>
 #include <cstring>
-#include <exception>
 #include <functional>
 #include <optional>
 #include <thread>
@@ -631,22 +627,6 @@ std::optional<QList<EpgProgram>> readInSegments(const Bytes &bytes) {
     return programs;
 }
 
-struct Outcome {
-    QList<EpgProgram> programs;
-    std::exception_ptr error;
-};
-
-template <class F>
-Outcome capture(F &&read) {
-    Outcome outcome;
-    try {
-        outcome.programs = read();
-    } catch (...) {
-        outcome.error = std::current_exception();
-    }
-    return outcome;
-}
-
 } // namespace
 
 QList<EpgProgram> XmltvParser::parse(const QString &text) {
@@ -671,32 +651,6 @@ QList<EpgProgram> XmltvParser::parse(QIODevice &device) {
             return std::move(*programs);
     }
     return readSequential(device, device.isSequential() ? 0 : device.size());
-}
-
-// (The futures are named locals: temporaries inside co_await expressions
-// are not handled reliably by every compiler.)
-QCoro::Task<QList<EpgProgram>> XmltvParser::parseAsync(QByteArray document) {
-    QFuture<Outcome> future =
-        QtConcurrent::run([document = std::move(document)]() { return capture([&] { return parse(document); }); });
-    Outcome outcome = co_await future;
-    if (outcome.error)
-        std::rethrow_exception(outcome.error);
-    co_return std::move(outcome.programs);
-}
-
-QCoro::Task<QList<EpgProgram>> XmltvParser::parseFileAsync(QString path) {
-    QFuture<Outcome> future = QtConcurrent::run([path = std::move(path)]() {
-        return capture([&] {
-            QFile file(path);
-            if (!file.open(QIODevice::ReadOnly))
-                throw XmltvError(QStringLiteral("Cannot read the guide file %1: %2").arg(path, file.errorString()));
-            return parse(file);
-        });
-    });
-    Outcome outcome = co_await future;
-    if (outcome.error)
-        std::rethrow_exception(outcome.error);
-    co_return std::move(outcome.programs);
 }
 
 } // namespace morvet
