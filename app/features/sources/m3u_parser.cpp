@@ -1,5 +1,6 @@
 #include "features/sources/m3u_parser.h"
 
+#include "features/sources/text_arena.h"
 #include "features/sources/text_trim.h"
 
 #include <QHash>
@@ -109,10 +110,13 @@ struct Utf8Text {
             e = s;
         }
     }
-    static QString text(const Char *b, const Char *e) {
-        if (b == e)
-            return QStringLiteral("");
-        return QString::fromUtf8(b, e - b);
+    static QString text(TextArena &arena, const Char *b, const Char *e) {
+        // Nearly every field is ASCII: packed into the arena; the rest is
+        // decoded on its own.
+        for (const Char *p = b; p < e; ++p)
+            if (static_cast<unsigned char>(*p) >= 0x80)
+                return QString::fromUtf8(b, e - b);
+        return arena.fromAscii(b, e - b);
     }
 };
 
@@ -131,11 +135,7 @@ struct Utf16Text {
         while (e > b && isTrimSpace(QChar(e[-1])))
             --e;
     }
-    static QString text(const Char *b, const Char *e) {
-        if (b == e)
-            return QStringLiteral("");
-        return QString(reinterpret_cast<const QChar *>(b), e - b);
-    }
+    static QString text(TextArena &arena, const Char *b, const Char *e) { return arena.fromUtf16(b, e - b); }
 };
 
 template <class Char>
@@ -197,10 +197,10 @@ public:
             if (!m_title.set)
                 continue; // a stream line without "#EXTINF" gives nothing
             M3uEntry entry;
-            entry.title = T::text(m_title.b, m_title.e);
-            entry.url = T::text(b, e);
+            entry.title = T::text(m_arena, m_title.b, m_title.e);
+            entry.url = T::text(m_arena, b, e);
             if (m_tvgId.set && m_tvgId.b != m_tvgId.e) // tvg-id="" counts as no tvg-id
-                entry.tvgId = T::text(m_tvgId.b, m_tvgId.e);
+                entry.tvgId = T::text(m_arena, m_tvgId.b, m_tvgId.e);
             // The title very often repeats tvg-name: share the text then.
             entry.tvgName = spanEquals(m_tvgName, m_title) ? entry.title : takeSpan(m_tvgName);
             entry.tvgLogo = takeSpan(m_tvgLogo);
@@ -221,7 +221,7 @@ private:
 
     void resetAttributes() { m_tvgId = m_tvgName = m_tvgLogo = m_groupTitle = Span{}; }
 
-    static QString takeSpan(const Span &s) { return s.set ? T::text(s.b, s.e) : QString(); }
+    QString takeSpan(const Span &s) { return s.set ? T::text(m_arena, s.b, s.e) : QString(); }
 
     static bool spanEquals(const Span &a, const Span &b) {
         return a.set && b.set && (a.e - a.b) == (b.e - b.b) &&
@@ -237,7 +237,7 @@ private:
         if (m_lastGroup.second.isNull() || key != m_lastGroup.first) {
             auto it = m_groups.constFind(key);
             if (it == m_groups.constEnd())
-                it = m_groups.insert(key, T::text(m_groupTitle.b, m_groupTitle.e));
+                it = m_groups.insert(key, T::text(m_arena, m_groupTitle.b, m_groupTitle.e));
             m_lastGroup = {key, *it};
         }
         return m_lastGroup.second;
@@ -285,6 +285,7 @@ private:
         }
     }
 
+    TextArena m_arena;
     Span m_title; // set while a title is pending
     Span m_tvgId, m_tvgName, m_tvgLogo, m_groupTitle;
     QHash<QByteArrayView, QString> m_groups;
@@ -435,12 +436,13 @@ QList<MediaItem> M3uParser::toMediaItems(const QString &sourceId, const M3uParse
     auto convert = [&](qsizetype from, qsizetype to) {
         QList<MediaItem> items;
         items.reserve(to - from);
+        TextArena arena;
         for (qsizetype i = from; i < to; ++i) {
             const M3uEntry &entry = entries[i];
             MediaItem::Fields f;
             f.sourceId = sourceId;
             f.streamId = entry.tvgId.isNull() ? entry.url : entry.tvgId;
-            f.id = MediaItem::makeId(sourceId, f.streamId);
+            f.id = arena.joined(sourceId, u'|', f.streamId); // makeId, packed
             f.name = !entry.title.isEmpty() ? entry.title : !entry.tvgName.isNull() ? entry.tvgName : unnamed;
             f.logoUrl = entry.tvgLogo;
             f.streamUrl = entry.url;

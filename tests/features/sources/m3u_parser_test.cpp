@@ -237,3 +237,33 @@ TEST(M3uParser, BigPlaylistsMatchTheLiteralReading) {
     }
     expectSameAsReference(text);
 }
+
+TEST(M3uParser, FieldTextsAreOrdinaryStrings) {
+    // The reader packs field texts into shared blocks; they must behave like
+    // any other string: outlive the result, stay terminated, detach on change.
+    QList<MediaItem> items;
+    {
+        QByteArray text = "#EXTM3U\n";
+        for (int i = 0; i < 2000; ++i)
+            text += "#EXTINF:-1 tvg-id=\"id" + QByteArray::number(i) + "\" tvg-logo=\"L" + QByteArray::number(i) +
+                    "\",Name " + QByteArray::number(i) + "\nhttp://s/" + QByteArray::number(i) + "\n";
+        items = M3uParser::toMediaItems("src", M3uParser::parseUtf8(text));
+    }
+    ASSERT_EQ(items.size(), 2000);
+    QString name = items[5].name();
+    EXPECT_EQ(name, "Name 5");
+    EXPECT_EQ(std::char_traits<char16_t>::length(reinterpret_cast<const char16_t *>(name.utf16())), 6);
+    name.append(" changed");
+    name[0] = u'n';
+    EXPECT_EQ(name, "name 5 changed");
+    EXPECT_EQ(items[5].name(), "Name 5");
+    EXPECT_EQ(items[6].name(), "Name 6");
+    EXPECT_EQ(items[5].id(), "src|id5");
+    EXPECT_EQ(items[1999].logoUrl(), "L1999");
+    items.remove(0, 1990); // dropping most records leaves the rest intact
+    EXPECT_EQ(items[9].streamUrl(), "http://s/1999");
+    QString last = items[9].name();
+    items.clear();
+    last += u'!'; // possibly the last holder of its block
+    EXPECT_EQ(last, "Name 1999!");
+}
