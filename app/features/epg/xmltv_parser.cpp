@@ -264,7 +264,10 @@ private:
         p.valid = true;
         p.startMs = *startMs;
         p.stopMs = *stopMs;
-        p.channelId = shared(m_channels, channel);
+        // Guides list a channel's programmes together: reuse the last text.
+        if (m_lastChannel.isNull() || channel != m_lastChannel)
+            m_lastChannel = shared(m_channels, channel);
+        p.channelId = m_lastChannel;
     }
 
     void characters(QStringView text) {
@@ -346,6 +349,7 @@ private:
     QList<std::pair<qsizetype, qsizetype>> m_order; // (sequence, index in m_done), only when nested
     QList<EpgProgram> m_done;
     QHash<QString, QString> m_channels;
+    QString m_lastChannel;
     QHash<QString, QString> m_categories;
 };
 
