@@ -228,19 +228,22 @@ private:
                std::memcmp(a.b, b.b, size_t(a.e - a.b) * sizeof(Char)) == 0;
     }
 
-    // Group titles repeat across many entries: share one text per title.
+    // Group titles repeat across many entries: share one text per title
+    // (the last few first, then all titles seen).
     QString groupText() {
         if (!m_groupTitle.set)
             return {};
         const qsizetype n = m_groupTitle.e - m_groupTitle.b;
         const QByteArrayView key(reinterpret_cast<const char *>(m_groupTitle.b), n * qsizetype(sizeof(Char)));
-        if (m_lastGroup.second.isNull() || key != m_lastGroup.first) {
-            auto it = m_groups.constFind(key);
-            if (it == m_groups.constEnd())
-                it = m_groups.insert(key, T::text(m_arena, m_groupTitle.b, m_groupTitle.e));
-            m_lastGroup = {key, *it};
-        }
-        return m_lastGroup.second;
+        for (const auto &[recentKey, text] : m_recentGroups)
+            if (!text.isNull() && recentKey == key)
+                return text;
+        auto it = m_groups.constFind(key);
+        if (it == m_groups.constEnd())
+            it = m_groups.insert(key, T::text(m_arena, m_groupTitle.b, m_groupTitle.e));
+        m_recentGroups[m_nextRecent] = {key, *it};
+        m_nextRecent = (m_nextRecent + 1) % std::size(m_recentGroups);
+        return *it;
     }
 
     void readExtinf(const Char *b, const Char *e) {
@@ -289,7 +292,8 @@ private:
     Span m_title; // set while a title is pending
     Span m_tvgId, m_tvgName, m_tvgLogo, m_groupTitle;
     QHash<QByteArrayView, QString> m_groups;
-    std::pair<QByteArrayView, QString> m_lastGroup;
+    std::pair<QByteArrayView, QString> m_recentGroups[8];
+    size_t m_nextRecent = 0;
 };
 
 
@@ -437,12 +441,15 @@ QList<MediaItem> M3uParser::toMediaItems(const QString &sourceId, const M3uParse
         QList<MediaItem> items;
         items.reserve(to - from);
         TextArena arena;
+        // Every item holds the source id: one copy per thread, so the
+        // threads do not all count references on one shared text.
+        const QString ownSourceId(sourceId.constData(), sourceId.size());
         for (qsizetype i = from; i < to; ++i) {
             const M3uEntry &entry = entries[i];
             MediaItem::Fields f;
-            f.sourceId = sourceId;
+            f.sourceId = ownSourceId;
             f.streamId = entry.tvgId.isNull() ? entry.url : entry.tvgId;
-            f.id = arena.joined(sourceId, u'|', f.streamId); // makeId, packed
+            f.id = arena.joined(ownSourceId, u'|', f.streamId); // makeId, packed
             f.name = !entry.title.isEmpty() ? entry.title : !entry.tvgName.isNull() ? entry.tvgName : unnamed;
             f.logoUrl = entry.tvgLogo;
             f.streamUrl = entry.url;
