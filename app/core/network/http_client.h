@@ -29,9 +29,11 @@ enum class StatusRule {
 
 struct HttpRequest {
     QUrl url;
-    // Appended to the address's query in this order, each part percent-encoded.
+    // Appended to the address's query in this order, each key and value
+    // percent-encoded (every character but A-Z a-z 0-9 - . _ ~), so values
+    // with "#", "?", "/", "%", "&" or "+" reach the server unchanged.
     QList<std::pair<QString, QString>> query;
-    // Unset: the client's defaults.
+    // Unset: the client's defaults. Zero or less: no limit of that kind.
     std::optional<int> connectTimeoutMs;
     std::optional<int> sendTimeoutMs;
     std::optional<int> receiveTimeoutMs;
@@ -54,16 +56,17 @@ struct HttpResponse {
     QString text() const { return QString::fromUtf8(body); }
 };
 
-// A request failed. The message says which way and never holds credentials.
+// A request failed. The message says which way (kind, status, address) and
+// never holds credentials: it is passed through redact().
 class HttpError : public AppError {
 public:
     enum class Kind {
-        ConnectTimeout,
-        SendTimeout,
-        ReceiveTimeout,
-        Connection, // refused, reset, DNS, TLS, ...
-        BadStatus,  // the status rule refused the reply
-        BadBody,    // JSON was required and the body is not JSON
+        ConnectTimeout, // no connection (TCP and TLS) and request sent in time
+        SendTimeout,    // a request body was not sent in time
+        ReceiveTimeout, // the server stayed silent too long while answering
+        Connection,     // refused, reset, DNS, TLS, unsupported scheme, ...
+        BadStatus,      // the status rule refused the reply
+        BadBody,        // JSON was required and the body is not JSON
         Cancelled
     };
 
@@ -82,8 +85,16 @@ private:
 };
 
 struct HttpClientDefaults {
+    // Until the connection (TCP, and TLS for https) is up and the request
+    // has been sent. A request waiting for a free connection to its host
+    // gets the full time again once its own connection starts.
     int connectTimeoutMs = 15'000;
+    // For uploading a request body. The client only sends GET requests,
+    // which have none, so this limit never comes into play today; it is kept
+    // so that the defaults and overrides read like every other client's.
     int sendTimeoutMs = 15'000;
+    // The longest silence while waiting for and reading the reply: every
+    // piece of headers or body that arrives starts it again.
     int receiveTimeoutMs = 30'000;
     // User-Agent, Accept and "Connection: close" (no idle keep-alive).
     QList<std::pair<QByteArray, QByteArray>> headers;
@@ -91,13 +102,22 @@ struct HttpClientDefaults {
     static HttpClientDefaults standard();
 };
 
-// The one HTTP client of the application. GET only; runs on the UI thread's
-// event loop; large JSON bodies are decoded on a worker thread. The client
-// never retries.
+// The one HTTP client of the application. GET only, http and https only;
+// runs on the UI thread's event loop; JSON bodies above 256 KiB are decoded
+// on a worker thread. HTTP/2 is off, redirects are followed unless they lead
+// from https to http. The client never retries (Qt's HTTP layer itself may
+// send an idempotent request once more when the server closes the connection
+// before answering it).
+//
+// A reply counts as JSON by its body, not by its label: many panels send
+// JSON as text/html. A body labelled JSON (application/json, ...+json) that
+// does not decode fails with BadBody; any other body that does not decode is
+// kept as text.
 class HttpClient : public QObject {
     Q_OBJECT
 public:
     explicit HttpClient(HttpClientDefaults defaults = HttpClientDefaults::standard(), QObject *parent = nullptr);
+    // Requests still running fail with Cancelled.
     ~HttpClient() override;
 
     const HttpClientDefaults &defaults() const { return m_defaults; }

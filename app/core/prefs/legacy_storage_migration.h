@@ -9,7 +9,7 @@ namespace morvet {
 // Carries the storage folders of the application's former name ("tavelo")
 // over to the slug folders, once, at start-up: in application support (errors
 // reach the caller) and in documents (errors ignored). An existing slug folder
-// is never merged into or overwritten.
+// is never merged into or overwritten. The file work runs off the UI thread.
 class LegacyStorageMigration {
 public:
     static inline const QString kLegacyName = QStringLiteral("tavelo");
@@ -17,8 +17,13 @@ public:
     static QCoro::Task<> run();
 
     // One base folder: rename "<base>/tavelo" to "<base>/<slug>", or copy it
-    // when the rename fails. Throws AppError when the copy fails.
+    // (files and folders, recursively; the legacy folder stays) when the
+    // rename fails. Each outcome is logged; a failed copy is logged
+    // ("legacy migration FAILED") and keeps what was copied.
     static QCoro::Task<> migrateIn(QString baseDir, QString slug);
+
+    // Tests: make every rename fail, so the copy path runs.
+    static void setRenameFailsForTesting(bool fails);
 };
 
 } // namespace morvet

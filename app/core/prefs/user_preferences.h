@@ -7,6 +7,7 @@
 
 #include <QCoroTask>
 
+#include <memory>
 #include <optional>
 
 namespace morvet {
@@ -15,9 +16,13 @@ class SecretStore;
 
 // Single string settings in one flat JSON file
 // ("<application support>/<slug>/settings.json"), keys in first-set order.
-// The file is read once (all early callers share that one read); every change
-// rewrites the whole file atomically, one write after the other in call order.
-// "tmdb_api_key" is a credential: it lives in the key store, never in the file.
+// The file is read once, off the UI thread (all early callers share that one
+// read); every change rewrites the whole file atomically, one write after the
+// other in call order. A file that cannot be read is logged, treated as empty
+// and kept aside as "settings.json.bak" before it is first rewritten.
+// "tmdb_api_key" is a credential: it lives in the key store, never in the file;
+// a value left in the file by an earlier version is moved into the key store
+// on first read.
 class UserPreferences : public QObject {
     Q_OBJECT
 public:
@@ -28,13 +33,17 @@ public:
     UserPreferences(QString filePath, SecretStore &secrets, QObject *parent = nullptr);
     ~UserPreferences() override;
 
-    // The text under key; nothing when absent or not a text.
+    // The text under key; nothing when absent or not a text. Callers that
+    // were waiting for a load whose folder could not be created get its error.
     QCoro::Task<std::optional<QString>> getString(QString key);
 
     // Trims value; empty (or nothing) removes the key. Fails (AppError) when
     // the file or the key store cannot be written; the in-memory change stays.
     QCoro::Task<> setString(QString key, std::optional<QString> value);
     QCoro::Task<> remove(QString key);
+
+    // How many times the file has been read (one per run when all is well).
+    int fileReads() const;
 
 private:
     struct Impl;

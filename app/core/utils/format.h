@@ -11,7 +11,8 @@ namespace morvet {
 // at least two digits (125 hours gives "125:00:00"). Negative counts as zero.
 QString formatDuration(std::chrono::milliseconds duration);
 
-// "yyyy-MM-dd HH:mm" in local time.
+// "yyyy-MM-dd HH:mm" in local time (year at least four digits, 24-hour
+// clock). An invalid date-time gives an empty text.
 QString formatLocalDateTime(const QDateTime &instant);
 
 } // namespace morvet

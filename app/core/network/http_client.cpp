@@ -1,0 +1,438 @@
+#include "core/network/http_client.h"
+
+#include "core/state/app_scope.h"
+#include "core/utils/redact.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QMetaEnum>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QScopeGuard>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoroFuture>
+#include <QCoroSignal>
+
+#include <algorithm>
+
+namespace morvet {
+
+namespace {
+
+using Kind = HttpError::Kind;
+
+// Bodies above this size are decoded on a worker thread: a panel's full
+// catalogue can be tens of megabytes and must not stall the UI thread.
+constexpr qsizetype kWorkerDecodeThreshold = 256 * 1024;
+
+// A Content-Length above this is not trusted for reserving the body buffer.
+constexpr qint64 kMaxReserve = 256LL * 1024 * 1024;
+
+// ---------------------------------------------------------------------------
+// JSON decoding (pure, safe on any thread)
+
+struct Decoded {
+    enum class State { Empty, Json, NotJson };
+    State state = State::Empty;
+    QJsonValue value;
+    QString error;
+};
+
+bool isJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+bool startsLikeScalar(char c) {
+    return c == '"' || c == '-' || (c >= '0' && c <= '9') || c == 't' || c == 'f' || c == 'n';
+}
+
+Decoded notJson(const QString &why) { return {Decoded::State::NotJson, {}, why}; }
+
+Decoded decodeJson(const QByteArray &body) {
+    qsizetype start = body.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    while (start < body.size() && isJsonSpace(body.at(start)))
+        ++start;
+    if (start == body.size())
+        return {};
+    const char first = body.at(start);
+    // A view of the body from its first significant byte: no copy.
+    const QByteArray view = QByteArray::fromRawData(body.constData() + start, body.size() - start);
+    QJsonParseError parseError;
+
+    if (first == '{' || first == '[') {
+        const QJsonDocument doc = QJsonDocument::fromJson(view, &parseError);
+        if (parseError.error != QJsonParseError::NoError)
+            return notJson(QStringLiteral("%1 at offset %2").arg(parseError.errorString()).arg(start + parseError.offset));
+        return {Decoded::State::Json, doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array()), {}};
+    }
+    if (startsLikeScalar(first)) {
+        // QJsonDocument only reads objects and arrays: read a top-level
+        // scalar ("Blocked", 42, true, null) as the only item of a list.
+        // Scalars are small, so the copy costs nothing.
+        QByteArray wrapped;
+        wrapped.reserve(view.size() + 2);
+        wrapped.append('[').append(view).append(']');
+        const QJsonDocument doc = QJsonDocument::fromJson(wrapped, &parseError);
+        if (parseError.error == QJsonParseError::NoError && doc.isArray() && doc.array().size() == 1)
+            return {Decoded::State::Json, doc.array().at(0), {}};
+        return notJson(QStringLiteral("not a single JSON value"));
+    }
+    return notJson(QStringLiteral("does not start like JSON"));
+}
+
+// application/json, text/json, application/x-json, application/<x>+json
+bool isLabelledJson(const QByteArray &contentType) {
+    const QByteArray mime = contentType.split(';').value(0).trimmed().toLower();
+    const qsizetype slash = mime.indexOf('/');
+    if (slash < 0)
+        return false;
+    const QByteArray subtype = mime.mid(slash + 1);
+    return subtype == "json" || subtype == "x-json" || subtype.endsWith("+json");
+}
+
+// ---------------------------------------------------------------------------
+// Addresses and messages
+
+QUrl withQuery(QUrl url, const QList<std::pair<QString, QString>> &query) {
+    if (query.isEmpty())
+        return url;
+    QString encoded = url.query(QUrl::FullyEncoded);
+    for (const auto &[key, value] : query) {
+        if (!encoded.isEmpty())
+            encoded += QLatin1Char('&');
+        encoded += QString::fromLatin1(QUrl::toPercentEncoding(key));
+        encoded += QLatin1Char('=');
+        encoded += QString::fromLatin1(QUrl::toPercentEncoding(value));
+    }
+    url.setQuery(encoded);
+    return url;
+}
+
+QString safeAddress(const QUrl &url) { return url.toString(QUrl::RemoveUserInfo | QUrl::FullyEncoded); }
+
+// "<kind> (<detail>) for GET <address>"; HttpError redacts the whole text.
+QString describe(Kind kind, const QString &detail, const QUrl &url) {
+    return QStringLiteral("%1 (%2) for GET %3").arg(HttpError::kindName(kind), detail, safeAddress(url));
+}
+
+// Qt's error texts may hold the whole address, credentials included: cut
+// out every spelling of it (the message names the address once, redacted).
+QString scrubbedErrorText(QString text, const QList<QUrl> &urls) {
+    for (const QUrl &url : urls) {
+        for (const QString &spelling : {url.toString(), url.toString(QUrl::FullyEncoded), url.toDisplayString(),
+                                        url.toString(QUrl::RemoveUserInfo), safeAddress(url)}) {
+            if (!spelling.isEmpty())
+                text.replace(spelling, QStringLiteral("<address>"));
+        }
+    }
+    return text;
+}
+
+QString networkErrorName(QNetworkReply::NetworkError error) {
+    const char *key = QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error);
+    return key ? QString::fromLatin1(key) : QString::number(int(error));
+}
+
+// The errors Qt raises for a reply whose status is 4xx or 5xx: the reply
+// did arrive, so the status rule decides, not the transport.
+bool isStatusError(QNetworkReply::NetworkError error) {
+    const int code = int(error);
+    return (code >= 201 && code <= 299) || error == QNetworkReply::ProtocolInvalidOperationError ||
+           (code >= 401 && code <= 499);
+}
+
+bool accepts(StatusRule rule, int status) {
+    switch (rule) {
+    case StatusRule::Success2xx:
+        return status >= 200 && status <= 299;
+    case StatusRule::Below500:
+        return status < 500;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Time-outs and body collection of one reply
+//
+// connect: from the start (and again when the socket starts connecting,
+//   after a wait for a free connection, or for a redirect's next hop) until
+//   the request has been sent, which for https includes the TLS handshake.
+// receive: from then on, the longest silence: every header or body piece
+//   that arrives starts it again.
+// send: only for request bodies; GET has none, so it is never armed.
+class ReplyWatch {
+public:
+    ReplyWatch(QNetworkReply *reply, int connectMs, int receiveMs)
+        : m_reply(reply), m_connectMs(connectMs), m_receiveMs(receiveMs) {
+        m_connectTimer.setSingleShot(true);
+        m_receiveTimer.setSingleShot(true);
+        QObject::connect(&m_connectTimer, &QTimer::timeout, &m_context, [this] { expire(Kind::ConnectTimeout); });
+        QObject::connect(&m_receiveTimer, &QTimer::timeout, &m_context, [this] { expire(Kind::ReceiveTimeout); });
+        QObject::connect(reply, &QNetworkReply::socketStartedConnecting, &m_context, [this] {
+            if (!m_sent)
+                armConnect();
+        });
+        QObject::connect(reply, &QNetworkReply::requestSent, &m_context, [this] { markSent(); });
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, &m_context, [this] { heardFromServer(); });
+        QObject::connect(reply, &QNetworkReply::downloadProgress, &m_context, [this] { heardFromServer(); });
+        QObject::connect(reply, &QIODevice::readyRead, &m_context, [this] {
+            heardFromServer();
+            collect();
+        });
+        QObject::connect(reply, &QNetworkReply::redirected, &m_context, [this] {
+            m_sent = false;
+            m_receiveTimer.stop();
+            armConnect();
+        });
+        armConnect();
+    }
+
+    // The reply has finished: stop the clocks and take what is left.
+    void finish() {
+        m_connectTimer.stop();
+        m_receiveTimer.stop();
+        if (m_reply)
+            collect();
+    }
+
+    std::optional<Kind> expired() const { return m_expired; }
+    int limitMs(Kind kind) const { return kind == Kind::ConnectTimeout ? m_connectMs : m_receiveMs; }
+    QByteArray takeBody() { return std::move(m_body); }
+
+private:
+    void armConnect() {
+        if (m_connectMs > 0)
+            m_connectTimer.start(m_connectMs);
+    }
+    void markSent() {
+        m_sent = true;
+        m_connectTimer.stop();
+        if (m_receiveMs > 0)
+            m_receiveTimer.start(m_receiveMs);
+    }
+    void heardFromServer() {
+        if (!m_sent)
+            markSent(); // whatever the server sends proves the request went out
+        else if (m_receiveMs > 0)
+            m_receiveTimer.start(m_receiveMs);
+    }
+    void expire(Kind kind) {
+        if (m_expired || !m_reply)
+            return;
+        m_expired = kind;
+        m_connectTimer.stop();
+        m_receiveTimer.stop();
+        // Aborting finishes the reply, which resumes the awaiting request
+        // and ends this watch: do it from the event loop, not from inside
+        // this timer's own signal.
+        QMetaObject::invokeMethod(m_reply.data(), &QNetworkReply::abort, Qt::QueuedConnection);
+    }
+    // Reads what has arrived straight into the body, so a big body is copied
+    // once, and reserves the announced size up front instead of regrowing.
+    void collect() {
+        const qint64 available = m_reply->bytesAvailable();
+        if (available <= 0)
+            return;
+        if (m_body.isEmpty()) {
+            const qint64 announced = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+            if (announced > available && announced <= kMaxReserve)
+                m_body.reserve(qsizetype(announced));
+        }
+        const qsizetype old = m_body.size();
+        m_body.resize(old + qsizetype(available));
+        const qint64 got = m_reply->read(m_body.data() + old, available);
+        m_body.resize(old + qsizetype(std::max<qint64>(got, 0)));
+    }
+
+    QPointer<QNetworkReply> m_reply;
+    int m_connectMs;
+    int m_receiveMs;
+    bool m_sent = false;
+    std::optional<Kind> m_expired;
+    QByteArray m_body;
+    QTimer m_connectTimer;
+    QTimer m_receiveTimer;
+    QObject m_context; // owns the connections above; declared last, so it goes first
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+HttpError::HttpError(Kind kind, const QString &message, std::optional<HttpResponse> response)
+    : AppError(redact(message)), m_kind(kind), m_response(std::move(response)) {}
+
+QString HttpError::kindName(Kind kind) {
+    switch (kind) {
+    case Kind::ConnectTimeout:
+        return QStringLiteral("connect time-out");
+    case Kind::SendTimeout:
+        return QStringLiteral("send time-out");
+    case Kind::ReceiveTimeout:
+        return QStringLiteral("receive time-out");
+    case Kind::Connection:
+        return QStringLiteral("connection failed");
+    case Kind::BadStatus:
+        return QStringLiteral("bad status");
+    case Kind::BadBody:
+        return QStringLiteral("bad body");
+    case Kind::Cancelled:
+        return QStringLiteral("cancelled");
+    }
+    return QStringLiteral("failed");
+}
+
+HttpClientDefaults HttpClientDefaults::standard() {
+    HttpClientDefaults defaults;
+    defaults.headers = {
+        {"User-Agent", "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/537.36 (KHTML, like Gecko) "
+                       "Chrome/120.0.0.0 Safari/537.36"},
+        {"Accept", "application/json, text/javascript, text/plain, */*;q=0.8"},
+        // Every connection is closed once its reply is in: none is kept idle.
+        {"Connection", "close"},
+    };
+    return defaults;
+}
+
+HttpClient::HttpClient(HttpClientDefaults defaults, QObject *parent)
+    : QObject(parent), m_defaults(std::move(defaults)), m_manager(new QNetworkAccessManager(this)) {
+    // Qt 6.4 opens at most 6 HTTP/1 connections per host and port (the
+    // number became configurable only in Qt 6.5); further requests to the
+    // same host wait for a free connection. We keep Qt's limit rather than
+    // the 24 we would otherwise allow.
+    m_manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    m_manager->setAutoDeleteReplies(false);
+}
+
+HttpClient::~HttpClient() {
+    // Finish every running request as Cancelled. An awaiting request
+    // resumes from the event loop later (also one whose reply has just
+    // finished), and only while its reply exists: so every reply must
+    // outlive the manager. Each is left to its request, which deletes it.
+    const auto replies = m_manager->findChildren<QNetworkReply *>(Qt::FindDirectChildrenOnly);
+    for (QNetworkReply *reply : replies) {
+        reply->setParent(nullptr);
+        if (!reply->isFinished())
+            reply->abort();
+    }
+}
+
+QCoro::Task<HttpResponse> HttpClient::get(HttpRequest request) {
+    const QUrl url = withQuery(request.url, request.query);
+    const QString scheme = url.scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        throw HttpError(Kind::Connection, describe(Kind::Connection, QStringLiteral("only http and https addresses are fetched"), url));
+
+    QNetworkRequest netRequest(url);
+    // HTTP/1.1 only, so that "Connection: close" means what it says.
+    netRequest.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    netRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    // No idle keep-alive: Qt keeps a connection open for reuse even when we
+    // asked for "Connection: close" and the server kept it; an expiry of zero
+    // closes it as soon as its last reply is in.
+    netRequest.setAttribute(QNetworkRequest::ConnectionCacheExpiryTimeoutSecondsAttribute, 0);
+    for (const auto &[name, value] : m_defaults.headers)
+        netRequest.setRawHeader(name, value);
+    for (const auto &[name, value] : request.headers)
+        netRequest.setRawHeader(name, value); // replaces a default of the same name
+
+    const int connectMs = request.connectTimeoutMs.value_or(m_defaults.connectTimeoutMs);
+    const int receiveMs = request.receiveTimeoutMs.value_or(m_defaults.receiveTimeoutMs);
+
+    QPointer<QNetworkReply> reply = m_manager->get(netRequest);
+    const auto release = qScopeGuard([&reply] {
+        if (reply)
+            reply->deleteLater();
+    });
+    ReplyWatch watch(reply, connectMs, receiveMs);
+    if (!reply->isFinished())
+        co_await qCoro(reply.data(), &QNetworkReply::finished);
+    // From here on nothing touches the client: its destructor may be what
+    // finished the reply.
+    watch.finish();
+
+    if (const auto expired = watch.expired()) {
+        const QString detail = *expired == Kind::ConnectTimeout
+                                   ? QStringLiteral("no connection within %1 ms").arg(watch.limitMs(*expired))
+                                   : QStringLiteral("no data for %1 ms").arg(watch.limitMs(*expired));
+        throw HttpError(*expired, describe(*expired, detail, url));
+    }
+
+    const QNetworkReply::NetworkError error = reply->error();
+    const QUrl finalUrl = reply->url();
+    if (error != QNetworkReply::NoError && !isStatusError(error)) {
+        if (error == QNetworkReply::OperationCanceledError)
+            throw HttpError(Kind::Cancelled, describe(Kind::Cancelled, QStringLiteral("the request was cancelled"), url));
+        const QString detail = networkErrorName(error) + QStringLiteral(": ") +
+                               scrubbedErrorText(reply->errorString(), {url, finalUrl});
+        throw HttpError(Kind::Connection, describe(Kind::Connection, detail, finalUrl));
+    }
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid())
+        throw HttpError(Kind::Connection, describe(Kind::Connection, QStringLiteral("no HTTP status in the reply"), finalUrl));
+
+    HttpResponse response;
+    response.statusCode = status.toInt();
+    response.url = finalUrl;
+    response.contentType = reply->rawHeader("Content-Type");
+    response.body = watch.takeBody();
+
+    if (!accepts(request.statusRule, response.statusCode)) {
+        const QString detail = QStringLiteral("HTTP %1").arg(response.statusCode);
+        throw HttpError(Kind::BadStatus, describe(Kind::BadStatus, detail, finalUrl), std::move(response));
+    }
+
+    if (request.responseType == ResponseType::Json && !response.body.isEmpty()) {
+        Decoded decoded;
+        if (response.body.size() > kWorkerDecodeThreshold) {
+            // The lambda shares the body's buffer; nothing is copied. (The
+            // future is a named object: GCC 12 destroys lambda captures in a
+            // co_await expression twice.)
+            QFuture<Decoded> decoding = QtConcurrent::run([body = response.body] { return decodeJson(body); });
+            decoded = co_await decoding;
+        } else {
+            decoded = decodeJson(response.body);
+        }
+        switch (decoded.state) {
+        case Decoded::State::Json:
+            response.json = std::move(decoded.value);
+            break;
+        case Decoded::State::Empty:
+            break;
+        case Decoded::State::NotJson:
+            if (isLabelledJson(response.contentType)) {
+                const QString detail = QStringLiteral("labelled %1 but %2")
+                                           .arg(QString::fromLatin1(response.contentType), decoded.error);
+                throw HttpError(Kind::BadBody, describe(Kind::BadBody, detail, finalUrl), std::move(response));
+            }
+            break; // not labelled JSON: kept as text
+        }
+    }
+    co_return response;
+}
+
+QCoro::Task<QJsonValue> HttpClient::getJson(HttpRequest request) {
+    request.responseType = ResponseType::Json;
+    HttpResponse response = co_await get(std::move(request));
+    if (!response.json) {
+        const QString detail =
+            response.body.isEmpty()
+                ? QStringLiteral("the body is empty")
+                : QStringLiteral("the body is not JSON (%1)")
+                      .arg(response.contentType.isEmpty() ? QStringLiteral("no content type")
+                                                          : QString::fromLatin1(response.contentType));
+        const QUrl url = response.url;
+        throw HttpError(Kind::BadBody, describe(Kind::BadBody, detail, url), std::move(response));
+    }
+    co_return *std::move(response.json);
+}
+
+HttpClient &dioProvider() {
+    return AppScope::current().service<HttpClient>([] { return std::make_unique<HttpClient>(); });
+}
+
+} // namespace morvet

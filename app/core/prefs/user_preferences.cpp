@@ -1,0 +1,332 @@
+#include "core/prefs/user_preferences.h"
+
+#include "core/config/app_paths.h"
+#include "core/platform/secret_store.h"
+#include "core/prefs/settings_file.h"
+#include "core/state/app_scope.h"
+#include "core/state/turn_queue.h"
+#include "core/utils/app_error.h"
+#include "core/utils/log.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonValue>
+#include <QScopeGuard>
+#include <QSet>
+#include <QThreadPool>
+#include <QtConcurrent>
+
+#include <QCoroFuture>
+
+namespace morvet {
+
+namespace {
+
+// The settings map, keys in the order in which they were first set.
+// (QJsonObject sorts its keys, so it cannot hold that order itself.)
+struct Entries {
+    QStringList order;
+    QHash<QString, QJsonValue> values;
+
+    void set(const QString &key, const QJsonValue &value) {
+        if (!values.contains(key))
+            order.append(key);
+        values.insert(key, value);
+    }
+    bool remove(const QString &key) {
+        if (values.remove(key) == 0)
+            return false;
+        order.removeOne(key);
+        return true;
+    }
+    std::optional<QString> text(const QString &key) const {
+        const auto it = values.constFind(key);
+        if (it == values.constEnd() || !it->isString())
+            return std::nullopt;
+        return it->toString();
+    }
+};
+
+// One JSON value as compact text.
+QByteArray encodeValue(const QJsonValue &value) {
+    const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return wrapped.mid(1, wrapped.size() - 2); // strip the [ ]
+}
+
+QByteArray encode(const Entries &entries) {
+    QByteArray out("{");
+    for (qsizetype i = 0; i < entries.order.size(); ++i) {
+        const QString &key = entries.order.at(i);
+        if (i > 0)
+            out += ',';
+        out += encodeValue(QJsonValue(key));
+        out += ':';
+        out += encodeValue(entries.values.value(key));
+    }
+    out += '}';
+    return out;
+}
+
+// The keys of a JSON object text in the order in which they appear (the text
+// is known to be a valid object).
+QStringList topLevelKeys(const QByteArray &json) {
+    QStringList keys;
+    QSet<QString> seen;
+    int depth = 0;
+    bool expectKey = false;
+    for (qsizetype i = 0; i < json.size(); ++i) {
+        const char c = json.at(i);
+        if (c == '"') {
+            qsizetype end = i + 1;
+            while (end < json.size() && json.at(end) != '"')
+                end += json.at(end) == '\\' ? 2 : 1;
+            if (depth == 1 && expectKey) {
+                const QByteArray token = '[' + json.mid(i, end - i + 1) + ']';
+                const QString key = QJsonDocument::fromJson(token).array().at(0).toString();
+                if (!seen.contains(key)) {
+                    seen.insert(key);
+                    keys.append(key);
+                }
+                expectKey = false;
+            }
+            i = end;
+        } else if (c == '{' || c == '[') {
+            ++depth;
+            if (c == '{' && depth == 1)
+                expectKey = true;
+        } else if (c == '}' || c == ']') {
+            --depth;
+        } else if (c == ',' && depth == 1) {
+            expectKey = true;
+        }
+    }
+    return keys;
+}
+
+// Qt reads only an object or an array as a whole document; this tells whether
+// the text is one other JSON value (a text, a number, true, false, null).
+bool isLoneJsonValue(const QByteArray &json) {
+    QJsonParseError error;
+    const QJsonDocument wrapped = QJsonDocument::fromJson('[' + json + ']', &error);
+    return error.error == QJsonParseError::NoError && wrapped.array().size() == 1;
+}
+
+struct Loaded {
+    Entries entries;
+    QString parseError;    // the file could not be read or decoded (logged)
+    QString folderError;   // the folder could not be created
+    bool keepAside = false; // the file holds something a rewrite would lose
+};
+
+// Blocking; runs on the store's file thread.
+Loaded loadFile(const QString &path) {
+    Loaded loaded;
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        loaded.folderError = QStringLiteral("Could not create the settings folder %1").arg(folder);
+        return loaded;
+    }
+    const SettingsFile::Contents contents = SettingsFile::read(path);
+    if (!contents.exists)
+        return loaded;
+    if (!contents.readError.isEmpty()) {
+        loaded.parseError = contents.readError;
+        loaded.keepAside = contents.regularFile;
+        return loaded;
+    }
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(contents.bytes, &error);
+    const bool blank = SettingsFile::isBlank(contents.bytes);
+    if (error.error != QJsonParseError::NoError && isLoneJsonValue(contents.bytes)) {
+        loaded.keepAside = true; // valid JSON, just not an object
+        return loaded;
+    }
+    if (error.error != QJsonParseError::NoError) {
+        loaded.parseError = QStringLiteral("%1 is not valid JSON (%2 at offset %3)")
+                                .arg(path, error.errorString())
+                                .arg(error.offset);
+        loaded.keepAside = !blank;
+        return loaded;
+    }
+    if (!document.isObject()) {
+        loaded.keepAside = true;
+        return loaded;
+    }
+    const QJsonObject object = document.object();
+    for (const QString &key : topLevelKeys(contents.bytes))
+        loaded.entries.set(key, object.value(key));
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it)
+        loaded.entries.set(it.key(), it.value()); // keeps order; adds anything the scan missed
+    return loaded;
+}
+
+QString failureLine(const QString &what, const QString &error, const QString &where) {
+    return what + QStringLiteral(" FAILED: ") + error + QLatin1Char('\n') + QStringLiteral("    at ") + where;
+}
+
+struct PendingLoad {
+    Completion done;
+    QString error; // for the callers that waited for it
+};
+
+} // namespace
+
+struct UserPreferences::Impl {
+    Impl(QString filePath, SecretStore &secretStore) : path(std::move(filePath)), secrets(secretStore) {
+        files.setMaxThreadCount(1); // file work in call order, never two at once
+    }
+
+    QString path;
+    SecretStore &secrets;
+    QThreadPool files;
+    std::optional<Entries> entries;
+    std::shared_ptr<PendingLoad> loading;
+    bool keepAside = false;
+    TurnQueue writes;
+    TurnQueue secretTurns; // key-store operations one after the other
+    int fileReads = 0;
+
+    QCoro::Task<> ensureLoaded() {
+        if (entries)
+            co_return;
+        if (loading) {
+            const std::shared_ptr<PendingLoad> pending = loading;
+            const QFuture<void> ended = pending->done.future();
+            co_await ended;
+            if (!pending->error.isEmpty())
+                throw AppError(pending->error);
+            co_return;
+        }
+
+        auto pending = std::make_shared<PendingLoad>();
+        loading = pending;
+        auto end = qScopeGuard([this, pending] {
+            if (!entries)
+                entries.emplace();
+            loading.reset();
+            pending->done.finish();
+        });
+        ++fileReads;
+        // No capturing lambda inside the co_await: GCC 12 destroys its captures
+        // wrongly. The work is started first and its future awaited by name.
+        QFuture<Loaded> reading = QtConcurrent::run(&files, loadFile, path);
+        Loaded loaded = co_await reading;
+        if (!loaded.folderError.isEmpty()) {
+            pending->error = loaded.folderError;
+            entries.emplace();
+            co_return; // this caller goes on with the empty map
+        }
+        if (!loaded.parseError.isEmpty())
+            log::app(failureLine(QStringLiteral("prefs.parse"), loaded.parseError,
+                                 QStringLiteral("UserPreferences::load")));
+        keepAside = loaded.keepAside;
+        entries = std::move(loaded.entries);
+    }
+
+    // Rewrites the whole file after every write before it, with the map as it
+    // is when this write's turn comes.
+    QCoro::Task<> writeFile() {
+        auto turn = co_await writes.take();
+        const QByteArray bytes = encode(*entries);
+        const bool aside = keepAside;
+        QFuture<QString> writing = QtConcurrent::run(&files, &SettingsFile::writeAtomically, path, bytes, aside);
+        const QString error = co_await writing;
+        if (error.isEmpty()) {
+            keepAside = false;
+            co_return;
+        }
+        log::app(failureLine(QStringLiteral("prefs.write"), error, QStringLiteral("UserPreferences::write")));
+        throw AppError(QStringLiteral("Could not save the settings: ") + error);
+    }
+
+    // Writes the file but only logs a failure: used when a value has already
+    // gone safely into the key store and the file just drops its old copy.
+    QCoro::Task<> writeFileQuietly() {
+        try {
+            co_await writeFile();
+        } catch (const AppError &) {
+            // already logged; the next write tries again
+        }
+    }
+
+    QCoro::Task<std::optional<QString>> readTmdbKey() {
+        auto turn = co_await secretTurns.take();
+        const std::optional<QString> inFile = entries->text(kTmdbApiKey);
+        std::optional<QString> stored;
+        try {
+            stored = co_await secrets.read(kTmdbApiKey);
+        } catch (const AppError &) {
+            if (inFile)
+                co_return inFile; // the key store cannot be asked; the old copy still works
+            throw;
+        }
+        if (stored) {
+            if (entries->remove(kTmdbApiKey))
+                co_await writeFileQuietly();
+            co_return stored;
+        }
+        if (!inFile)
+            co_return std::nullopt;
+        // A value left in the file by an earlier version: move it into the key
+        // store, and drop it from the file only once the key store has it.
+        try {
+            co_await secrets.write(kTmdbApiKey, *inFile);
+        } catch (const AppError &) {
+            co_return inFile;
+        }
+        if (entries->remove(kTmdbApiKey))
+            co_await writeFileQuietly();
+        co_return inFile;
+    }
+
+    QCoro::Task<> writeTmdbKey(QString value) {
+        auto turn = co_await secretTurns.take();
+        if (value.isEmpty())
+            co_await secrets.remove(kTmdbApiKey);
+        else
+            co_await secrets.write(kTmdbApiKey, value);
+        if (entries->remove(kTmdbApiKey))
+            co_await writeFile();
+    }
+};
+
+UserPreferences::UserPreferences(QString filePath, SecretStore &secrets, QObject *parent)
+    : QObject(parent), d(std::make_unique<Impl>(std::move(filePath), secrets)) {}
+
+UserPreferences::~UserPreferences() = default;
+
+QCoro::Task<std::optional<QString>> UserPreferences::getString(QString key) {
+    co_await d->ensureLoaded();
+    if (key == kTmdbApiKey)
+        co_return co_await d->readTmdbKey();
+    co_return d->entries->text(key);
+}
+
+QCoro::Task<> UserPreferences::setString(QString key, std::optional<QString> value) {
+    const QString trimmed = value ? value->trimmed() : QString();
+    co_await d->ensureLoaded();
+    if (key == kTmdbApiKey) {
+        co_await d->writeTmdbKey(trimmed);
+        co_return;
+    }
+    if (trimmed.isEmpty())
+        d->entries->remove(key);
+    else
+        d->entries->set(key, trimmed);
+    co_await d->writeFile();
+}
+
+QCoro::Task<> UserPreferences::remove(QString key) { return setString(std::move(key), std::nullopt); }
+
+int UserPreferences::fileReads() const { return d->fileReads; }
+
+UserPreferences &userPreferencesProvider() {
+    return AppScope::current().service<UserPreferences>([] {
+        return std::make_unique<UserPreferences>(AppPaths::userSettingsFile(), secretStoreProvider());
+    });
+}
+
+} // namespace morvet
