@@ -2,13 +2,9 @@
 
 #include "support/async.h"
 
-#include <QHttpServer>
-#include <QHttpServerResponse>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QTemporaryDir>
+#include "support/test_http_server.h"
 
-#include <QCoroNetworkReply>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -44,23 +40,13 @@ QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArra
     return path;
 }
 
-// A plain fetch over Qt's network stack, standing in for the shared client.
-struct LoopbackFetch {
-    QNetworkAccessManager manager;
+// Counts the requests a load makes, standing in for the shared client.
+struct CountingFetch {
     int calls = 0;
-
     M3uPlaylistLoader::Fetch fetch() {
-        return [this](HttpRequest request) -> QCoro::Task<HttpResponse> {
+        return [this](HttpRequest request) {
             ++calls;
-            EXPECT_EQ(request.responseType, ResponseType::PlainText);
-            QNetworkReply *reply = manager.get(QNetworkRequest(request.url));
-            co_await reply;
-            HttpResponse response;
-            response.statusCode = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-            response.url = reply->url();
-            response.body = reply->readAll();
-            reply->deleteLater();
-            co_return response;
+            return dioProvider().get(std::move(request));
         };
     }
 };
@@ -79,7 +65,7 @@ std::string failureOf(QCoro::Task<M3uParseResult> &&task) {
 TEST(M3uPlaylistLoader, ReadsALocalFile) {
     QTemporaryDir dir;
     const QString path = writeFile(dir, "list.m3u", playlist(5000) + kLocalEntries);
-    LoopbackFetch web;
+    CountingFetch web;
     const M3uParseResult result = await(M3uPlaylistLoader::load(path, web.fetch()));
     EXPECT_EQ(web.calls, 0);
     ASSERT_EQ(result.entries.size(), 5006); // a local playlist keeps local addresses
@@ -96,7 +82,7 @@ TEST(M3uPlaylistLoader, LocalReadFailures) {
     QTemporaryDir dir;
     const QString notUtf8 = writeFile(dir, "latin1.m3u", "#EXTM3U\n#EXTINF:-1,Caf\xE9\nhttp://a\n");
     const QString good = writeFile(dir, "good.m3u", playlist(2));
-    LoopbackFetch web;
+    CountingFetch web;
     EXPECT_NE(failureOf(M3uPlaylistLoader::load(notUtf8, web.fetch())).find("not valid UTF-8"), std::string::npos);
     EXPECT_NE(failureOf(M3uPlaylistLoader::load(dir.filePath("missing.m3u"), web.fetch())).find("Cannot read"),
               std::string::npos);
@@ -108,34 +94,42 @@ TEST(M3uPlaylistLoader, LocalReadFailures) {
 }
 
 TEST(M3uPlaylistLoader, FetchesAWebPlaylistAndKeepsOnlyNetworkStreams) {
-    QHttpServer server;
+    morvet::test::TestHttpServer server;
     const QByteArray body = "\xEF\xBB\xBF" + playlist(3000) + kLocalEntries;
-    server.route("/list.m3u", [&body]() { return QHttpServerResponse("audio/x-mpegurl", body); });
-    server.route("/latin1.m3u", []() {
-        return QHttpServerResponse("audio/x-mpegurl", QByteArray("#EXTINF:-1,Caf\xE9\nhttp://a/1\n"));
-    });
-    server.route("/gone.m3u", []() { return QHttpServerResponse(QHttpServerResponse::StatusCode::NotFound); });
-    const quint16 port = server.listen(QHostAddress::LocalHost, 0);
-    ASSERT_NE(port, 0);
-    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(port);
+    server.route("/list.m3u", morvet::test::TestResponse::withType("audio/x-mpegurl", body));
+    // Declared as JSON: still read as text.
+    server.route("/list.json", morvet::test::TestResponse::json(playlist(3)));
+    server.route("/latin1.m3u", morvet::test::TestResponse::text("#EXTINF:-1,Caf\xE9\nhttp://a/1\n"));
+    server.route("/gone.m3u", morvet::test::TestResponse::text("gone", 404));
+    server.route("/empty.m3u", morvet::test::TestResponse::text(""));
 
-    EXPECT_EQ(M3uPlaylistLoader::requestFor(base).responseType, ResponseType::PlainText);
-    EXPECT_EQ(M3uPlaylistLoader::requestFor(base).statusRule, StatusRule::Success2xx);
+    EXPECT_EQ(M3uPlaylistLoader::requestFor(server.baseUrl()).responseType, ResponseType::PlainText);
+    EXPECT_EQ(M3uPlaylistLoader::requestFor(server.baseUrl()).statusRule, StatusRule::Success2xx);
 
-    LoopbackFetch web;
-    const M3uParseResult result = await(M3uPlaylistLoader::load(base + "/list.m3u", web.fetch()));
-    EXPECT_EQ(web.calls, 1);
+    const M3uParseResult result = await(M3uPlaylistLoader::load(server.url("/list.m3u").toString()));
     ASSERT_EQ(result.entries.size(), 3002);
     EXPECT_EQ(result.entries[0].title, "Kanal 0");
+    EXPECT_EQ(result.entries[2999].tvgId, "ch2999");
+    // Of the non-panel addresses only network streams are kept.
     EXPECT_EQ(result.entries[3000].url, "rtsp://cam.example/stream");
     EXPECT_EQ(result.entries[3001].url, "HTTPS://cdn.example/a.m3u8");
 
+    EXPECT_EQ(await(M3uPlaylistLoader::load(server.url("/list.json").toString())).entries.size(), 3);
+    EXPECT_TRUE(await(M3uPlaylistLoader::load(server.url("/empty.m3u").toString())).entries.isEmpty());
+
     // Bytes that are not UTF-8 in a web playlist are replaced.
-    const M3uParseResult latin1 = await(M3uPlaylistLoader::load(base + "/latin1.m3u", web.fetch()));
+    const M3uParseResult latin1 = await(M3uPlaylistLoader::load(server.url("/latin1.m3u").toString()));
     ASSERT_EQ(latin1.entries.size(), 1);
     EXPECT_EQ(latin1.entries[0].title, QString::fromUtf8("Caf\xEF\xBF\xBD"));
 
-    EXPECT_NE(failureOf(M3uPlaylistLoader::load(base + "/gone.m3u", web.fetch())).find("404"), std::string::npos);
+    // A failing status reaches the caller as the client's error.
+    try {
+        await(M3uPlaylistLoader::load(server.url("/gone.m3u").toString()));
+        ADD_FAILURE() << "no failure";
+    } catch (const HttpError &e) {
+        EXPECT_EQ(e.kind(), HttpError::Kind::BadStatus);
+        EXPECT_EQ(e.statusCode(), 404);
+    }
 }
 
 TEST(M3uPlaylistLoader, NetworkSchemes) {
