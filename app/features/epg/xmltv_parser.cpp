@@ -1,5 +1,6 @@
 #include "features/epg/xmltv_parser.h"
 
+#include "features/sources/text_arena.h"
 #include "features/sources/text_trim.h"
 
 #include <QBuffer>
@@ -296,11 +297,12 @@ private:
         switch (p.field) {
         case Field::Title:
             if (!value.isEmpty())
-                p.title = value.toString();
+                p.title = m_arena.fromUtf16(reinterpret_cast<const char16_t *>(value.utf16()), value.size());
             break;
         case Field::Desc:
             if (!value.isEmpty())
-                p.description = value.toString();
+                p.description =
+                    m_arena.fromUtf16(reinterpret_cast<const char16_t *>(value.utf16()), value.size());
             break;
         case Field::Category:
             if (!value.isEmpty())
@@ -324,7 +326,20 @@ private:
         if (m_nested)
             m_order.append({p.sequence, m_done.size()});
         m_done.append(EpgProgram(p.channelId, std::move(p.title), std::move(p.description), p.startMs, p.stopMs,
-                                 std::move(p.categories)));
+                                 sharedList(p.categories)));
+    }
+
+    // Programmes of a guide share a handful of category lists: equal lists
+    // share one list (the last few are remembered).
+    QStringList sharedList(const QStringList &categories) {
+        if (categories.isEmpty())
+            return {};
+        for (const QStringList &recent : m_recentLists)
+            if (recent == categories)
+                return recent;
+        m_recentLists[m_nextRecent] = categories;
+        m_nextRecent = (m_nextRecent + 1) % std::size(m_recentLists);
+        return categories;
     }
 
     // Channel ids and category names repeat: one shared text each.
@@ -350,6 +365,9 @@ private:
     QList<EpgProgram> m_done;
     QHash<QString, QString> m_channels;
     QString m_lastChannel;
+    QStringList m_recentLists[16];
+    size_t m_nextRecent = 0;
+    TextArena m_arena;
     QHash<QString, QString> m_categories;
 };
 

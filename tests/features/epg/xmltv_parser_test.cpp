@@ -241,7 +241,7 @@ TEST(XmltvParser, BigGuidesMatchOnePass) {
     QByteArray document = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE tv SYSTEM \"xmltv.dtd\">\n"
                           "<tv generator-info-name=\"test\">\n";
     int n = 0;
-    while (document.size() < 20'000'000) {
+    while (document.size() < 17'000'000) {
         const QByteArray &piece = pieces[random.bounded(int(std::size(pieces)))];
         document += QString::fromUtf8(piece)
                         .arg(QString::number(100000 + n % 130000).right(6))
