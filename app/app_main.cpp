@@ -1,24 +1,27 @@
 #include "app_main.h"
 
-#include "core/config/app_config.h"
 #include "core/platform/platform_plugins.h"
-#include "core/platform/window_frame.h"
+#include "core/utils/log.h"
+#include "morvet_application.h"
+#include "shared/widgets/error_reporter.h"
+#include "startup_steps.h"
 
-#include <QGuiApplication>
-#include <QQmlApplicationEngine>
 #include <QQuickStyle>
-#include <QQuickWindow>
-#include <QScreen>
+#include <QTimer>
 
 namespace morvet {
 
 namespace {
 
-void placeWindow(QQuickWindow *window) {
-    const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    const QRectF frame = initialWindowFrame(screen ? QRectF(screen->availableGeometry()) : QRectF());
-    window->setMinimumSize(kWindowMinimumSize.toSize());
-    window->setGeometry(frame.toRect());
+QCoro::Task<> startUp(StartupContext &context, StartupSequence &sequence) {
+    const bool reached = co_await sequence.run();
+    if (!reached) {
+        log::app(QStringLiteral("start-up stopped at step \"") + sequence.ran().last() +
+                 QStringLiteral("\": ") + sequence.fatalError());
+        QCoreApplication::exit(1);
+        co_return;
+    }
+    Q_UNUSED(context);
 }
 
 } // namespace
@@ -27,25 +30,16 @@ int appMain(int argc, char **argv) {
     const std::vector<int> registered = registerPlatformPlugins();
     Q_UNUSED(registered);
 
-    QGuiApplication app(argc, argv);
-    AppConfig::load();
-    QGuiApplication::setApplicationName(AppConfig::instance().slug);
-    QGuiApplication::setApplicationDisplayName(AppConfig::instance().appName);
+    MorvetApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Basic"));
+    // The window's close is held back by the exit hook; the exit tasks decide
+    // when the loop ends.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
 
-    QQmlApplicationEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    QObject::connect(&engine, &QQmlApplicationEngine::objectCreated, &app,
-                     [](QObject *object, const QUrl &) {
-                         if (auto *window = qobject_cast<QQuickWindow *>(object)) {
-                             window->setTitle(AppConfig::instance().appName);
-                             placeWindow(window);
-                             window->show();
-                         }
-                     });
-    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Morvet/TaveloApp.qml")));
-    if (engine.rootObjects().isEmpty())
-        return 1;
+    StartupContext context;
+    StartupSequence sequence = buildStartupSequence(context);
+    // Start inside the event loop, so that a failed start-up can end it.
+    QTimer::singleShot(0, &app, [&] { runDetached(startUp(context, sequence)); });
     return QGuiApplication::exec();
 }
 

@@ -1,0 +1,49 @@
+#include "background_activities.h"
+
+#include "core/utils/log.h"
+#include "shared/widgets/error_reporter.h"
+
+namespace morvet {
+
+namespace {
+QCoro::Task<> nothing() { co_return; }
+} // namespace
+
+BackgroundActivities::Hooks BackgroundActivities::noOpHooks() {
+    return Hooks{[](QString) { return nothing(); }, [] { return nothing(); }, [] { return nothing(); }};
+}
+
+BackgroundActivities::BackgroundActivities(Scheduler &scheduler, Hooks hooks, QObject *parent)
+    : QObject(parent), m_scheduler(scheduler), m_hooks(std::move(hooks)) {}
+
+void BackgroundActivities::runHook(const QString &what, std::function<QCoro::Task<>()> hook) {
+    runDetached([](QString name, std::function<QCoro::Task<>()> job) -> QCoro::Task<> {
+        try {
+            co_await job();
+        } catch (...) {
+            log::app(name + QStringLiteral(" failed: ") + currentExceptionText());
+        }
+    }(what, std::move(hook)));
+}
+
+void BackgroundActivities::start() {
+    if (m_started)
+        return;
+    m_started = true;
+    runHook(QStringLiteral("epgLoad"), m_hooks.epgLoad);
+    m_epgTimer = m_scheduler.periodic(kEpgRefreshMs, [this] {
+        runHook(QStringLiteral("epgAutoRefresh"), m_hooks.epgAutoRefresh);
+    });
+}
+
+void BackgroundActivities::onSourceListChanged(int count) {
+    if (count <= 0 || m_sourceTimer.isSet())
+        return;
+    auto refresh = m_hooks.sourceAutoRefresh;
+    runHook(QStringLiteral("sourceAutoRefresh"), [refresh] { return refresh(QStringLiteral("initial")); });
+    m_sourceTimer = m_scheduler.periodic(kSourceRefreshMs, [this, refresh] {
+        runHook(QStringLiteral("sourceAutoRefresh"), [refresh] { return refresh(QStringLiteral("periodic")); });
+    });
+}
+
+} // namespace morvet

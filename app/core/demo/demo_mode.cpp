@@ -1,0 +1,21 @@
+#include "core/demo/demo_mode.h"
+
+#include "core/state/app_scope.h"
+#include "core/utils/log.h"
+
+namespace morvet {
+
+DemoModeNotifier::DemoModeNotifier(QObject *parent) : QObject(parent), m_provider([] { return build(); }) {
+    connect(&m_provider, &ProviderBase::changed, this, &DemoModeNotifier::changed);
+}
+
+QCoro::Task<DemoModeState> DemoModeNotifier::build() {
+    log::tagged(QStringLiteral("demo"), QStringLiteral("build: debugBuild=false autoEnable=false"));
+    co_return DemoModeState{};
+}
+
+DemoModeNotifier &demoModeProvider() {
+    return AppScope::current().service<DemoModeNotifier>([] { return std::make_unique<DemoModeNotifier>(); });
+}
+
+} // namespace morvet

@@ -1,0 +1,64 @@
+#include "core/l10n/locale_notifier.h"
+
+#include "core/prefs/user_preferences.h"
+#include "core/state/app_scope.h"
+#include "core/utils/app_error.h"
+
+namespace morvet {
+
+LocaleNotifier::LocaleNotifier(UserPreferences &prefs, QObject *parent)
+    : QObject(parent), m_prefs(prefs), m_provider([this] { return build(); }) {
+    connect(&m_provider, &ProviderBase::changed, this, &LocaleNotifier::changed);
+}
+
+const AsyncValue<LocaleState> &LocaleNotifier::state() { return m_provider.state(); }
+
+QCoro::Task<LocaleState> LocaleNotifier::future() { return m_provider.future(); }
+
+Translations LocaleNotifier::translations() {
+    if (const LocaleState *current = m_provider.state().valueOrNull())
+        return current->translations;
+    return Translations();
+}
+
+QCoro::Task<LocaleState> LocaleNotifier::build() {
+    try {
+        co_await Translations::ensureUserDir();
+    } catch (const AppError &) {
+        // The built-in texts still apply; start-up logs this failure itself.
+    }
+    std::optional<QString> saved;
+    try {
+        saved = co_await m_prefs.getString(UserPreferences::kLocale);
+    } catch (const AppError &) {
+        // Settings that cannot be read leave the default language.
+    }
+    const QStringList available = co_await Translations::availableCodes();
+    QString code;
+    if (saved && !saved->isEmpty())
+        code = *saved; // used as saved, even when that language is gone
+    else if (available.contains(QStringLiteral("en")) || available.isEmpty())
+        code = QStringLiteral("en");
+    else
+        code = available.first();
+    Translations translations = co_await Translations::load(code);
+    co_return LocaleState{code, std::move(translations), available};
+}
+
+QCoro::Task<> LocaleNotifier::setLocale(QString code) {
+    const QStringList available = co_await Translations::availableCodes();
+    Translations translations = co_await Translations::load(code);
+    m_provider.setData(LocaleState{code, std::move(translations), available});
+    co_await m_prefs.setString(UserPreferences::kLocale, code);
+}
+
+LocaleNotifier &localeProvider() {
+    return AppScope::current().service<LocaleNotifier>(
+        [] { return std::make_unique<LocaleNotifier>(userPreferencesProvider()); });
+}
+
+Translations translationsProvider() { return localeProvider().translations(); }
+
+QString tr(const QString &key, const TrParams &params) { return translationsProvider().t(key, params); }
+
+} // namespace morvet

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "core/l10n/translations.h"
+#include "core/state/provider.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <QCoroTask>
+
+namespace morvet {
+
+class UserPreferences;
+
+// The chosen language, its texts and the codes that can be chosen.
+struct LocaleState {
+    QString code;
+    Translations translations;
+    QStringList available;
+};
+
+// Holds the language for the whole run: built from the saved "locale"
+// preference, changed only through setLocale().
+class LocaleNotifier : public QObject {
+    Q_OBJECT
+public:
+    explicit LocaleNotifier(UserPreferences &prefs, QObject *parent = nullptr);
+
+    // The current state (the first read starts building it).
+    const AsyncValue<LocaleState> &state();
+    // Waits for the first build (or a running one) and gives its state.
+    QCoro::Task<LocaleState> future();
+
+    // The current texts; an empty English table until a state exists.
+    Translations translations();
+
+    // Switches the language (the previous one stays until the new texts are
+    // loaded), then saves the choice. A failed save reaches the caller after
+    // the language has changed.
+    QCoro::Task<> setLocale(QString code);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    QCoro::Task<LocaleState> build();
+
+    UserPreferences &m_prefs;
+    AsyncProvider<LocaleState> m_provider;
+};
+
+// The process-wide language state holder.
+LocaleNotifier &localeProvider();
+
+// The texts of the current language (an empty English table while the
+// language is loading or failed).
+Translations translationsProvider();
+
+// Marks a literal as a translation key where it is not looked up at once
+// (tables of keys), so the key check finds it.
+constexpr const char *trKey(const char *key) { return key; }
+
+// The lookup for C++ code: translationsProvider().t(key, params). Views that
+// show its result listen to localeProvider().changed() to refresh.
+QString tr(const QString &key, const TrParams &params = {});
+
+} // namespace morvet

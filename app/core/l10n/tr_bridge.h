@@ -1,0 +1,55 @@
+#pragma once
+
+#include "core/l10n/translations.h"
+
+#include <QJSValue>
+#include <QObject>
+#include <QQmlEngine>
+#include <QStringList>
+#include <QVariantMap>
+
+namespace morvet {
+
+class LocaleNotifier;
+
+// The translation lookup for QML:
+//
+//     Text { text: Tr.tr("nav.home") }
+//     Text { text: Tr.tr("router.notFoundMsg", { location: path }) }
+//
+// `tr` is a property holding a function, so reading it makes the binding
+// depend on the language: when the language changes the property notifies
+// and every text that called Tr.tr(...) is evaluated again.
+class TrBridge : public QObject {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(Tr)
+    QML_SINGLETON
+    Q_PROPERTY(QJSValue tr READ trFunction NOTIFY languageChanged)
+    Q_PROPERTY(QString code READ code NOTIFY languageChanged)
+    Q_PROPERTY(QStringList available READ available NOTIFY languageChanged)
+    Q_PROPERTY(int revision READ revision NOTIFY languageChanged)
+public:
+    TrBridge(LocaleNotifier &locale, QJSEngine *engine, QObject *parent = nullptr);
+    static TrBridge *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);
+
+    QJSValue trFunction() const { return m_function; }
+    QString code() const;
+    QStringList available() const;
+    int revision() const { return m_revision; }
+
+    // The plain lookup behind `tr` (params: name -> value).
+    Q_INVOKABLE QString t(const QString &key, const QVariantMap &params = {}) const;
+
+    // Switches the language; a failed save is logged.
+    Q_INVOKABLE void setLocale(const QString &code);
+
+Q_SIGNALS:
+    void languageChanged();
+
+private:
+    LocaleNotifier &m_locale;
+    QJSValue m_function;
+    int m_revision = 0;
+};
+
+} // namespace morvet

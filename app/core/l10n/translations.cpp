@@ -1,0 +1,237 @@
+#include "core/l10n/translations.h"
+
+#include "core/config/app_config.h"
+#include "core/config/app_paths.h"
+#include "core/utils/app_error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLocale>
+#include <QMutex>
+#include <QSaveFile>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoroFuture>
+
+#include <algorithm>
+
+namespace morvet {
+
+namespace {
+
+QMutex g_assetMutex;
+QString g_assetDirOverride;
+
+const QString kDefaultAssetDir = QStringLiteral(":/assets/locales");
+
+std::optional<QJsonObject> readObject(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return std::nullopt;
+    return doc.object();
+}
+
+QString textOf(const QJsonValue &value) {
+    switch (value.type()) {
+    case QJsonValue::String:
+        return value.toString();
+    case QJsonValue::Double:
+        return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+    case QJsonValue::Bool:
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Array:
+        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+    default:
+        return {};
+    }
+}
+
+void flattenInto(const QJsonObject &object, const QString &prefix, QHash<QString, QString> &out) {
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        const QString key = prefix.isEmpty() ? it.key() : prefix + QLatin1Char('.') + it.key();
+        const QJsonValue value = it.value();
+        if (value.isObject())
+            flattenInto(value.toObject(), key, out);
+        else if (!value.isNull() && !value.isUndefined())
+            out.insert(key, textOf(value));
+    }
+}
+
+void writeWhole(const QString &path, const QByteArray &bytes) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw AppError(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        throw AppError(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+}
+
+void ensureUserDirBlocking(const QString &dir, const QString &appName, const QString &assetDir) {
+    if (!QDir().mkpath(dir))
+        throw AppError(QStringLiteral("cannot create %1").arg(dir));
+    for (const QString &code : Translations::builtInCodes()) {
+        const QString target = QDir(dir).filePath(code + QStringLiteral(".json"));
+        if (QFileInfo::exists(target))
+            continue;
+        QFile asset(QDir(assetDir).filePath(code + QStringLiteral(".json")));
+        if (!asset.open(QIODevice::ReadOnly))
+            continue;
+        try {
+            writeWhole(target, asset.readAll());
+        } catch (const AppError &) {
+            // One language that cannot be copied does not stop the others.
+        }
+    }
+    const QString readme = QDir(dir).filePath(QStringLiteral("README.txt"));
+    if (!QFileInfo::exists(readme))
+        writeWhole(readme, Translations::readmeText(appName).toUtf8());
+}
+
+QStringList availableBlocking(const QString &dir) {
+    QStringList codes = Translations::builtInCodes();
+    const QFileInfoList entries =
+        QDir(dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo &entry : entries) {
+        const QString name = entry.fileName();
+        if (name.endsWith(QStringLiteral(".json"), Qt::CaseSensitive) && name.size() > 5)
+            codes.append(name.chopped(5));
+    }
+    std::sort(codes.begin(), codes.end()); // QString's operator< is code-unit order
+    codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+    return codes;
+}
+
+} // namespace
+
+const QStringList &Translations::builtInCodes() {
+    static const QStringList codes = {QStringLiteral("en"), QStringLiteral("tr"), QStringLiteral("de"),
+                                      QStringLiteral("es"), QStringLiteral("fr"), QStringLiteral("pt"),
+                                      QStringLiteral("it"), QStringLiteral("nl"), QStringLiteral("ar")};
+    return codes;
+}
+
+Translations::Translations(QString code, QHash<QString, QString> table,
+                           std::shared_ptr<const Translations> fallback)
+    : m_code(std::move(code)), m_table(std::move(table)), m_fallback(std::move(fallback)) {}
+
+QString Translations::t(const QString &key, const TrParams &params) const {
+    QString text;
+    auto own = m_table.constFind(key);
+    if (own != m_table.constEnd()) {
+        text = *own;
+    } else if (m_fallback) {
+        auto fb = m_fallback->m_table.constFind(key);
+        text = fb != m_fallback->m_table.constEnd() ? *fb : key;
+    } else {
+        text = key;
+    }
+    for (const auto &[name, value] : params)
+        text.replace(QLatin1Char('{') + name + QLatin1Char('}'), value);
+    return text;
+}
+
+void Translations::deepMerge(QJsonObject &base, const QJsonObject &user) {
+    for (auto it = user.begin(); it != user.end(); ++it) {
+        const QJsonValue baseValue = base.value(it.key());
+        if (it.value().isObject() && baseValue.isObject()) {
+            QJsonObject merged = baseValue.toObject();
+            deepMerge(merged, it.value().toObject());
+            base.insert(it.key(), merged);
+        } else {
+            base.insert(it.key(), it.value());
+        }
+    }
+}
+
+QHash<QString, QString> Translations::flatten(const QJsonObject &object) {
+    QHash<QString, QString> out;
+    flattenInto(object, QString(), out);
+    return out;
+}
+
+QHash<QString, QString> Translations::readFlatTable(const QString &code, const QString &userDir) {
+    QJsonObject merged = readObject(QDir(assetDir()).filePath(code + QStringLiteral(".json"))).value_or(QJsonObject());
+    if (!userDir.isEmpty()) {
+        if (auto user = readObject(QDir(userDir).filePath(code + QStringLiteral(".json"))))
+            deepMerge(merged, *user);
+    }
+    return flatten(merged);
+}
+
+QString Translations::userDir() {
+    return QDir(AppPaths::documentsSlugDir()).filePath(QStringLiteral("locales"));
+}
+
+QString Translations::readmeText(const QString &appName) {
+    return appName + QStringLiteral(" dil dosyaları / ") + appName + QStringLiteral(" locale files\n\n") +
+           QStringLiteral("Bu klasördeki <kod>.json dosyalarını düzenleyerek arayüz metinlerini\n"
+                          "özelleştirebilirsin. Yeni bir dil eklemek için bir mevcut dosyayı\n"
+                          "kopyala (örn. tr.json -> de.json) ve değerleri çevir. Uygulamayı\n"
+                          "yeniden başlattıktan sonra Ayarlar -> Dil menüsünde görünür.\n"
+                          "\n"
+                          "Edit any <code>.json file here to override UI text. To add a new\n"
+                          "language, copy an existing file (e.g. tr.json -> de.json), translate\n"
+                          "the values, and pick it from Settings -> Language after a restart.\n");
+}
+
+QCoro::Task<Translations> Translations::load(QString code) {
+    const QString dir = userDir();
+    // The future is a named local: GCC 12 mishandles lambdas that are
+    // temporaries inside a co_await expression.
+    auto reading = QtConcurrent::run([code, dir] {
+        std::pair<QHash<QString, QString>, QHash<QString, QString>> out;
+        out.first = readFlatTable(code, dir);
+        if (code != QStringLiteral("en"))
+            out.second = readFlatTable(QStringLiteral("en"), dir);
+        return out;
+    });
+    auto tables = co_await reading;
+    std::shared_ptr<const Translations> fallback;
+    if (code != QStringLiteral("en"))
+        fallback = std::make_shared<const Translations>(QStringLiteral("en"), std::move(tables.second));
+    co_return Translations(code, std::move(tables.first), std::move(fallback));
+}
+
+QCoro::Task<QStringList> Translations::availableCodes() {
+    const QString dir = userDir();
+    auto listing = QtConcurrent::run([dir] { return availableBlocking(dir); });
+    co_return co_await listing;
+}
+
+QCoro::Task<QString> Translations::ensureUserDir() {
+    const QString dir = userDir();
+    const QString appName = AppConfig::instance().appName;
+    const QString assets = assetDir();
+    // Only QException subclasses cross QtConcurrent, so the worker hands back
+    // its error text and the failure is raised here.
+    auto making = QtConcurrent::run([dir, appName, assets] {
+        try {
+            ensureUserDirBlocking(dir, appName, assets);
+            return QString();
+        } catch (const AppError &e) {
+            return e.message();
+        }
+    });
+    const QString error = co_await making;
+    if (!error.isEmpty())
+        throw AppError(error);
+    co_return dir;
+}
+
+void Translations::setAssetDirForTesting(const QString &dir) {
+    QMutexLocker lock(&g_assetMutex);
+    g_assetDirOverride = dir;
+}
+
+QString Translations::assetDir() {
+    QMutexLocker lock(&g_assetMutex);
+    return g_assetDirOverride.isEmpty() ? kDefaultAssetDir : g_assetDirOverride;
+}
+
+} // namespace morvet

@@ -1,0 +1,154 @@
+#pragma once
+
+#include "core/state/provider.h"
+
+#include <QColor>
+#include <QObject>
+#include <QQmlEngine>
+
+#include <QCoroTask>
+
+#include <atomic>
+#include <optional>
+
+namespace morvet {
+
+class SecretStore;
+
+// The colour roles of one theme (dark or light) and the shared sizes.
+struct ThemeData {
+    bool isDark = true;
+    QColor background;
+    QColor divider;
+    QColor card;
+    QColor fill;
+    QColor text;
+    QColor label;
+    QColor muted;
+    QColor onAccent;
+};
+
+// Builds the dark and the light theme; remembers which one is in use.
+class AppTheme {
+public:
+    static inline const QColor kAccent = QColor(0x14, 0xB8, 0xA6);
+    static inline const QColor kBackground = QColor(0x0B, 0x0B, 0x0F);
+    static inline const QColor kSurface = QColor(0x15, 0x15, 0x1B);
+    static inline const QColor kSurfaceHigh = QColor(0x1F, 0x1F, 0x27);
+    static inline const QColor kHairline = QColor(0x2A, 0x2A, 0x33);
+    static inline const QColor kErrorPanel = QColor(0x2A, 0x0A, 0x0A);
+    static inline const QColor kUnselectedChip = QColor(0xB3, 0xB3, 0xB3);
+    static inline const QString kFontFamily = QStringLiteral("Inter");
+    static inline const QString kIconFamily = QStringLiteral("Material Icons");
+
+    // Stores isDark in the process-wide flag and returns that theme.
+    static ThemeData build(bool isDark);
+    static ThemeData data(bool isDark);
+
+    // True while the dark theme is in use.
+    static bool isDark() { return s_isDark.load(); }
+    static void setDark(bool dark) { s_isDark.store(dark); }
+
+    // The label colour of a chip on the accent (selected) or not.
+    static QColor chipLabel(bool selected) {
+        return selected ? (isDark() ? QColor(Qt::black) : QColor(Qt::white)) : kUnselectedChip;
+    }
+
+    // The choice stored under "app.theme": only "light" is light.
+    static bool isDarkChoice(const std::optional<QString> &value) {
+        return !(value && *value == QStringLiteral("light"));
+    }
+
+    // Makes Inter and the icon font available to the program and makes Inter
+    // the application font. Returns false when Inter could not be found.
+    static bool loadFonts();
+
+private:
+    static inline std::atomic<bool> s_isDark{true};
+};
+
+// Reads "app.theme" once from the key store. A failing read leaves the state
+// in error, and the application stays dark.
+class ThemeNotifier : public QObject {
+    Q_OBJECT
+public:
+    explicit ThemeNotifier(SecretStore &secrets, QObject *parent = nullptr);
+
+    const AsyncValue<bool> &state() { return m_provider.state(); }
+    QCoro::Task<bool> future() { return m_provider.future(); }
+    // The value, or dark while there is none (loading or failed).
+    bool isDarkOrDefault();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    QCoro::Task<bool> build();
+
+    SecretStore &m_secrets;
+    AsyncProvider<bool> m_provider;
+};
+
+ThemeNotifier &themeProvider();
+
+// The theme for QML: `Theme.background`, `Theme.accent`, `Theme.fontFamily`...
+class ThemeBridge : public QObject {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(Theme)
+    QML_SINGLETON
+    Q_PROPERTY(bool isDark READ isDark NOTIFY themeChanged)
+    Q_PROPERTY(QColor background READ background NOTIFY themeChanged)
+    Q_PROPERTY(QColor divider READ divider NOTIFY themeChanged)
+    Q_PROPERTY(QColor card READ card NOTIFY themeChanged)
+    Q_PROPERTY(QColor fill READ fill NOTIFY themeChanged)
+    Q_PROPERTY(QColor text READ text NOTIFY themeChanged)
+    Q_PROPERTY(QColor label READ label NOTIFY themeChanged)
+    Q_PROPERTY(QColor muted READ muted NOTIFY themeChanged)
+    Q_PROPERTY(QColor onAccent READ onAccent NOTIFY themeChanged)
+    Q_PROPERTY(QColor accent READ accent CONSTANT)
+    Q_PROPERTY(QColor surface READ surface CONSTANT)
+    Q_PROPERTY(QColor surfaceHigh READ surfaceHigh CONSTANT)
+    Q_PROPERTY(QColor hairline READ hairline CONSTANT)
+    Q_PROPERTY(QColor errorPanel READ errorPanel CONSTANT)
+    Q_PROPERTY(QString fontFamily READ fontFamily CONSTANT)
+    Q_PROPERTY(QString iconFamily READ iconFamily CONSTANT)
+    Q_PROPERTY(int cardRadius READ cardRadius CONSTANT)
+    Q_PROPERTY(int fieldRadius READ fieldRadius CONSTANT)
+    Q_PROPERTY(int buttonRadius READ buttonRadius CONSTANT)
+public:
+    explicit ThemeBridge(ThemeNotifier &notifier, QObject *parent = nullptr);
+    static ThemeBridge *create(QQmlEngine *, QJSEngine *);
+
+    bool isDark() const { return m_data.isDark; }
+    QColor background() const { return m_data.background; }
+    QColor divider() const { return m_data.divider; }
+    QColor card() const { return m_data.card; }
+    QColor fill() const { return m_data.fill; }
+    QColor text() const { return m_data.text; }
+    QColor label() const { return m_data.label; }
+    QColor muted() const { return m_data.muted; }
+    QColor onAccent() const { return m_data.onAccent; }
+    QColor accent() const { return AppTheme::kAccent; }
+    QColor surface() const { return AppTheme::kSurface; }
+    QColor surfaceHigh() const { return AppTheme::kSurfaceHigh; }
+    QColor hairline() const { return AppTheme::kHairline; }
+    QColor errorPanel() const { return AppTheme::kErrorPanel; }
+    QString fontFamily() const { return AppTheme::kFontFamily; }
+    QString iconFamily() const { return AppTheme::kIconFamily; }
+    int cardRadius() const { return 12; }
+    int fieldRadius() const { return 10; }
+    int buttonRadius() const { return 8; }
+
+    Q_INVOKABLE QColor chipLabel(bool selected) const { return AppTheme::chipLabel(selected); }
+
+Q_SIGNALS:
+    void themeChanged();
+
+private:
+    void refresh();
+
+    ThemeNotifier &m_notifier;
+    ThemeData m_data;
+};
+
+} // namespace morvet

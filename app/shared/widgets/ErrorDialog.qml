@@ -1,0 +1,123 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Morvet
+
+// The common error dialog: "Hata: " + title, the details selectable,
+// "Kopyala" copies them, "Tamam" closes.
+Popup {
+    id: dialog
+    property int dialogId: 0
+    property string title: ""
+    property string details: ""
+
+    modal: true
+    focus: true
+    anchors.centerIn: Overlay.overlay
+    padding: 24
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+
+    background: Rectangle {
+        color: "#1F1F27"
+        radius: 16
+    }
+
+    onClosed: {
+        Errors.dialogClosed(dialogId)
+        dialog.destroy()
+    }
+
+    contentItem: ColumnLayout {
+        spacing: 16
+
+        RowLayout {
+            spacing: 8
+            Text {
+                text: "\ue000"
+                font.family: Theme.iconFamily
+                font.pixelSize: 24
+                color: "#FF5252"
+            }
+            Text {
+                text: "Hata: " + dialog.title
+                textFormat: Text.PlainText
+                color: "white"
+                font.pixelSize: 20
+                font.weight: Font.DemiBold
+                elide: Text.ElideRight
+                Layout.maximumWidth: 520
+            }
+        }
+
+        ScrollView {
+            Layout.preferredWidth: Math.min(560, detailsText.implicitWidth + 24)
+            Layout.maximumWidth: 560
+            Layout.preferredHeight: Math.min(360, detailsText.implicitHeight)
+            clip: true
+            TextEdit {
+                id: detailsText
+                width: 560
+                text: dialog.details
+                textFormat: TextEdit.PlainText
+                readOnly: true
+                selectByMouse: true
+                wrapMode: TextEdit.Wrap
+                color: "white"
+                font.family: "monospace"
+                font.pixelSize: 12
+            }
+        }
+
+        RowLayout {
+            Layout.alignment: Qt.AlignRight
+            spacing: 8
+            Button {
+                id: copyButton
+                flat: true
+                onClicked: Errors.copy(dialog.details)
+                contentItem: Row {
+                    spacing: 6
+                    Text {
+                        text: "\ue14d"
+                        font.family: Theme.iconFamily
+                        font.pixelSize: 18
+                        color: Theme.accent
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                    Text {
+                        text: "Kopyala"
+                        color: Theme.accent
+                        font.pixelSize: 14
+                        font.weight: Font.DemiBold
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                }
+                background: Rectangle {
+                    radius: 8
+                    color: copyButton.hovered ? Qt.rgba(1, 1, 1, 0.06) : "transparent"
+                }
+            }
+            Button {
+                id: okButton
+                text: "Tamam"
+                onClicked: dialog.close()
+                leftPadding: 22
+                rightPadding: 22
+                topPadding: 14
+                bottomPadding: 14
+                contentItem: Text {
+                    text: okButton.text
+                    color: Theme.text
+                    font.pixelSize: 14
+                    font.weight: Font.DemiBold
+                    horizontalAlignment: Text.AlignHCenter
+                }
+                background: Rectangle {
+                    radius: 8
+                    color: okButton.hovered ? Qt.lighter(Theme.fill, 1.3) : Theme.fill
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,68 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Morvet
+
+// Stands in for a screen part that failed to build.
+Rectangle {
+    id: panel
+    property string message: ""
+    property string stack: ""
+
+    color: Theme.errorPanel
+
+    Flickable {
+        anchors.fill: parent
+        anchors.margins: 20
+        contentWidth: width
+        contentHeight: column.implicitHeight
+        clip: true
+        ScrollBar.vertical: ScrollBar {}
+
+        Column {
+            id: column
+            width: parent.width
+            spacing: 12
+
+            Row {
+                spacing: 8
+                Text {
+                    text: "\ue000"
+                    font.family: Theme.iconFamily
+                    font.pixelSize: 22
+                    color: "#FF5252"
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+                Text {
+                    text: "Widget hatası"
+                    color: "#FF5252"
+                    font.pixelSize: 18
+                    font.weight: Font.Bold
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+            }
+            TextEdit {
+                width: parent.width
+                text: Errors.redacted(panel.message)
+                textFormat: TextEdit.PlainText
+                readOnly: true
+                selectByMouse: true
+                wrapMode: TextEdit.Wrap
+                color: "white"
+                font.family: "monospace"
+                font.pixelSize: 13
+            }
+            TextEdit {
+                width: parent.width
+                visible: panel.stack !== ""
+                text: Errors.redacted(panel.stack)
+                textFormat: TextEdit.PlainText
+                readOnly: true
+                selectByMouse: true
+                wrapMode: TextEdit.Wrap
+                color: Qt.rgba(1, 1, 1, 0.7)
+                font.family: "monospace"
+                font.pixelSize: 11
+            }
+        }
+    }
+}

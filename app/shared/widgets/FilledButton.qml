@@ -1,0 +1,26 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Morvet
+
+// The filled button: fill background, text-coloured label.
+Button {
+    id: button
+    leftPadding: 22
+    rightPadding: 22
+    topPadding: 14
+    bottomPadding: 14
+    font.pixelSize: 15
+    font.weight: Font.DemiBold
+
+    contentItem: Text {
+        text: button.text
+        font: button.font
+        color: Theme.text
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+    }
+    background: Rectangle {
+        radius: 8
+        color: button.down ? Qt.darker(Theme.fill, 1.1) : button.hovered ? Qt.lighter(Theme.fill, 1.2) : Theme.fill
+    }
+}

@@ -1,0 +1,81 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Basic
+import Morvet
+
+// The "more" sheet of the bottom bar: the destinations that are not primary.
+Popup {
+    id: sheet
+    property var entries: []
+    signal picked(string route)
+
+    parent: Overlay.overlay
+    modal: true
+    width: parent ? parent.width : 0
+    y: parent ? parent.height - height : 0
+    height: list.contentHeight + 16
+    padding: 0
+    topPadding: 8
+    bottomPadding: 8
+
+    enter: Transition { NumberAnimation { property: "y"; from: sheet.parent.height; to: sheet.parent.height - sheet.height; duration: 220; easing.type: Easing.OutCubic } }
+    exit: Transition { NumberAnimation { property: "y"; to: sheet.parent.height; duration: 180; easing.type: Easing.InCubic } }
+
+    background: Rectangle {
+        color: "#15151B"
+        radius: 16
+        // Square off the bottom corners.
+        Rectangle {
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            height: 16
+            color: parent.color
+        }
+    }
+
+    contentItem: ListView {
+        id: list
+        interactive: false
+        implicitHeight: contentHeight
+        model: sheet.entries
+        delegate: Rectangle {
+            required property var modelData
+            objectName: "more:" + modelData.route
+            width: ListView.view.width
+            height: 52
+            color: rowMouse.containsMouse ? Qt.rgba(1, 1, 1, 0.04) : "transparent"
+            Row {
+                anchors.verticalCenter: parent.verticalCenter
+                anchors.left: parent.left
+                anchors.leftMargin: 20
+                spacing: 16
+                Text {
+                    text: modelData.icon
+                    font.family: Theme.iconFamily
+                    font.pixelSize: 24
+                    color: "white"
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+                Text {
+                    text: modelData.label
+                    textFormat: Text.PlainText
+                    font.pixelSize: 15
+                    color: "white"
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+            }
+            MouseArea {
+                id: rowMouse
+                anchors.fill: parent
+                hoverEnabled: true
+                cursorShape: Qt.PointingHandCursor
+                onClicked: {
+                    const route = modelData.route
+                    sheet.close()
+                    sheet.picked(route)
+                }
+            }
+        }
+    }
+}

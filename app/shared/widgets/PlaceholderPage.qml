@@ -1,0 +1,80 @@
+import QtQuick
+import QtQuick.Layouts
+import Morvet
+
+// Stands in for a screen that is not built yet: the route's name, its
+// parameters and its query.
+Rectangle {
+    id: placeholder
+    property var page: ({})
+    property Router router
+
+    readonly property var params: page.params || ({})
+    readonly property var query: page.query || ({})
+    readonly property var navTitles: ({
+        "home": "nav.home", "live": "nav.live", "movies": "nav.movies", "series": "nav.series",
+        "search": "nav.search", "library": "nav.favorites", "ratings": "nav.myRatings",
+        "watchlists": "nav.watchlists", "continue": "nav.continueWatching", "history": "nav.history",
+        "settings": "nav.settings", "profile": "nav.profile"
+    })
+
+    color: Theme.background
+
+    ColumnLayout {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.margins: 40
+        anchors.topMargin: 56
+        spacing: 12
+
+        Text {
+            text: placeholder.navTitles[placeholder.page.name] ? Tr.tr(placeholder.navTitles[placeholder.page.name])
+                                                                 : (placeholder.page.name || "")
+            textFormat: Text.PlainText
+            color: Theme.text
+            font.pixelSize: 32
+            font.weight: Font.Bold
+            font.letterSpacing: -0.2
+        }
+        Text {
+            text: placeholder.page.location || ""
+            textFormat: Text.PlainText
+            color: Theme.muted
+            font.pixelSize: 14
+            font.family: "monospace"
+        }
+        Repeater {
+            model: Object.keys(placeholder.params).concat(Object.keys(placeholder.query).map((k) => "?" + k))
+            delegate: Text {
+                required property string modelData
+                readonly property bool isQuery: modelData.startsWith("?")
+                readonly property string key: isQuery ? modelData.substring(1) : modelData
+                text: modelData + " = " + (isQuery ? placeholder.query[key] : placeholder.params[key])
+                textFormat: Text.PlainText
+                color: Theme.label
+                font.pixelSize: 14
+            }
+        }
+        Rectangle {
+            Layout.topMargin: 16
+            Layout.fillWidth: true
+            Layout.maximumWidth: 560
+            implicitHeight: soon.implicitHeight + 40
+            radius: Theme.cardRadius
+            color: Theme.card
+            border.color: Theme.hairline
+            border.width: 1
+            Text {
+                id: soon
+                anchors.fill: parent
+                anchors.margins: 20
+                text: Tr.tr("placeholder.comingSoon")
+                textFormat: Text.PlainText
+                color: Theme.label
+                font.pixelSize: 15
+                wrapMode: Text.Wrap
+            }
+        }
+    }
+}

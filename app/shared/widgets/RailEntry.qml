@@ -1,0 +1,69 @@
+import QtQuick
+import Morvet
+
+// One destination of the side rail.
+Rectangle {
+    id: entry
+    objectName: "rail:" + (item.route || "")
+    property var item: ({})
+    property bool selected: false
+    readonly property bool hovered: mouse.containsMouse
+    readonly property color tint: selected ? Theme.accent : "white"
+    signal tapped()
+
+    implicitHeight: row.implicitHeight + 24
+    color: selected ? Qt.rgba(0.078, 0.722, 0.651, 0.08) : hovered ? Qt.rgba(1, 1, 1, 0.04) : "transparent"
+    Behavior on color { ColorAnimation { duration: 160; easing.type: Easing.OutCubic } }
+
+    Row {
+        id: row
+        anchors.verticalCenter: parent.verticalCenter
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.leftMargin: 20
+        anchors.rightMargin: 20
+
+        Rectangle {
+            id: bar
+            width: entry.selected ? 3 : 0
+            height: 22
+            radius: 2
+            color: Theme.accent
+            anchors.verticalCenter: parent.verticalCenter
+            Behavior on width { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
+        }
+        Item {
+            width: entry.selected ? 11 : 0
+            height: 1
+            Behavior on width { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
+        }
+        Text {
+            id: icon
+            text: entry.item.icon || ""
+            font.family: Theme.iconFamily
+            font.pixelSize: 22
+            color: entry.tint
+            anchors.verticalCenter: parent.verticalCenter
+        }
+        Item { width: 14; height: 1 }
+        Text {
+            text: entry.item.label || ""
+            textFormat: Text.PlainText
+            font.pixelSize: 14
+            font.weight: entry.selected ? Font.Bold : Font.Medium
+            color: entry.tint
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            width: row.width - bar.width - 11 - icon.width - 14
+            anchors.verticalCenter: parent.verticalCenter
+        }
+    }
+
+    MouseArea {
+        id: mouse
+        anchors.fill: parent
+        hoverEnabled: true
+        cursorShape: Qt.PointingHandCursor
+        onClicked: entry.tapped()
+    }
+}

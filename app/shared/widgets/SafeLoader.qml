@@ -1,0 +1,54 @@
+import QtQuick
+import Morvet
+
+// Loads a screen part; when it fails to build, the red error panel takes its
+// place and the failure is logged.
+Item {
+    id: box
+    property url source
+    property var properties: ({})
+    property string failure: ""
+
+    onSourceChanged: load()
+    Component.onCompleted: load()
+
+    function load() {
+        failure = ""
+        if (source.toString() === "") {
+            loader.sourceComponent = undefined
+            return
+        }
+        const component = Qt.createComponent(source)
+        if (component.status === Component.Error) {
+            fail(component.errorString())
+            return
+        }
+        loader.setSource(source, properties)
+    }
+
+    function fail(text) {
+        failure = text
+        Errors.reportBuildError(text)
+        loader.sourceComponent = undefined
+    }
+
+    Loader {
+        id: loader
+        anchors.fill: parent
+        visible: box.failure === ""
+        onStatusChanged: {
+            if (status === Loader.Error)
+                box.fail("cannot build " + box.source)
+        }
+    }
+
+    Loader {
+        anchors.fill: parent
+        active: box.failure !== ""
+        source: Errors.panelSource
+        onLoaded: {
+            item.message = box.failure
+            item.stack = ""
+        }
+    }
+}

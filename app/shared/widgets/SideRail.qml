@@ -1,0 +1,85 @@
+import QtQuick
+import QtQuick.Layouts
+import Morvet
+
+// The side navigation rail: the wordmark, every destination but the profile,
+// the version line, a divider and the profile at the bottom.
+Rectangle {
+    id: rail
+    property var items: []
+    property int selectedIndex: 0
+    property string versionLine: ""
+    property string appName: ""
+    signal selected(int index)
+
+    color: "#0B0B0F"
+
+    Rectangle {
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.right: parent.right
+        width: 0.5
+        color: "#2A2A33"
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        AppBrand {
+            name: rail.appName
+            size: 22
+            Layout.leftMargin: 20
+            Layout.topMargin: 56
+            Layout.rightMargin: 20
+            Layout.bottomMargin: 24
+        }
+
+        Repeater {
+            model: rail.items.filter((item) => item.route !== "/profile")
+            delegate: RailEntry {
+                required property var modelData
+                Layout.fillWidth: true
+                item: modelData
+                selected: modelData.index === rail.selectedIndex
+                onTapped: rail.selected(modelData.index)
+            }
+        }
+
+        Item { Layout.fillHeight: true }
+
+        Text {
+            visible: rail.versionLine !== ""
+            text: rail.versionLine
+            textFormat: Text.PlainText
+            color: Qt.rgba(1, 1, 1, 0.35)
+            font.pixelSize: 11
+            font.weight: Font.Medium
+            font.letterSpacing: 0.3
+            Layout.leftMargin: 20
+            Layout.rightMargin: 20
+            Layout.bottomMargin: 8
+        }
+
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            Layout.preferredHeight: 1
+            color: "#2A2A33"
+        }
+
+        Repeater {
+            model: rail.items.filter((item) => item.route === "/profile")
+            delegate: RailEntry {
+                required property var modelData
+                Layout.fillWidth: true
+                item: modelData
+                selected: modelData.index === rail.selectedIndex
+                onTapped: rail.selected(modelData.index)
+            }
+        }
+
+        Item { Layout.preferredHeight: 12 }
+    }
+}

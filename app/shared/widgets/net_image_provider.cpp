@@ -1,0 +1,353 @@
+#include "shared/widgets/net_image_provider.h"
+
+#include "core/config/app_config.h"
+#include "core/utils/redact.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QRecursiveMutex>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QQuickTextureFactory>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QThread>
+#include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoroFuture>
+#include <QCoroNetworkReply>
+
+#include <atomic>
+
+namespace morvet {
+
+// ---------------------------------------------------------------- cache
+
+NetImageCache::NetImageCache(QString diskDir) : m_diskDir(std::move(diskDir)) {}
+
+NetImageCache &NetImageCache::instance() {
+    static NetImageCache cache;
+    return cache;
+}
+
+QString NetImageCache::diskDir() const {
+    QMutexLocker lock(&m_mutex);
+    if (m_diskDir.isEmpty()) {
+        m_diskDir = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation))
+                        .filePath(AppConfig::instance().slug + QStringLiteral("/images"));
+    }
+    return m_diskDir;
+}
+
+void NetImageCache::setLimits(int maxImages, qint64 maxBytes) {
+    QMutexLocker lock(&m_mutex);
+    m_maxImages = maxImages;
+    m_maxBytes = maxBytes;
+    evictLocked();
+}
+
+int NetImageCache::maxImages() const {
+    QMutexLocker lock(&m_mutex);
+    return m_maxImages;
+}
+
+qint64 NetImageCache::maxBytes() const {
+    QMutexLocker lock(&m_mutex);
+    return m_maxBytes;
+}
+
+std::optional<QImage> NetImageCache::memoryGet(const QString &key) {
+    QMutexLocker lock(&m_mutex);
+    auto it = m_index.find(key);
+    if (it == m_index.end())
+        return std::nullopt;
+    m_lru.splice(m_lru.begin(), m_lru, *it);
+    return m_lru.front().second;
+}
+
+void NetImageCache::memoryPut(const QString &key, const QImage &image) {
+    QMutexLocker lock(&m_mutex);
+    auto it = m_index.find(key);
+    if (it != m_index.end()) {
+        m_bytes -= (*it)->second.sizeInBytes();
+        m_lru.erase(*it);
+        m_index.erase(it);
+    }
+    m_lru.emplace_front(key, image);
+    m_index.insert(key, m_lru.begin());
+    m_bytes += image.sizeInBytes();
+    evictLocked();
+}
+
+void NetImageCache::evictLocked() {
+    while (!m_lru.empty() && (static_cast<int>(m_lru.size()) > m_maxImages || m_bytes > m_maxBytes)) {
+        m_bytes -= m_lru.back().second.sizeInBytes();
+        m_index.remove(m_lru.back().first);
+        m_lru.pop_back();
+    }
+}
+
+int NetImageCache::memoryCount() const {
+    QMutexLocker lock(&m_mutex);
+    return static_cast<int>(m_lru.size());
+}
+
+qint64 NetImageCache::memoryBytes() const {
+    QMutexLocker lock(&m_mutex);
+    return m_bytes;
+}
+
+QString NetImageCache::diskPathFor(const QString &address) const {
+    const QByteArray digest = QCryptographicHash::hash(address.toUtf8(), QCryptographicHash::Sha256).toHex();
+    return QDir(diskDir()).filePath(QString::fromLatin1(digest));
+}
+
+int NetImageCache::diskCount() const {
+    return static_cast<int>(QDir(diskDir()).entryList(QDir::Files | QDir::NoDotAndDotDot).size());
+}
+
+void NetImageCache::clear() {
+    {
+        QMutexLocker lock(&m_mutex);
+        m_lru.clear();
+        m_index.clear();
+        m_bytes = 0;
+    }
+    QDir dir(diskDir());
+    for (const QString &name : dir.entryList(QDir::Files | QDir::NoDotAndDotDot))
+        dir.remove(name);
+}
+
+// ---------------------------------------------------------------- one load
+
+namespace {
+
+class NetImageResponse;
+
+// What one load shares between the response (pixmap reader thread) and the
+// loader (UI thread).
+struct Job {
+    QString address;
+    QSize requested;
+    QString memoryKey;
+    QRecursiveMutex mutex; // finished() may call back into the response
+    NetImageResponse *response = nullptr; // null once the response is gone
+    std::atomic<bool> cancelled{false};
+    bool done = false;
+    QImage image;
+    QString error;
+
+    void complete(const QImage &result, const QString &failure);
+};
+
+class NetImageResponse final : public QQuickImageResponse {
+public:
+    explicit NetImageResponse(std::shared_ptr<Job> job) : m_job(std::move(job)) {
+        QMutexLocker lock(&m_job->mutex);
+        m_job->response = this;
+    }
+    ~NetImageResponse() override {
+        QMutexLocker lock(&m_job->mutex);
+        m_job->response = nullptr;
+    }
+
+    QQuickTextureFactory *textureFactory() const override {
+        QMutexLocker lock(&m_job->mutex);
+        return QQuickTextureFactory::textureFactoryForImage(m_job->image);
+    }
+    QString errorString() const override {
+        QMutexLocker lock(&m_job->mutex);
+        return m_job->error;
+    }
+    void cancel() override { m_job->cancelled = true; }
+
+    void emitFinished() { Q_EMIT finished(); }
+
+private:
+    std::shared_ptr<Job> m_job;
+};
+
+void Job::complete(const QImage &result, const QString &failure) {
+    QMutexLocker lock(&mutex);
+    if (done)
+        return;
+    done = true;
+    image = result;
+    error = redact(failure);
+    // Under the lock the response cannot be destroyed; finished() may be
+    // emitted from any thread.
+    if (response)
+        response->emitFinished();
+}
+
+QImage decode(const QByteArray &bytes, const QSize &requested) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    const QSize target = NetImageProvider::decodeSize(reader.size(), requested);
+    if (target.isValid() && target != reader.size())
+        reader.setScaledSize(target);
+    return reader.read();
+}
+
+QString keyFor(const QString &address, const QSize &requested) {
+    return address + QStringLiteral("|%1x%2").arg(requested.width()).arg(requested.height());
+}
+
+} // namespace
+
+// Runs the loads on the UI thread: disk first, then the network.
+class NetImageProvider::Loader : public QObject {
+public:
+    explicit Loader(NetImageCache &cache) : m_cache(cache), m_manager(new QNetworkAccessManager(this)) {
+        m_manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    }
+
+    void start(std::shared_ptr<Job> job) { run(std::move(job)); }
+
+    std::atomic<int> requests{0};
+
+private:
+    QCoro::Task<> run(std::shared_ptr<Job> job) {
+        if (job->cancelled) {
+            job->complete({}, QStringLiteral("cancelled"));
+            co_return;
+        }
+        const QString path = m_cache.diskPathFor(job->address);
+        const QSize requested = job->requested;
+        auto reading = QtConcurrent::run([path, requested] {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                return QImage();
+            return decode(file.readAll(), requested);
+        });
+        const QImage fromDisk = co_await reading;
+        if (!fromDisk.isNull()) {
+            m_cache.memoryPut(job->memoryKey, fromDisk);
+            job->complete(fromDisk, {});
+            co_return;
+        }
+
+        QNetworkRequest request{QUrl(job->address)};
+        request.setTransferTimeout(30'000);
+        ++requests;
+        QNetworkReply *reply = m_manager->get(request);
+        co_await reply;
+        reply->deleteLater();
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299) {
+            job->complete({}, QStringLiteral("image request failed (%1): %2").arg(status).arg(reply->errorString()));
+            co_return;
+        }
+        const QByteArray bytes = reply->readAll();
+        const QString diskDir = m_cache.diskDir();
+        auto decoding = QtConcurrent::run([bytes, requested, path, diskDir] {
+            QImage decoded = decode(bytes, requested);
+            if (!decoded.isNull() && QDir().mkpath(diskDir)) {
+                QSaveFile file(path);
+                if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size())
+                    file.commit();
+            }
+            return decoded;
+        });
+        const QImage image = co_await decoding;
+        if (image.isNull()) {
+            job->complete({}, QStringLiteral("not an image: ") + job->address);
+            co_return;
+        }
+        m_cache.memoryPut(job->memoryKey, image);
+        job->complete(image, {});
+    }
+
+    NetImageCache &m_cache;
+    QNetworkAccessManager *m_manager;
+};
+
+// ---------------------------------------------------------------- provider
+
+NetImageProvider::NetImageProvider(NetImageCache &cache) : m_cache(cache), m_loader(new Loader(cache)) {
+    if (QCoreApplication::instance())
+        m_loader->moveToThread(QCoreApplication::instance()->thread());
+}
+
+NetImageProvider::~NetImageProvider() { m_loader->deleteLater(); }
+
+int NetImageProvider::networkRequests() const { return m_loader->requests.load(); }
+
+QString NetImageProvider::addressOf(const QString &id) {
+    if (id.startsWith(QStringLiteral("http://"), Qt::CaseInsensitive) ||
+        id.startsWith(QStringLiteral("https://"), Qt::CaseInsensitive))
+        return id;
+    return QUrl::fromPercentEncoding(id.toUtf8());
+}
+
+bool NetImageProvider::isAllowedAddress(const QString &address) {
+    const QUrl url(address, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && !url.host().isEmpty() &&
+           (scheme == QStringLiteral("http") || scheme == QStringLiteral("https"));
+}
+
+QSize NetImageProvider::decodeSize(const QSize &originalSize, const QSize &requestedSize) {
+    if (!originalSize.isValid() || originalSize.isEmpty())
+        return originalSize;
+    const int rw = requestedSize.width() > 0 ? requestedSize.width() : 0;
+    const int rh = requestedSize.height() > 0 ? requestedSize.height() : 0;
+    if (rw == 0 && rh == 0)
+        return originalSize;
+    // Fit inside the requested box, keeping the aspect ratio; never enlarge.
+    double scale = 1.0;
+    if (rw > 0)
+        scale = std::min(scale, double(rw) / originalSize.width());
+    if (rh > 0)
+        scale = std::min(scale, double(rh) / originalSize.height());
+    if (scale >= 1.0)
+        return originalSize;
+    return QSize(std::max(1, qRound(originalSize.width() * scale)), std::max(1, qRound(originalSize.height() * scale)));
+}
+
+QQuickImageResponse *NetImageProvider::requestImageResponse(const QString &id, const QSize &requestedSize) {
+    auto job = std::make_shared<Job>();
+    job->address = addressOf(id);
+    job->requested = requestedSize;
+    job->memoryKey = keyFor(job->address, requestedSize);
+    auto *response = new NetImageResponse(job);
+
+    if (!isAllowedAddress(job->address)) {
+        QMetaObject::invokeMethod(
+            m_loader, [job] { job->complete({}, QStringLiteral("only http and https images are loaded: ") + job->address); },
+            Qt::QueuedConnection);
+        return response;
+    }
+    if (std::optional<QImage> cached = m_cache.memoryGet(job->memoryKey)) {
+        const QImage image = *cached;
+        QMetaObject::invokeMethod(m_loader, [job, image] { job->complete(image, {}); }, Qt::QueuedConnection);
+        return response;
+    }
+    Loader *loader = m_loader;
+    QMetaObject::invokeMethod(loader, [loader, job] { loader->start(job); }, Qt::QueuedConnection);
+    return response;
+}
+
+// ---------------------------------------------------------------- QML helpers
+
+QString ImageCacheBridge::source(const QString &address) {
+    if (address.trimmed().isEmpty())
+        return {};
+    return QStringLiteral("image://net/") + QString::fromLatin1(QUrl::toPercentEncoding(address.trimmed()));
+}
+
+void ImageCacheBridge::clear() {
+    // Removing the files may take a while: not on the UI thread.
+    (void)QtConcurrent::run([] { NetImageCache::instance().clear(); });
+}
+
+} // namespace morvet

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QHash>
+#include <QImage>
+#include <QMutex>
+#include <QObject>
+#include <QQmlEngine>
+#include <QQuickAsyncImageProvider>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <list>
+#include <memory>
+#include <optional>
+
+class QNetworkAccessManager;
+
+namespace morvet {
+
+// The decoded images kept in memory (least recently used go first when either
+// limit is passed) and the downloaded files kept on disk. Thread-safe.
+class NetImageCache {
+public:
+    static constexpr int kDefaultMaxImages = 3000;
+    static constexpr qint64 kDefaultMaxBytes = 314572800;
+
+    // An empty diskDir means "<cache folder>/<slug>/images", resolved at the
+    // first disk use (after the configuration has been read).
+    explicit NetImageCache(QString diskDir = {});
+
+    // The process-wide cache.
+    static NetImageCache &instance();
+
+    void setLimits(int maxImages, qint64 maxBytes);
+    int maxImages() const;
+    qint64 maxBytes() const;
+
+    std::optional<QImage> memoryGet(const QString &key);
+    void memoryPut(const QString &key, const QImage &image);
+    int memoryCount() const;
+    qint64 memoryBytes() const;
+
+    QString diskDir() const;
+    QString diskPathFor(const QString &address) const;
+    int diskCount() const;
+
+    // Empties both caches.
+    void clear();
+
+private:
+    void evictLocked();
+
+    mutable QMutex m_mutex;
+    mutable QString m_diskDir;
+    int m_maxImages = kDefaultMaxImages;
+    qint64 m_maxBytes = kDefaultMaxBytes;
+    qint64 m_bytes = 0;
+    std::list<std::pair<QString, QImage>> m_lru; // most recent first
+    QHash<QString, std::list<std::pair<QString, QImage>>::iterator> m_index;
+};
+
+// "image://net/<address>": posters, logos and backdrops. Loads asynchronously,
+// http and https only, decodes no larger than the size asked for, and keeps
+// what it loaded in the memory and disk caches.
+class NetImageProvider final : public QQuickAsyncImageProvider {
+public:
+    static inline const QString kProviderId = QStringLiteral("net");
+
+    explicit NetImageProvider(NetImageCache &cache = NetImageCache::instance());
+    ~NetImageProvider() override;
+
+    QQuickImageResponse *requestImageResponse(const QString &id, const QSize &requestedSize) override;
+
+    // How many network requests it has sent (for tests and diagnostics).
+    int networkRequests() const;
+
+    // The address behind an image id (ids may be percent-encoded).
+    static QString addressOf(const QString &id);
+    static bool isAllowedAddress(const QString &address);
+    // The size an image of originalSize is decoded at for requestedSize.
+    static QSize decodeSize(const QSize &originalSize, const QSize &requestedSize);
+
+private:
+    class Loader;
+    NetImageCache &m_cache;
+    Loader *m_loader; // lives on the UI thread
+};
+
+// The image source helpers for QML: `source: ImageCache.source(item.logo)`.
+class ImageCacheBridge : public QObject {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(ImageCache)
+    QML_SINGLETON
+public:
+    using QObject::QObject;
+    // "image://net/" + the percent-encoded address; empty for an empty address.
+    Q_INVOKABLE static QString source(const QString &address);
+    // Empties the memory and the disk cache.
+    Q_INVOKABLE static void clear();
+};
+
+} // namespace morvet

@@ -1,0 +1,30 @@
+#include "startup_sequence.h"
+
+#include "core/utils/log.h"
+#include "shared/widgets/error_reporter.h"
+
+namespace morvet {
+
+QCoro::Task<bool> StartupSequence::run() {
+    for (const StartupStep &step : m_steps) {
+        m_ran.append(step.name);
+        QString error;
+        try {
+            co_await step.run();
+            continue;
+        } catch (...) {
+            error = currentExceptionText();
+        }
+        m_failed.append(step.name);
+        if (step.guarded) {
+            log::app(step.failureLabel + QStringLiteral(" failed: ") + error);
+            continue;
+        }
+        m_fatalError = error;
+        handleUncaughtError(error);
+        co_return false;
+    }
+    co_return true;
+}
+
+} // namespace morvet

@@ -1,0 +1,34 @@
+#include "tavelo_app_state.h"
+
+#include "core/config/app_config.h"
+#include "core/config/app_info.h"
+#include "core/router/router.h"
+#include "core/theme/app_theme.h"
+#include "exit_controller.h"
+
+namespace morvet {
+
+TaveloAppState::TaveloAppState(Router &router, ThemeNotifier &theme, BackgroundActivities::Hooks hooks,
+                               ExitController &exit, QObject *parent)
+    : QObject(parent), m_router(router), m_theme(theme),
+      m_activities(Scheduler::system(), std::move(hooks)), m_exit(exit) {
+    connect(&m_theme, &ThemeNotifier::changed, this, [this] {
+        AppTheme::setDark(isDark());
+        Q_EMIT themeChanged();
+    });
+    AppTheme::setDark(isDark()); // before any page is built
+    m_activities.start();
+}
+
+bool TaveloAppState::isDark() const { return m_theme.isDarkOrDefault(); }
+
+QString TaveloAppState::appName() const { return AppConfig::instance().appName; }
+
+QString TaveloAppState::versionLine() const {
+    const AppInfo &info = appInfoProvider();
+    return QStringLiteral("v") + info.version + QStringLiteral(" (") + info.buildNumber + QLatin1Char(')');
+}
+
+void TaveloAppState::requestExit() { m_exit.requestExit(); }
+
+} // namespace morvet

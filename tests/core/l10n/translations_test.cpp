@@ -1,0 +1,268 @@
+#include "core/config/app_config.h"
+#include "core/config/app_paths.h"
+#include "core/l10n/locale_notifier.h"
+#include "core/l10n/translations.h"
+#include "core/l10n/tr_bridge.h"
+#include "core/platform/secret_store.h"
+#include "core/prefs/user_preferences.h"
+#include "core/state/app_scope.h"
+
+#include "support/async.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace morvet;
+using morvet::test::await;
+using morvet::test::waitUntil;
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray readFile(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A key store that keeps nothing (the preferences need one).
+class NullSecrets final : public SecretStore {
+public:
+    QCoro::Task<std::optional<QString>> read(const QString &) override { co_return std::nullopt; }
+    QCoro::Task<> write(const QString &, const QString &) override { co_return; }
+    QCoro::Task<> remove(const QString &) override { co_return; }
+};
+
+// Each test gets its own documents and application-support folders.
+class TranslationsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_root.isValid());
+        AppConfig::setInstance(AppConfig::fromName(QStringLiteral("Morvet")));
+        AppPaths::setRootsForTesting(m_root.filePath(QStringLiteral("support")), m_root.filePath(QStringLiteral("docs")));
+        AppScope::resetForTesting();
+    }
+    void TearDown() override {
+        AppScope::resetForTesting();
+        AppPaths::setRootsForTesting({}, {});
+        Translations::setAssetDirForTesting({});
+    }
+    QString userDir() const { return Translations::userDir(); }
+    QString userFile(const QString &code) const { return QDir(userDir()).filePath(code + QStringLiteral(".json")); }
+
+    QTemporaryDir m_root;
+};
+
+} // namespace
+
+TEST(TranslationsLookup, FallsBackToEnglishThenToTheKeyAndFillsParameters) {
+    auto english = std::make_shared<const Translations>(
+        QStringLiteral("en"), QHash<QString, QString>{{"only.en", "English only"},
+                                                      {"both", "Both EN"},
+                                                      {"greet", "Hi {name}, bye {name}"}});
+    const Translations turkish(QStringLiteral("tr"),
+                               {{"both", "İkisi TR"}, {"chain", "{a} and {b}"}, {"greet", "Selam {name}"}}, english);
+    struct Case {
+        const Translations *table;
+        QString key;
+        TrParams params;
+        QString expected;
+    };
+    const Case cases[] = {
+        {&turkish, "both", {}, "İkisi TR"},
+        {&turkish, "only.en", {}, "English only"},
+        {&turkish, "nowhere.at.all", {}, "nowhere.at.all"},
+        {english.get(), "greet", {{"name", "Ann"}}, "Hi Ann, bye Ann"},
+        {english.get(), "greet", {}, "Hi {name}, bye {name}"},
+        {english.get(), "greet", {{"other", "x"}}, "Hi {name}, bye {name}"},
+        // Text put in by an earlier parameter takes part in later ones.
+        {&turkish, "chain", {{"a", "{b}"}, {"b", "B"}}, "B and B"},
+        // No escaping and no format directives.
+        {&turkish, "chain", {{"a", "%1 <b>"}, {"b", "$&"}}, "%1 <b> and $&"},
+        {&turkish, "missing {x}", {{"x", "1"}}, "missing 1"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.table->t(c.key, c.params), c.expected) << c.key.toStdString();
+}
+
+TEST(TranslationsFiles, FlattenAndDeepMerge) {
+    const QJsonObject base = QJsonDocument::fromJson(R"({
+        "nav": {"home": "Home", "live": "Live", "deep": {"a": "A"}},
+        "n": 3, "f": 1.5, "b": true, "list": [1, "x"], "nothing": null, "s": "text"
+    })").object();
+    const auto flat = Translations::flatten(base);
+    EXPECT_EQ(flat.value("nav.home"), "Home");
+    EXPECT_EQ(flat.value("nav.deep.a"), "A");
+    EXPECT_EQ(flat.value("n"), "3");
+    EXPECT_EQ(flat.value("f"), "1.5");
+    EXPECT_EQ(flat.value("b"), "true");
+    EXPECT_EQ(flat.value("list"), R"([1,"x"])");
+    EXPECT_FALSE(flat.contains("nothing"));
+    EXPECT_FALSE(flat.contains("nav"));
+
+    QJsonObject merged = base;
+    Translations::deepMerge(merged, QJsonDocument::fromJson(R"({
+        "nav": {"home": "Ev", "deep": {"b": "B"}}, "s": {"now": "an object"}, "extra": "new"
+    })").object());
+    const auto after = Translations::flatten(merged);
+    EXPECT_EQ(after.value("nav.home"), "Ev");
+    EXPECT_EQ(after.value("nav.live"), "Live");
+    EXPECT_EQ(after.value("nav.deep.a"), "A");
+    EXPECT_EQ(after.value("nav.deep.b"), "B");
+    EXPECT_EQ(after.value("s.now"), "an object");
+    EXPECT_FALSE(after.contains("s"));
+    EXPECT_EQ(after.value("extra"), "new");
+}
+
+TEST_F(TranslationsTest, UserFileOverridesOnlyWhatItHolds) {
+    writeFile(userFile("tr"), R"({"nav": {"home": "Evim"}})");
+    const Translations tr = await(Translations::load(QStringLiteral("tr")));
+    const Translations builtIn = await([]() -> QCoro::Task<Translations> {
+        AppPaths::setRootsForTesting(QStringLiteral("/nonexistent/support"), QStringLiteral("/nonexistent/docs"));
+        co_return co_await Translations::load(QStringLiteral("tr"));
+    }());
+    EXPECT_EQ(tr.t("nav.home"), "Evim");
+    EXPECT_NE(builtIn.t("nav.home"), "Evim");
+    for (auto it = builtIn.table().begin(); it != builtIn.table().end(); ++it) {
+        if (it.key() != "nav.home") {
+            EXPECT_EQ(tr.t(it.key()), it.value()) << it.key().toStdString();
+        }
+    }
+    ASSERT_NE(tr.fallback(), nullptr);
+    EXPECT_EQ(tr.fallback()->code(), "en");
+}
+
+TEST_F(TranslationsTest, BrokenUserFileIsSkippedAndBrokenAssetFallsBackToEnglish) {
+    writeFile(userFile("de"), "{ not json");
+    writeFile(userFile("fr"), R"(["a list"])");
+    const Translations de = await(Translations::load(QStringLiteral("de")));
+    const Translations fr = await(Translations::load(QStringLiteral("fr")));
+    const Translations en = await(Translations::load(QStringLiteral("en")));
+    EXPECT_EQ(de.t("nav.home"), "Startseite");
+    EXPECT_FALSE(fr.table().isEmpty());
+    EXPECT_EQ(en.fallback(), nullptr);
+
+    QTemporaryDir assets;
+    writeFile(QDir(assets.path()).filePath("en.json"), R"({"nav": {"home": "Home"}})");
+    writeFile(QDir(assets.path()).filePath("tr.json"), "<html>not json</html>");
+    Translations::setAssetDirForTesting(assets.path());
+    QFile::remove(userFile("tr"));
+    const Translations broken = await(Translations::load(QStringLiteral("tr")));
+    EXPECT_TRUE(broken.table().isEmpty());
+    EXPECT_EQ(broken.t("nav.home"), "Home");
+    EXPECT_EQ(broken.t("nav.live"), "nav.live");
+}
+
+TEST_F(TranslationsTest, AvailableCodesListsUserFilesSorted) {
+    EXPECT_EQ(await(Translations::availableCodes()),
+              QStringList({"ar", "de", "en", "es", "fr", "it", "nl", "pt", "tr"}));
+    writeFile(userFile("sv"), R"({"nav": {"home": "Hem"}})");
+    writeFile(QDir(userDir()).filePath("ja.JSON"), "{}");
+    writeFile(QDir(userDir()).filePath(".json"), "{}");
+    writeFile(QDir(userDir()).filePath("notes.txt"), "x");
+    QDir().mkpath(QDir(userDir()).filePath("folder.json"));
+    EXPECT_EQ(await(Translations::availableCodes()),
+              QStringList({"ar", "de", "en", "es", "fr", "it", "nl", "pt", "sv", "tr"}));
+
+    // A new language shows English wherever its file has no entry.
+    const Translations sv = await(Translations::load(QStringLiteral("sv")));
+    EXPECT_EQ(sv.t("nav.home"), "Hem");
+    EXPECT_EQ(sv.t("nav.live"), "Live TV");
+}
+
+TEST_F(TranslationsTest, EnsureUserDirCopiesTheBuiltInFilesOnceAndWritesTheReadme) {
+    AppConfig::setInstance(AppConfig::fromName(QStringLiteral("Çay TV")));
+    const QString dir = await(Translations::ensureUserDir());
+    EXPECT_EQ(dir, QDir(m_root.filePath("docs")).filePath("ay_tv/locales"));
+    for (const QString &code : Translations::builtInCodes())
+        EXPECT_EQ(readFile(userFile(code)), readFile(":/assets/locales/" + code + ".json")) << code.toStdString();
+    const QString readme = QString::fromUtf8(readFile(QDir(dir).filePath("README.txt")));
+    EXPECT_EQ(readme,
+              "Çay TV dil dosyaları / Çay TV locale files\n\n"
+              "Bu klasördeki <kod>.json dosyalarını düzenleyerek arayüz metinlerini\n"
+              "özelleştirebilirsin. Yeni bir dil eklemek için bir mevcut dosyayı\n"
+              "kopyala (örn. tr.json -> de.json) ve değerleri çevir. Uygulamayı\n"
+              "yeniden başlattıktan sonra Ayarlar -> Dil menüsünde görünür.\n"
+              "\n"
+              "Edit any <code>.json file here to override UI text. To add a new\n"
+              "language, copy an existing file (e.g. tr.json -> de.json), translate\n"
+              "the values, and pick it from Settings -> Language after a restart.\n");
+
+    // Never overwrites; a deleted copy comes back.
+    writeFile(userFile("tr"), R"({"mine": "yes"})");
+    writeFile(QDir(dir).filePath("README.txt"), "my notes");
+    QFile::remove(userFile("de"));
+    await(Translations::ensureUserDir());
+    EXPECT_EQ(readFile(userFile("tr")), R"({"mine": "yes"})");
+    EXPECT_EQ(readFile(QDir(dir).filePath("README.txt")), "my notes");
+    EXPECT_EQ(readFile(userFile("de")), readFile(":/assets/locales/de.json"));
+}
+
+TEST_F(TranslationsTest, EnsureUserDirFailsWhenTheFolderCannotBeMade) {
+    // A file where the documents folder should be.
+    writeFile(m_root.filePath("blocked"), "x");
+    AppPaths::setRootsForTesting(m_root.filePath("support"), m_root.filePath("blocked"));
+    EXPECT_THROW(await(Translations::ensureUserDir()), AppError);
+    EXPECT_EQ(await(Translations::availableCodes()).size(), 9);
+}
+
+TEST_F(TranslationsTest, LocaleNotifierStartsInEnglishAndSwitchesAndSaves) {
+    NullSecrets secrets;
+    UserPreferences prefs(AppPaths::userSettingsFile(), secrets);
+    LocaleNotifier notifier(prefs);
+    EXPECT_EQ(notifier.translations().t("nav.home"), "nav.home"); // nothing loaded yet
+    const LocaleState first = await(notifier.future());
+    EXPECT_EQ(first.code, "en");
+    EXPECT_EQ(first.translations.t("nav.home"), "Home");
+    EXPECT_TRUE(QFileInfo::exists(userFile("en")));
+
+    writeFile(userFile("sv"), R"({"nav": {"home": "Hem"}})");
+    await(notifier.setLocale(QStringLiteral("sv")));
+    EXPECT_EQ(notifier.translations().t("nav.home"), "Hem");
+    EXPECT_TRUE(notifier.state().valueOrNull()->available.contains("sv"));
+    EXPECT_EQ(await(prefs.getString(UserPreferences::kLocale)), std::optional<QString>("sv"));
+
+    // A saved code is used as saved, even when its file is gone.
+    QFile::remove(userFile("sv"));
+    LocaleNotifier restarted(prefs);
+    const LocaleState again = await(restarted.future());
+    EXPECT_EQ(again.code, "sv");
+    EXPECT_EQ(again.translations.t("nav.home"), "Home");
+}
+
+TEST_F(TranslationsTest, QmlTextsFollowTheLanguage) {
+    NullSecrets secrets;
+    UserPreferences prefs(AppPaths::userSettingsFile(), secrets);
+    LocaleNotifier notifier(prefs);
+    await(notifier.future());
+    {
+        QQmlEngine engine;
+        auto *bridge = new TrBridge(notifier, &engine, &engine);
+        engine.rootContext()->setContextProperty(QStringLiteral("TrTest"), bridge);
+        QQmlComponent component(&engine);
+        component.setData(R"(import QtQuick
+            Item {
+                property string home: TrTest.tr("nav.home")
+                property string param: TrTest.tr("router.notFoundMsg", { location: "/x" })
+            })", QUrl());
+        std::unique_ptr<QObject> item(component.create());
+        ASSERT_TRUE(item) << component.errorString().toStdString();
+        EXPECT_EQ(item->property("home").toString(), "Home");
+        EXPECT_EQ(item->property("param").toString(), "Nothing is shown at /x.");
+        await(notifier.setLocale(QStringLiteral("de")));
+        EXPECT_EQ(item->property("home").toString(), "Startseite");
+        EXPECT_EQ(item->property("param").toString(), "Unter /x gibt es nichts anzuzeigen.");
+    }
+}

@@ -1,0 +1,79 @@
+#include "shared/widgets/error_reporter.h"
+
+#include "support/async.h"
+#include "support/log_capture.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace morvet;
+using morvet::test::LogCapture;
+using morvet::test::waitUntil;
+
+TEST(ErrorDialog, ShowsRedactedDetailsAndCompletesWhenClosed) {
+    ErrorReporter &errors = ErrorReporter::instance();
+    QSignalSpy requested(&errors, &ErrorReporter::dialogRequested);
+    bool done = false;
+    // The lambda must outlive its coroutine: keep it in a named variable.
+    auto show = [&]() -> QCoro::Task<> {
+        co_await errors.showErrorDialog("Silinemedi", "failed http://bob:pw@panel.test/live/bob/pw/1.ts?password=pw",
+                                        "#0 a\n#1 b");
+        done = true;
+    };
+    auto showing = show();
+    ASSERT_EQ(requested.count(), 1);
+    const int id = requested.first().at(0).toInt();
+    const QString details = requested.first().at(2).toString();
+    EXPECT_EQ(requested.first().at(1).toString(), "Silinemedi");
+    EXPECT_FALSE(details.contains("pw")) << details.toStdString();
+    EXPECT_TRUE(details.endsWith("\n\n#0 a\n#1 b"));
+
+    errors.copy(details);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), details);
+    EXPECT_FALSE(done); // copying leaves it open
+
+    errors.dialogClosed(id + 1000); // another dialog
+    morvet::test::drainEvents();
+    EXPECT_FALSE(done);
+    errors.dialogClosed(id);
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+}
+
+TEST(ErrorPanel, ReplacesAScreenPartThatFailsToBuild) {
+    QTemporaryDir dir;
+    QFile broken(dir.filePath("Broken.qml"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("import QtQuick\nItem { property int x: \"not a number\" ; }}\n");
+    broken.close();
+
+    ErrorReporter::instance().setPanelSource("qrc:/qt/qml/Morvet/shared/widgets/ErrorPanel.qml");
+    QQmlEngine engine;
+    engine.addImportPath("qrc:/qt/qml");
+    LogCapture log;
+    QQmlComponent component(&engine, QUrl("qrc:/qt/qml/Morvet/shared/widgets/SafeLoader.qml"));
+    std::unique_ptr<QObject> loader(
+        component.createWithInitialProperties({{"source", QUrl::fromLocalFile(dir.filePath("Broken.qml"))}}));
+    ASSERT_TRUE(loader) << component.errorString().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !loader->property("failure").toString().isEmpty(); }));
+    EXPECT_TRUE(log.contains("[Morvet] QQmlError: ")) << log.lines().join('\n').toStdString();
+
+    QQuickItem *panel = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QQuickItem *child : qobject_cast<QQuickItem *>(loader.get())->childItems()) {
+            for (QQuickItem *inner : child->childItems()) {
+                if (inner->property("message").isValid())
+                    panel = inner;
+            }
+        }
+        return panel != nullptr;
+    }));
+    EXPECT_TRUE(panel->property("message").toString().contains("Broken.qml"));
+    EXPECT_EQ(panel->property("color").value<QColor>(), QColor(0x2A, 0x0A, 0x0A));
+}
