@@ -42,7 +42,9 @@ int measure(const QString &mode, const QString &path) {
     QElapsedTimer timer;
     timer.start();
     qint64 count = 0;
-    if (mode == "floor") {
+    if (mode == "baseline") { // nothing read: the process with Qt and libApp loaded
+        bench::report(0, 0, mode);
+    } else if (mode == "floor") {
         QFile file(path);
         file.open(QIODevice::ReadOnly);
         const QByteArray bytes = file.readAll();
@@ -81,26 +83,32 @@ int main(int argc, char **argv) {
 
     const QString self = app.applicationFilePath();
     const QString py = bench::python();
-    std::vector<bench::Row> rows = {{"floor: read the file into memory once", {}},
+    std::vector<bench::Row> rows = {{"start-up only (Qt and libApp loaded)", {}},
+                                    {"floor: read the file into memory once", {}},
                                     {"Morvet: read + parse + toMediaItems", {}},
                                     {"Python 3 line-splitting reader + items", {}}};
+    enum { Baseline, Floor, Ours, Python };
     for (int r = 0; r < runs; ++r) {
+        if (auto f = bench::runChild(self, {"--measure", "baseline", path}))
+            rows[Baseline].runs.push_back(*f);
         if (auto f = bench::runChild(self, {"--measure", "floor", path}))
-            rows[0].runs.push_back(*f);
+            rows[Floor].runs.push_back(*f);
         if (auto f = bench::runChild(self, {"--measure", "parse", path}))
-            rows[1].runs.push_back(*f);
+            rows[Ours].runs.push_back(*f);
         if (!py.isEmpty())
             if (auto f = bench::runChild(py, {bench::scriptPath(), "m3u", path}, true))
-                rows[2].runs.push_back(*f);
+                rows[Python].runs.push_back(*f);
     }
     bench::printRows(rows);
-    if (!rows[1].runs.empty() && !rows[2].runs.empty()) {
-        const bench::Figure ours = rows[1].best(), theirs = rows[2].best();
+    if (!rows[Ours].runs.empty() && !rows[Python].runs.empty()) {
+        const bench::Figure ours = rows[Ours].best(), theirs = rows[Python].best();
         std::printf("speed: %.1fx faster than Python (target >= 10x); memory: %.0f%% of Python's peak (target <= "
                     "100%%)\n",
                     theirs.ms / ours.ms, 100.0 * ours.peakMb / theirs.peakMb);
-        if (!rows[0].runs.empty())
-            std::printf("Morvet takes %.1fx the floor\n", ours.ms / rows[0].best().ms);
+        if (!rows[Baseline].runs.empty())
+            std::printf("memory above start-up: Morvet %.1f MB\n", ours.peakMb - rows[Baseline].best().peakMb);
+        if (!rows[Floor].runs.empty())
+            std::printf("Morvet takes %.1fx the floor\n", ours.ms / rows[Floor].best().ms);
     }
     return 0;
 }

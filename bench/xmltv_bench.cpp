@@ -79,7 +79,9 @@ int measure(const QString &mode, const QString &path) {
     QElapsedTimer timer;
     timer.start();
     qint64 count = 0;
-    if (mode == "floor") {
+    if (mode == "baseline") { // nothing read: the process with Qt and libApp loaded
+        bench::report(0, 0, mode);
+    } else if (mode == "floor") {
         QFile file(path);
         file.open(QIODevice::ReadOnly);
         count = file.readAll().size();
@@ -121,44 +123,45 @@ int main(int argc, char **argv) {
 
     const QString self = app.applicationFilePath();
     const QString py = bench::python();
-    std::vector<bench::Row> rows = {{"floor: read the file into memory once", {}},
+    std::vector<bench::Row> rows = {{"start-up only (Qt and libApp loaded)", {}},
+                                    {"floor: read the file into memory once", {}},
                                     {"Morvet: stream the file into EpgPrograms", {}},
                                     {"Morvet: read into memory, then parse", {}},
                                     {"Python 3 ElementTree whole tree", {}},
                                     {"Python 3 ElementTree iterparse", {}},
                                     {"Python 3 expat callbacks", {}}};
     const char *const pyModes[] = {"xmltv-tree", "xmltv-iter", "xmltv-expat"};
+    enum { Baseline, Floor, Ours, OursMemory, Tree, Iter, Expat };
     for (int r = 0; r < runs; ++r) {
+        if (auto f = bench::runChild(self, {"--measure", "baseline", path}))
+            rows[Baseline].runs.push_back(*f);
         if (auto f = bench::runChild(self, {"--measure", "floor", path}))
-            rows[0].runs.push_back(*f);
+            rows[Floor].runs.push_back(*f);
         if (auto f = bench::runChild(self, {"--measure", "file", path}))
-            rows[1].runs.push_back(*f);
+            rows[Ours].runs.push_back(*f);
         if (auto f = bench::runChild(self, {"--measure", "memory", path}))
-            rows[2].runs.push_back(*f);
+            rows[OursMemory].runs.push_back(*f);
         if (!py.isEmpty())
             for (int m = 0; m < 3; ++m)
                 if (auto f = bench::runChild(py, {bench::scriptPath(), pyModes[m], path}, true))
-                    rows[3 + m].runs.push_back(*f);
+                    rows[Tree + m].runs.push_back(*f);
     }
     bench::printRows(rows);
-    if (!rows[1].runs.empty()) {
-        const bench::Figure ours = rows[1].best();
+    if (!rows[Ours].runs.empty()) {
+        const bench::Figure ours = rows[Ours].best();
         double fastest = 0;
-        double treePeak = 0;
-        for (int m = 3; m < 6; ++m)
-            if (!rows[m].runs.empty()) {
-                const bench::Figure f = rows[m].best();
-                fastest = fastest == 0 ? f.ms : std::min(fastest, f.ms);
-                if (m == 3)
-                    treePeak = f.peakMb;
-            }
+        for (int m = Tree; m <= Expat; ++m)
+            if (!rows[m].runs.empty())
+                fastest = fastest == 0 ? rows[m].best().ms : std::min(fastest, rows[m].best().ms);
         if (fastest > 0)
             std::printf("speed: %.1fx faster than the fastest Python reader (target >= 10x)\n", fastest / ours.ms);
-        if (treePeak > 0)
-            std::printf("memory: %.0f%% of the whole-tree reader's peak (target <= 25%%)\n",
-                        100.0 * ours.peakMb / treePeak);
-        if (!rows[0].runs.empty())
-            std::printf("Morvet takes %.1fx the floor\n", ours.ms / rows[0].best().ms);
+        if (!rows[Tree].runs.empty())
+            std::printf("memory: %.0f%% of the whole-tree reader's peak (target <= 25%%, about 265 MB)\n",
+                        100.0 * ours.peakMb / rows[Tree].best().peakMb);
+        if (!rows[Baseline].runs.empty())
+            std::printf("memory above start-up: Morvet %.1f MB\n", ours.peakMb - rows[Baseline].best().peakMb);
+        if (!rows[Floor].runs.empty())
+            std::printf("Morvet takes %.1fx the floor\n", ours.ms / rows[Floor].best().ms);
     }
     return 0;
 }
