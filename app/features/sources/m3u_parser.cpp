@@ -177,7 +177,7 @@ public:
     M3uParseResult run(const Char *data, qsizetype size) {
         M3uParseResult result;
         // A panel-style entry takes about 200 bytes.
-        result.entries.reserve(size / 160 + 1);
+        result.entries.reserve(std::min<qsizetype>(size / 160 + 1, 4'000'000));
         const Char *p = data;
         const Char *end = data + size;
         while (p < end) {
