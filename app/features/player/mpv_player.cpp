@@ -1,0 +1,843 @@
+#include "features/player/mpv_player.h"
+
+#include "core/utils/app_error.h"
+#include "core/utils/redact.h"
+
+#include "core/state/turn_queue.h"
+
+#include <QPointer>
+#include <QThreadPool>
+#include <QTimer>
+#include <QtConcurrent>
+
+#include <QCoroFuture>
+
+#include <mpv/client.h>
+
+#include <cmath>
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace morvet {
+
+namespace {
+
+const QString kDisposed = QStringLiteral("mpv player has been disposed");
+constexpr int kVideoOutputWaitMs = 3000;
+
+// Ids of the properties the binding itself observes.
+enum ObservedId : quint64 {
+    kPause = 1,
+    kTimePos,
+    kDuration,
+    kEofReached,
+    kPausedForCache,
+    kDemuxerCacheTime,
+    kTrackList,
+    kAid,
+    kSid,
+    kSubText,
+    kVolume,
+    kSpeed,
+    kVideoParams,
+};
+
+// Set while a teardown worker drops the last core reference, so the core
+// ends right there instead of being handed to yet another thread.
+thread_local bool t_inTeardownWorker = false;
+
+QVariant toVariant(const mpv_node &node) {
+    switch (node.format) {
+    case MPV_FORMAT_STRING:
+        return QString::fromUtf8(node.u.string);
+    case MPV_FORMAT_FLAG:
+        return node.u.flag != 0;
+    case MPV_FORMAT_INT64:
+        return static_cast<qlonglong>(node.u.int64);
+    case MPV_FORMAT_DOUBLE:
+        return node.u.double_;
+    case MPV_FORMAT_NODE_ARRAY: {
+        QVariantList list;
+        list.reserve(node.u.list->num);
+        for (int i = 0; i < node.u.list->num; ++i)
+            list.append(toVariant(node.u.list->values[i]));
+        return list;
+    }
+    case MPV_FORMAT_NODE_MAP: {
+        QVariantMap map;
+        for (int i = 0; i < node.u.list->num; ++i)
+            map.insert(QString::fromUtf8(node.u.list->keys[i]), toVariant(node.u.list->values[i]));
+        return map;
+    }
+    case MPV_FORMAT_BYTE_ARRAY:
+        return QByteArray(static_cast<const char *>(node.u.ba->data), static_cast<qsizetype>(node.u.ba->size));
+    default:
+        return {};
+    }
+}
+
+// Builds an mpv_node tree from a QVariant; owns every piece it points to.
+class NodeBuilder {
+public:
+    mpv_node build(const QVariant &value) {
+        mpv_node node{};
+        switch (value.typeId()) {
+        case QMetaType::Bool:
+            node.format = MPV_FORMAT_FLAG;
+            node.u.flag = value.toBool() ? 1 : 0;
+            break;
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::ULongLong:
+            node.format = MPV_FORMAT_INT64;
+            node.u.int64 = value.toLongLong();
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            node.format = MPV_FORMAT_DOUBLE;
+            node.u.double_ = value.toDouble();
+            break;
+        case QMetaType::QVariantList:
+        case QMetaType::QStringList: {
+            const QVariantList items = value.toList();
+            auto *list = newList(items.size(), false);
+            for (qsizetype i = 0; i < items.size(); ++i)
+                list->values[i] = build(items[i]);
+            node.format = MPV_FORMAT_NODE_ARRAY;
+            node.u.list = list;
+            break;
+        }
+        case QMetaType::QVariantMap: {
+            const QVariantMap items = value.toMap();
+            auto *list = newList(items.size(), true);
+            int i = 0;
+            for (auto it = items.begin(); it != items.end(); ++it, ++i) {
+                list->keys[i] = text(it.key());
+                list->values[i] = build(it.value());
+            }
+            node.format = MPV_FORMAT_NODE_MAP;
+            node.u.list = list;
+            break;
+        }
+        default:
+            node.format = MPV_FORMAT_STRING;
+            node.u.string = text(value.toString());
+            break;
+        }
+        return node;
+    }
+
+private:
+    char *text(const QString &value) {
+        m_texts.push_back(value.toStdString());
+        return m_texts.back().data();
+    }
+    mpv_node_list *newList(qsizetype size, bool withKeys) {
+        m_lists.push_back(std::make_unique<mpv_node_list>());
+        mpv_node_list *list = m_lists.back().get();
+        m_values.push_back(std::vector<mpv_node>(static_cast<size_t>(size)));
+        list->num = static_cast<int>(size);
+        list->values = m_values.back().data();
+        list->keys = nullptr;
+        if (withKeys) {
+            m_keys.push_back(std::vector<char *>(static_cast<size_t>(size)));
+            list->keys = m_keys.back().data();
+        }
+        return list;
+    }
+
+    std::deque<std::string> m_texts;
+    std::deque<std::unique_ptr<mpv_node_list>> m_lists;
+    std::deque<std::vector<mpv_node>> m_values;
+    std::deque<std::vector<char *>> m_keys;
+};
+
+// Drops a core reference on a worker; the last one ends the core right here.
+void releaseCore(std::shared_ptr<MpvCore> core) {
+    t_inTeardownWorker = true;
+    core.reset();
+    t_inTeardownWorker = false;
+}
+
+// libavformat's own log goes to the first libmpv core of the process. When
+// that core ends while another still plays, libavformat falls back to
+// printing on standard error, unredacted, stream addresses (and the panel
+// credentials in them) included. A silent core made before any player and
+// kept for the whole run keeps that log from ever reaching the terminal.
+void ensureLogAnchor() {
+    static mpv_handle *const anchor = [] {
+        mpv_handle *handle = mpv_create();
+        if (!handle)
+            return handle;
+        static const char *const options[][2] = {
+            {"config", "no"}, {"load-scripts", "no"}, {"ytdl", "no"}, {"input-default-bindings", "no"},
+            {"terminal", "no"}, {"osc", "no"},         {"vo", "null"}, {"ao", "null"},
+            {"idle", "yes"},
+        };
+        for (const auto &option : options)
+            mpv_set_option_string(handle, option[0], option[1]);
+        mpv_initialize(handle);
+        return handle;
+    }();
+    Q_UNUSED(anchor);
+}
+
+QString mpvErrorText(int error) { return QString::fromUtf8(mpv_error_string(error)); }
+
+void throwOnError(const std::shared_ptr<MpvPlayer::Reply> &reply, const QString &what) {
+    if (reply->error < 0)
+        throw AppError(redact(what + QStringLiteral(" failed: ") + mpvErrorText(reply->error)));
+}
+
+std::optional<QString> optionalText(const QVariantMap &map, const char *key) {
+    const QVariant value = map.value(QLatin1String(key));
+    if (!value.isValid() || value.toString().isEmpty())
+        return std::nullopt;
+    return value.toString();
+}
+
+QImage imageFromScreenshot(const QVariant &result) {
+    const QVariantMap map = result.toMap();
+    const int w = map.value(QStringLiteral("w")).toInt();
+    const int h = map.value(QStringLiteral("h")).toInt();
+    const int stride = map.value(QStringLiteral("stride")).toInt();
+    const QString format = map.value(QStringLiteral("format")).toString();
+    const QByteArray data = map.value(QStringLiteral("data")).toByteArray();
+    if (w <= 0 || h <= 0 || stride < w * 4 || data.size() < static_cast<qsizetype>(stride) * h)
+        return {};
+    QImage::Format qformat = QImage::Format_Invalid;
+    if (format == QLatin1String("bgr0"))
+        qformat = QImage::Format_RGB32; // B, G, R, 0 in memory = 0x00RRGGBB
+    else if (format == QLatin1String("bgra"))
+        qformat = QImage::Format_ARGB32;
+    else if (format == QLatin1String("rgba"))
+        qformat = QImage::Format_RGBA8888;
+    else if (format == QLatin1String("rgb0"))
+        qformat = QImage::Format_RGBX8888;
+    if (qformat == QImage::Format_Invalid)
+        return {};
+    // Wraps the bytes, then copies, so the image owns its pixels.
+    return QImage(reinterpret_cast<const uchar *>(data.constData()), w, h, stride, qformat).copy();
+}
+
+} // namespace
+
+MpvCore::~MpvCore() {
+    if (m_handle)
+        mpv_terminate_destroy(m_handle);
+}
+
+MpvPlayer::MpvPlayer(PlayerConfiguration config, QObject *parent)
+    : IPlayer(parent), m_config(std::move(config)) {
+    qRegisterMetaType<morvet::PlayerTracks>();
+    qRegisterMetaType<morvet::VideoParams>();
+
+    ensureLogAnchor();
+    mpv_handle *handle = mpv_create();
+    if (!handle)
+        throw AppError(QStringLiteral("libmpv could not be created"));
+
+    // The last reference ends the core; from the user-interface thread (or
+    // the render thread) that blocking call is handed to a worker.
+    auto deleter = [](MpvCore *core) {
+        if (t_inTeardownWorker) {
+            delete core;
+            return;
+        }
+        QThreadPool::globalInstance()->start([core] { delete core; });
+    };
+    std::shared_ptr<MpvCore> core(new MpvCore(handle), deleter);
+
+    const auto option = [handle](const char *name, const QString &value) {
+        const int rc = mpv_set_option_string(handle, name, value.toUtf8().constData());
+        if (rc < 0)
+            throw AppError(QStringLiteral("libmpv option %1 failed: %2")
+                               .arg(QString::fromLatin1(name), mpvErrorText(rc)));
+    };
+    QStringList whitelist = m_config.protocolWhitelist;
+    option("config", QStringLiteral("no"));
+    option("load-scripts", QStringLiteral("no"));
+    option("ytdl", QStringLiteral("no"));
+    option("input-default-bindings", QStringLiteral("no"));
+    option("input-vo-keyboard", QStringLiteral("no"));
+    option("terminal", QStringLiteral("no"));
+    option("osc", QStringLiteral("no"));
+    option("load-stats-overlay", QStringLiteral("no"));
+    option("load-osd-console", QStringLiteral("no"));
+    option("load-auto-profiles", QStringLiteral("no"));
+    option("idle", QStringLiteral("yes"));
+    option("vo", m_config.videoOutput);
+    // Decoding stays in software (libmpv's default); no hardware interop is probed.
+    option("hwdec", QStringLiteral("no"));
+    option("gpu-hwdec-interop", QStringLiteral("no"));
+    if (!m_config.audioOutput.isEmpty())
+        option("ao", m_config.audioOutput);
+    option("mute", m_config.muted ? QStringLiteral("yes") : QStringLiteral("no"));
+    option("demuxer-max-bytes", QString::number(m_config.bufferSize));
+    option("demuxer-lavf-o", QStringLiteral("protocol_whitelist=[%1]").arg(whitelist.join(QLatin1Char(','))));
+
+    const int init = mpv_initialize(handle);
+    if (init < 0)
+        throw AppError(QStringLiteral("libmpv could not be initialised: ") + mpvErrorText(init));
+
+    mpv_request_log_messages(handle, m_config.logLevel.toUtf8().constData());
+    const struct {
+        quint64 id;
+        const char *name;
+        mpv_format format;
+    } observed[] = {
+        {kPause, "pause", MPV_FORMAT_FLAG},
+        {kTimePos, "time-pos", MPV_FORMAT_DOUBLE},
+        {kDuration, "duration", MPV_FORMAT_DOUBLE},
+        {kEofReached, "eof-reached", MPV_FORMAT_FLAG},
+        {kPausedForCache, "paused-for-cache", MPV_FORMAT_FLAG},
+        {kDemuxerCacheTime, "demuxer-cache-time", MPV_FORMAT_DOUBLE},
+        {kTrackList, "track-list", MPV_FORMAT_NODE},
+        {kAid, "aid", MPV_FORMAT_STRING},
+        {kSid, "sid", MPV_FORMAT_STRING},
+        {kSubText, "sub-text", MPV_FORMAT_STRING},
+        {kVolume, "volume", MPV_FORMAT_DOUBLE},
+        {kSpeed, "speed", MPV_FORMAT_DOUBLE},
+        {kVideoParams, "video-params", MPV_FORMAT_NODE},
+    };
+    for (const auto &p : observed)
+        mpv_observe_property(handle, p.id, p.name, p.format);
+
+    m_core = std::move(core);
+    mpv_set_wakeup_callback(handle, &MpvPlayer::onWakeup, this);
+}
+
+MpvPlayer::~MpvPlayer() {
+    detach();
+    failAllReplies();
+    // Dropping the reference hands the blocking end of the core to a worker.
+    m_core.reset();
+}
+
+void MpvPlayer::onWakeup(void *self) { static_cast<MpvPlayer *>(self)->scheduleDrain(); }
+
+void MpvPlayer::scheduleDrain() {
+    // Runs on a libmpv thread: no libmpv call here, only a queued call.
+    if (!m_drainQueued.exchange(true))
+        QMetaObject::invokeMethod(this, &MpvPlayer::drainEvents, Qt::QueuedConnection);
+}
+
+void MpvPlayer::drainEvents() {
+    m_drainQueued = false;
+    // Holding the core keeps the handle valid even when a handler disposes.
+    const std::shared_ptr<MpvCore> core = m_core;
+    while (core && m_core) {
+        const mpv_event *event = mpv_wait_event(core->handle(), 0);
+        if (!event || event->event_id == MPV_EVENT_NONE)
+            break;
+        handleEvent(*event);
+    }
+}
+
+void MpvPlayer::detach() {
+    if (m_core)
+        mpv_set_wakeup_callback(m_core->handle(), nullptr, nullptr);
+}
+
+mpv_handle *MpvPlayer::handleOrThrow() const {
+    if (!m_core)
+        throw AppError(kDisposed);
+    return m_core->handle();
+}
+
+std::pair<quint64, MpvPlayer::ReplyAwaiter> MpvPlayer::newReply() {
+    const quint64 id = m_nextReplyId++;
+    auto reply = std::make_shared<Reply>();
+    m_replies.emplace(id, reply);
+    return {id, ReplyAwaiter{reply}};
+}
+
+void MpvPlayer::finishReply(quint64 id, int error, QVariant result) {
+    auto it = m_replies.find(id);
+    if (it == m_replies.end())
+        return;
+    std::shared_ptr<Reply> reply = it->second;
+    m_replies.erase(it);
+    reply->done = true;
+    reply->error = error;
+    reply->result = std::move(result);
+    if (reply->waiter) {
+        // Resumed from the event loop, never from inside the event handling.
+        QTimer::singleShot(0, [h = reply->waiter] { h.resume(); });
+    }
+}
+
+void MpvPlayer::failAllReplies() {
+    auto replies = std::move(m_replies);
+    m_replies.clear();
+    for (auto &[id, reply] : replies) {
+        reply->done = true;
+        reply->error = MPV_ERROR_UNINITIALIZED;
+        if (reply->waiter)
+            QTimer::singleShot(0, [h = reply->waiter] { h.resume(); });
+    }
+}
+
+void MpvPlayer::handleEvent(const mpv_event &event) {
+    switch (event.event_id) {
+    case MPV_EVENT_PROPERTY_CHANGE:
+        handlePropertyChange(event.reply_userdata, event.data);
+        break;
+    case MPV_EVENT_COMMAND_REPLY: {
+        QVariant result;
+        if (event.error >= 0 && event.data)
+            result = toVariant(static_cast<const mpv_event_command *>(event.data)->result);
+        finishReply(event.reply_userdata, event.error, std::move(result));
+        break;
+    }
+    case MPV_EVENT_SET_PROPERTY_REPLY:
+        finishReply(event.reply_userdata, event.error, {});
+        break;
+    case MPV_EVENT_GET_PROPERTY_REPLY: {
+        QVariant result;
+        const auto *property = static_cast<const mpv_event_property *>(event.data);
+        if (event.error >= 0 && property && property->format == MPV_FORMAT_STRING)
+            result = QString::fromUtf8(*static_cast<char **>(property->data));
+        finishReply(event.reply_userdata, event.error, std::move(result));
+        break;
+    }
+    case MPV_EVENT_LOG_MESSAGE: {
+        const auto *message = static_cast<const mpv_event_log_message *>(event.data);
+        const QString text = QString::fromUtf8(message->prefix) + QStringLiteral(": ") +
+                             QString::fromUtf8(message->text).trimmed();
+        Q_EMIT errorOccurred(redact(text));
+        break;
+    }
+    case MPV_EVENT_START_FILE: {
+        m_fileActive = true;
+        m_loading = true;
+        m_eofReached = false;
+        m_state.positionMs = 0;
+        m_state.durationMs = 0;
+        m_state.bufferMs = 0;
+        m_state.subtitle.clear();
+        if (m_state.completed) {
+            m_state.completed = false;
+            Q_EMIT completedChanged(false);
+        }
+        Q_EMIT positionChanged(0);
+        Q_EMIT durationChanged(0);
+        Q_EMIT bufferChanged(0);
+        setBuffering();
+        setPlaying(!m_paused);
+        break;
+    }
+    case MPV_EVENT_PLAYBACK_RESTART:
+        m_loading = false;
+        setBuffering();
+        break;
+    case MPV_EVENT_SEEK:
+        m_loading = true;
+        setBuffering();
+        break;
+    case MPV_EVENT_END_FILE: {
+        const auto *end = static_cast<const mpv_event_end_file *>(event.data);
+        m_fileActive = false;
+        m_loading = false;
+        setBuffering();
+        setPlaying(false);
+        if (end && end->reason == MPV_END_FILE_REASON_ERROR)
+            Q_EMIT errorOccurred(redact(QStringLiteral("Failed to open the stream: ") + mpvErrorText(end->error)));
+        if (end && end->reason == MPV_END_FILE_REASON_EOF && !m_state.completed) {
+            m_state.completed = true;
+            Q_EMIT completedChanged(true);
+        }
+        break;
+    }
+    case MPV_EVENT_SHUTDOWN:
+        detach();
+        break;
+    default:
+        break;
+    }
+}
+
+void MpvPlayer::handlePropertyChange(quint64 id, const void *data) {
+    const auto *property = static_cast<const mpv_event_property *>(data);
+    if (!property)
+        return;
+    const bool none = property->format == MPV_FORMAT_NONE || !property->data;
+    const auto flag = [&] { return !none && property->format == MPV_FORMAT_FLAG && *static_cast<int *>(property->data) != 0; };
+    const auto number = [&] {
+        return !none && property->format == MPV_FORMAT_DOUBLE ? *static_cast<double *>(property->data) : 0.0;
+    };
+    const auto text = [&] {
+        return !none && property->format == MPV_FORMAT_STRING ? QString::fromUtf8(*static_cast<char **>(property->data))
+                                                             : QString();
+    };
+    const auto node = [&] {
+        return !none && property->format == MPV_FORMAT_NODE ? toVariant(*static_cast<mpv_node *>(property->data))
+                                                           : QVariant();
+    };
+    const auto toMs = [](double seconds) {
+        return std::isfinite(seconds) ? static_cast<qint64>(std::llround(seconds * 1000.0)) : qint64(0);
+    };
+
+    if (id >= 1000) {
+        auto it = m_observers.find(id);
+        if (it != m_observers.end()) {
+            auto listener = it->second; // the listener may add observers
+            listener(text());
+        }
+        return;
+    }
+
+    switch (id) {
+    case kPause:
+        m_paused = flag();
+        setPlaying(m_fileActive && !m_paused);
+        break;
+    case kTimePos: {
+        if (none)
+            break;
+        const qint64 ms = std::max<qint64>(0, toMs(number()));
+        if (ms != m_state.positionMs) {
+            m_state.positionMs = ms;
+            Q_EMIT positionChanged(ms);
+        }
+        break;
+    }
+    case kDuration: {
+        const qint64 ms = std::max<qint64>(0, toMs(number()));
+        if (ms != m_state.durationMs) {
+            m_state.durationMs = ms;
+            Q_EMIT durationChanged(ms);
+        }
+        break;
+    }
+    case kEofReached: {
+        m_eofReached = flag();
+        if (m_eofReached != m_state.completed) {
+            m_state.completed = m_eofReached;
+            Q_EMIT completedChanged(m_eofReached);
+        }
+        break;
+    }
+    case kPausedForCache:
+        m_pausedForCache = flag();
+        setBuffering();
+        break;
+    case kDemuxerCacheTime: {
+        const qint64 ms = std::max<qint64>(0, toMs(number()));
+        if (ms != m_state.bufferMs) {
+            m_state.bufferMs = ms;
+            Q_EMIT bufferChanged(ms);
+        }
+        break;
+    }
+    case kTrackList:
+        setTracks(node());
+        break;
+    case kAid:
+        m_aid = text();
+        updateSelectedTracks();
+        break;
+    case kSid:
+        m_sid = text();
+        updateSelectedTracks();
+        break;
+    case kSubText: {
+        QStringList lines;
+        const QString value = text();
+        if (!value.isEmpty())
+            lines = value.split(QLatin1Char('\n'));
+        if (lines != m_state.subtitle) {
+            m_state.subtitle = lines;
+            Q_EMIT subtitleChanged(lines);
+        }
+        break;
+    }
+    case kVolume:
+        if (!none && number() != m_state.volume) {
+            m_state.volume = number();
+            Q_EMIT volumeChanged(m_state.volume);
+        }
+        break;
+    case kSpeed:
+        if (!none && number() != m_state.rate) {
+            m_state.rate = number();
+            Q_EMIT rateChanged(m_state.rate);
+        }
+        break;
+    case kVideoParams: {
+        const QVariantMap map = node().toMap();
+        VideoParams params;
+        params.width = map.value(QStringLiteral("w")).toInt();
+        params.height = map.value(QStringLiteral("h")).toInt();
+        params.aspect = map.value(QStringLiteral("aspect")).toDouble();
+        params.pixelFormat = map.value(QStringLiteral("pixelformat")).toString();
+        params.rotate = map.value(QStringLiteral("rotate")).toInt();
+        if (params == m_state.videoParams)
+            break;
+        m_state.videoParams = params;
+        Q_EMIT videoParamsChanged(params);
+        if (params.width != m_state.width) {
+            m_state.width = params.width;
+            Q_EMIT widthChanged(params.width);
+        }
+        if (params.height != m_state.height) {
+            m_state.height = params.height;
+            Q_EMIT heightChanged(params.height);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void MpvPlayer::setTracks(const QVariant &trackList) {
+    PlayerTracks tracks;
+    for (const QVariant &entry : trackList.toList()) {
+        const QVariantMap map = entry.toMap();
+        PlayerTrack track{map.value(QStringLiteral("id")).toString(), optionalText(map, "title"),
+                          optionalText(map, "lang")};
+        const QString type = map.value(QStringLiteral("type")).toString();
+        if (type == QLatin1String("video"))
+            tracks.video.append(track);
+        else if (type == QLatin1String("audio"))
+            tracks.audio.append(track);
+        else if (type == QLatin1String("sub"))
+            tracks.subtitle.append(track);
+    }
+    if (tracks == m_state.tracks)
+        return;
+    m_state.tracks = tracks;
+    Q_EMIT tracksChanged(m_state.tracks);
+    updateSelectedTracks();
+}
+
+void MpvPlayer::updateSelectedTracks() {
+    const auto pick = [](const QList<PlayerTrack> &list, const QString &id) {
+        if (id.isEmpty())
+            return PlayerTrack::autoTrack();
+        for (const PlayerTrack &track : list) {
+            if (track.id == id)
+                return track;
+        }
+        return id == QLatin1String("no") ? PlayerTrack::noTrack() : PlayerTrack::autoTrack();
+    };
+    const PlayerTrack audio = pick(m_state.tracks.audio, m_aid);
+    const PlayerTrack subtitle = pick(m_state.tracks.subtitle, m_sid);
+    if (audio == m_state.audioTrack && subtitle == m_state.subtitleTrack)
+        return;
+    m_state.audioTrack = audio;
+    m_state.subtitleTrack = subtitle;
+    Q_EMIT selectedTracksChanged();
+}
+
+void MpvPlayer::setPlaying(bool playing) {
+    if (playing == m_state.playing)
+        return;
+    m_state.playing = playing;
+    Q_EMIT playingChanged(playing);
+}
+
+void MpvPlayer::setBuffering() {
+    const bool buffering = m_fileActive && (m_pausedForCache || m_loading);
+    if (buffering == m_state.buffering)
+        return;
+    m_state.buffering = buffering;
+    Q_EMIT bufferingChanged(buffering);
+}
+
+void MpvPlayer::notifyVideoOutputReady() {
+    if (m_videoOutputReady)
+        return;
+    m_videoOutputReady = true;
+    Q_EMIT videoOutputReady();
+}
+
+QCoro::Task<QVariant> MpvPlayer::command(QVariant args) {
+    mpv_handle *handle = handleOrThrow();
+    NodeBuilder builder;
+    mpv_node node = builder.build(args);
+    auto [id, awaiter] = newReply();
+    const int rc = mpv_command_node_async(handle, id, &node);
+    if (rc < 0) {
+        m_replies.erase(id);
+        throw AppError(QStringLiteral("mpv command failed: ") + mpvErrorText(rc));
+    }
+    const QString name = args.typeId() == QMetaType::QVariantMap ? args.toMap().value(QStringLiteral("name")).toString()
+                                                                : args.toList().value(0).toString();
+    auto reply = co_await awaiter;
+    if (reply->error == MPV_ERROR_UNINITIALIZED)
+        throw AppError(kDisposed);
+    throwOnError(reply, QStringLiteral("mpv ") + name);
+    co_return reply->result;
+}
+
+QCoro::Task<> MpvPlayer::setMpvProperty(QString name, QString value) {
+    mpv_handle *handle = handleOrThrow();
+    const QByteArray key = name.toUtf8();
+    const QByteArray text = value.toUtf8();
+    const char *data = text.constData();
+    auto [id, awaiter] = newReply();
+    const int rc = mpv_set_property_async(handle, id, key.constData(), MPV_FORMAT_STRING, &data);
+    if (rc < 0) {
+        m_replies.erase(id);
+        throw AppError(QStringLiteral("setting %1 failed: %2").arg(name, mpvErrorText(rc)));
+    }
+    auto reply = co_await awaiter;
+    if (reply->error == MPV_ERROR_UNINITIALIZED)
+        throw AppError(kDisposed);
+    throwOnError(reply, QStringLiteral("setting ") + name + QStringLiteral("=") + value);
+}
+
+QCoro::Task<QString> MpvPlayer::mpvProperty(QString name) {
+    mpv_handle *handle = handleOrThrow();
+    const QByteArray key = name.toUtf8();
+    auto [id, awaiter] = newReply();
+    const int rc = mpv_get_property_async(handle, id, key.constData(), MPV_FORMAT_STRING);
+    if (rc < 0) {
+        m_replies.erase(id);
+        throw AppError(QStringLiteral("reading %1 failed: %2").arg(name, mpvErrorText(rc)));
+    }
+    auto reply = co_await awaiter;
+    if (reply->error == MPV_ERROR_UNINITIALIZED)
+        throw AppError(kDisposed);
+    throwOnError(reply, QStringLiteral("reading ") + name);
+    co_return reply->result.toString();
+}
+
+QCoro::Task<> MpvPlayer::observeMpvProperty(QString name, std::function<void(const QString &)> listener) {
+    mpv_handle *handle = handleOrThrow();
+    const quint64 id = m_nextObserverId++;
+    m_observers.emplace(id, std::move(listener));
+    const int rc = mpv_observe_property(handle, id, name.toUtf8().constData(), MPV_FORMAT_STRING);
+    if (rc < 0) {
+        m_observers.erase(id);
+        throw AppError(QStringLiteral("observing %1 failed: %2").arg(name, mpvErrorText(rc)));
+    }
+    co_return;
+}
+
+QCoro::Task<> MpvPlayer::waitForVideoOutput(QPointer<MpvPlayer> self, int timeoutMs) {
+    auto done = std::make_shared<Completion>();
+    const QMetaObject::Connection ready =
+        QObject::connect(self.data(), &MpvPlayer::videoOutputReady, self.data(), [done] { done->finish(); });
+    QTimer::singleShot(timeoutMs, self.data(), [done] { done->finish(); });
+    QFuture<void> finished = done->future();
+    co_await finished;
+    QObject::disconnect(ready);
+}
+
+QCoro::Task<> MpvPlayer::open(QString url, std::optional<qint64> startMs, bool play) {
+    // libmpv's video output fails the whole file when it starts before the
+    // video item has made its render context; give the item a moment.
+    if (m_config.videoOutput == QLatin1String("libmpv") && !m_videoOutputReady) {
+        QPointer<MpvPlayer> self(this);
+        QCoro::Task<> waiting = waitForVideoOutput(self, kVideoOutputWaitMs);
+        co_await waiting;
+        if (!self)
+            throw AppError(kDisposed);
+    }
+    QCoro::Task<> pausing =
+        setMpvProperty(QStringLiteral("pause"), play ? QStringLiteral("no") : QStringLiteral("yes"));
+    co_await pausing;
+    QVariantMap args;
+    args.insert(QStringLiteral("name"), QStringLiteral("loadfile"));
+    args.insert(QStringLiteral("url"), url);
+    args.insert(QStringLiteral("flags"), QStringLiteral("replace"));
+    if (startMs && *startMs > 0)
+        args.insert(QStringLiteral("options"),
+                    QStringLiteral("start=%1").arg(static_cast<double>(*startMs) / 1000.0, 0, 'f', 3));
+    QCoro::Task<QVariant> loading = command(args);
+    co_await loading;
+}
+
+QCoro::Task<> MpvPlayer::play() {
+    QCoro::Task<> setting = setMpvProperty(QStringLiteral("pause"), QStringLiteral("no"));
+    co_await setting;
+}
+
+QCoro::Task<> MpvPlayer::pause() {
+    QCoro::Task<> setting = setMpvProperty(QStringLiteral("pause"), QStringLiteral("yes"));
+    co_await setting;
+}
+
+QCoro::Task<> MpvPlayer::seek(qint64 positionMs) {
+    // (The argument list is built first: GCC 12 cannot keep an initializer
+    // list alive across co_await.)
+    QVariantList args;
+    args << QStringLiteral("seek") << static_cast<double>(positionMs) / 1000.0 << QStringLiteral("absolute");
+    QCoro::Task<QVariant> seeking = command(args);
+    co_await seeking;
+}
+
+QCoro::Task<> MpvPlayer::stop() {
+    QVariantList args;
+    args << QStringLiteral("stop");
+    QCoro::Task<QVariant> stopping = command(args);
+    co_await stopping;
+}
+
+QCoro::Task<> MpvPlayer::setVolume(double volume) {
+    QCoro::Task<> setting = setMpvProperty(QStringLiteral("volume"), QString::number(volume, 'f', 3));
+    co_await setting;
+}
+
+QCoro::Task<> MpvPlayer::setRate(double rate) {
+    QCoro::Task<> setting = setMpvProperty(QStringLiteral("speed"), QString::number(rate, 'f', 3));
+    co_await setting;
+}
+
+QCoro::Task<> MpvPlayer::setAudioTrack(PlayerTrack track) {
+    QCoro::Task<> setting = setMpvProperty(QStringLiteral("aid"), track.id);
+    co_await setting;
+}
+
+QCoro::Task<> MpvPlayer::setSubtitleTrack(PlayerTrack track) {
+    QCoro::Task<> setting = setMpvProperty(QStringLiteral("sid"), track.id);
+    co_await setting;
+}
+
+QCoro::Task<std::optional<QImage>> MpvPlayer::screenshot() {
+    QVariant result;
+    try {
+        QVariantList args;
+        args << QStringLiteral("screenshot-raw") << QStringLiteral("video");
+        QCoro::Task<QVariant> shooting = command(args);
+        result = co_await shooting;
+    } catch (const AppError &e) {
+        if (e.message() == kDisposed)
+            throw;
+        co_return std::nullopt; // no frame shown now
+    }
+    QImage image = imageFromScreenshot(result);
+    if (image.isNull())
+        co_return std::nullopt;
+    co_return image;
+}
+
+QCoro::Task<> MpvPlayer::dispose() {
+    if (!m_core)
+        co_return;
+    try {
+        QCoro::Task<> stopping = stop();
+        co_await stopping;
+    } catch (const AppError &) {
+        // Nothing was playing, or libmpv is already shutting down.
+    }
+    if (!m_core)
+        co_return; // a concurrent dispose finished first
+    detach();
+    failAllReplies();
+    m_observers.clear();
+    std::shared_ptr<MpvCore> core = std::move(m_core);
+    m_core.reset();
+    Q_EMIT coreReleased();
+    // The blocking end of the core runs on a worker; when the video item still
+    // holds the core it ends when the item lets go.
+    QFuture<void> ending = QtConcurrent::run(&releaseCore, std::move(core));
+    co_await ending;
+}
+
+} // namespace morvet

@@ -1,0 +1,103 @@
+#include "features/player/subtitle_settings_providers.h"
+
+#include "core/prefs/app_prefs_store.h"
+#include "core/state/app_scope.h"
+#include "core/utils/app_error.h"
+
+namespace morvet {
+
+namespace {
+
+const QString kSection = QStringLiteral("subtitle");
+
+QCoro::Task<SubtitleSettings> loadSubtitleSettings(AppPrefsStore *store) {
+    QCoro::Task<std::optional<QJsonObject>> reading = store->readSection(kSection);
+    const std::optional<QJsonObject> section = co_await reading;
+    if (!section)
+        co_return SubtitleSettings::defaults();
+    co_return SubtitleSettings::fromJson(*section);
+}
+
+} // namespace
+
+PersistedSubtitleSettingsNotifier::PersistedSubtitleSettingsNotifier(AppPrefsStore &store, QObject *parent)
+    : AsyncProvider<SubtitleSettings>([s = &store] { return loadSubtitleSettings(s); }, parent), m_store(store) {}
+
+SubtitleSettings PersistedSubtitleSettingsNotifier::current() {
+    const AsyncValue<SubtitleSettings> &now = state();
+    return now.hasData() ? *now.valueOrNull() : SubtitleSettings::defaults();
+}
+
+QCoro::Task<> PersistedSubtitleSettingsNotifier::persist(SubtitleSettings value) {
+    setData(value); // watchers redraw before the file is written
+    try {
+        QCoro::Task<> writing = m_store.writeSection(kSection, value.toJson());
+        co_await writing;
+    } catch (const AppError &) {
+        // The store has logged it; the new style stays for the rest of the run.
+    }
+}
+
+QCoro::Task<> PersistedSubtitleSettingsNotifier::setFontSize(double value) {
+    return persist(current().copyWith({.fontSize = value}));
+}
+QCoro::Task<> PersistedSubtitleSettingsNotifier::setColor(quint32 value) {
+    return persist(current().copyWith({.color = value}));
+}
+QCoro::Task<> PersistedSubtitleSettingsNotifier::setOutlineColor(quint32 value) {
+    return persist(current().copyWith({.outlineColor = value}));
+}
+QCoro::Task<> PersistedSubtitleSettingsNotifier::setOutlineWidth(double value) {
+    return persist(current().copyWith({.outlineWidth = value}));
+}
+QCoro::Task<> PersistedSubtitleSettingsNotifier::setBackgroundColor(quint32 value) {
+    return persist(current().copyWith({.backgroundColor = value}));
+}
+QCoro::Task<> PersistedSubtitleSettingsNotifier::setFontWeight(int value) {
+    return persist(current().copyWith({.fontWeight = value}));
+}
+
+SubtitleSettingsNotifier::SubtitleSettingsNotifier(PersistedSubtitleSettingsNotifier &persisted, QObject *parent)
+    : ProviderBase(parent), m_persisted(persisted) {
+    connect(&m_persisted, &ProviderBase::changed, this, [this] { invalidate(); });
+    const AsyncValue<SubtitleSettings> &saved = m_persisted.state(); // starts the first load
+    m_value = saved.hasValue() ? *saved.valueOrNull() : SubtitleSettings::defaults();
+}
+
+void SubtitleSettingsNotifier::invalidate() {
+    const AsyncValue<SubtitleSettings> &saved = m_persisted.state();
+    replace(saved.hasValue() ? *saved.valueOrNull() : SubtitleSettings::defaults());
+}
+
+void SubtitleSettingsNotifier::resetToPersisted() {
+    if (const SubtitleSettings *saved = m_persisted.state().valueOrNull())
+        replace(*saved);
+}
+
+void SubtitleSettingsNotifier::replace(const SubtitleSettings &value) {
+    if (value == m_value)
+        return;
+    m_value = value;
+    Q_EMIT changed();
+}
+
+void SubtitleSettingsNotifier::setFontSize(double value) { replace(m_value.copyWith({.fontSize = value})); }
+void SubtitleSettingsNotifier::setColor(quint32 value) { replace(m_value.copyWith({.color = value})); }
+void SubtitleSettingsNotifier::setOutlineColor(quint32 value) { replace(m_value.copyWith({.outlineColor = value})); }
+void SubtitleSettingsNotifier::setOutlineWidth(double value) { replace(m_value.copyWith({.outlineWidth = value})); }
+void SubtitleSettingsNotifier::setBackgroundColor(quint32 value) {
+    replace(m_value.copyWith({.backgroundColor = value}));
+}
+void SubtitleSettingsNotifier::setFontWeight(int value) { replace(m_value.copyWith({.fontWeight = value})); }
+
+PersistedSubtitleSettingsNotifier &persistedSubtitleSettingsProvider() {
+    return AppScope::current().service<PersistedSubtitleSettingsNotifier>(
+        [] { return std::make_unique<PersistedSubtitleSettingsNotifier>(appPrefsStoreProvider()); });
+}
+
+SubtitleSettingsNotifier &subtitleSettingsProvider() {
+    return AppScope::current().service<SubtitleSettingsNotifier>(
+        [] { return std::make_unique<SubtitleSettingsNotifier>(persistedSubtitleSettingsProvider()); });
+}
+
+} // namespace morvet

@@ -1,0 +1,135 @@
+#include "features/player/track_prefs.h"
+
+#include "core/prefs/app_prefs_store.h"
+#include "core/state/app_scope.h"
+#include "core/utils/app_error.h"
+
+#include <QJsonValue>
+
+#include <cmath>
+
+namespace morvet {
+
+namespace {
+
+const QString kSection = QStringLiteral("tracks");
+
+[[noreturn]] void wrongType(const QString &key) {
+    throw AppError(QStringLiteral("track preferences: \"%1\" has the wrong type").arg(key));
+}
+
+std::optional<QString> readText(const QJsonObject &json, const QString &key) {
+    const QJsonValue value = json.value(key);
+    if (value.isUndefined() || value.isNull())
+        return std::nullopt;
+    if (!value.isString())
+        wrongType(key);
+    return value.toString();
+}
+
+std::optional<int> readIndex(const QJsonObject &json, const QString &key) {
+    const QJsonValue value = json.value(key);
+    if (value.isUndefined() || value.isNull())
+        return std::nullopt;
+    if (!value.isDouble() || !std::isfinite(value.toDouble()))
+        wrongType(key);
+    const double truncated = std::trunc(value.toDouble());
+    if (truncated < -2147483648.0 || truncated > 2147483647.0)
+        wrongType(key);
+    return static_cast<int>(truncated);
+}
+
+void putText(QJsonObject &json, const QString &key, const std::optional<QString> &value) {
+    if (value)
+        json.insert(key, *value);
+}
+
+void putIndex(QJsonObject &json, const QString &key, const std::optional<int> &value) {
+    if (value)
+        json.insert(key, *value);
+}
+
+QCoro::Task<TrackPrefs> loadTrackPrefs(AppPrefsStore *store) {
+    QCoro::Task<std::optional<QJsonObject>> reading = store->readSection(kSection);
+    const std::optional<QJsonObject> section = co_await reading;
+    if (!section)
+        co_return TrackPrefs{};
+    co_return TrackPrefs::fromJson(*section);
+}
+
+} // namespace
+
+QJsonObject TrackPrefs::toJson() const {
+    QJsonObject json;
+    putText(json, QStringLiteral("audioLang"), audioLang);
+    putText(json, QStringLiteral("audioTitle"), audioTitle);
+    putIndex(json, QStringLiteral("audioIndex"), audioIndex);
+    putText(json, QStringLiteral("subtitleLang"), subtitleLang);
+    putText(json, QStringLiteral("subtitleTitle"), subtitleTitle);
+    putText(json, QStringLiteral("subtitleId"), subtitleId);
+    putIndex(json, QStringLiteral("subtitleIndex"), subtitleIndex);
+    return json;
+}
+
+TrackPrefs TrackPrefs::fromJson(const QJsonObject &json) {
+    TrackPrefs p;
+    p.audioLang = readText(json, QStringLiteral("audioLang"));
+    p.audioTitle = readText(json, QStringLiteral("audioTitle"));
+    p.audioIndex = readIndex(json, QStringLiteral("audioIndex"));
+    p.subtitleLang = readText(json, QStringLiteral("subtitleLang"));
+    p.subtitleTitle = readText(json, QStringLiteral("subtitleTitle"));
+    p.subtitleId = readText(json, QStringLiteral("subtitleId"));
+    p.subtitleIndex = readIndex(json, QStringLiteral("subtitleIndex"));
+    return p;
+}
+
+TrackPrefs TrackPrefs::copyWith(std::optional<QString> newAudioLang, std::optional<QString> newAudioTitle,
+                                std::optional<QString> newSubtitleLang,
+                                std::optional<QString> newSubtitleTitle) const {
+    TrackPrefs next = *this;
+    if (newAudioLang)
+        next.audioLang = std::move(newAudioLang);
+    if (newAudioTitle)
+        next.audioTitle = std::move(newAudioTitle);
+    if (newSubtitleLang)
+        next.subtitleLang = std::move(newSubtitleLang);
+    if (newSubtitleTitle)
+        next.subtitleTitle = std::move(newSubtitleTitle);
+    return next;
+}
+
+TrackPrefsNotifier::TrackPrefsNotifier(AppPrefsStore &store, QObject *parent)
+    : AsyncProvider<TrackPrefs>([s = &store] { return loadTrackPrefs(s); }, parent), m_store(store) {}
+
+TrackPrefs TrackPrefsNotifier::current() {
+    const AsyncValue<TrackPrefs> &now = state();
+    return now.hasData() ? *now.valueOrNull() : TrackPrefs{};
+}
+
+QCoro::Task<> TrackPrefsNotifier::persist(TrackPrefs value) {
+    setData(value);
+    try {
+        QCoro::Task<> writing = m_store.writeSection(kSection, value.toJson());
+        co_await writing;
+    } catch (const AppError &) {
+        // Logged by the store; the record stays for the rest of the run.
+    }
+}
+
+QCoro::Task<> TrackPrefsNotifier::setAudio(std::optional<QString> language, std::optional<QString> title) {
+    return persist(current().copyWith(std::move(language), std::move(title), std::nullopt, std::nullopt));
+}
+
+QCoro::Task<> TrackPrefsNotifier::setSubtitle(std::optional<QString> id, std::optional<QString> language,
+                                              std::optional<QString> title) {
+    TrackPrefs next = current().copyWith(std::nullopt, std::nullopt, std::move(language), std::move(title));
+    next.subtitleId = std::move(id);
+    return persist(std::move(next));
+}
+
+TrackPrefsNotifier &trackPrefsProvider() {
+    return AppScope::current().service<TrackPrefsNotifier>(
+        [] { return std::make_unique<TrackPrefsNotifier>(appPrefsStoreProvider()); });
+}
+
+} // namespace morvet

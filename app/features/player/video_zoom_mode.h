@@ -1,0 +1,69 @@
+#pragma once
+
+#include "core/state/provider.h"
+#include "features/player/black_bar_detector.h"
+
+#include <QList>
+#include <QSizeF>
+#include <QString>
+
+#include <optional>
+
+namespace morvet {
+
+// How the picture is scaled up to crop black bars. Not stored.
+enum class VideoZoomMode { Auto, Cinema21x9, Classic4x3, Fill };
+
+struct VideoZoomModeInfo {
+    VideoZoomMode value;
+    QString label;
+    QString description;
+    double scale;
+};
+
+// Every mode in declaration order.
+const QList<VideoZoomModeInfo> &videoZoomModes();
+const VideoZoomModeInfo &videoZoomModeInfo(VideoZoomMode mode);
+// The following mode; after Fill comes Auto.
+VideoZoomMode nextZoomMode(VideoZoomMode mode);
+
+// The factor the screen scales the picture by in a window of the given size.
+// Fill uses the measured bars (nothing measured: 1.0); a pair of bars counts
+// when both are at least 2 % and the larger is at most three times the
+// smaller; the factor fills the window with the content, kept within 1.0 and
+// 2.5. Whatever cannot be measured gives Fill's own scale, 1.2.
+double zoomScaleFor(VideoZoomMode mode, const std::optional<BlackBarResult> &fill, QSizeF window);
+
+// The zoom mode, shared by every player screen for the whole run.
+class VideoZoomNotifier : public ProviderBase {
+    Q_OBJECT
+public:
+    using ProviderBase::ProviderBase;
+    VideoZoomMode value() const { return m_mode; }
+    void set(VideoZoomMode mode);
+    // Moves to the next mode and gives it (the Z key).
+    VideoZoomMode cycle();
+    void invalidate() override {}
+
+private:
+    VideoZoomMode m_mode = VideoZoomMode::Auto;
+};
+
+// The bars the fill mode uses now, or none; shared for the whole run.
+class DynamicFillResultNotifier : public ProviderBase {
+    Q_OBJECT
+public:
+    using ProviderBase::ProviderBase;
+    const std::optional<BlackBarResult> &value() const { return m_result; }
+    void set(std::optional<BlackBarResult> result);
+    void clear() { set(std::nullopt); }
+    void invalidate() override {}
+
+private:
+    std::optional<BlackBarResult> m_result;
+};
+
+VideoZoomNotifier &videoZoomProvider();
+DynamicFillResultNotifier &dynamicFillResultProvider();
+
+} // namespace morvet

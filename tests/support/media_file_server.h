@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QUrl>
+
+#include <atomic>
+#include <memory>
+
+class QThread;
+
+namespace morvet::test {
+
+// A small HTTP/1.1 file server for player tests, on 127.0.0.1 with a port the
+// system picks. It serves the files under a root folder (and extra paths
+// mapped to files), answers Range requests with 206 and Content-Range, and can
+// misbehave on purpose. It runs on its own thread, so a test that blocks its
+// own event loop still gets answers.
+class MediaFileServer {
+public:
+    enum class Fault {
+        None,
+        Stall,          // send the headers and the first faultAfterBytes of the body, then nothing
+        DropConnection, // send the headers and the first faultAfterBytes, then close
+        IgnoreRange,    // always answer 200 with the whole file
+    };
+
+    explicit MediaFileServer(QString rootDir);
+    ~MediaFileServer();
+    MediaFileServer(const MediaFileServer &) = delete;
+    MediaFileServer &operator=(const MediaFileServer &) = delete;
+
+    quint16 port() const;
+    // "http://127.0.0.1:<port>" + path (path starts with "/").
+    QUrl url(const QString &path) const;
+
+    // Serves filePath (absolute) under urlPath, e.g. "/movie/user/secret/1.mp4".
+    void mapPath(const QString &urlPath, const QString &filePath);
+
+    // Applies to requests that arrive from now on.
+    void setFault(Fault fault, qint64 afterBytes = 0);
+
+    // Requests seen so far (any path), and those that carried a Range header.
+    int requestCount() const;
+    int rangeRequestCount() const;
+
+    struct Shared; // state shared with the server thread
+
+private:
+    std::shared_ptr<Shared> m_shared;
+    QThread *m_thread = nullptr;
+    quint16 m_port = 0;
+};
+
+} // namespace morvet::test
