@@ -1,0 +1,43 @@
+#pragma once
+
+#include "core/utils/app_error.h"
+#include "features/epg/epg_program.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <QCoroTask>
+
+class QIODevice;
+
+namespace morvet {
+
+// The guide document is not well-formed XML (or is cut short). Nothing of
+// it is returned.
+class XmltvError : public AppError {
+public:
+    using AppError::AppError;
+};
+
+// Reads XMLTV guides into programmes, in document order. The document is
+// read as a stream (never held as a tree or decoded whole); the result is
+// the same as reading the whole document at once: every "programme" element
+// at any depth with "channel", readable "start" and "stop" and a non-empty
+// first "title" child becomes one EpgProgram; a document that is not
+// well-formed fails as a whole with XmltvError.
+class XmltvParser {
+public:
+    static QList<EpgProgram> parse(const QString &text);
+    // The document's bytes (encoding as its XML declaration says, UTF-8 by
+    // default). The bytes are shared, not copied.
+    static QList<EpgProgram> parse(const QByteArray &document);
+    static QList<EpgProgram> parse(QIODevice &device);
+
+    // The same, run on a worker thread and awaited.
+    static QCoro::Task<QList<EpgProgram>> parseAsync(QByteArray document);
+    // Streams a guide file from disk on a worker thread.
+    static QCoro::Task<QList<EpgProgram>> parseFileAsync(QString path);
+};
+
+} // namespace morvet

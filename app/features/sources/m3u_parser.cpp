@@ -1,0 +1,503 @@
+#include "features/sources/m3u_parser.h"
+
+#include "features/sources/text_arena.h"
+#include "features/sources/text_trim.h"
+
+#include <QHash>
+#include <QThread>
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <thread>
+#include <vector>
+
+namespace morvet {
+
+namespace {
+
+// ---- UTF-8 helpers -------------------------------------------------------
+
+// Decodes the sequence at p (p < end); returns the code point and sets len,
+// or returns -1 for a malformed sequence (len = 1).
+inline int decodeUtf8(const unsigned char *p, const unsigned char *end, int &len) {
+    const unsigned char c = p[0];
+    len = 1;
+    if (c < 0x80)
+        return c;
+    int need;
+    int cp;
+    int min;
+    if (c >= 0xC2 && c <= 0xDF) {
+        need = 1;
+        cp = c & 0x1F;
+        min = 0x80;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        need = 2;
+        cp = c & 0x0F;
+        min = 0x800;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        need = 3;
+        cp = c & 0x07;
+        min = 0x10000;
+    } else {
+        return -1;
+    }
+    if (end - p <= need)
+        return -1;
+    for (int i = 1; i <= need; ++i) {
+        if ((p[i] & 0xC0) != 0x80)
+            return -1;
+        cp = (cp << 6) | (p[i] & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return -1;
+    len = need + 1;
+    return cp;
+}
+
+inline bool isTrimSpaceCodePoint(int cp) {
+    if (cp < 0x80)
+        return cp == ' ' || (cp >= 0x09 && cp <= 0x0D);
+    if (cp > 0xFFFF)
+        return false;
+    return isTrimSpace(QChar(char16_t(cp)));
+}
+
+// ---- The two text forms the reader runs over ------------------------------
+
+struct Utf8Text {
+    using Char = char;
+
+    static const Char *find(const Char *b, const Char *e, char c) {
+        return static_cast<const Char *>(std::memchr(b, c, size_t(e - b)));
+    }
+    static void trim(const Char *&b, const Char *&e) {
+        while (b < e) {
+            const auto c = static_cast<unsigned char>(*b);
+            if (c < 0x80) {
+                if (c == ' ' || (c >= 0x09 && c <= 0x0D)) {
+                    ++b;
+                    continue;
+                }
+                break;
+            }
+            int len;
+            const int cp = decodeUtf8(reinterpret_cast<const unsigned char *>(b),
+                                      reinterpret_cast<const unsigned char *>(e), len);
+            if (cp < 0 || !isTrimSpaceCodePoint(cp))
+                break;
+            b += len;
+        }
+        while (e > b) {
+            const auto c = static_cast<unsigned char>(e[-1]);
+            if (c < 0x80) {
+                if (c == ' ' || (c >= 0x09 && c <= 0x0D)) {
+                    --e;
+                    continue;
+                }
+                break;
+            }
+            // Step back to the lead byte of the last sequence (at most 4 bytes).
+            const Char *s = e - 1;
+            while (s > b && s > e - 4 && (static_cast<unsigned char>(*s) & 0xC0) == 0x80)
+                --s;
+            int len;
+            const int cp = decodeUtf8(reinterpret_cast<const unsigned char *>(s),
+                                      reinterpret_cast<const unsigned char *>(e), len);
+            if (cp < 0 || s + len != e || !isTrimSpaceCodePoint(cp))
+                break;
+            e = s;
+        }
+    }
+    static QString text(TextArena &arena, const Char *b, const Char *e) {
+        // Nearly every field is ASCII: packed into the arena; the rest is
+        // decoded on its own.
+        for (const Char *p = b; p < e; ++p)
+            if (static_cast<unsigned char>(*p) >= 0x80)
+                return QString::fromUtf8(b, e - b);
+        return arena.fromAscii(b, e - b);
+    }
+};
+
+struct Utf16Text {
+    using Char = char16_t;
+
+    static const Char *find(const Char *b, const Char *e, char c) {
+        for (; b < e; ++b)
+            if (*b == char16_t(c))
+                return b;
+        return nullptr;
+    }
+    static void trim(const Char *&b, const Char *&e) {
+        while (b < e && isTrimSpace(QChar(*b)))
+            ++b;
+        while (e > b && isTrimSpace(QChar(e[-1])))
+            --e;
+    }
+    static QString text(TextArena &arena, const Char *b, const Char *e) { return arena.fromUtf16(b, e - b); }
+};
+
+template <class Char>
+inline bool startsWith(const Char *b, const Char *e, const char *prefix, size_t n) {
+    if (size_t(e - b) < n)
+        return false;
+    for (size_t i = 0; i < n; ++i)
+        if (b[i] != Char(prefix[i]))
+            return false;
+    return true;
+}
+
+template <class Char>
+inline bool isNameChar(Char c) {
+    return (c >= Char('a') && c <= Char('z')) || (c >= Char('A') && c <= Char('Z')) ||
+           (c >= Char('0') && c <= Char('9')) || c == Char('-');
+}
+
+// Letter case is ignored for attribute names.
+template <class Char>
+inline bool nameIs(const Char *b, const Char *e, const char *lower, size_t n) {
+    if (size_t(e - b) != n)
+        return false;
+    for (size_t i = 0; i < n; ++i) {
+        Char c = b[i];
+        if (c >= Char('A') && c <= Char('Z'))
+            c = Char(c + ('a' - 'A'));
+        if (c != Char(lower[i]))
+            return false;
+    }
+    return true;
+}
+
+template <class T>
+class Reader {
+    using Char = typename T::Char;
+
+public:
+    M3uParseResult run(const Char *data, qsizetype size) {
+        M3uParseResult result;
+        // A panel-style entry takes about 200 bytes.
+        result.entries.reserve(std::min<qsizetype>(size / 160 + 1, 4'000'000));
+        const Char *p = data;
+        const Char *end = data + size;
+        while (p < end) {
+            const Char *nl = T::find(p, end, '\n');
+            const Char *b = p;
+            const Char *e = nl ? nl : end;
+            p = nl ? nl + 1 : end;
+            T::trim(b, e);
+            if (b == e)
+                continue;
+            if (*b == Char('#')) {
+                if (startsWith(b, e, "#EXTINF", 7))
+                    readExtinf(b, e);
+                // "#EXTM3U" and every other directive leave the state alone.
+                continue;
+            }
+            if (!m_title.set)
+                continue; // a stream line without "#EXTINF" gives nothing
+            M3uEntry entry;
+            entry.title = T::text(m_arena, m_title.b, m_title.e);
+            entry.url = T::text(m_arena, b, e);
+            if (m_tvgId.set && m_tvgId.b != m_tvgId.e) // tvg-id="" counts as no tvg-id
+                entry.tvgId = T::text(m_arena, m_tvgId.b, m_tvgId.e);
+            // The title very often repeats tvg-name: share the text then.
+            entry.tvgName = spanEquals(m_tvgName, m_title) ? entry.title : takeSpan(m_tvgName);
+            entry.tvgLogo = takeSpan(m_tvgLogo);
+            entry.groupTitle = groupText();
+            result.entries.append(std::move(entry));
+            m_title = Span{};
+            resetAttributes();
+        }
+        return result;
+    }
+
+private:
+    struct Span {
+        const Char *b = nullptr;
+        const Char *e = nullptr;
+        bool set = false;
+    };
+
+    void resetAttributes() { m_tvgId = m_tvgName = m_tvgLogo = m_groupTitle = Span{}; }
+
+    QString takeSpan(const Span &s) { return s.set ? T::text(m_arena, s.b, s.e) : QString(); }
+
+    static bool spanEquals(const Span &a, const Span &b) {
+        return a.set && b.set && (a.e - a.b) == (b.e - b.b) &&
+               std::memcmp(a.b, b.b, size_t(a.e - a.b) * sizeof(Char)) == 0;
+    }
+
+    // Group titles repeat across many entries: share one text per title
+    // (the last few first, then all titles seen).
+    QString groupText() {
+        if (!m_groupTitle.set)
+            return {};
+        const qsizetype n = m_groupTitle.e - m_groupTitle.b;
+        const QByteArrayView key(reinterpret_cast<const char *>(m_groupTitle.b), n * qsizetype(sizeof(Char)));
+        for (const auto &[recentKey, text] : m_recentGroups)
+            if (!text.isNull() && recentKey == key)
+                return text;
+        auto it = m_groups.constFind(key);
+        if (it == m_groups.constEnd())
+            it = m_groups.insert(key, T::text(m_arena, m_groupTitle.b, m_groupTitle.e));
+        m_recentGroups[m_nextRecent] = {key, *it};
+        m_nextRecent = (m_nextRecent + 1) % std::size(m_recentGroups);
+        return *it;
+    }
+
+    void readExtinf(const Char *b, const Char *e) {
+        const Char *comma = T::find(b, e, ',');
+        const Char *headEnd = comma ? comma : e;
+        if (comma) {
+            const Char *tb = comma + 1;
+            const Char *te = e;
+            T::trim(tb, te);
+            m_title = {tb, te, true};
+        } else {
+            m_title = {b, b, true};
+        }
+        resetAttributes();
+        // Every name="value" pair in the head, left to right.
+        const Char *s = b;
+        while (s < headEnd) {
+            if (!isNameChar(*s)) {
+                ++s;
+                continue;
+            }
+            const Char *nameBegin = s;
+            while (s < headEnd && isNameChar(*s))
+                ++s;
+            const Char *nameEnd = s;
+            if (headEnd - s < 2 || s[0] != Char('=') || s[1] != Char('"'))
+                continue;
+            const Char *valueBegin = s + 2;
+            const Char *quote = T::find(valueBegin, headEnd, '"');
+            if (!quote)
+                break; // no closing quote: nothing further can match
+            const Span value{valueBegin, quote, true};
+            if (nameIs(nameBegin, nameEnd, "tvg-id", 6))
+                m_tvgId = value;
+            else if (nameIs(nameBegin, nameEnd, "tvg-name", 8))
+                m_tvgName = value;
+            else if (nameIs(nameBegin, nameEnd, "tvg-logo", 8))
+                m_tvgLogo = value;
+            else if (nameIs(nameBegin, nameEnd, "group-title", 11))
+                m_groupTitle = value;
+            s = quote + 1;
+        }
+    }
+
+    TextArena m_arena;
+    Span m_title; // set while a title is pending
+    Span m_tvgId, m_tvgName, m_tvgLogo, m_groupTitle;
+    QHash<QByteArrayView, QString> m_groups;
+    std::pair<QByteArrayView, QString> m_recentGroups[8];
+    size_t m_nextRecent = 0;
+};
+
+
+// Big inputs are read in parallel pieces. A piece starts at a line that
+// begins with "#EXTINF": such a line replaces whatever was pending, so the
+// pieces read on their own give exactly the entries of one pass in order.
+constexpr qsizetype kPieceSize = 1 << 20;
+
+int pieceCountFor(qsizetype bytes) {
+    const qsizetype byWork = bytes / kPieceSize;
+    return int(std::clamp<qsizetype>(std::min<qsizetype>(byWork, QThread::idealThreadCount()), 1, 8));
+}
+
+// Runs work(0..n-1), piece 0 on the calling thread.
+template <class F>
+void inParallel(int n, F &&work) {
+    std::vector<std::exception_ptr> errors(static_cast<size_t>(n));
+    std::vector<std::thread> threads;
+    threads.reserve(size_t(n));
+    auto guarded = [&](int i) {
+        try {
+            work(i);
+        } catch (...) {
+            errors[size_t(i)] = std::current_exception();
+        }
+    };
+    for (int i = 1; i < n; ++i)
+        threads.emplace_back(guarded, i);
+    guarded(0);
+    for (std::thread &t : threads)
+        t.join();
+    for (const std::exception_ptr &e : errors)
+        if (e)
+            std::rethrow_exception(e);
+}
+
+template <class T, class Char>
+M3uParseResult readInPieces(const Char *data, qsizetype size) {
+    const int n = pieceCountFor(size * qsizetype(sizeof(Char)));
+    if (n <= 1)
+        return Reader<T>().run(data, size);
+    std::vector<qsizetype> starts{0};
+    for (int k = 1; k < n; ++k) {
+        qsizetype at = std::max(starts.back() + 1, size * k / n);
+        // The next "\n#EXTINF" at or after at: the piece starts at the "#".
+        qsizetype found = -1;
+        for (qsizetype i = at; i + 8 <= size; ++i) {
+            const Char *nl = T::find(data + i, data + size, '\n');
+            if (!nl)
+                break;
+            i = nl - data;
+            if (startsWith(nl + 1, data + size, "#EXTINF", 7)) {
+                found = i + 1;
+                break;
+            }
+        }
+        if (found < 0)
+            break;
+        starts.push_back(found);
+    }
+    starts.push_back(size);
+    const int pieces = int(starts.size()) - 1;
+    std::vector<M3uParseResult> parts(static_cast<size_t>(pieces));
+    inParallel(pieces, [&](int i) {
+        parts[size_t(i)] = Reader<T>().run(data + starts[size_t(i)], starts[size_t(i) + 1] - starts[size_t(i)]);
+    });
+    M3uParseResult result = std::move(parts[0]);
+    qsizetype total = 0;
+    for (const M3uParseResult &part : parts)
+        total += part.entries.size();
+    result.entries.reserve(total);
+    for (int i = 1; i < pieces; ++i)
+        result.entries.append(std::move(parts[size_t(i)].entries));
+    return result;
+}
+
+} // namespace
+
+M3uParseResult M3uParser::parse(QStringView text) {
+    return readInPieces<Utf16Text>(reinterpret_cast<const char16_t *>(text.utf16()), text.size());
+}
+
+M3uParseResult M3uParser::parseUtf8(QByteArrayView utf8) {
+    return readInPieces<Utf8Text>(utf8.data(), utf8.size());
+}
+
+namespace {
+
+inline char16_t asciiLower(char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c; }
+
+// Letter case ignored (ASCII); lower is given in lower case.
+bool containsAsciiNoCase(QStringView text, QLatin1StringView lower) {
+    const qsizetype n = lower.size();
+    for (qsizetype i = 0; i + n <= text.size(); ++i) {
+        qsizetype k = 0;
+        while (k < n && asciiLower(text[i + k].unicode()) == char16_t(lower[k].unicode()))
+            ++k;
+        if (k == n)
+            return true;
+    }
+    return false;
+}
+
+bool endsWithAsciiNoCase(QStringView text, QLatin1StringView lower) {
+    const qsizetype n = lower.size();
+    if (text.size() < n)
+        return false;
+    for (qsizetype k = 0; k < n; ++k)
+        if (asciiLower(text[text.size() - n + k].unicode()) != char16_t(lower[k].unicode()))
+            return false;
+    return true;
+}
+
+bool isAscii(QStringView text) {
+    for (QChar c : text)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+
+} // namespace
+
+MediaKind M3uParser::kindOf(const QString &url) {
+    // The marks are tested on the lower-cased address. For ASCII that is a
+    // test that ignores letter case; other scripts are lower-cased first
+    // (a few non-ASCII letters lower-case to ASCII ones).
+    QString lowered;
+    QStringView text = url;
+    if (!isAscii(text)) {
+        lowered = url.toLower();
+        text = lowered;
+    }
+    if (containsAsciiNoCase(text, QLatin1StringView("/movie/")) || endsWithAsciiNoCase(text, QLatin1StringView(".mp4")) ||
+        endsWithAsciiNoCase(text, QLatin1StringView(".mkv")))
+        return MediaKind::Movie;
+    if (containsAsciiNoCase(text, QLatin1StringView("/series/")))
+        return MediaKind::Series;
+    return MediaKind::Live;
+}
+
+QList<MediaItem> M3uParser::toMediaItems(const QString &sourceId, const M3uParseResult &result) {
+    static const QString unnamed = QStringLiteral("Unnamed");
+    const QList<M3uEntry> &entries = result.entries;
+    auto convert = [&](qsizetype from, qsizetype to) {
+        QList<MediaItem> items;
+        items.reserve(to - from);
+        TextArena arena;
+        // Every item holds the source id: one copy per thread, so the
+        // threads do not all count references on one shared text.
+        const QString ownSourceId(sourceId.constData(), sourceId.size());
+        for (qsizetype i = from; i < to; ++i) {
+            const M3uEntry &entry = entries[i];
+            MediaItem::Fields f;
+            f.sourceId = ownSourceId;
+            f.streamId = entry.tvgId.isNull() ? entry.url : entry.tvgId;
+            f.id = arena.joined(ownSourceId, u'|', f.streamId); // makeId, packed
+            f.name = !entry.title.isEmpty() ? entry.title : !entry.tvgName.isNull() ? entry.tvgName : unnamed;
+            f.logoUrl = entry.tvgLogo;
+            f.streamUrl = entry.url;
+            f.categoryId = entry.groupTitle;
+            f.categoryName = entry.groupTitle;
+            f.kind = kindOf(entry.url);
+            f.epgChannelId = entry.tvgId;
+            items.append(MediaItem(std::move(f)));
+        }
+        return items;
+    };
+    // About 200 bytes of records per item.
+    const int n = pieceCountFor(entries.size() * 200);
+    if (n <= 1)
+        return convert(0, entries.size());
+    std::vector<QList<MediaItem>> parts(static_cast<size_t>(n));
+    inParallel(n, [&](int i) { parts[size_t(i)] = convert(entries.size() * i / n, entries.size() * (i + 1) / n); });
+    QList<MediaItem> items = std::move(parts[0]);
+    items.reserve(entries.size());
+    for (int i = 1; i < n; ++i)
+        items.append(std::move(parts[size_t(i)]));
+    return items;
+}
+
+bool isValidUtf8(QByteArrayView bytes) {
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const auto *end = p + bytes.size();
+    while (p < end) {
+        // Runs of ASCII, eight bytes at a time.
+        while (end - p >= 8) {
+            quint64 word;
+            std::memcpy(&word, p, 8);
+            if (word & 0x8080808080808080ULL)
+                break;
+            p += 8;
+        }
+        if (p >= end)
+            break;
+        if (*p < 0x80) {
+            ++p;
+            continue;
+        }
+        int len;
+        if (decodeUtf8(p, end, len) < 0)
+            return false;
+        p += len;
+    }
+    return true;
+}
+
+} // namespace morvet

@@ -1,0 +1,102 @@
+#include "features/sources/m3u_playlist_loader.h"
+
+#include <QFile>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoroFuture>
+
+#include <exception>
+
+namespace morvet {
+
+namespace {
+
+struct Outcome {
+    M3uParseResult result;
+    std::exception_ptr error;
+};
+
+// Runs read() on a worker thread. (Futures and tasks are named locals:
+// temporaries inside co_await expressions are not handled reliably by
+// every compiler.)
+QCoro::Task<M3uParseResult> onWorker(std::function<M3uParseResult()> read) {
+    QFuture<Outcome> future = QtConcurrent::run([read = std::move(read)]() {
+        Outcome o;
+        try {
+            o.result = read();
+        } catch (...) {
+            o.error = std::current_exception();
+        }
+        return o;
+    });
+    Outcome outcome = co_await future;
+    if (outcome.error)
+        std::rethrow_exception(outcome.error);
+    co_return std::move(outcome.result);
+}
+
+} // namespace
+
+HttpRequest M3uPlaylistLoader::requestFor(const QString &url) {
+    HttpRequest request;
+    request.url = QUrl(url);
+    request.responseType = ResponseType::PlainText;
+    request.statusRule = StatusRule::Success2xx;
+    return request;
+}
+
+QCoro::Task<M3uParseResult> M3uPlaylistLoader::load(QString urlOrPath, Fetch fetch) {
+    if (!isWebAddress(urlOrPath)) {
+        QCoro::Task<M3uParseResult> reading = onWorker([path = urlOrPath]() { return readLocalFile(path); });
+        M3uParseResult result = co_await std::move(reading);
+        co_return result;
+    }
+
+    HttpRequest request = requestFor(urlOrPath);
+    QCoro::Task<HttpResponse> fetching = fetch(std::move(request));
+    const HttpResponse response = co_await std::move(fetching);
+    if (response.statusCode < 200 || response.statusCode > 299)
+        throw PlaylistError(QStringLiteral("The playlist request failed with HTTP status %1").arg(response.statusCode));
+    QCoro::Task<M3uParseResult> reading = onWorker([body = response.body]() { return readWebBody(body); });
+    M3uParseResult result = co_await std::move(reading);
+    co_return result;
+}
+
+M3uParseResult M3uPlaylistLoader::readLocalFile(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw PlaylistError(QStringLiteral("Cannot read the playlist file %1: %2").arg(path, file.errorString()));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw PlaylistError(QStringLiteral("Cannot read the playlist file %1: %2").arg(path, file.errorString()));
+    if (!isValidUtf8(bytes))
+        throw PlaylistError(QStringLiteral("The playlist file %1 is not valid UTF-8 text").arg(path));
+    return M3uParser::parseUtf8(bytes);
+}
+
+M3uParseResult M3uPlaylistLoader::readWebBody(const QByteArray &body) {
+    // Byte sequences that are not UTF-8 are replaced, as a browser would.
+    M3uParseResult result =
+        isValidUtf8(body) ? M3uParser::parseUtf8(body) : M3uParser::parse(QString::fromUtf8(body));
+    result.entries.removeIf([](const M3uEntry &entry) { return !hasNetworkScheme(entry.url); });
+    return result;
+}
+
+bool M3uPlaylistLoader::hasNetworkScheme(const QString &url) {
+    const qsizetype colon = url.indexOf(u':');
+    if (colon <= 0 || !url.sliced(colon).startsWith(QLatin1StringView("://")))
+        return false;
+    static const QStringList schemes = {
+        QStringLiteral("http"),  QStringLiteral("https"), QStringLiteral("rtmp"),  QStringLiteral("rtmps"),
+        QStringLiteral("rtmpe"), QStringLiteral("rtmpt"), QStringLiteral("rtsp"),  QStringLiteral("rtsps"),
+        QStringLiteral("rtp"),   QStringLiteral("udp"),   QStringLiteral("srt"),   QStringLiteral("mms"),
+        QStringLiteral("mmsh"),  QStringLiteral("mmst"),
+    };
+    const QStringView scheme = QStringView(url).first(colon);
+    for (const QString &s : schemes)
+        if (scheme.compare(s, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+} // namespace morvet
