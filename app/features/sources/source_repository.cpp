@@ -1,0 +1,342 @@
+#include "features/sources/source_repository.h"
+
+#include "core/config/app_config.h"
+#include "core/db/app_database.h"
+#include "core/network/http_client.h"
+#include "core/platform/secret_store.h"
+#include "core/utils/log.h"
+#include "features/sources/m3u_parser.h"
+#include "features/sources/m3u_playlist_loader.h"
+
+#include <QCoroFuture>
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+
+namespace morvet {
+
+namespace {
+
+Value<QString> optionalText(const QString &text) {
+    if (text.isNull())
+        return Value<QString>(std::nullopt);
+    return Value<QString>(text);
+}
+
+QString textOf(const std::optional<QString> &text) { return text ? *text : QString(); }
+
+Value<QString> csvOf(const QStringList &list) {
+    if (list.isEmpty())
+        return Value<QString>(std::nullopt);
+    return Value<QString>(list.join(QStringLiteral(", ")));
+}
+
+QStringList listOf(const std::optional<QString> &csv) { return csv ? MediaDetail::splitCsv(*csv) : QStringList(); }
+
+// Now, to the second, in UTC (no time-zone lookup per row).
+QDateTime nowUtc() { return QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC); }
+
+std::vector<CachedChannelsCompanion> toCompanions(const QString &sourceId, const QList<MediaItem> &items) {
+    std::vector<CachedChannelsCompanion> rows;
+    rows.reserve(static_cast<size_t>(items.size()));
+    qint64 position = 0;
+    for (const MediaItem &item : items) {
+        const MediaItem::Fields &f = item.fields();
+        CachedChannelsCompanion row;
+        row.id = f.id;
+        row.sourceId = sourceId;
+        row.streamId = f.streamId;
+        row.name = f.name;
+        row.logoUrl = optionalText(f.logoUrl);
+        row.streamUrl = f.streamUrl.isNull() ? QString(QLatin1StringView("")) : f.streamUrl;
+        row.categoryId = optionalText(f.categoryId);
+        row.categoryName = optionalText(f.categoryName);
+        row.kind = mediaKindName(f.kind);
+        row.plot = optionalText(f.plot);
+        row.backdropUrl = optionalText(f.backdropUrl);
+        row.year = f.year ? Value<qint64>(qint64(*f.year)) : Value<qint64>(std::nullopt);
+        row.rating = f.rating ? Value<double>(*f.rating) : Value<double>(std::nullopt);
+        row.position = position++;
+        row.cachedAt = nowUtc();
+        row.epgChannelId = optionalText(f.epgChannelId);
+        row.addedAt = f.addedAt.isValid()
+                          ? Value<QDateTime>(QDateTime::fromSecsSinceEpoch(f.addedAt.toSecsSinceEpoch(), Qt::UTC))
+                          : Value<QDateTime>(std::nullopt);
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+MediaItem toItem(const CachedChannel &row) {
+    MediaItem::Fields f;
+    f.id = row.id;
+    f.sourceId = row.sourceId;
+    f.streamId = row.streamId;
+    f.name = row.name;
+    f.logoUrl = textOf(row.logoUrl);
+    f.backdropUrl = textOf(row.backdropUrl);
+    f.streamUrl = row.streamUrl;
+    f.categoryId = textOf(row.categoryId);
+    f.categoryName = textOf(row.categoryName);
+    f.kind = mediaKindFromName(row.kind).value_or(MediaKind::Live);
+    f.plot = textOf(row.plot);
+    if (row.year)
+        f.year = static_cast<int>(*row.year);
+    f.rating = row.rating;
+    f.epgChannelId = textOf(row.epgChannelId);
+    if (row.addedAt)
+        f.addedAt = *row.addedAt;
+    return MediaItem(std::move(f));
+}
+
+QList<MediaItem> toItems(const std::vector<CachedChannel> &rows) {
+    QList<MediaItem> items;
+    items.reserve(static_cast<qsizetype>(rows.size()));
+    for (const CachedChannel &row : rows)
+        items.append(toItem(row));
+    return items;
+}
+
+MediaDetail toDetail(const CachedDetail &row) {
+    MediaDetail d;
+    d.cast = listOf(row.castCsv);
+    d.directors = listOf(row.directorsCsv);
+    d.genres = listOf(row.genresCsv);
+    if (row.runtimeSeconds)
+        d.runtimeSeconds = static_cast<int>(*row.runtimeSeconds);
+    d.releaseDate = textOf(row.releaseDate);
+    d.country = textOf(row.country);
+    d.externalId = textOf(row.imdbId);
+    d.rating = row.rating;
+    d.plot = textOf(row.plot);
+    d.coverUrl = textOf(row.coverUrl);
+    d.backdropUrl = textOf(row.backdropUrl);
+    d.originalTitle = textOf(row.originalTitle);
+    d.localizedTitle = textOf(row.localizedTitle);
+    d.keywords = listOf(row.keywordsCsv);
+    return d;
+}
+
+const QString kCleanDetails = QStringLiteral(
+    "DELETE FROM cached_details WHERE source_id = ?   AND id NOT IN (SELECT id FROM cached_channels WHERE source_id = ?)");
+const QString kCleanFavorites = QStringLiteral("DELETE FROM favorites WHERE source_id = ?   AND content_id NOT IN "
+                                               "(SELECT id FROM cached_channels WHERE source_id = ?)");
+const QString kCleanHistory =
+    QStringLiteral("DELETE FROM watch_history WHERE source_id = ?   AND COALESCE(parent_id, content_id) NOT IN       "
+                   "(SELECT id FROM cached_channels WHERE source_id = ?)");
+
+QString prefix() { return QLatin1Char('[') + AppConfig::instance().appName + QStringLiteral("] "); }
+
+} // namespace
+
+SourceRepository::SourceRepository(AppDatabase &db, HttpClient &http, SecretStore &secrets)
+    : m_db(db), m_http(http), m_secrets(secrets) {}
+
+QString SourceRepository::passwordKey(const QString &sourceId) {
+    return QStringLiteral("source_password.") + sourceId;
+}
+
+QCoro::Task<> SourceRepository::upsertSource(IptvSourcePtr source) {
+    if (const auto *xtream = dynamic_cast<const XtreamSource *>(source.get())) {
+        const QString key = passwordKey(xtream->id());
+        auto write = m_secrets.write(key, xtream->password());
+        co_await write;
+    }
+    SourcesCompanion row;
+    row.id = source->id();
+    row.name = source->name();
+    row.type = sourceKindName(source->kind());
+    row.configJson = source->configJsonString(); // never holds the password
+    row.createdAt = source->createdAt();
+    auto save = m_db.insertOrUpdate(std::move(row));
+    co_await save;
+}
+
+QCoro::Task<QList<IptvSourcePtr>> SourceRepository::listSources() {
+    auto query = m_db.select<Source>();
+    const std::vector<Source> rows = co_await query;
+    QList<IptvSourcePtr> sources;
+    sources.reserve(static_cast<qsizetype>(rows.size()));
+    for (const Source &row : rows) {
+        IptvSourcePtr source = IptvSource::fromRow(SourceRow{row.id, row.name, row.type, row.configJson, row.createdAt});
+        if (const auto *xtream = dynamic_cast<const XtreamSource *>(source.get())) {
+            const QString key = passwordKey(xtream->id());
+            auto read = m_secrets.read(key);
+            const std::optional<QString> password = co_await read;
+            if (password)
+                source = xtream->withPassword(*password);
+            // else: an older row's in-JSON password, moved at its next save
+        }
+        sources.append(std::move(source));
+    }
+    std::stable_sort(sources.begin(), sources.end(),
+                     [](const IptvSourcePtr &a, const IptvSourcePtr &b) { return a->createdAt() < b->createdAt(); });
+    co_return sources;
+}
+
+QCoro::Task<> SourceRepository::deleteSource(QString id) {
+    auto block = [id](Transaction &tx) -> QCoro::Task<> {
+        auto channels = tx.deleteWhere(eq(&CachedChannel::sourceId, id));
+        co_await channels;
+        auto details = tx.deleteWhere(eq(&CachedDetail::sourceId, id));
+        co_await details;
+        auto history = tx.deleteWhere(eq(&WatchHistoryData::sourceId, id));
+        co_await history;
+        auto favorites = tx.deleteWhere(eq(&Favorite::sourceId, id));
+        co_await favorites;
+        auto source = tx.deleteWhere(eq(&Source::id, id));
+        co_await source;
+    };
+    auto removal = m_db.transaction(block);
+    co_await removal;
+    const QString key = passwordKey(id);
+    auto forget = m_secrets.remove(key);
+    co_await forget;
+}
+
+QCoro::Task<SourceLoadResult> SourceRepository::loadSource(IptvSourcePtr source) {
+    if (const auto *direct = dynamic_cast<const DirectUrlSource *>(source.get())) {
+        auto load = loadDirect(*direct);
+        co_return co_await load;
+    }
+    if (const auto *m3u = dynamic_cast<const M3uSource *>(source.get())) {
+        auto load = loadM3u(*m3u);
+        co_return co_await load;
+    }
+    throw SourceLoadError(QStringLiteral("Panel sources cannot be loaded by this build yet"));
+}
+
+QCoro::Task<SourceLoadResult> SourceRepository::loadDirect(const DirectUrlSource &source) {
+    MediaItem::Fields f;
+    f.sourceId = source.id();
+    f.streamId = source.id();
+    f.id = MediaItem::makeId(source.id(), source.id());
+    f.name = source.name();
+    f.streamUrl = source.url();
+    f.kind = MediaKind::Live;
+    QList<MediaItem> items{MediaItem(std::move(f))};
+    auto cache = cacheItems(source.id(), std::move(items));
+    co_await cache;
+    co_return SourceLoadResult{};
+}
+
+QCoro::Task<SourceLoadResult> SourceRepository::loadM3u(const M3uSource &source) {
+    const QString sourceId = source.id();
+    HttpClient *http = &m_http;
+    M3uPlaylistLoader::Fetch fetch = [http](HttpRequest request) { return http->get(std::move(request)); };
+    auto load = M3uPlaylistLoader::load(source.urlOrPath(), std::move(fetch));
+    const M3uParseResult parsed = co_await load;
+    QFuture<QList<MediaItem>> mapping = QtConcurrent::run(&M3uParser::toMediaItems, sourceId, parsed);
+    QList<MediaItem> items = co_await mapping;
+    auto cache = cacheItems(sourceId, std::move(items));
+    co_await cache;
+    co_return SourceLoadResult{};
+}
+
+QCoro::Task<> SourceRepository::cacheItems(QString sourceId, QList<MediaItem> items) {
+    const bool cleanUp = !items.isEmpty();
+    QFuture<std::vector<CachedChannelsCompanion>> mapping = QtConcurrent::run(&toCompanions, sourceId, items);
+    std::vector<CachedChannelsCompanion> rows = co_await mapping;
+    items.clear();
+    auto block = [&sourceId, &rows, cleanUp](Transaction &tx) -> QCoro::Task<> {
+        auto removeOld = tx.deleteWhere(eq(&CachedChannel::sourceId, sourceId));
+        co_await removeOld;
+        auto insertNew = tx.insertAllOrReplace(std::move(rows));
+        co_await insertNew;
+        if (!cleanUp)
+            co_return;
+        for (const QString *sql : {&kCleanDetails, &kCleanFavorites, &kCleanHistory}) {
+            auto statement = tx.customStatement(*sql, {sourceId, sourceId});
+            co_await statement;
+        }
+    };
+    auto replacing = m_db.transaction(block);
+    co_await replacing;
+}
+
+QCoro::Task<QList<MediaItem>> SourceRepository::cachedItems(std::optional<MediaKind> kind) {
+    Filter<CachedChannel> where;
+    if (kind)
+        where = eq(&CachedChannel::kind, mediaKindName(*kind));
+    auto query = m_db.select(std::move(where), {asc(&CachedChannel::position)});
+    std::vector<CachedChannel> rows = co_await query;
+    log::raw(prefix() + QStringLiteral("cachedItems sourceId=null kind=") +
+             (kind ? mediaKindName(*kind) : QStringLiteral("null")) + QStringLiteral(" -> ") +
+             QString::number(rows.size()) + QStringLiteral(" rows"));
+    QFuture<QList<MediaItem>> mapping = QtConcurrent::run(&toItems, std::move(rows));
+    co_return co_await mapping;
+}
+
+QCoro::Task<std::optional<MediaItem>> SourceRepository::cachedItem(QString id) {
+    auto query = m_db.selectOne(eq(&CachedChannel::id, id));
+    const std::optional<CachedChannel> row = co_await query;
+    if (!row)
+        co_return std::nullopt;
+    co_return toItem(*row);
+}
+
+QCoro::Task<std::optional<QDateTime>> SourceRepository::lastUpdatedAt(QString sourceId) {
+    auto query = m_db.maxOf(&CachedChannel::cachedAt, eq(&CachedChannel::sourceId, sourceId));
+    co_return co_await query;
+}
+
+QCoro::Task<> SourceRepository::putDetail(MediaItem item, MediaDetail detail) {
+    CachedDetailsCompanion row;
+    row.id = item.id();
+    row.sourceId = item.sourceId();
+    row.streamId = item.streamId();
+    row.kind = mediaKindName(item.kind());
+    row.castCsv = csvOf(detail.cast);
+    row.directorsCsv = csvOf(detail.directors);
+    row.genresCsv = csvOf(detail.genres);
+    row.plot = optionalText(detail.plot);
+    row.country = optionalText(detail.country);
+    row.runtimeSeconds = detail.runtimeSeconds ? Value<qint64>(qint64(*detail.runtimeSeconds)) : Value<qint64>(std::nullopt);
+    row.releaseDate = optionalText(detail.releaseDate);
+    row.coverUrl = optionalText(detail.coverUrl);
+    row.backdropUrl = optionalText(detail.backdropUrl);
+    row.rating = detail.rating ? Value<double>(*detail.rating) : Value<double>(std::nullopt);
+    row.cachedAt = nowUtc();
+    row.originalTitle = optionalText(detail.originalTitle);
+    row.localizedTitle = optionalText(detail.localizedTitle);
+    row.keywordsCsv = csvOf(detail.keywords);
+    row.imdbId = optionalText(detail.externalId);
+    auto save = m_db.insertOrUpdate(std::move(row));
+    co_await save;
+}
+
+QCoro::Task<std::optional<MediaDetail>> SourceRepository::cachedDetail(QString id) {
+    auto query = m_db.selectOne(eq(&CachedDetail::id, id));
+    const std::optional<CachedDetail> row = co_await query;
+    if (!row)
+        co_return std::nullopt;
+    co_return toDetail(*row);
+}
+
+QCoro::Task<QHash<QString, MediaDetail>> SourceRepository::allDetailsById() {
+    auto query = m_db.select<CachedDetail>();
+    const std::vector<CachedDetail> rows = co_await query;
+    QHash<QString, MediaDetail> details;
+    details.reserve(static_cast<qsizetype>(rows.size()));
+    for (const CachedDetail &row : rows)
+        details.insert(row.id, toDetail(row));
+    co_return details;
+}
+
+QCoro::Task<QHash<QString, AlternateTitles>> SourceRepository::allAlternateTitlesById() {
+    auto query = m_db.select(isNotNull(&CachedDetail::originalTitle) || isNotNull(&CachedDetail::localizedTitle));
+    const std::vector<CachedDetail> rows = co_await query;
+    QHash<QString, AlternateTitles> titles;
+    titles.reserve(static_cast<qsizetype>(rows.size()));
+    for (const CachedDetail &row : rows)
+        titles.insert(row.id, AlternateTitles{textOf(row.localizedTitle), textOf(row.originalTitle)});
+    co_return titles;
+}
+
+QCoro::Task<> SourceRepository::deleteDetail(QString id) {
+    auto removal = m_db.deleteWhere(eq(&CachedDetail::id, id));
+    co_await removal;
+}
+
+} // namespace morvet

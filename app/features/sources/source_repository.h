@@ -1,0 +1,86 @@
+#pragma once
+
+// The sources, their catalogue (cached_channels) and the detail cache
+// (cached_details). Every read goes to the database; nothing is kept in
+// memory. Panel passwords live in the key store, one entry per source
+// (passwordKey); the repository is the only writer of those entries.
+
+#include "core/utils/app_error.h"
+#include "features/sources/iptv_source.h"
+#include "features/sources/media_detail.h"
+#include "features/sources/media_item.h"
+#include "features/sources/series_detail.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <optional>
+#include <utility>
+
+namespace morvet {
+
+class AppDatabase;
+class HttpClient;
+class SecretStore;
+
+// A load that could not be done (a source kind this build cannot load).
+class SourceLoadError : public AppError {
+public:
+    using AppError::AppError;
+};
+
+// The result of a load; it carries nothing.
+struct SourceLoadResult {};
+
+// (localizedTitle, originalTitle); a null text is absent.
+using AlternateTitles = std::pair<QString, QString>;
+
+class SourceRepository {
+public:
+    SourceRepository(AppDatabase &db, HttpClient &http, SecretStore &secrets);
+
+    // The key-store entry that holds a panel source's password.
+    static QString passwordKey(const QString &sourceId);
+
+    // Sources.
+    QCoro::Task<> upsertSource(IptvSourcePtr source);
+    QCoro::Task<QList<IptvSourcePtr>> listSources();
+    QCoro::Task<> deleteSource(QString id);
+
+    // Loading: by kind; fails before anything is written when the playlist
+    // or a stream list cannot be read.
+    QCoro::Task<SourceLoadResult> loadSource(IptvSourcePtr source);
+
+    // Channel cache reads (position order; rows of several sources
+    // interleave).
+    QCoro::Task<QList<MediaItem>> cachedItems(std::optional<MediaKind> kind = std::nullopt);
+    QCoro::Task<std::optional<MediaItem>> cachedItem(QString id);
+    QCoro::Task<std::optional<QDateTime>> lastUpdatedAt(QString sourceId);
+
+    // Detail cache.
+    QCoro::Task<> putDetail(MediaItem item, MediaDetail detail);
+    QCoro::Task<std::optional<MediaDetail>> cachedDetail(QString id);
+    QCoro::Task<QHash<QString, MediaDetail>> allDetailsById();
+    QCoro::Task<QHash<QString, AlternateTitles>> allAlternateTitlesById();
+    QCoro::Task<> deleteDetail(QString id);
+
+    // Replaces the source's channel rows in one transaction and, when items
+    // is not empty, deletes the source's details, favourites and history rows
+    // whose item (an episode's: its series) is no longer among them. Public
+    // for the loaders and the benchmark.
+    QCoro::Task<> cacheItems(QString sourceId, QList<MediaItem> items);
+
+private:
+    QCoro::Task<SourceLoadResult> loadDirect(const DirectUrlSource &source);
+    QCoro::Task<SourceLoadResult> loadM3u(const M3uSource &source);
+
+    AppDatabase &m_db;
+    HttpClient &m_http;
+    SecretStore &m_secrets;
+};
+
+} // namespace morvet

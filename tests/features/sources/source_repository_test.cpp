@@ -1,0 +1,408 @@
+#include "features/sources/source_repository.h"
+
+#include "core/db/app_database.h"
+#include "core/network/http_client.h"
+#include "core/platform/secret_store.h"
+
+#include "features/library/library_fixture.h"
+#include "support/test_http_server.h"
+
+#include <QDirIterator>
+
+using namespace morvet;
+using morvet::test::await;
+
+namespace {
+
+const QDateTime kT0 = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
+
+MediaItem item(const QString &sourceId, const QString &streamId, MediaKind kind, QString name = {}) {
+    MediaItem::Fields f;
+    f.sourceId = sourceId;
+    f.streamId = streamId;
+    f.id = MediaItem::makeId(sourceId, streamId);
+    f.name = name.isNull() ? QStringLiteral("Item ") + streamId : name;
+    f.streamUrl = QStringLiteral("http://cdn.example/") + streamId + QStringLiteral(".ts");
+    f.kind = kind;
+    return MediaItem(std::move(f));
+}
+
+QStringList idsOf(const QList<MediaItem> &items) {
+    QStringList ids;
+    for (const MediaItem &i : items)
+        ids << i.id();
+    return ids;
+}
+
+QByteArray playlist(const QStringList &names) {
+    QByteArray text = "#EXTM3U\n";
+    for (const QString &n : names)
+        text += "#EXTINF:-1 tvg-id=\"" + n.toUtf8() + "\" group-title=\"News\"," + n.toUtf8() + "\nhttp://cdn.example/live/" +
+                n.toUtf8() + ".ts\n";
+    return text;
+}
+
+class SourceRepositoryTest : public morvet::test::LibraryTest {
+protected:
+    void SetUp() override {
+        LibraryTest::SetUp();
+        m_repo = std::make_unique<SourceRepository>(db(), dioProvider(), secrets());
+    }
+    void TearDown() override {
+        m_repo.reset();
+        LibraryTest::TearDown();
+    }
+    SourceRepository &repo() { return *m_repo; }
+
+    // Puts a favourite, a history row (with an optional parent) and a detail
+    // of the content in place.
+    void addLibraryRows(const QString &sourceId, const QString &contentId, const QString &parentId = {}) {
+        await(db().insertOrUpdate(FavoritesCompanion{.contentId = contentId, .sourceId = sourceId, .addedAt = kT0}));
+        WatchHistoryCompanion history{
+            .contentId = contentId, .sourceId = sourceId, .positionMs = 1000, .durationMs = 5000, .lastWatchedAt = kT0};
+        if (!parentId.isNull())
+            history.parentId = parentId;
+        await(db().insertOrUpdate(std::move(history)));
+        await(db().insertOrUpdate(CachedDetailsCompanion{.id = contentId,
+                                                         .sourceId = sourceId,
+                                                         .streamId = contentId.section('|', 1),
+                                                         .kind = QStringLiteral("movie"),
+                                                         .cachedAt = kT0}));
+    }
+    QStringList favoriteIds() {
+        QStringList ids;
+        for (const Favorite &f : await(db().select<Favorite>()))
+            ids << f.contentId;
+        ids.sort();
+        return ids;
+    }
+    QStringList historyIds() {
+        QStringList ids;
+        for (const WatchHistoryData &h : await(db().select<WatchHistoryData>()))
+            ids << h.contentId;
+        ids.sort();
+        return ids;
+    }
+    QStringList detailIds() {
+        QStringList ids;
+        for (const CachedDetail &d : await(db().select<CachedDetail>()))
+            ids << d.id;
+        ids.sort();
+        return ids;
+    }
+
+    std::unique_ptr<SourceRepository> m_repo;
+};
+
+TEST_F(SourceRepositoryTest, StoresSourcesWithTheirPasswordsInTheKeyStore) {
+    auto panel = std::make_shared<XtreamSource>("p1", "Panel", kT0.addSecs(10), "http://panel.example", "user",
+                                                "S3cr#t/pa%ss");
+    auto m3u = std::make_shared<M3uSource>("m1", "List", kT0.addSecs(5), "http://lists.example/a.m3u");
+    auto direct = std::make_shared<DirectUrlSource>("d1", "One", kT0, "http://cdn.example/one.ts");
+    await(repo().upsertSource(panel));
+    await(repo().upsertSource(m3u));
+    await(repo().upsertSource(direct));
+
+    EXPECT_EQ(secrets().contents().value(SourceRepository::passwordKey("p1")), "S3cr#t/pa%ss");
+    EXPECT_EQ(secrets().contents().size(), 1);
+    const auto row = await(db().selectOne(eq(&Source::id, QStringLiteral("p1"))));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->type, "xtream");
+    EXPECT_FALSE(row->configJson.contains("S3cr"));
+
+    const QList<IptvSourcePtr> listed = await(repo().listSources());
+    ASSERT_EQ(listed.size(), 3);
+    EXPECT_EQ(listed[0]->id(), "d1"); // oldest first
+    EXPECT_EQ(listed[1]->id(), "m1");
+    EXPECT_EQ(listed[2]->id(), "p1");
+    const auto *readPanel = dynamic_cast<const XtreamSource *>(listed[2].get());
+    ASSERT_TRUE(readPanel);
+    EXPECT_EQ(readPanel->password(), "S3cr#t/pa%ss");
+    EXPECT_EQ(readPanel->username(), "user");
+
+    // An update keeps one row and one key-store entry.
+    await(repo().upsertSource(panel->withPassword("new")));
+    EXPECT_EQ(await(repo().listSources()).size(), 3);
+    EXPECT_EQ(secrets().contents().value(SourceRepository::passwordKey("p1")), "new");
+}
+
+TEST_F(SourceRepositoryTest, MovesALegacyPasswordToTheKeyStoreAtTheNextSave) {
+    await(db().insert(SourcesCompanion{
+        .id = QStringLiteral("old"),
+        .name = QStringLiteral("Old panel"),
+        .type = QStringLiteral("xtream"),
+        .configJson = QStringLiteral(R"({"url":"http://panel.example","username":"u","password":"legacy-pw"})"),
+        .createdAt = kT0}));
+    QList<IptvSourcePtr> listed = await(repo().listSources());
+    ASSERT_EQ(listed.size(), 1);
+    const auto *legacy = dynamic_cast<const XtreamSource *>(listed[0].get());
+    ASSERT_TRUE(legacy);
+    EXPECT_EQ(legacy->password(), "legacy-pw");
+    EXPECT_TRUE(legacy->hasLegacyPassword());
+
+    await(repo().upsertSource(listed[0]));
+    EXPECT_EQ(secrets().contents().value(SourceRepository::passwordKey("old")), "legacy-pw");
+    const auto row = await(db().selectOne(eq(&Source::id, QStringLiteral("old"))));
+    ASSERT_TRUE(row);
+    EXPECT_FALSE(row->configJson.contains("password"));
+    listed = await(repo().listSources());
+    const auto *moved = dynamic_cast<const XtreamSource *>(listed[0].get());
+    EXPECT_EQ(moved->password(), "legacy-pw");
+    EXPECT_FALSE(moved->hasLegacyPassword());
+}
+
+TEST_F(SourceRepositoryTest, KeyStoreFailuresReachTheCaller) {
+    auto panel = std::make_shared<XtreamSource>("p1", "Panel", kT0, "http://panel.example", "user", "pw");
+    secrets().setFailing(true);
+    EXPECT_THROW(await(repo().upsertSource(panel)), SecretStoreError);
+    EXPECT_TRUE(await(repo().listSources()).isEmpty()); // nothing saved without its password
+}
+
+TEST_F(SourceRepositoryTest, LoadsADirectSource) {
+    auto direct = std::make_shared<DirectUrlSource>("d1", "One", kT0, "http://cdn.example/one.ts");
+    await(repo().loadSource(direct));
+    const QList<MediaItem> items = await(repo().cachedItems());
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0].id(), "d1|d1");
+    EXPECT_EQ(items[0].name(), "One");
+    EXPECT_EQ(items[0].streamUrl(), "http://cdn.example/one.ts");
+    EXPECT_EQ(items[0].kind(), MediaKind::Live);
+    EXPECT_TRUE(items[0].logoUrl().isNull());
+    EXPECT_TRUE(await(repo().lastUpdatedAt("d1")).has_value());
+    EXPECT_FALSE(await(repo().lastUpdatedAt("none")).has_value());
+}
+
+TEST_F(SourceRepositoryTest, LoadsAnM3uPlaylistFromTheWebAndKeepsTheCacheWhenALaterLoadFails) {
+    test::TestHttpServer server;
+    QByteArray body = playlist({"a", "b", "c"});
+    int status = 200;
+    bool drop = false;
+    server.route("/list.m3u", [&](const test::TestRequest &) {
+        if (drop)
+            return test::TestResponse::failing(test::TestResponse::Fault::Drop);
+        return test::TestResponse::text(body, status);
+    });
+    auto m3u = std::make_shared<M3uSource>("m1", "List", kT0, server.baseUrl() + "/list.m3u");
+    await(repo().loadSource(m3u));
+    QList<MediaItem> items = await(repo().cachedItems(MediaKind::Live));
+    EXPECT_EQ(idsOf(items), QStringList({"m1|a", "m1|b", "m1|c"}));
+    EXPECT_EQ(items[1].categoryName(), "News");
+    EXPECT_EQ(items[1].epgChannelId(), "b");
+    EXPECT_TRUE(await(repo().cachedItems(MediaKind::Movie)).isEmpty());
+    addLibraryRows("m1", "m1|b");
+
+    for (const int failingStatus : {403, 500}) {
+        status = failingStatus;
+        EXPECT_THROW(await(repo().loadSource(m3u)), AppError) << failingStatus;
+    }
+    status = 200;
+    drop = true;
+    EXPECT_THROW(await(repo().loadSource(m3u)), AppError);
+    EXPECT_EQ(idsOf(await(repo().cachedItems())), QStringList({"m1|a", "m1|b", "m1|c"}));
+    EXPECT_EQ(favoriteIds(), QStringList{"m1|b"});
+    EXPECT_EQ(historyIds(), QStringList{"m1|b"});
+    EXPECT_EQ(detailIds(), QStringList{"m1|b"});
+
+    // A missing local playlist fails too and leaves the other source's rows.
+    auto local = std::make_shared<M3uSource>("m2", "Local", kT0, m_dir.filePath("missing.m3u"));
+    EXPECT_THROW(await(repo().loadSource(local)), AppError);
+    EXPECT_EQ(await(repo().cachedItems()).size(), 3);
+
+    // A playlist without entries empties the channels but keeps the library.
+    drop = false;
+    body = "#EXTM3U\n";
+    await(repo().loadSource(m3u));
+    EXPECT_TRUE(await(repo().cachedItems()).isEmpty());
+    EXPECT_EQ(favoriteIds(), QStringList{"m1|b"});
+    EXPECT_EQ(historyIds(), QStringList{"m1|b"});
+    EXPECT_EQ(detailIds(), QStringList{"m1|b"});
+}
+
+TEST_F(SourceRepositoryTest, CleansUpRowsWhoseItemLeftTheCatalogue) {
+    const QList<MediaItem> first{item("s", "m1", MediaKind::Movie), item("s", "m2", MediaKind::Movie),
+                                 item("s", "ser", MediaKind::Series), item("s", "live", MediaKind::Live)};
+    await(repo().cacheItems("s", first));
+    await(repo().cacheItems("t", {item("t", "m1", MediaKind::Movie)}));
+    addLibraryRows("s", "s|m1");
+    addLibraryRows("s", "s|m2");
+    addLibraryRows("s", "s|ep7", "s|ser"); // an episode of the series
+    addLibraryRows("t", "t|gone");         // another source's rows are not touched
+
+    // m1 is dropped; the series stays, so its episode's history row stays.
+    await(repo().cacheItems("s", {item("s", "m2", MediaKind::Movie), item("s", "ser", MediaKind::Series)}));
+    EXPECT_EQ(historyIds(), QStringList({"s|ep7", "s|m2", "t|gone"}));
+    EXPECT_EQ(favoriteIds(), QStringList({"s|m2", "t|gone"})); // favourites and details go by their own id
+    EXPECT_EQ(detailIds(), QStringList({"s|m2", "t|gone"}));
+
+    // Now the series goes as well: the episode's history row follows it.
+    await(repo().cacheItems("s", {item("s", "m2", MediaKind::Movie)}));
+    EXPECT_EQ(historyIds(), QStringList({"s|m2", "t|gone"}));
+
+    // An empty load keeps everything but the channels.
+    await(repo().cacheItems("s", {}));
+    EXPECT_EQ(historyIds(), QStringList({"s|m2", "t|gone"}));
+    EXPECT_EQ(favoriteIds(), QStringList({"s|m2", "t|gone"}));
+    EXPECT_EQ(detailIds(), QStringList({"s|m2", "t|gone"}));
+    EXPECT_EQ(idsOf(await(repo().cachedItems())), QStringList{"t|m1"});
+}
+
+TEST_F(SourceRepositoryTest, ReadsTheCacheInPositionOrder) {
+    // Duplicates collapse to the later entry at its own position.
+    await(repo().cacheItems("a", {item("a", "1", MediaKind::Live), item("a", "2", MediaKind::Movie),
+                                  item("a", "1", MediaKind::Live, "Later")}));
+    await(repo().cacheItems("b", {item("b", "x", MediaKind::Series)}));
+    const QList<MediaItem> all = await(repo().cachedItems());
+    ASSERT_EQ(all.size(), 3);
+    EXPECT_EQ(all[0].id(), "b|x"); // position 0 of b before position 1 of a
+    EXPECT_EQ(all[1].id(), "a|2");
+    EXPECT_EQ(all[2].id(), "a|1");
+    EXPECT_EQ(all[2].name(), "Later");
+    EXPECT_EQ(idsOf(await(repo().cachedItems(MediaKind::Series))), QStringList{"b|x"});
+
+    // Every field survives the round trip; an unknown kind reads as live.
+    MediaItem::Fields f = item("c", "9", MediaKind::Movie).fields();
+    f.logoUrl = "http://img.example/l.jpg";
+    f.backdropUrl = "";
+    f.categoryId = "12";
+    f.categoryName = "Drama";
+    f.plot = "Plot";
+    f.year = 1999;
+    f.rating = 7.5;
+    f.epgChannelId = "c9";
+    f.addedAt = kT0.toLocalTime();
+    await(repo().cacheItems("c", {MediaItem(f)}));
+    const auto read = await(repo().cachedItem("c|9"));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->logoUrl(), f.logoUrl);
+    EXPECT_TRUE(read->backdropUrl().isEmpty());
+    EXPECT_FALSE(read->backdropUrl().isNull());
+    EXPECT_EQ(read->categoryId(), "12");
+    EXPECT_EQ(read->categoryName(), "Drama");
+    EXPECT_EQ(read->kind(), MediaKind::Movie);
+    EXPECT_EQ(read->plot(), "Plot");
+    EXPECT_EQ(read->year(), 1999);
+    EXPECT_EQ(read->rating(), 7.5);
+    EXPECT_EQ(read->epgChannelId(), "c9");
+    EXPECT_EQ(read->addedAt(), kT0);
+    EXPECT_FALSE(await(repo().cachedItem("c|nothing")).has_value());
+
+    await(db().customStatement("UPDATE cached_channels SET kind = 'film' WHERE id = 'c|9'"));
+    EXPECT_EQ(await(repo().cachedItem("c|9"))->kind(), MediaKind::Live);
+}
+
+TEST_F(SourceRepositoryTest, KeepsTheDetailCache) {
+    const MediaItem movie = item("s", "m1", MediaKind::Movie);
+    MediaDetail detail;
+    detail.cast = {"AC/DC", "Jane Doe"};
+    detail.genres = {"Drama"};
+    detail.runtimeSeconds = 5400;
+    detail.releaseDate = "2001-02-03";
+    detail.country = "TR";
+    detail.backdrops = {"http://img.example/b1.jpg"};
+    detail.trailerVideoId = "yt";
+    detail.externalId = "tt1";
+    detail.rating = 6.5;
+    detail.plot = "Plot";
+    detail.coverUrl = "http://img.example/c.jpg";
+    detail.certification = "PG";
+    detail.originalTitle = "Original";
+    detail.keywords = {"a", "b"};
+    await(repo().putDetail(movie, detail));
+
+    const auto read = await(repo().cachedDetail("s|m1"));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->cast, QStringList({"AC", "DC", "Jane Doe"}));
+    EXPECT_TRUE(read->directors.isEmpty());
+    EXPECT_EQ(read->genres, QStringList{"Drama"});
+    EXPECT_EQ(read->runtimeSeconds, 5400);
+    EXPECT_EQ(read->releaseDate, "2001-02-03");
+    EXPECT_EQ(read->country, "TR");
+    EXPECT_TRUE(read->backdrops.isEmpty());
+    EXPECT_TRUE(read->trailerVideoId.isNull());
+    EXPECT_TRUE(read->certification.isNull());
+    EXPECT_EQ(read->externalId, "tt1");
+    EXPECT_EQ(read->rating, 6.5);
+    EXPECT_EQ(read->coverUrl, detail.coverUrl);
+    EXPECT_TRUE(read->backdropUrl.isNull());
+    EXPECT_EQ(read->originalTitle, "Original");
+    EXPECT_TRUE(read->localizedTitle.isNull());
+    EXPECT_EQ(read->keywords, QStringList({"a", "b"}));
+
+    await(repo().putDetail(item("s", "m2", MediaKind::Movie), MediaDetail{}));
+    EXPECT_EQ(await(repo().allDetailsById()).size(), 2);
+    const auto titles = await(repo().allAlternateTitlesById());
+    ASSERT_EQ(titles.size(), 1);
+    EXPECT_TRUE(titles.value("s|m1").first.isNull());
+    EXPECT_EQ(titles.value("s|m1").second, "Original");
+
+    detail.localizedTitle = "Yerel";
+    await(repo().putDetail(movie, detail)); // an update, not a second row
+    EXPECT_EQ(await(repo().allDetailsById()).size(), 2);
+    EXPECT_EQ(await(repo().allAlternateTitlesById()).value("s|m1").first, "Yerel");
+
+    await(repo().deleteDetail("s|m1"));
+    EXPECT_FALSE(await(repo().cachedDetail("s|m1")).has_value());
+    EXPECT_EQ(await(repo().allDetailsById()).size(), 1);
+}
+
+TEST_F(SourceRepositoryTest, RemovalKeepsRatingsWatchlistsOverridesAndTheGuide) {
+    auto panel = std::make_shared<XtreamSource>("p1", "Panel", kT0, "http://panel.example", "user", "pw");
+    await(repo().upsertSource(panel));
+    await(repo().upsertSource(std::make_shared<DirectUrlSource>("d1", "One", kT0, "http://cdn.example/one.ts")));
+    await(repo().cacheItems("p1", {item("p1", "m1", MediaKind::Movie)}));
+    await(repo().cacheItems("d1", {item("d1", "d1", MediaKind::Live)}));
+    addLibraryRows("p1", "p1|m1");
+    addLibraryRows("d1", "d1|d1");
+    await(db().insert(UserRatingsCompanion{
+        .contentId = QStringLiteral("p1|m1"), .sourceId = QStringLiteral("p1"), .score = 8.0, .ratedAt = kT0}));
+    await(db().insert(WatchlistsCompanion{
+        .id = QStringLiteral("w"), .name = QStringLiteral("List"), .position = 0, .createdAt = kT0, .updatedAt = kT0}));
+    await(db().insert(WatchlistItemsCompanion{.watchlistId = QStringLiteral("w"),
+                                              .contentId = QStringLiteral("p1|m1"),
+                                              .sourceId = QStringLiteral("p1"),
+                                              .addedAt = kT0}));
+    await(db().insert(TmdbOverridesCompanion{.contentId = QStringLiteral("p1|m1"),
+                                             .sourceId = QStringLiteral("p1"),
+                                             .tmdbId = 42,
+                                             .isMovie = true,
+                                             .savedAt = kT0}));
+    await(db().insert(EpgProgramsCompanion{.sourceId = QStringLiteral("p1"),
+                                           .channelId = QStringLiteral("c"),
+                                           .start = kT0,
+                                           .stop = kT0.addSecs(60),
+                                           .title = QStringLiteral("News")}));
+
+    await(repo().deleteSource("p1"));
+    const QList<IptvSourcePtr> left = await(repo().listSources());
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_EQ(left[0]->id(), "d1");
+    EXPECT_FALSE(secrets().contents().contains(SourceRepository::passwordKey("p1")));
+    EXPECT_EQ(idsOf(await(repo().cachedItems())), QStringList{"d1|d1"});
+    EXPECT_EQ(favoriteIds(), QStringList{"d1|d1"});
+    EXPECT_EQ(historyIds(), QStringList{"d1|d1"});
+    EXPECT_EQ(detailIds(), QStringList{"d1|d1"});
+    EXPECT_EQ(await(db().select<UserRatingRow>()).size(), 1u);
+    EXPECT_EQ(await(db().select<WatchlistItem>()).size(), 1u);
+    EXPECT_EQ(await(db().select<TmdbOverrideRow>()).size(), 1u);
+    EXPECT_EQ(await(db().select<EpgProgramRow>()).size(), 1u);
+}
+
+TEST_F(SourceRepositoryTest, NoFileHoldsThePassword) {
+    const QString password = QStringLiteral("Pw-7c1e#unique");
+    auto panel = std::make_shared<XtreamSource>("p1", "Panel", kT0, "http://panel.example", "user", password);
+    await(repo().upsertSource(panel));
+    await(repo().upsertSource(panel)); // also through the update path
+    EXPECT_EQ(await(repo().listSources()).size(), 1);
+    await(db().close());
+
+    int scanned = 0;
+    QDirIterator files(m_dir.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        ++scanned;
+        EXPECT_FALSE(readFile(path).contains(password.toUtf8())) << path.toStdString();
+    }
+    EXPECT_GE(scanned, 1);
+}
+
+} // namespace
