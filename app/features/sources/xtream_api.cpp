@@ -1,0 +1,608 @@
+#include "features/sources/xtream_api.h"
+
+#include "core/state/clock.h"
+
+#include <QJsonDocument>
+#include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoroFuture>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <functional>
+
+namespace morvet {
+
+namespace {
+
+const QString kCredentialToken = QStringLiteral("/{username}/{password}/");
+constexpr double kMaxTimestampMs = 8640000000000000.0;
+constexpr qint64 kSecondsLimit = 1000000000000LL;
+constexpr qint64 kFutureSlackMs = 2592000000LL; // 30 days
+
+// --- lenient JSON readers ---------------------------------------------------
+
+bool isAbsent(const QJsonValue &v) { return v.isUndefined() || v.isNull(); }
+
+QJsonObject safeMap(const QJsonValue &v) { return v.isObject() ? v.toObject() : QJsonObject(); }
+
+QString numberText(double d) {
+    if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9.0e15)
+        return QString::number(qint64(d));
+    return QString::number(d, 'g', QLocale::FloatingPointShortest);
+}
+
+// A value in its text form; absent (missing or null) gives fallback.
+QString asText(const QJsonValue &v, const QString &fallback = QString()) {
+    switch (v.type()) {
+    case QJsonValue::String:
+        return v.toString();
+    case QJsonValue::Double:
+        return numberText(v.toDouble());
+    case QJsonValue::Bool:
+        return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Array:
+        return QString::fromUtf8(QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Object:
+        return QString::fromUtf8(QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Null:
+    case QJsonValue::Undefined:
+        break;
+    }
+    return fallback.isNull() ? QStringLiteral("") : fallback;
+}
+
+// The text of a key that must hold a text or nothing; null when absent.
+QString optText(const QJsonObject &o, QLatin1StringView key) {
+    const QJsonValue v = o.value(key);
+    if (v.isString())
+        return v.toString();
+    if (isAbsent(v))
+        return QString();
+    throw PanelFormatError(QStringLiteral("The panel's field \"%1\" is not a text").arg(key));
+}
+
+QString emptyToNull(const QString &text) { return text.isEmpty() ? QString() : text; }
+
+std::optional<int> parseInt(const QString &text) {
+    bool ok = false;
+    const int n = text.trimmed().toInt(&ok);
+    return ok ? std::optional<int>(n) : std::nullopt;
+}
+
+std::optional<double> parseReal(const QString &text) {
+    bool ok = false;
+    const double d = text.trimmed().toDouble(&ok);
+    return ok && std::isfinite(d) ? std::optional<double>(d) : std::nullopt;
+}
+
+QString firstCategoryId(const QJsonObject &entry) {
+    const QString id = asText(entry.value(QLatin1StringView("category_id")));
+    if (!id.isEmpty())
+        return id;
+    const QJsonValue ids = entry.value(QLatin1StringView("category_ids"));
+    if (ids.isArray()) {
+        const QJsonArray list = ids.toArray();
+        if (!list.isEmpty() && !isAbsent(list.first())) {
+            const QString first = asText(list.first());
+            if (!first.isEmpty())
+                return first;
+        }
+    }
+    return QString();
+}
+
+// "key" when present (not missing, not null), else "fallbackKey".
+QJsonValue either(const QJsonObject &o, QLatin1StringView key, QLatin1StringView fallbackKey) {
+    const QJsonValue v = o.value(key);
+    return isAbsent(v) ? o.value(fallbackKey) : v;
+}
+
+// --- addresses --------------------------------------------------------------
+
+// One path segment or query component: everything but A-Z a-z 0-9 - . _ ~
+// is percent-encoded.
+QString encoded(const QString &text) {
+    const bool plain = std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-' ||
+               c == u'.' || c == u'_' || c == u'~';
+    });
+    return plain ? text : QString::fromLatin1(QUrl::toPercentEncoding(text));
+}
+
+QString normalisedServer(const QString &server) {
+    const QUrl url(server, QUrl::TolerantMode);
+    return url.isValid() ? url.toString(QUrl::FullyEncoded) : server;
+}
+
+QString defaultExtension(MediaKind kind) { return kind == MediaKind::Live ? QStringLiteral("ts") : QStringLiteral("mp4"); }
+
+QString credentialPart(const QString &username, const QString &password) {
+    return QLatin1Char('/') + encoded(username) + QLatin1Char('/') + encoded(password) + QLatin1Char('/');
+}
+
+// Builds the addresses of one list: the prefix up to the stream id is made
+// once, each entry appends its encoded id and extension.
+class AddressBuilder {
+public:
+    AddressBuilder(const XtreamApi::Addressing &a, MediaKind kind) : m_kind(kind) {
+        m_prefix = normalisedServer(a.server) + QLatin1Char('/') + mediaKindName(kind) +
+                   (a.mode == StreamAddresses::Template ? kCredentialToken : credentialPart(a.username, a.password));
+    }
+    QString operator()(const QString &streamId, const QString &extension) const {
+        const QString ext = extension.isEmpty() ? defaultExtension(m_kind) : extension;
+        QString out;
+        out.reserve(m_prefix.size() + streamId.size() + ext.size() + 1);
+        out.append(m_prefix).append(encoded(streamId)).append(QLatin1Char('.')).append(encoded(ext));
+        return out;
+    }
+
+private:
+    MediaKind m_kind;
+    QString m_prefix;
+};
+
+// --- worker -----------------------------------------------------------------
+
+template <class T>
+struct Outcome {
+    T result;
+    std::exception_ptr error;
+};
+
+// Runs read() on a worker thread; its captures are released there too.
+template <class T>
+QCoro::Task<T> onWorker(std::function<T()> read) {
+    QFuture<Outcome<T>> future = QtConcurrent::run([read = std::move(read)]() mutable {
+        Outcome<T> o;
+        try {
+            o.result = read();
+        } catch (...) {
+            o.error = std::current_exception();
+        }
+        read = nullptr;
+        return o;
+    });
+    Outcome<T> outcome = co_await future;
+    if (outcome.error)
+        std::rethrow_exception(outcome.error);
+    co_return std::move(outcome.result);
+}
+
+// --- requests ---------------------------------------------------------------
+
+HttpRequest apiRequest(const XtreamSource &source, const QString &action,
+                       QList<std::pair<QString, QString>> own = {}) {
+    HttpRequest request;
+    request.url = QUrl(XtreamApi::serverBase(source.url()) + QStringLiteral("/player_api.php"));
+    request.query = {{QStringLiteral("username"), source.username()}, {QStringLiteral("password"), source.password()}};
+    if (!action.isNull())
+        request.query.append({QStringLiteral("action"), action});
+    request.query.append(own);
+    request.responseType = ResponseType::Json;
+    return request;
+}
+
+QString masked(QString text, const XtreamSource &source) {
+    for (const QString &secret : {source.password(), encoded(source.password())}) {
+        if (secret.size() >= 3)
+            text.replace(secret, QStringLiteral("***"));
+    }
+    return text;
+}
+
+// What a reply that is not a list holds, in a few words.
+QString describeReply(const HttpResponse &response, const XtreamSource &source) {
+    if (response.json) {
+        const QJsonValue &v = *response.json;
+        if (v.isObject()) {
+            const QStringList keys = v.toObject().keys();
+            return keys.isEmpty() ? QStringLiteral("an empty object")
+                                  : QStringLiteral("an object with the keys %1").arg(keys.mid(0, 8).join(u", "));
+        }
+        return QStringLiteral("the value %1").arg(masked(asText(v).left(80), source));
+    }
+    const QString text = response.text().trimmed();
+    if (text.isEmpty())
+        return QStringLiteral("an empty reply");
+    if (text.startsWith(u'<') || response.contentType.toLower().contains("html"))
+        return QStringLiteral("an HTML page");
+    QString snippet = text.left(80).simplified();
+    if (text.size() > 80)
+        snippet += QStringLiteral("...");
+    return QStringLiteral("the text \"%1\"").arg(masked(snippet, source));
+}
+
+XtreamApi::Addressing addressingOf(const XtreamSource &source, StreamAddresses mode) {
+    return {XtreamApi::serverBase(source.url()), source.username(), source.password(), mode};
+}
+
+MediaDetail commonDetail(const QJsonObject &info) {
+    MediaDetail d;
+    const QJsonValue backdrops = info.value(QLatin1StringView("backdrop_path"));
+    if (backdrops.isArray()) {
+        for (const QJsonValue &b : backdrops.toArray()) {
+            if (isAbsent(b))
+                continue;
+            const QString text = asText(b);
+            if (!text.isEmpty())
+                d.backdrops.append(text);
+        }
+    }
+    d.cast = MediaDetail::splitCsv(optText(info, QLatin1StringView("cast")));
+    d.directors = MediaDetail::splitCsv(optText(info, QLatin1StringView("director")));
+    d.genres = MediaDetail::splitCsv(optText(info, QLatin1StringView("genre")));
+    d.country = emptyToNull(optText(info, QLatin1StringView("country")));
+    d.trailerVideoId = emptyToNull(optText(info, QLatin1StringView("youtube_trailer")));
+    d.rating = parseReal(asText(info.value(QLatin1StringView("rating"))));
+    d.plot = emptyToNull(optText(info, QLatin1StringView("plot")));
+    d.backdropUrl = d.backdrops.isEmpty() ? QString() : d.backdrops.first();
+    return d;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+XtreamApi::XtreamApi() : m_http(&dioProvider()) {}
+XtreamApi::XtreamApi(HttpClient &http) : m_http(&http) {}
+
+QString XtreamApi::serverBase(const QString &url) { return url.endsWith(u'/') ? url.chopped(1) : url; }
+
+QString XtreamApi::streamUrl(const QString &server, const QString &username, const QString &password, MediaKind kind,
+                             const QString &streamId, const QString &extension) {
+    return completeStreamUrl(streamTemplate(server, kind, streamId, extension), username, password);
+}
+
+QString XtreamApi::streamTemplate(const QString &server, MediaKind kind, const QString &streamId,
+                                  const QString &extension) {
+    const Addressing a{serverBase(server), {}, {}, StreamAddresses::Template};
+    return AddressBuilder(a, kind)(streamId, extension);
+}
+
+QString XtreamApi::completeStreamUrl(const QString &streamTemplate, const QString &username, const QString &password) {
+    const qsizetype at = streamTemplate.indexOf(kCredentialToken);
+    if (at < 0)
+        return streamTemplate;
+    QString out = streamTemplate;
+    out.replace(at, kCredentialToken.size(), credentialPart(username, password));
+    return out;
+}
+
+bool XtreamApi::isStreamTemplate(const QString &text) { return text.contains(kCredentialToken); }
+
+QString XtreamApi::guideUrl(const QString &server, const QString &username, const QString &password) {
+    return serverBase(server) + QStringLiteral("/xmltv.php?username=") + encoded(username) +
+           QStringLiteral("&password=") + encoded(password);
+}
+
+QString XtreamApi::guideUrl(const XtreamSource &source) {
+    return guideUrl(source.url(), source.username(), source.password());
+}
+
+// --- requests ----------------------------------------------------------------
+
+QCoro::Task<QJsonArray> XtreamApi::list(XtreamSource source, QString action) {
+    HttpRequest request = apiRequest(source, action);
+    QCoro::Task<HttpResponse> fetching = m_http->get(std::move(request));
+    const HttpResponse response = co_await std::move(fetching);
+    if (response.json && response.json->isArray())
+        co_return response.json->toArray();
+    if (response.json && response.json->isObject() && response.json->toObject().isEmpty())
+        co_return QJsonArray(); // "{}": some panels' way of saying "nothing here"
+    throw PanelReplyError(QStringLiteral("The panel \"%1\" did not send a list for \"%2\" but %3")
+                              .arg(source.name(), action, describeReply(response, source)));
+}
+
+QCoro::Task<QList<MediaCategory>> XtreamApi::liveCategories(XtreamSource source) {
+    QCoro::Task<QJsonArray> fetching = list(source, QStringLiteral("get_live_categories"));
+    const QJsonArray entries = co_await std::move(fetching);
+    co_return readCategories(entries);
+}
+
+QCoro::Task<QList<MediaCategory>> XtreamApi::vodCategories(XtreamSource source) {
+    QCoro::Task<QJsonArray> fetching = list(source, QStringLiteral("get_vod_categories"));
+    const QJsonArray entries = co_await std::move(fetching);
+    co_return readCategories(entries);
+}
+
+QCoro::Task<QList<MediaCategory>> XtreamApi::seriesCategories(XtreamSource source) {
+    QCoro::Task<QJsonArray> fetching = list(source, QStringLiteral("get_series_categories"));
+    const QJsonArray entries = co_await std::move(fetching);
+    co_return readCategories(entries);
+}
+
+QCoro::Task<QList<MediaItem>> XtreamApi::liveStreams(XtreamSource source, StreamAddresses addresses) {
+    QCoro::Task<QJsonArray> fetching = list(source, QStringLiteral("get_live_streams"));
+    QJsonArray entries = co_await std::move(fetching);
+    std::function<QList<MediaItem>()> read = [entries = std::move(entries), id = source.id(),
+                                               addressing = addressingOf(source, addresses)]() {
+        return readLiveStreams(id, entries, addressing);
+    };
+    QCoro::Task<QList<MediaItem>> reading = onWorker(std::move(read));
+    QList<MediaItem> items = co_await std::move(reading);
+    co_return items;
+}
+
+QCoro::Task<QList<MediaItem>> XtreamApi::vodStreams(XtreamSource source, StreamAddresses addresses) {
+    QCoro::Task<QJsonArray> fetching = list(source, QStringLiteral("get_vod_streams"));
+    QJsonArray entries = co_await std::move(fetching);
+    std::function<QList<MediaItem>()> read = [entries = std::move(entries), id = source.id(),
+                                               addressing = addressingOf(source, addresses),
+                                               now = Clock::system().nowMs()]() {
+        return readVodStreams(id, entries, addressing, now);
+    };
+    QCoro::Task<QList<MediaItem>> reading = onWorker(std::move(read));
+    QList<MediaItem> items = co_await std::move(reading);
+    co_return items;
+}
+
+QCoro::Task<QList<MediaItem>> XtreamApi::seriesList(XtreamSource source, StreamAddresses addresses) {
+    Q_UNUSED(addresses) // series items carry no address of their own
+    QCoro::Task<QJsonArray> fetching = list(source, QStringLiteral("get_series"));
+    QJsonArray entries = co_await std::move(fetching);
+    std::function<QList<MediaItem>()> read = [entries = std::move(entries), id = source.id(),
+                                               now = Clock::system().nowMs()]() {
+        return readSeriesList(id, entries, now);
+    };
+    QCoro::Task<QList<MediaItem>> reading = onWorker(std::move(read));
+    QList<MediaItem> items = co_await std::move(reading);
+    co_return items;
+}
+
+QCoro::Task<MediaDetail> XtreamApi::vodInfo(XtreamSource source, QString streamId) {
+    HttpRequest request = apiRequest(source, QStringLiteral("get_vod_info"), {{QStringLiteral("vod_id"), streamId}});
+    QCoro::Task<HttpResponse> fetching = m_http->get(std::move(request));
+    const HttpResponse response = co_await std::move(fetching);
+    co_return readVodInfo(response.json ? safeMap(*response.json) : QJsonObject());
+}
+
+QCoro::Task<SeriesDetail> XtreamApi::seriesInfo(XtreamSource source, QString seriesStreamId, MediaItem series,
+                                                StreamAddresses addresses) {
+    HttpRequest request =
+        apiRequest(source, QStringLiteral("get_series_info"), {{QStringLiteral("series_id"), seriesStreamId}});
+    QCoro::Task<HttpResponse> fetching = m_http->get(std::move(request));
+    const HttpResponse response = co_await std::move(fetching);
+    co_return readSeriesInfo(response.json ? safeMap(*response.json) : QJsonObject(), series,
+                             addressingOf(source, addresses), Clock::system().nowMs());
+}
+
+QCoro::Task<QJsonObject> XtreamApi::auth(XtreamSource source) {
+    HttpRequest request = apiRequest(source, QString());
+    QCoro::Task<HttpResponse> fetching = m_http->get(std::move(request));
+    const HttpResponse response = co_await std::move(fetching);
+    co_return response.json ? safeMap(*response.json) : QJsonObject();
+}
+
+QCoro::Task<XtreamAccountInfo> XtreamApi::accountInfo(XtreamSource source) {
+    QCoro::Task<QJsonObject> authing = auth(source);
+    const QJsonObject reply = co_await std::move(authing);
+    co_return readAccountInfo(reply, source.username());
+}
+
+// --- readers -------------------------------------------------------------------
+
+QList<MediaCategory> XtreamApi::readCategories(const QJsonArray &list) {
+    QList<MediaCategory> out;
+    out.reserve(list.size());
+    for (const QJsonValue &v : list) {
+        const QJsonObject o = safeMap(v);
+        out.append({asText(o.value(QLatin1StringView("category_id"))),
+                    asText(o.value(QLatin1StringView("category_name")))});
+    }
+    return out;
+}
+
+QList<MediaItem> XtreamApi::readLiveStreams(const QString &sourceId, const QJsonArray &list,
+                                            const Addressing &addressing) {
+    const AddressBuilder address(addressing, MediaKind::Live);
+    QList<MediaItem> out;
+    out.reserve(list.size());
+    for (const QJsonValue &v : list) {
+        const QJsonObject o = safeMap(v);
+        MediaItem::Fields f;
+        f.sourceId = sourceId;
+        f.streamId = asText(o.value(QLatin1StringView("stream_id")));
+        f.name = asText(o.value(QLatin1StringView("name")));
+        f.streamUrl = address(f.streamId, QStringLiteral("ts"));
+        f.kind = MediaKind::Live;
+        f.logoUrl = emptyToNull(optText(o, QLatin1StringView("stream_icon")));
+        f.categoryId = firstCategoryId(o);
+        f.epgChannelId = emptyToNull(asText(o.value(QLatin1StringView("epg_channel_id"))));
+        out.append(MediaItem(std::move(f)));
+    }
+    return out;
+}
+
+QList<MediaItem> XtreamApi::readVodStreams(const QString &sourceId, const QJsonArray &list,
+                                           const Addressing &addressing, qint64 nowMs) {
+    const AddressBuilder address(addressing, MediaKind::Movie);
+    QList<MediaItem> out;
+    out.reserve(list.size());
+    for (const QJsonValue &v : list) {
+        const QJsonObject o = safeMap(v);
+        MediaItem::Fields f;
+        f.sourceId = sourceId;
+        f.streamId = asText(o.value(QLatin1StringView("stream_id")));
+        f.name = asText(o.value(QLatin1StringView("name")));
+        f.streamUrl = address(f.streamId, asText(o.value(QLatin1StringView("container_extension")),
+                                                 QStringLiteral("mp4")));
+        f.kind = MediaKind::Movie;
+        f.logoUrl = emptyToNull(optText(o, QLatin1StringView("stream_icon")));
+        f.categoryId = firstCategoryId(o);
+        f.plot = optText(o, QLatin1StringView("plot"));
+        f.year = parseInt(asText(o.value(QLatin1StringView("year"))));
+        f.rating = parseReal(asText(o.value(QLatin1StringView("rating"))));
+        f.addedAt = parseAdded(o.value(QLatin1StringView("added")), nowMs);
+        out.append(MediaItem(std::move(f)));
+    }
+    return out;
+}
+
+QList<MediaItem> XtreamApi::readSeriesList(const QString &sourceId, const QJsonArray &list, qint64 nowMs) {
+    QList<MediaItem> out;
+    out.reserve(list.size());
+    for (const QJsonValue &v : list) {
+        const QJsonObject o = safeMap(v);
+        MediaItem::Fields f;
+        f.sourceId = sourceId;
+        f.streamId = asText(o.value(QLatin1StringView("series_id")));
+        f.name = asText(o.value(QLatin1StringView("name")));
+        f.streamUrl = QStringLiteral("");
+        f.kind = MediaKind::Series;
+        f.logoUrl = emptyToNull(optText(o, QLatin1StringView("cover")));
+        const QJsonValue backdrops = o.value(QLatin1StringView("backdrop_path"));
+        if (backdrops.isArray()) {
+            const QJsonArray b = backdrops.toArray();
+            if (!b.isEmpty() && !isAbsent(b.first()))
+                f.backdropUrl = asText(b.first());
+        }
+        f.categoryId = firstCategoryId(o);
+        f.plot = optText(o, QLatin1StringView("plot"));
+        const QString yearText =
+            asText(either(o, QLatin1StringView("releaseDate"), QLatin1StringView("year")));
+        f.year = parseInt(yearText.section(u'-', 0, 0));
+        f.rating = parseReal(asText(o.value(QLatin1StringView("rating"))));
+        f.addedAt = parseAdded(either(o, QLatin1StringView("last_modified"), QLatin1StringView("added")), nowMs);
+        out.append(MediaItem(std::move(f)));
+    }
+    return out;
+}
+
+MediaDetail XtreamApi::readVodInfo(const QJsonObject &reply) {
+    const QJsonObject info = safeMap(reply.value(QLatin1StringView("info")));
+    const QJsonObject movieData = safeMap(reply.value(QLatin1StringView("movie_data")));
+    MediaDetail d = commonDetail(info);
+    d.runtimeSeconds = parseInt(asText(info.value(QLatin1StringView("duration_secs"))));
+    const QJsonValue release = info.value(QLatin1StringView("releasedate"));
+    d.releaseDate = emptyToNull(asText(isAbsent(release) ? movieData.value(QLatin1StringView("release_date")) : release));
+    const QJsonValue tmdb = info.value(QLatin1StringView("tmdb_id"));
+    d.externalId = isAbsent(tmdb) ? QString() : emptyToNull(asText(tmdb));
+    d.coverUrl = emptyToNull(optText(info, QLatin1StringView("movie_image")));
+    return d;
+}
+
+SeriesDetail XtreamApi::readSeriesInfo(const QJsonObject &reply, const MediaItem &series,
+                                       const Addressing &addressing, qint64 nowMs) {
+    const QJsonObject info = safeMap(reply.value(QLatin1StringView("info")));
+    SeriesDetail out;
+    out.item = series;
+    out.detail = commonDetail(info);
+    out.detail.releaseDate = emptyToNull(asText(info.value(QLatin1StringView("releaseDate"))));
+    out.detail.coverUrl = emptyToNull(optText(info, QLatin1StringView("cover")));
+
+    // A JSON object does not keep its keys' order, so the seasons are taken
+    // in the order of their numbers (the order panels send them in).
+    const QJsonObject episodes = safeMap(reply.value(QLatin1StringView("episodes")));
+    struct SeasonEntry {
+        int season;
+        QString key;
+    };
+    QList<SeasonEntry> seasons;
+    seasons.reserve(episodes.size());
+    for (auto it = episodes.constBegin(); it != episodes.constEnd(); ++it)
+        seasons.append({parseInt(it.key()).value_or(0), it.key()});
+    std::stable_sort(seasons.begin(), seasons.end(),
+                     [](const SeasonEntry &a, const SeasonEntry &b) { return a.season < b.season; });
+
+    const AddressBuilder address(addressing, MediaKind::Series);
+    for (const SeasonEntry &season : seasons) {
+        const QJsonValue value = episodes.value(season.key);
+        if (!value.isArray())
+            continue;
+        const QJsonArray list = value.toArray();
+        for (const QJsonValue &v : list) {
+            const QJsonObject e = safeMap(v);
+            const QJsonObject epInfo = safeMap(e.value(QLatin1StringView("info")));
+            SeriesEpisode ep;
+            ep.id = asText(e.value(QLatin1StringView("id")));
+            ep.season = season.season;
+            ep.episodeNumber =
+                parseInt(asText(e.value(QLatin1StringView("episode_num")), QStringLiteral("0"))).value_or(0);
+            ep.title = asText(e.value(QLatin1StringView("title")), QStringLiteral("Episode"));
+            ep.streamUrl =
+                address(ep.id, asText(e.value(QLatin1StringView("container_extension")), QStringLiteral("mp4")));
+            ep.plot = optText(epInfo, QLatin1StringView("plot"));
+            ep.imageUrl = optText(epInfo, QLatin1StringView("movie_image"));
+            const QJsonValue added = e.value(QLatin1StringView("added"));
+            ep.addedAt = parseAdded(isAbsent(added) ? epInfo.value(QLatin1StringView("added")) : added, nowMs);
+            QJsonValue release = epInfo.value(QLatin1StringView("release_date"));
+            for (const char *key : {"air_date", "releasedate"}) {
+                if (isAbsent(release))
+                    release = epInfo.value(QLatin1StringView(key));
+            }
+            ep.releaseDate = emptyToNull(asText(release));
+            out.episodes.append(std::move(ep));
+        }
+    }
+    return out;
+}
+
+XtreamAccountInfo XtreamApi::readAccountInfo(const QJsonObject &reply, const QString &sourceUsername) {
+    const QJsonObject user = safeMap(reply.value(QLatin1StringView("user_info")));
+    const QJsonObject server = safeMap(reply.value(QLatin1StringView("server_info")));
+    const auto present = [](const QJsonObject &o, const char *key) {
+        const QJsonValue v = o.value(QLatin1StringView(key));
+        return isAbsent(v) ? QString() : asText(v);
+    };
+    XtreamAccountInfo a;
+    const QJsonValue name = user.value(QLatin1StringView("username"));
+    a.username = isAbsent(name) ? sourceUsername : asText(name);
+    a.status = present(user, "status");
+    const QString trial = asText(user.value(QLatin1StringView("is_trial"))).trimmed().toLower();
+    a.isTrial = trial == u"1" || trial == u"true" || trial == u"yes";
+    a.expiresAt = parseExpiry(user.value(QLatin1StringView("exp_date")));
+    a.maxConnections = parseInt(asText(user.value(QLatin1StringView("max_connections"))));
+    a.activeConnections = parseInt(asText(user.value(QLatin1StringView("active_cons"))));
+    const QJsonValue formats = user.value(QLatin1StringView("allowed_output_formats"));
+    if (formats.isArray()) {
+        for (const QJsonValue &f : formats.toArray()) {
+            const QString text = asText(f);
+            if (!text.isEmpty())
+                a.allowedOutputFormats.append(text);
+        }
+    }
+    a.serverUrl = present(server, "url");
+    a.timezone = present(server, "timezone");
+    return a;
+}
+
+QDateTime XtreamApi::parseAdded(const QJsonValue &value, qint64 nowMs) {
+    if (isAbsent(value))
+        return {};
+    bool ok = false;
+    const double n = asText(value).trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(n) || n <= 0 || n > kMaxTimestampMs)
+        return {};
+    qint64 ms = qint64(std::trunc(n));
+    if (ms <= kSecondsLimit)
+        ms *= 1000;
+    if (ms > nowMs + kFutureSlackMs)
+        return {};
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+}
+
+QDateTime XtreamApi::parseExpiry(const QJsonValue &value) {
+    if (isAbsent(value))
+        return {};
+    QString text = asText(value).trimmed();
+    if (text.isEmpty() || text == u"0" || text == u"null")
+        return {};
+    bool isInteger = false;
+    const qint64 seconds = text.toLongLong(&isInteger);
+    if (isInteger) {
+        if (seconds > qint64(kMaxTimestampMs / 1000) || seconds < -qint64(kMaxTimestampMs / 1000))
+            throw PanelFormatError(QStringLiteral("The panel's expiry date %1 is out of range").arg(text));
+        return QDateTime::fromSecsSinceEpoch(seconds);
+    }
+    if (text.size() > 10 && text.at(10) == u' ')
+        text[10] = u'T';
+    QDateTime parsed = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!parsed.isValid())
+        parsed = QDateTime::fromString(text, Qt::ISODate);
+    return parsed.isValid() ? parsed.toLocalTime() : QDateTime();
+}
+
+} // namespace morvet

@@ -1,0 +1,161 @@
+#pragma once
+
+#include "core/network/http_client.h"
+#include "core/utils/app_error.h"
+#include "features/sources/iptv_source.h"
+#include "features/sources/media_category.h"
+#include "features/sources/media_detail.h"
+#include "features/sources/media_item.h"
+#include "features/sources/media_kind.h"
+#include "features/sources/series_detail.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <QCoroTask>
+
+#include <optional>
+
+namespace morvet {
+
+// A panel list request ("get_live_streams", ...) whose reply is not a list:
+// an error object, an HTML page, a word like "Blocked" or an empty body. An
+// empty list "[]" and an empty object "{}" are valid empty lists, not errors.
+class PanelReplyError : public AppError {
+public:
+    using AppError::AppError;
+};
+
+// A panel field that must be a text (or absent) holds another JSON type,
+// e.g. a number in "stream_icon" or a list in "cast". Fails the whole
+// operation; no partial list is returned.
+class PanelFormatError : public AppError {
+public:
+    using AppError::AppError;
+};
+
+// The account as the profile screen shows it.
+struct XtreamAccountInfo {
+    QString username;
+    QString status;                       // null when absent
+    bool isTrial = false;
+    QDateTime expiresAt;                  // local time; invalid when absent
+    std::optional<int> maxConnections;
+    std::optional<int> activeConnections;
+    QStringList allowedOutputFormats;
+    QString serverUrl;                    // null when absent
+    QString timezone;                     // null when absent
+};
+
+// How the stream addresses of panel items are written.
+//
+//   Complete: "<server>/live/<user>/<password>/123.ts", user name and
+//             password percent-encoded, the address the player opens.
+//   Template: "<server>/live/{username}/{password}/123.ts", no credentials;
+//             this is what the catalogue stores. completeStreamUrl() turns
+//             a template into the complete address when it is read.
+//
+// For every input, completeStreamUrl(streamTemplate(...), user, pass) ==
+// streamUrl(...).
+enum class StreamAddresses { Complete, Template };
+
+// The client of an Xtream-style panel: category, channel, movie and series
+// lists, movie and series details, the account, and the stream and guide
+// addresses. Holds nothing but the HTTP client; every request is a GET with
+// the client's defaults (a status outside 200-299 fails with HttpError).
+//
+// The server address is the source's address with one trailing "/" removed.
+// Lists are mapped into records on a worker thread. Sources are taken by
+// value, so a caller's temporary may go away while a request runs.
+class XtreamApi {
+public:
+    XtreamApi(); // the shared client, dioProvider()
+    explicit XtreamApi(HttpClient &http);
+
+    // Lists: throw PanelReplyError when the reply is not a list, HttpError
+    // on network and status failures, PanelFormatError on a wrongly typed
+    // text field.
+    QCoro::Task<QList<MediaCategory>> liveCategories(XtreamSource source);
+    QCoro::Task<QList<MediaCategory>> vodCategories(XtreamSource source);
+    QCoro::Task<QList<MediaCategory>> seriesCategories(XtreamSource source);
+    QCoro::Task<QList<MediaItem>> liveStreams(XtreamSource source, StreamAddresses addresses = StreamAddresses::Complete);
+    QCoro::Task<QList<MediaItem>> vodStreams(XtreamSource source, StreamAddresses addresses = StreamAddresses::Complete);
+    QCoro::Task<QList<MediaItem>> seriesList(XtreamSource source, StreamAddresses addresses = StreamAddresses::Complete);
+
+    // "get_vod_info" with "vod_id": a reply that is not an object reads as
+    // an empty one.
+    QCoro::Task<MediaDetail> vodInfo(XtreamSource source, QString streamId);
+    // "get_series_info" with "series_id": the detail of series with its
+    // episodes (their addresses written as asked).
+    QCoro::Task<SeriesDetail> seriesInfo(XtreamSource source, QString seriesStreamId, MediaItem series,
+                                         StreamAddresses addresses = StreamAddresses::Complete);
+
+    // "player_api.php" with only user name and password: the reply if it is
+    // an object, else an empty object.
+    QCoro::Task<QJsonObject> auth(XtreamSource source);
+    QCoro::Task<XtreamAccountInfo> accountInfo(XtreamSource source);
+
+    // --- addresses -------------------------------------------------------
+
+    // The address as typed with one trailing "/" removed.
+    static QString serverBase(const QString &url);
+
+    // kind Live: "<server>/live/<user>/<pass>/<id>.<ext>" (ext "ts" for
+    // channels), Movie: ".../movie/...", Series (an episode):
+    // ".../series/...". User name, password, id and extension are
+    // percent-encoded as path segments; the server part is normalised.
+    // An empty ext means "mp4" for movies and episodes, "ts" for channels.
+    static QString streamUrl(const QString &server, const QString &username, const QString &password,
+                             MediaKind kind, const QString &streamId, const QString &extension = {});
+    static QString streamTemplate(const QString &server, MediaKind kind, const QString &streamId,
+                                  const QString &extension = {});
+    // A template completed with the credentials; any other text (a complete
+    // address, an M3U address) is returned unchanged.
+    static QString completeStreamUrl(const QString &streamTemplate, const QString &username, const QString &password);
+    static bool isStreamTemplate(const QString &text);
+
+    // "<server>/xmltv.php?username=<user>&password=<pass>", both encoded as
+    // query components.
+    static QString guideUrl(const QString &server, const QString &username, const QString &password);
+    static QString guideUrl(const XtreamSource &source);
+
+    // --- readers (pure, synchronous; run on a worker by the requests) ----
+
+    struct Addressing {
+        QString server; // serverBase() of the source
+        QString username;
+        QString password;
+        StreamAddresses mode = StreamAddresses::Complete;
+    };
+
+    static QList<MediaCategory> readCategories(const QJsonArray &list);
+    static QList<MediaItem> readLiveStreams(const QString &sourceId, const QJsonArray &list, const Addressing &addressing);
+    static QList<MediaItem> readVodStreams(const QString &sourceId, const QJsonArray &list, const Addressing &addressing,
+                                           qint64 nowMs);
+    static QList<MediaItem> readSeriesList(const QString &sourceId, const QJsonArray &list, qint64 nowMs);
+    static MediaDetail readVodInfo(const QJsonObject &reply);
+    static SeriesDetail readSeriesInfo(const QJsonObject &reply, const MediaItem &series, const Addressing &addressing,
+                                       qint64 nowMs);
+    static XtreamAccountInfo readAccountInfo(const QJsonObject &reply, const QString &sourceUsername);
+
+    // A panel time stamp in seconds (up to 1000000000000) or milliseconds;
+    // invalid for anything that is not a positive finite number, above
+    // 8640000000000000, or more than 30 days after nowMs. UTC.
+    static QDateTime parseAdded(const QJsonValue &value, qint64 nowMs);
+    // "exp_date": seconds since the epoch as a local time, or an ISO 8601
+    // date-time; invalid for absent, "", "0", "null" or unreadable text.
+    // Throws PanelFormatError for seconds outside the representable range.
+    static QDateTime parseExpiry(const QJsonValue &value);
+
+private:
+    QCoro::Task<QJsonArray> list(XtreamSource source, QString action);
+
+    HttpClient *m_http;
+};
+
+} // namespace morvet
