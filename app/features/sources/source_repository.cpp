@@ -90,11 +90,25 @@ MediaItem toItem(const CachedChannel &row) {
     return MediaItem(std::move(f));
 }
 
-QList<MediaItem> toItems(const std::vector<CachedChannel> &rows) {
+using Credentials = QHash<QString, std::pair<QString, QString>>;
+
+MediaItem toItem(const CachedChannel &row, const Credentials &credentials) {
+    if (!XtreamApi::isStreamTemplate(row.streamUrl))
+        return toItem(row);
+    CachedChannel completed = row;
+    const auto found = credentials.constFind(row.sourceId);
+    // A template of a source that is gone (or has no password) stays
+    // incomplete rather than guessing credentials.
+    if (found != credentials.constEnd())
+        completed.streamUrl = XtreamApi::completeStreamUrl(row.streamUrl, found->first, found->second);
+    return toItem(completed);
+}
+
+QList<MediaItem> toItems(const std::vector<CachedChannel> &rows, const Credentials &credentials) {
     QList<MediaItem> items;
     items.reserve(static_cast<qsizetype>(rows.size()));
     for (const CachedChannel &row : rows)
-        items.append(toItem(row));
+        items.append(toItem(row, credentials));
     return items;
 }
 
@@ -131,7 +145,7 @@ QString prefix() { return QLatin1Char('[') + AppConfig::instance().appName + QSt
 } // namespace
 
 SourceRepository::SourceRepository(AppDatabase &db, HttpClient &http, SecretStore &secrets)
-    : m_db(db), m_http(http), m_secrets(secrets) {}
+    : m_db(db), m_http(http), m_secrets(secrets), m_api(http) {}
 
 QString SourceRepository::passwordKey(const QString &sourceId) {
     return QStringLiteral("source_password.") + sourceId;
@@ -204,7 +218,122 @@ QCoro::Task<SourceLoadResult> SourceRepository::loadSource(IptvSourcePtr source)
         auto load = loadM3u(*m3u);
         co_return co_await load;
     }
-    throw SourceLoadError(QStringLiteral("Panel sources cannot be loaded by this build yet"));
+    if (const auto *xtream = dynamic_cast<const XtreamSource *>(source.get())) {
+        auto load = loadXtream(*xtream);
+        co_return co_await load;
+    }
+    throw SourceLoadError(QStringLiteral("Unknown source kind"));
+}
+
+QCoro::Task<QList<MediaCategory>> SourceRepository::safeCats(XtreamSource source, MediaKind kind) {
+    try {
+        if (kind == MediaKind::Live) {
+            auto fetch = m_api.liveCategories(std::move(source));
+            co_return co_await fetch;
+        }
+        if (kind == MediaKind::Movie) {
+            auto fetch = m_api.vodCategories(std::move(source));
+            co_return co_await fetch;
+        }
+        auto fetch = m_api.seriesCategories(std::move(source));
+        co_return co_await fetch;
+    } catch (const std::exception &) {
+        co_return QList<MediaCategory>();
+    }
+}
+
+QCoro::Task<SourceLoadResult> SourceRepository::loadXtream(XtreamSource source) {
+    log::raw(prefix() + QStringLiteral("_loadXtream start name=") + source.name());
+    auto liveCatsTask = safeCats(source, MediaKind::Live);
+    const QList<MediaCategory> liveCats = co_await liveCatsTask;
+    auto vodCatsTask = safeCats(source, MediaKind::Movie);
+    const QList<MediaCategory> vodCats = co_await vodCatsTask;
+    auto seriesCatsTask = safeCats(source, MediaKind::Series);
+    const QList<MediaCategory> seriesCats = co_await seriesCatsTask;
+    log::raw(prefix() + QStringLiteral("_loadXtream cats live=%1 vod=%2 series=%3")
+                            .arg(liveCats.size())
+                            .arg(vodCats.size())
+                            .arg(seriesCats.size()));
+    auto mapOf = [](const QList<MediaCategory> &cats) {
+        QHash<QString, QString> names;
+        for (const MediaCategory &c : cats)
+            names.insert(c.id, c.name);
+        return names;
+    };
+    const QHash<QString, QString> liveNames = mapOf(liveCats);
+    const QHash<QString, QString> vodNames = mapOf(vodCats);
+    const QHash<QString, QString> seriesNames = mapOf(seriesCats);
+
+    // A failure here ends the load before anything is written.
+    auto liveTask = m_api.liveStreams(source, StreamAddresses::Template);
+    QList<MediaItem> live = co_await liveTask;
+    auto vodTask = m_api.vodStreams(source, StreamAddresses::Template);
+    QList<MediaItem> vod = co_await vodTask;
+    auto seriesTask = m_api.seriesList(source, StreamAddresses::Template);
+    QList<MediaItem> series = co_await seriesTask;
+
+    const qsizetype liveCount = live.size();
+    const qsizetype vodCount = vod.size();
+    const qsizetype seriesCount = series.size();
+    QList<MediaItem> all;
+    all.reserve(liveCount + vodCount + seriesCount);
+    auto append = [&all](QList<MediaItem> &items, const QHash<QString, QString> &names) {
+        for (MediaItem &item : items) {
+            if (!item.categoryId().isNull()) {
+                const QString name = names.value(item.categoryId());
+                if (!name.isEmpty()) {
+                    all.append(item.copyWith({.categoryName = name}));
+                    continue;
+                }
+            }
+            all.append(std::move(item));
+        }
+        items.clear();
+    };
+    append(live, liveNames);
+    append(vod, vodNames);
+    append(series, seriesNames);
+    const qsizetype total = all.size();
+    log::raw(prefix() + QStringLiteral("_loadXtream streams live=%1 vod=%2 series=%3 total=%4")
+                            .arg(liveCount)
+                            .arg(vodCount)
+                            .arg(seriesCount)
+                            .arg(total));
+    auto cache = cacheItems(source.id(), std::move(all));
+    co_await cache;
+    log::raw(prefix() + QStringLiteral("_loadXtream cached %1 items for ").arg(total) + source.id());
+    co_return SourceLoadResult{};
+}
+
+QCoro::Task<QHash<QString, std::pair<QString, QString>>> SourceRepository::panelCredentials() {
+    auto listing = listSources();
+    const QList<IptvSourcePtr> sources = co_await listing;
+    Credentials credentials;
+    for (const IptvSourcePtr &source : sources) {
+        if (const auto *xtream = dynamic_cast<const XtreamSource *>(source.get()))
+            credentials.insert(xtream->id(), {xtream->username(), xtream->password()});
+    }
+    co_return credentials;
+}
+
+QCoro::Task<std::optional<MediaDetail>> SourceRepository::movieDetail(IptvSourcePtr source, MediaItem item) {
+    const auto *xtream = dynamic_cast<const XtreamSource *>(source.get());
+    if (!xtream || item.kind() != MediaKind::Movie)
+        co_return std::nullopt;
+    try {
+        auto fetch = m_api.vodInfo(*xtream, item.streamId());
+        co_return co_await fetch;
+    } catch (const std::exception &) {
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<std::optional<SeriesDetail>> SourceRepository::seriesDetail(IptvSourcePtr source, MediaItem item) {
+    const auto *xtream = dynamic_cast<const XtreamSource *>(source.get());
+    if (!xtream || item.kind() != MediaKind::Series)
+        co_return std::nullopt;
+    auto fetch = m_api.seriesInfo(*xtream, item.streamId(), item);
+    co_return co_await fetch;
 }
 
 QCoro::Task<SourceLoadResult> SourceRepository::loadDirect(const DirectUrlSource &source) {
@@ -264,7 +393,16 @@ QCoro::Task<QList<MediaItem>> SourceRepository::cachedItems(std::optional<MediaK
     log::raw(prefix() + QStringLiteral("cachedItems sourceId=null kind=") +
              (kind ? mediaKindName(*kind) : QStringLiteral("null")) + QStringLiteral(" -> ") +
              QString::number(rows.size()) + QStringLiteral(" rows"));
-    QFuture<QList<MediaItem>> mapping = QtConcurrent::run(&toItems, std::move(rows));
+    Credentials credentials;
+    const bool anyTemplate = std::any_of(rows.begin(), rows.end(),
+                                         [](const CachedChannel &row) { return XtreamApi::isStreamTemplate(row.streamUrl); });
+    if (anyTemplate) {
+        auto reading = panelCredentials();
+        credentials = co_await reading;
+    }
+    QFuture<QList<MediaItem>> mapping =
+        QtConcurrent::run([](std::vector<CachedChannel> all, Credentials c) { return toItems(all, c); }, std::move(rows),
+                          std::move(credentials));
     co_return co_await mapping;
 }
 
@@ -273,7 +411,11 @@ QCoro::Task<std::optional<MediaItem>> SourceRepository::cachedItem(QString id) {
     const std::optional<CachedChannel> row = co_await query;
     if (!row)
         co_return std::nullopt;
-    co_return toItem(*row);
+    if (!XtreamApi::isStreamTemplate(row->streamUrl))
+        co_return toItem(*row);
+    auto reading = panelCredentials();
+    const Credentials credentials = co_await reading;
+    co_return toItem(*row, credentials);
 }
 
 QCoro::Task<std::optional<QDateTime>> SourceRepository::lastUpdatedAt(QString sourceId) {

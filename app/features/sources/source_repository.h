@@ -3,13 +3,16 @@
 // The sources, their catalogue (cached_channels) and the detail cache
 // (cached_details). Every read goes to the database; nothing is kept in
 // memory. Panel passwords live in the key store, one entry per source
-// (passwordKey); the repository is the only writer of those entries.
+// (passwordKey); the repository is the only writer of those entries. The
+// catalogue stores panel stream addresses as credential-free templates
+// (XtreamApi::streamTemplate); reads complete them from the key store.
 
 #include "core/utils/app_error.h"
 #include "features/sources/iptv_source.h"
 #include "features/sources/media_detail.h"
 #include "features/sources/media_item.h"
 #include "features/sources/series_detail.h"
+#include "features/sources/xtream_api.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -68,6 +71,12 @@ public:
     QCoro::Task<QHash<QString, AlternateTitles>> allAlternateTitlesById();
     QCoro::Task<> deleteDetail(QString id);
 
+    // Panel details, not cached here. movieDetail never fails (absent
+    // instead); seriesDetail passes panel failures on. Both are absent
+    // without a request for other sources and kinds.
+    QCoro::Task<std::optional<MediaDetail>> movieDetail(IptvSourcePtr source, MediaItem item);
+    QCoro::Task<std::optional<SeriesDetail>> seriesDetail(IptvSourcePtr source, MediaItem item);
+
     // Replaces the source's channel rows in one transaction and, when items
     // is not empty, deletes the source's details, favourites and history rows
     // whose item (an episode's: its series) is no longer among them. Public
@@ -77,10 +86,16 @@ public:
 private:
     QCoro::Task<SourceLoadResult> loadDirect(const DirectUrlSource &source);
     QCoro::Task<SourceLoadResult> loadM3u(const M3uSource &source);
+    QCoro::Task<SourceLoadResult> loadXtream(XtreamSource source);
+    QCoro::Task<QList<MediaCategory>> safeCats(XtreamSource source, MediaKind kind);
+    // User name and password of every panel source, by source id, for
+    // completing the stored stream templates.
+    QCoro::Task<QHash<QString, std::pair<QString, QString>>> panelCredentials();
 
     AppDatabase &m_db;
     HttpClient &m_http;
     SecretStore &m_secrets;
+    XtreamApi m_api;
 };
 
 } // namespace morvet

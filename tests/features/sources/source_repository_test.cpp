@@ -405,4 +405,144 @@ TEST_F(SourceRepositoryTest, NoFileHoldsThePassword) {
     EXPECT_GE(scanned, 1);
 }
 
+// A small panel: each action answers from a table that a test can change.
+struct MiniPanel {
+    test::TestHttpServer server;
+    QHash<QString, test::TestResponse> replies;
+
+    MiniPanel() {
+        replies.insert("get_live_categories", test::TestResponse::json(R"([{"category_id":"1","category_name":"News"}])"));
+        replies.insert("get_vod_categories", test::TestResponse::json(R"([{"category_id":2,"category_name":"Drama"}])"));
+        replies.insert("get_series_categories", test::TestResponse::json(R"([{"category_id":"3","category_name":"Kids"}])"));
+        replies.insert("get_live_streams", test::TestResponse::json(
+                                               R"([{"stream_id":10,"name":"Haber","category_id":"1","epg_channel_id":"h.tr"},
+                                                   {"stream_id":"11","name":"Spor","category_id":"9"}])"));
+        replies.insert("get_vod_streams", test::TestResponse::json(
+                                              R"([{"stream_id":20,"name":"Film","category_id":"2","container_extension":"mkv"}])"));
+        replies.insert("get_series", test::TestResponse::json(R"([{"series_id":30,"name":"Dizi","category_id":"3"}])"));
+        server.setFallback([this](const test::TestRequest &request) {
+            return replies.value(request.queryValue("action"), test::TestResponse::json("{}"));
+        });
+    }
+    std::shared_ptr<XtreamSource> source(const QString &password = QStringLiteral("p#?/%w")) {
+        return std::make_shared<XtreamSource>("x", "Panel", kT0, server.baseUrl() + "/", "us er", password);
+    }
+};
+
+TEST_F(SourceRepositoryTest, LoadsAPanelAndStoresNoCredentials) {
+    MiniPanel panel;
+    const auto source = panel.source();
+    await(repo().upsertSource(source));
+    await(repo().loadSource(source));
+
+    const QList<MediaItem> items = await(repo().cachedItems());
+    ASSERT_EQ(idsOf(items), QStringList({"x|10", "x|11", "x|20", "x|30"}));
+    EXPECT_EQ(items[0].categoryName(), "News");
+    EXPECT_TRUE(items[1].categoryName().isNull()); // category 9 is not listed
+    EXPECT_EQ(items[2].categoryName(), "Drama");
+    EXPECT_EQ(items[3].categoryName(), "Kids");
+    EXPECT_EQ(items[3].kind(), MediaKind::Series);
+    EXPECT_EQ(items[0].epgChannelId(), "h.tr");
+    const QString server = XtreamApi::serverBase(source->url());
+    EXPECT_EQ(items[0].streamUrl(), XtreamApi::streamUrl(server, "us er", "p#?/%w", MediaKind::Live, "10"));
+    EXPECT_EQ(items[2].streamUrl(), XtreamApi::streamUrl(server, "us er", "p#?/%w", MediaKind::Movie, "20", "mkv"));
+    EXPECT_EQ(await(repo().cachedItem("x|20"))->streamUrl(), items[2].streamUrl());
+
+    // The rows hold templates, and no file holds the password.
+    for (const CachedChannel &row : await(db().select<CachedChannel>()))
+        EXPECT_FALSE(row.streamUrl.contains("p%23") || row.streamUrl.contains("p#")) << row.streamUrl.toStdString();
+    await(db().close());
+    QDirIterator files(m_dir.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QByteArray bytes = readFile(files.next());
+        EXPECT_FALSE(bytes.contains("p#?/%w"));
+        EXPECT_FALSE(bytes.contains("p%23%3F%2F%25w"));
+    }
+}
+
+TEST_F(SourceRepositoryTest, AFailedCategoryListOnlyLosesCategoryNames) {
+    MiniPanel panel;
+    panel.replies.insert("get_vod_categories", test::TestResponse::json("", 500));
+    await(repo().loadSource(panel.source()));
+    const QList<MediaItem> items = await(repo().cachedItems(MediaKind::Movie));
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_TRUE(items[0].categoryName().isNull());
+    EXPECT_EQ(await(repo().cachedItems()).size(), 4);
+}
+
+TEST_F(SourceRepositoryTest, AFailedPanelListLeavesEverythingStored) {
+    MiniPanel panel;
+    const auto source = panel.source();
+    await(repo().loadSource(source));
+    addLibraryRows("x", "x|20");
+    addLibraryRows("x", "x|ep", "x|30");
+
+    struct Case {
+        const char *what;
+        test::TestResponse reply;
+    };
+    const Case cases[] = {
+        {"403", test::TestResponse::json(R"({"error":"forbidden"})", 403)},
+        {"500", test::TestResponse::text("oops", 500)},
+        {"error object", test::TestResponse::json(R"({"user_info":{"auth":0}})")},
+        {"html", test::TestResponse::html("<html><body>Login</body></html>")},
+        {"word", test::TestResponse::text("Blocked")},
+        {"json labelled html", test::TestResponse::withType("text/html", R"({"message":"maintenance"})")},
+        {"dropped", test::TestResponse::failing(test::TestResponse::Fault::Drop)},
+    };
+    for (const char *action : {"get_live_streams", "get_vod_streams", "get_series"}) {
+        for (const Case &c : cases) {
+            const test::TestResponse good = panel.replies.value(action);
+            panel.replies.insert(action, c.reply);
+            EXPECT_THROW(await(repo().loadSource(source)), AppError) << action << " " << c.what;
+            panel.replies.insert(action, good);
+            EXPECT_EQ(await(repo().cachedItems()).size(), 4) << action << " " << c.what;
+        }
+    }
+    EXPECT_EQ(favoriteIds(), QStringList({"x|20", "x|ep"}));
+    EXPECT_EQ(historyIds(), QStringList({"x|20", "x|ep"}));
+    EXPECT_EQ(detailIds(), QStringList({"x|20", "x|ep"}));
+
+    // "[]" and "{}" are empty lists: the channels go, the library stays.
+    panel.replies.insert("get_live_streams", test::TestResponse::json("[]"));
+    panel.replies.insert("get_vod_streams", test::TestResponse::json("{}"));
+    panel.replies.insert("get_series", test::TestResponse::json("[]"));
+    await(repo().loadSource(source));
+    EXPECT_TRUE(await(repo().cachedItems()).isEmpty());
+    EXPECT_EQ(favoriteIds(), QStringList({"x|20", "x|ep"}));
+    EXPECT_EQ(historyIds(), QStringList({"x|20", "x|ep"}));
+}
+
+TEST_F(SourceRepositoryTest, PanelDetails) {
+    MiniPanel panel;
+    panel.replies.insert("get_vod_info", test::TestResponse::json(R"({"info":{"plot":"Story","cast":"A, B"}})"));
+    panel.replies.insert("get_series_info", test::TestResponse::json(
+                                                R"({"info":{"plot":"Series story"},"episodes":{"1":[{"id":"501","episode_num":1,"title":"Pilot","container_extension":"mp4"}]}})"));
+    const auto source = panel.source();
+    const MediaItem movie = item("x", "20", MediaKind::Movie);
+    const MediaItem series = item("x", "30", MediaKind::Series);
+
+    const auto detail = await(repo().movieDetail(source, movie));
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(detail->plot, "Story");
+    const auto seriesDetail = await(repo().seriesDetail(source, series));
+    ASSERT_TRUE(seriesDetail);
+    ASSERT_EQ(seriesDetail->episodes.size(), 1);
+
+    // Other sources and kinds: absent, with no request.
+    panel.server.clearRequests();
+    auto m3u = std::make_shared<M3uSource>("m", "List", kT0, panel.server.baseUrl() + "/a.m3u");
+    EXPECT_FALSE(await(repo().movieDetail(m3u, item("m", "1", MediaKind::Movie))).has_value());
+    EXPECT_FALSE(await(repo().seriesDetail(m3u, item("m", "2", MediaKind::Series))).has_value());
+    EXPECT_FALSE(await(repo().movieDetail(source, series)).has_value());
+    EXPECT_FALSE(await(repo().seriesDetail(source, movie)).has_value());
+    EXPECT_EQ(panel.server.requestCount(), 0);
+
+    // A failing panel: the movie detail is absent, the series detail fails.
+    panel.replies.insert("get_vod_info", test::TestResponse::text("down", 500));
+    panel.replies.insert("get_series_info", test::TestResponse::text("down", 500));
+    EXPECT_FALSE(await(repo().movieDetail(source, movie)).has_value());
+    EXPECT_THROW(await(repo().seriesDetail(source, series)), AppError);
+}
+
 } // namespace
