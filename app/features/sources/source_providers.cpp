@@ -1,0 +1,248 @@
+#include "features/sources/source_providers.h"
+
+#include "core/config/app_config.h"
+#include "core/db/app_database.h"
+#include "core/demo/demo_mode.h"
+#include "core/network/http_client.h"
+#include "core/platform/secret_store.h"
+#include "core/state/app_scope.h"
+#include "core/state/family.h"
+#include "core/utils/log.h"
+#include "features/library/adult_content.h"
+#include "features/library/library_providers.h"
+#include "shared/widgets/error_reporter.h"
+
+#include <QCoroFuture>
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace morvet {
+
+namespace {
+
+// The providers of the catalogue and their wiring, held in the AppScope.
+struct SourceState {
+    SourceState();
+
+    QCoro::Task<IptvSourcePtr> sourceById(QString id);
+    QCoro::Task<MediaItemList> libraryItems(std::optional<MediaKind> kind);
+    QCoro::Task<AlternateTitlesById> alternateTitles();
+
+    void afterAdd() { library.invalidateAll(); }
+    void afterRemove() {
+        library.invalidateAll();
+        favoritesProvider().invalidate();
+        historyProvider().invalidate();
+    }
+    void afterRefresh(const QString &sourceId) {
+        library.invalidateAll();
+        lastUpdated.invalidate(sourceId);
+        favoritesProvider().invalidate();
+        historyProvider().invalidate();
+    }
+    bool showAdult() {
+        const AdultFilterState *filter = adultFilterProvider().state().valueOrNull();
+        return filter && filter->showAdult;
+    }
+
+    SourceRepository &repository;
+    SourcesNotifier sources;
+    Family<QString, AsyncProvider<IptvSourcePtr>> byId;
+    Family<QString, AsyncProvider<std::optional<MediaItem>>> itemById;
+    Family<QString, AsyncProvider<std::optional<QDateTime>>> lastUpdated;
+    AsyncProvider<DetailsById> details;
+    Family<LibraryItemsArgs, AsyncProvider<MediaItemList>> library;
+    AsyncProvider<AlternateTitlesById> titles;
+    bool shownAdult = false;
+    std::optional<DemoModeState> seenDemo;
+};
+
+SourceState &sourceState() {
+    return AppScope::current().service<SourceState>([] { return std::make_unique<SourceState>(); });
+}
+
+SourceState::SourceState()
+    : repository(sourceRepositoryProvider()),
+      sources(repository,
+              {[this] { afterAdd(); }, [this] { afterRemove(); }, [this](const QString &id) { afterRefresh(id); }}),
+      byId(
+          [this](const QString &id) {
+              return makeProvider(new AsyncProvider<IptvSourcePtr>([this, id] { return sourceById(id); }));
+          },
+          Lifetime::KeepAlive),
+      itemById(
+          [this](const QString &id) {
+              return makeProvider(
+                  new AsyncProvider<std::optional<MediaItem>>([this, id] { return repository.cachedItem(id); }));
+          },
+          Lifetime::KeepAlive),
+      lastUpdated(
+          [this](const QString &id) {
+              return makeProvider(
+                  new AsyncProvider<std::optional<QDateTime>>([this, id] { return repository.lastUpdatedAt(id); }));
+          },
+          Lifetime::KeepAlive),
+      details([this] { return repository.allDetailsById(); }),
+      library(
+          [this](const LibraryItemsArgs &args) {
+              return makeProvider(
+                  new AsyncProvider<MediaItemList>([this, kind = args.kind] { return libraryItems(kind); }));
+          },
+          Lifetime::KeepAlive),
+      titles([this] { return alternateTitles(); }) {
+    // The lookups by id follow the source list.
+    QObject::connect(&sources, &ProviderBase::changed, &sources, [this] { byId.invalidateAll(); });
+
+    // The lists follow the adult filter's effective setting ...
+    AdultFilterNotifier &filter = adultFilterProvider();
+    QObject::connect(&filter, &AdultFilterNotifier::changed, &sources, [this] {
+        const bool show = showAdult();
+        if (show == shownAdult)
+            return;
+        shownAdult = show;
+        library.invalidateAll();
+    });
+    // ... and a reload of the detail map (its first build is awaited by them).
+    QObject::connect(&details, &ProviderBase::changed, &sources, [this] {
+        if (details.state().isLoading() && details.generation() > 1)
+            library.invalidateAll();
+    });
+    // The alternate titles follow the whole catalogue.
+    QObject::connect(library.get(LibraryItemsArgs{}).get(), &ProviderBase::changed, &sources, [this] {
+        std::shared_ptr<AsyncProvider<MediaItemList>> all = library.get(LibraryItemsArgs{});
+        if (all->state().isLoading() && all->generation() > 1)
+            titles.invalidate();
+    });
+    // A new demo-mode value builds the lists again.
+    DemoModeNotifier &demo = demoModeProvider();
+    QObject::connect(&demo, &DemoModeNotifier::changed, &sources, [this, &demo] {
+        const DemoModeState *value = demo.state().valueOrNull();
+        if (!value || !demo.state().hasData() || (seenDemo && *seenDemo == *value))
+            return;
+        const bool first = !seenDemo.has_value();
+        seenDemo = *value;
+        if (first)
+            return;
+        sources.invalidate();
+        details.invalidate();
+        library.invalidateAll();
+    });
+    if (const DemoModeState *value = demo.state().valueOrNull(); value && demo.state().hasData())
+        seenDemo = *value;
+}
+
+QCoro::Task<IptvSourcePtr> SourceState::sourceById(QString id) {
+    auto waiting = sources.future();
+    const QList<IptvSourcePtr> list = co_await waiting;
+    for (const IptvSourcePtr &source : list) {
+        if (source->id() == id)
+            co_return source;
+    }
+    co_return IptvSourcePtr();
+}
+
+QCoro::Task<MediaItemList> SourceState::libraryItems(std::optional<MediaKind> kind) {
+    auto reading = repository.cachedItems(kind);
+    MediaItemList items = co_await reading;
+    const bool show = showAdult();
+    auto waiting = details.future();
+    DetailsById map = co_await waiting;
+    QFuture<MediaItemList> shaping = QtConcurrent::run(&filteredLibraryItems, std::move(items), show, std::move(map));
+    co_return co_await shaping;
+}
+
+QCoro::Task<AlternateTitlesById> SourceState::alternateTitles() {
+    library.get(LibraryItemsArgs{})->state(); // watched as the trigger
+    auto reading = repository.allAlternateTitlesById();
+    co_return co_await reading;
+}
+
+} // namespace
+
+MediaItemList filteredLibraryItems(MediaItemList items, bool showAdult, const DetailsById &details) {
+    MediaItemList out;
+    out.reserve(items.size());
+    for (MediaItem &item : items) {
+        if (!showAdult && isAdult(item))
+            continue;
+        if (!details.isEmpty()) {
+            const auto found = details.constFind(item.id());
+            if (found != details.constEnd() && (!found->coverUrl.isEmpty() || !found->backdropUrl.isEmpty())) {
+                MediaItem::Changes changes;
+                changes.logoUrl = found->coverUrl.isEmpty() ? item.logoUrl() : found->coverUrl;
+                changes.backdropUrl = found->backdropUrl.isEmpty() ? item.backdropUrl() : found->backdropUrl;
+                out.append(item.copyWith(changes));
+                continue;
+            }
+        }
+        out.append(std::move(item));
+    }
+    return out;
+}
+
+SourceRepository &sourceRepositoryProvider() {
+    return AppScope::current().service<SourceRepository>(
+        [] { return std::make_unique<SourceRepository>(databaseProvider(), dioProvider(), secretStoreProvider()); });
+}
+
+SourcesNotifier &sourcesProvider() { return sourceState().sources; }
+
+std::shared_ptr<AsyncProvider<IptvSourcePtr>> sourceByIdProvider(const QString &id) { return sourceState().byId.get(id); }
+
+std::shared_ptr<AsyncProvider<std::optional<MediaItem>>> mediaItemByIdProvider(const QString &id) {
+    return sourceState().itemById.get(id);
+}
+
+std::shared_ptr<AsyncProvider<std::optional<QDateTime>>> sourceLastUpdatedProvider(const QString &sourceId) {
+    return sourceState().lastUpdated.get(sourceId);
+}
+
+AsyncProvider<DetailsById> &cachedDetailsMapProvider() { return sourceState().details; }
+
+std::shared_ptr<AsyncProvider<MediaItemList>> libraryItemsProvider(const LibraryItemsArgs &args) {
+    return sourceState().library.get(args);
+}
+
+AsyncProvider<AlternateTitlesById> &alternateTitlesProvider() { return sourceState().titles; }
+
+// --- automatic refresh --------------------------------------------------------
+
+SourceAutoRefresh::SourceAutoRefresh(SourcesNotifier &sources, Scheduler &scheduler, QObject *parent)
+    : QObject(parent), m_sources(sources) {
+    connect(&sources, &ProviderBase::changed, this, [this] {
+        if (m_started)
+            return;
+        const QList<IptvSourcePtr> *list = m_sources.state().valueOrNull();
+        if (!list || list->isEmpty())
+            return;
+        m_started = true;
+        runDetached(refresh(QStringLiteral("startup")));
+    });
+    m_timer = scheduler.periodic(kIntervalMs, [this] { runDetached(refresh(QStringLiteral("periodic"))); });
+}
+
+QCoro::Task<> SourceAutoRefresh::refresh(QString reason) {
+    const QList<IptvSourcePtr> *list = m_sources.state().valueOrNull();
+    const qsizetype count = list ? list->size() : 0;
+    if (count == 0)
+        co_return;
+    const QString prefix = QLatin1Char('[') + AppConfig::instance().appName + QStringLiteral("] auto-refresh (") +
+                           reason + QStringLiteral(") ");
+    log::raw(prefix + QStringLiteral("sources=") + QString::number(count));
+    try {
+        auto refreshing = m_sources.refreshAll();
+        co_await refreshing;
+    } catch (...) {
+        log::raw(prefix + QStringLiteral("error: ") + currentExceptionText() + QLatin1Char('\n'));
+    }
+}
+
+SourceAutoRefresh &sourceAutoRefreshProvider() {
+    return AppScope::current().service<SourceAutoRefresh>([] {
+        Scheduler &scheduler =
+            AppScope::current().service<Scheduler>([] { return std::make_unique<QtScheduler>(); });
+        return std::make_unique<SourceAutoRefresh>(sourcesProvider(), scheduler);
+    });
+}
+
+} // namespace morvet

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "core/state/provider.h"
+#include "features/sources/iptv_source.h"
+
+#include <QList>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <functional>
+
+namespace morvet {
+
+class SourceRepository;
+
+// The configured sources in createdAt order, with the operations that change
+// them. What each operation marks for rebuilding is handed in (wired in
+// source_providers.cpp).
+class SourcesNotifier : public AsyncProvider<QList<IptvSourcePtr>> {
+public:
+    struct Invalidations {
+        std::function<void()> afterAdd;                      // the library item lists
+        std::function<void()> afterRemove;                   // library items, favourites, history
+        std::function<void(const QString &id)> afterRefresh; // library items, last update, favourites, history
+    };
+
+    SourcesNotifier(SourceRepository &repository, Invalidations invalidations);
+
+    // Saves the source, then loads it; a failed load is ignored (the source
+    // stays listed with whatever cache it had). A failed save fails.
+    QCoro::Task<> addSource(IptvSourcePtr source);
+    // Drops the source from the list at once; a failed delete puts the list
+    // back and fails.
+    QCoro::Task<> removeSource(QString id);
+    // Loads the source again; a failure is logged and passed on, with no
+    // invalidation.
+    QCoro::Task<> refreshSource(IptvSourcePtr source);
+    // Refreshes every source in list order; one failing source does not stop
+    // the others.
+    QCoro::Task<> refreshAll();
+
+private:
+    SourceRepository &m_repository;
+    Invalidations m_invalidations;
+};
+
+} // namespace morvet

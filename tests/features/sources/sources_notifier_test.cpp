@@ -1,0 +1,206 @@
+#include "features/sources/source_providers.h"
+
+#include "core/db/app_database.h"
+#include "core/state/scheduler.h"
+#include "features/library/library_providers.h"
+
+#include "features/library/library_fixture.h"
+#include "support/log_capture.h"
+#include "support/test_http_server.h"
+
+using namespace morvet;
+using morvet::test::await;
+using morvet::test::waitUntil;
+
+namespace {
+
+const QDateTime kT0 = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
+
+QByteArray playlist(const QStringList &names) {
+    QByteArray text = "#EXTM3U\n";
+    for (const QString &n : names)
+        text += "#EXTINF:-1 group-title=\"" + QByteArray(n.startsWith("adult") ? "Adult" : "Films") + "\"," +
+                n.toUtf8() + "\nhttp://cdn.example/movie/" + n.toUtf8() + ".mp4\n";
+    return text;
+}
+
+template <class T>
+const T &dataOf(const std::shared_ptr<AsyncProvider<T>> &provider) {
+    EXPECT_TRUE(waitUntil([&] { return provider->state().hasData() && !provider->state().isLoading(); }));
+    return *provider->state().valueOrNull();
+}
+
+QStringList namesOf(const QList<MediaItem> &items) {
+    QStringList names;
+    for (const MediaItem &i : items)
+        names << i.name();
+    return names;
+}
+
+class SourcesNotifierTest : public morvet::test::LibraryTest {
+protected:
+    void SetUp() override {
+        LibraryTest::SetUp();
+        m_server = std::make_unique<test::TestHttpServer>();
+        m_server->setFallback([this](const test::TestRequest &request) {
+            const QString path = request.path;
+            if (m_failing.contains(path))
+                return test::TestResponse::text("down", 500);
+            return test::TestResponse::text(m_lists.value(path, "#EXTM3U\n"));
+        });
+    }
+    void TearDown() override {
+        AppScope::resetForTesting();
+        m_server.reset();
+        LibraryTest::TearDown();
+    }
+    IptvSourcePtr m3u(const QString &id, const QString &path, qint64 age = 0) {
+        return std::make_shared<M3uSource>(id, "List " + id, kT0.addSecs(age), m_server->baseUrl() + path);
+    }
+
+    std::unique_ptr<test::TestHttpServer> m_server;
+    QHash<QString, QByteArray> m_lists;
+    QSet<QString> m_failing;
+};
+
+TEST_F(SourcesNotifierTest, AddsASourceEvenWhenItsFirstLoadFails) {
+    m_lists.insert("/a.m3u", playlist({"One", "Two"}));
+    m_failing.insert("/down.m3u");
+    SourcesNotifier &sources = sourcesProvider();
+    await(sources.addSource(m3u("a", "/a.m3u")));
+    await(sources.addSource(m3u("b", "/down.m3u", 10)));
+    const QList<IptvSourcePtr> list = await(sources.future());
+    ASSERT_EQ(list.size(), 2);
+    EXPECT_EQ(list[1]->id(), "b");
+    EXPECT_EQ(namesOf(dataOf(libraryItemsProvider({MediaKind::Movie}))), QStringList({"One", "Two"}));
+    EXPECT_EQ(dataOf(sourceByIdProvider("b"))->id(), "b");
+    EXPECT_EQ(dataOf(sourceByIdProvider("zzz")), nullptr);
+    EXPECT_FALSE(dataOf(sourceLastUpdatedProvider("b")).has_value());
+    EXPECT_TRUE(dataOf(sourceLastUpdatedProvider("a")).has_value());
+    EXPECT_EQ(dataOf(mediaItemByIdProvider("a|" + dataOf(libraryItemsProvider({}))[0].streamId())).value().name(), "One");
+
+    // A save that fails ends the call: nothing listed.
+    secrets().setFailing(true);
+    auto panel = std::make_shared<XtreamSource>("x", "Panel", kT0.addSecs(20), m_server->baseUrl(), "u", "p");
+    EXPECT_THROW(await(sources.addSource(panel)), AppError);
+    EXPECT_EQ(await(sources.future()).size(), 2);
+}
+
+TEST_F(SourcesNotifierTest, ARefreshMarksItsDependentsForRebuildingAndAFailedOneDoesNot) {
+    m_lists.insert("/a.m3u", playlist({"One"}));
+    SourcesNotifier &sources = sourcesProvider();
+    const IptvSourcePtr a = m3u("a", "/a.m3u");
+    await(sources.addSource(a));
+    auto movies = libraryItemsProvider({MediaKind::Movie});
+    auto all = libraryItemsProvider({});
+    auto updated = sourceLastUpdatedProvider("a");
+    dataOf(movies);
+    dataOf(all);
+    dataOf(updated);
+    await(favoritesProvider().future());
+    await(historyProvider().future());
+    auto generations = [&] {
+        return std::vector<quint64>{movies->generation(), all->generation(), updated->generation(),
+                                    favoritesProvider().provider().generation(),
+                                    historyProvider().provider().generation()};
+    };
+    const std::vector<quint64> before = generations();
+
+    m_lists.insert("/a.m3u", playlist({"One", "Two"}));
+    await(sources.refreshSource(a));
+    const std::vector<quint64> after = generations();
+    for (size_t i = 0; i < before.size(); ++i)
+        EXPECT_GT(after[i], before[i]) << i;
+    EXPECT_EQ(namesOf(dataOf(movies)), QStringList({"One", "Two"}));
+    EXPECT_EQ(libraryItemsProvider({MediaKind::Movie}), movies); // equal arguments, one provider
+
+    test::LogCapture log;
+    m_failing.insert("/a.m3u");
+    EXPECT_THROW(await(sources.refreshSource(a)), AppError);
+    EXPECT_EQ(generations(), after);
+    EXPECT_TRUE(log.contains("[Morvet] refreshSource error: "));
+    EXPECT_EQ(namesOf(dataOf(movies)), QStringList({"One", "Two"}));
+}
+
+TEST_F(SourcesNotifierTest, RefreshAllGoesOnAfterAFailingSource) {
+    m_lists.insert("/a.m3u", playlist({"A1"}));
+    m_lists.insert("/b.m3u", playlist({"B1"}));
+    SourcesNotifier &sources = sourcesProvider();
+    await(sources.addSource(m3u("a", "/a.m3u")));
+    await(sources.addSource(m3u("b", "/b.m3u", 10)));
+    m_failing.insert("/a.m3u");
+    m_lists.insert("/b.m3u", playlist({"B1", "B2"}));
+
+    test::LogCapture log;
+    await(sources.refreshAll());
+    EXPECT_TRUE(log.contains("[Morvet] refreshAll start count=2"));
+    EXPECT_TRUE(log.contains("[Morvet] refreshSource error: "));
+    EXPECT_TRUE(log.contains("[Morvet] refreshAll done"));
+    EXPECT_EQ(namesOf(dataOf(libraryItemsProvider({}))), QStringList({"A1", "B1", "B2"}));
+}
+
+TEST_F(SourcesNotifierTest, RemovalIsOptimisticAndRestoresTheListOnFailure) {
+    SourcesNotifier &sources = sourcesProvider();
+    await(sources.addSource(m3u("a", "/a.m3u")));
+    await(sources.addSource(m3u("b", "/b.m3u", 10)));
+    EXPECT_EQ(await(sources.future()).size(), 2);
+    await(sources.removeSource("a"));
+    ASSERT_EQ(sources.state().valueOrNull()->size(), 1);
+    EXPECT_EQ(await(sourceRepositoryProvider().listSources()).size(), 1);
+
+    await(db().close()); // every later statement fails
+    EXPECT_THROW(await(sources.removeSource("b")), AppError);
+    ASSERT_EQ(sources.state().valueOrNull()->size(), 1);
+    EXPECT_EQ(sources.state().valueOrNull()->at(0)->id(), "b");
+}
+
+TEST_F(SourcesNotifierTest, LibraryItemsFollowTheAdultFilterAndTheDetailArtwork) {
+    m_lists.insert("/a.m3u", playlist({"One", "adult night", "Two"}));
+    SourcesNotifier &sources = sourcesProvider();
+    await(sources.addSource(m3u("a", "/a.m3u")));
+    auto movies = libraryItemsProvider({MediaKind::Movie});
+    EXPECT_EQ(namesOf(dataOf(movies)), QStringList({"One", "Two"}));
+
+    await(adultFilterProvider().setShowAdult(true));
+    EXPECT_TRUE(waitUntil([&] { return !movies->state().isLoading() && movies->state().valueOrNull()->size() == 3; }));
+
+    // A cover without a backdrop: the cover becomes the logo, the backdrop stays.
+    const MediaItem one = dataOf(movies)[0];
+    MediaDetail detail;
+    detail.coverUrl = "http://img.example/cover.jpg";
+    await(sourceRepositoryProvider().putDetail(one, detail));
+    cachedDetailsMapProvider().invalidate();
+    EXPECT_TRUE(waitUntil(
+        [&] { return !movies->state().isLoading() && movies->state().valueOrNull()->at(0).logoUrl() == detail.coverUrl; }));
+    EXPECT_TRUE(dataOf(movies)[0].backdropUrl().isNull());
+}
+
+TEST_F(SourcesNotifierTest, RefreshesAutomatically) {
+    auto scheduler = std::make_unique<ManualScheduler>();
+    ManualScheduler &clock = *scheduler;
+    AppScope::current().override<Scheduler>(std::move(scheduler));
+    m_lists.insert("/a.m3u", playlist({"One"}));
+
+    test::LogCapture log;
+    SourceAutoRefresh &refresh = sourceAutoRefreshProvider();
+    (void)refresh;
+    SourcesNotifier &sources = sourcesProvider();
+    await(sources.future());
+    clock.advance(SourceAutoRefresh::kIntervalMs);
+    test::drainEvents();
+    EXPECT_FALSE(log.contains("auto-refresh")); // no sources: nothing at start or at a tick
+
+    const int before = m_server->requestCount();
+    await(sources.addSource(m3u("a", "/a.m3u")));
+    EXPECT_TRUE(waitUntil([&] { return log.contains("[Morvet] refreshAll done"); }));
+    EXPECT_TRUE(log.contains("[Morvet] auto-refresh (startup) sources=1"));
+    EXPECT_EQ(m_server->requestCount(), before + 2); // the add, then the startup refresh
+
+    clock.advance(SourceAutoRefresh::kIntervalMs);
+    EXPECT_TRUE(waitUntil([&] { return m_server->requestCount() == before + 3; }));
+    EXPECT_TRUE(log.contains("[Morvet] auto-refresh (periodic) sources=1"));
+    await(sources.future());
+    EXPECT_EQ(log.lines().filter("auto-refresh (startup)").size(), 1);
+}
+
+} // namespace
