@@ -9,6 +9,7 @@
 #include "core/trailer/trailer_server.h"
 #include "core/utils/app_error.h"
 #include "exit_controller.h"
+#include "features/sources/source_providers.h"
 #include "morvet_application.h"
 #include "shared/widgets/error_reporter.h"
 #include "shared/widgets/net_image_provider.h"
@@ -157,6 +158,11 @@ StartupSequence buildStartupSequence(StartupContext &ctx) {
             c->exit->installSignalHandlers();
         c->state = std::make_unique<TaveloAppState>(appRouterProvider(), themeProvider(),
                                                     BackgroundActivities::noOpHooks(), *c->exit);
+        // The automatic source refresh lives for the run (its own 900 s
+        // timer); the root view reads the source list, whose first
+        // non-empty value starts the "startup" refresh.
+        sourceAutoRefreshProvider();
+        sourcesProvider().state();
         QQmlComponent component(c->engine.get(), QUrl(QStringLiteral("qrc:/qt/qml/Morvet/TaveloApp.qml")));
         QObject *made = component.createWithInitialProperties(
             {{QStringLiteral("app"), QVariant::fromValue(static_cast<QObject *>(c->state.get()))}});
