@@ -177,11 +177,13 @@ TEST_F(XtreamApiTest, SeriesInfoWithEpisodesBySeason) {
     EXPECT_EQ(odd.title, "Episode");
     EXPECT_TRUE(odd.streamUrl.endsWith("/3999.mp4"));
 
+    // Seasons in the order of the reply ("2", "1", "S1"), episodes by number.
     const QList<SeriesDetail::Season> seasons = s.bySeason();
     ASSERT_EQ(seasons.size(), 3);
-    const auto season1 = std::find_if(seasons.begin(), seasons.end(), [](const auto &p) { return p.first == 1; });
-    ASSERT_NE(season1, seasons.end());
-    EXPECT_EQ(season1->second.first().id, "3011");
+    EXPECT_EQ(seasons[0].first, 2);
+    EXPECT_EQ(seasons[1].first, 1);
+    EXPECT_EQ(seasons[2].first, 0);
+    EXPECT_EQ(seasons[1].second.first().id, "3011");
 
     // "episodes" as a list gives no episodes.
     const SeriesDetail listed = await(api.seriesInfo(panel.source(), QStringLiteral("302"), series));
@@ -268,6 +270,32 @@ TEST(XtreamReaders, AddedInSecondsOrMilliseconds) {
     EXPECT_EQ(XtreamApi::parseAdded(QJsonValue("1000000000000"), farFuture).toMSecsSinceEpoch(),
               1'000'000'000'000'000LL);
     EXPECT_EQ(XtreamApi::parseAdded(QJsonValue("1000000000001"), farFuture).toMSecsSinceEpoch(), 1000000000001LL);
+}
+
+TEST(XtreamReaders, EpisodeKeyOrderFollowsTheText) {
+    const struct {
+        const char *body;
+        QStringList keys;
+    } cases[] = {
+        {R"({"info":{"a":"}{\"[","b":[1,{"c":"]"}]},"episodes":{"10":[{"id":"x"}],"2":[],"1":{}}})",
+         {"10", "2", "1"}},
+        {R"( { "seasons" : [ ] , "episodes" : { "S\u0031" : [ ] , "3" : null } } )", {"S1", "3"}},
+        {R"({"episodes":[{"id":"1"}]})", {}}, // a list: no seasons
+        {R"({"episodes":{"1":[)", {}},        // cut off
+        {R"([1,2])", {}},
+        {"", {}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(XtreamApi::episodeKeyOrder(c.body), c.keys) << c.body;
+
+    // Seasons the order does not name follow in number order.
+    const QJsonObject reply = json(R"({"episodes":{"3":[{"id":"c"}],"1":[{"id":"a"}],"2":[{"id":"b"}]}})");
+    const XtreamApi::Addressing addressing{"http://h", "u", "p", StreamAddresses::Complete};
+    const SeriesDetail s = XtreamApi::readSeriesInfo(reply, MediaItem(), addressing, 0, {"2"});
+    ASSERT_EQ(s.episodes.size(), 3);
+    EXPECT_EQ(s.episodes[0].id, "b");
+    EXPECT_EQ(s.episodes[1].id, "a");
+    EXPECT_EQ(s.episodes[2].id, "c");
 }
 
 TEST(XtreamReaders, WronglyTypedTextFailsTheWholeList) {
