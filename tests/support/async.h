@@ -4,6 +4,9 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QTimer>
+
+#include <QCoroSignal>
 
 #include <QCoroTask>
 
@@ -78,5 +81,20 @@ inline void drainEvents() {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
+
+// A wait that ends when the test says so, to hold a build, a transaction or
+// a request open while the test arranges what happens meanwhile.
+struct Gate {
+    QTimer signal;
+    bool open = false;
+    QCoro::Task<> wait() {
+        while (!open)
+            co_await qCoro(&signal, &QTimer::timeout);
+    }
+    void release() {
+        open = true;
+        signal.start(0);
+    }
+};
 
 } // namespace morvet::test

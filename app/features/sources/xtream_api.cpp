@@ -366,7 +366,8 @@ QCoro::Task<SeriesDetail> XtreamApi::seriesInfo(XtreamSource source, QString ser
     QCoro::Task<HttpResponse> fetching = m_http->get(std::move(request));
     const HttpResponse response = co_await std::move(fetching);
     co_return readSeriesInfo(response.json ? safeMap(*response.json) : QJsonObject(), series,
-                             addressingOf(source, addresses), Clock::system().nowMs());
+                             addressingOf(source, addresses), Clock::system().nowMs(),
+                             response.json ? episodeKeyOrder(response.body) : QStringList());
 }
 
 QCoro::Task<QJsonObject> XtreamApi::auth(XtreamSource source) {
@@ -485,7 +486,7 @@ MediaDetail XtreamApi::readVodInfo(const QJsonObject &reply) {
 }
 
 SeriesDetail XtreamApi::readSeriesInfo(const QJsonObject &reply, const MediaItem &series,
-                                       const Addressing &addressing, qint64 nowMs) {
+                                       const Addressing &addressing, qint64 nowMs, const QStringList &seasonOrder) {
     const QJsonObject info = safeMap(reply.value(QLatin1StringView("info")));
     SeriesDetail out;
     out.item = series;
@@ -493,8 +494,8 @@ SeriesDetail XtreamApi::readSeriesInfo(const QJsonObject &reply, const MediaItem
     out.detail.releaseDate = emptyToNull(asText(info.value(QLatin1StringView("releaseDate"))));
     out.detail.coverUrl = emptyToNull(optText(info, QLatin1StringView("cover")));
 
-    // A JSON object does not keep its keys' order, so the seasons are taken
-    // in the order of their numbers (the order panels send them in).
+    // A decoded JSON object sorts its keys: the seasons come in the order of
+    // the reply text when it is known, the others in number order.
     const QJsonObject episodes = safeMap(reply.value(QLatin1StringView("episodes")));
     struct SeasonEntry {
         int season;
@@ -502,9 +503,17 @@ SeriesDetail XtreamApi::readSeriesInfo(const QJsonObject &reply, const MediaItem
     };
     QList<SeasonEntry> seasons;
     seasons.reserve(episodes.size());
-    for (auto it = episodes.constBegin(); it != episodes.constEnd(); ++it)
-        seasons.append({parseInt(it.key()).value_or(0), it.key()});
-    std::stable_sort(seasons.begin(), seasons.end(),
+    for (const QString &key : seasonOrder) {
+        if (episodes.contains(key) && std::none_of(seasons.cbegin(), seasons.cend(),
+                                                   [&](const SeasonEntry &s) { return s.key == key; }))
+            seasons.append({parseInt(key).value_or(0), key});
+    }
+    const qsizetype ordered = seasons.size();
+    for (auto it = episodes.constBegin(); it != episodes.constEnd(); ++it) {
+        if (!seasonOrder.contains(it.key()))
+            seasons.append({parseInt(it.key()).value_or(0), it.key()});
+    }
+    std::stable_sort(seasons.begin() + ordered, seasons.end(),
                      [](const SeasonEntry &a, const SeasonEntry &b) { return a.season < b.season; });
 
     const AddressBuilder address(addressing, MediaKind::Series);
@@ -538,6 +547,127 @@ SeriesDetail XtreamApi::readSeriesInfo(const QJsonObject &reply, const MediaItem
         }
     }
     return out;
+}
+
+namespace {
+
+// A small scanner over JSON text that only finds keys and skips values.
+class KeyScanner {
+public:
+    explicit KeyScanner(const QByteArray &text) : m_t(text) {}
+
+    bool atEnd() { return skipWs() >= m_t.size(); }
+    bool take(char c) {
+        if (skipWs() < m_t.size() && m_t.at(m_i) == c) {
+            ++m_i;
+            return true;
+        }
+        return false;
+    }
+    bool peek(char c) { return skipWs() < m_t.size() && m_t.at(m_i) == c; }
+
+    // A string at the current position, decoded.
+    std::optional<QString> string() {
+        if (!peek('"'))
+            return std::nullopt;
+        const qsizetype start = m_i;
+        if (!skipString())
+            return std::nullopt;
+        const QJsonDocument doc = QJsonDocument::fromJson("[" + m_t.mid(start, m_i - start) + "]");
+        if (!doc.isArray() || doc.array().isEmpty())
+            return std::nullopt;
+        return doc.array().first().toString();
+    }
+
+    // Skips one value of any kind.
+    bool skipValue() {
+        skipWs();
+        int depth = 0;
+        while (m_i < m_t.size()) {
+            const char c = m_t.at(m_i);
+            if (c == '"') {
+                if (!skipString())
+                    return false;
+                if (depth == 0)
+                    return true;
+                continue;
+            }
+            if (c == '{' || c == '[') {
+                ++depth;
+            } else if (c == '}' || c == ']') {
+                if (depth == 0)
+                    return true; // the end of the enclosing container
+                if (--depth == 0) {
+                    ++m_i;
+                    return true;
+                }
+            } else if (c == ',' && depth == 0) {
+                return true;
+            }
+            ++m_i;
+        }
+        return depth == 0;
+    }
+
+private:
+    qsizetype skipWs() {
+        while (m_i < m_t.size() && isSpace(m_t.at(m_i)))
+            ++m_i;
+        return m_i;
+    }
+    static bool isSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+    bool skipString() {
+        ++m_i; // the opening quote
+        while (m_i < m_t.size()) {
+            const char c = m_t.at(m_i++);
+            if (c == '\\')
+                ++m_i;
+            else if (c == '"')
+                return true;
+        }
+        return false;
+    }
+
+    const QByteArray &m_t;
+    qsizetype m_i = 0;
+};
+
+// The keys of an object at the scanner's position, in order; the values
+// are skipped, or handed to onValue (which must consume them).
+template <class OnValue>
+bool scanObject(KeyScanner &s, QStringList *keys, OnValue onValue) {
+    if (!s.take('{'))
+        return false;
+    if (s.take('}'))
+        return true;
+    while (true) {
+        const std::optional<QString> key = s.string();
+        if (!key || !s.take(':'))
+            return false;
+        if (keys)
+            keys->append(*key);
+        if (!onValue(*key))
+            return false;
+        if (s.take(','))
+            continue;
+        return s.take('}');
+    }
+}
+
+} // namespace
+
+QStringList XtreamApi::episodeKeyOrder(const QByteArray &body) {
+    KeyScanner s(body);
+    QStringList order;
+    bool found = false;
+    const bool ok = scanObject(s, nullptr, [&](const QString &key) {
+        if (key == u"episodes" && !found && s.peek('{')) {
+            found = true;
+            return scanObject(s, &order, [&](const QString &) { return s.skipValue(); });
+        }
+        return s.skipValue();
+    });
+    return ok && found ? order : QStringList();
 }
 
 XtreamAccountInfo XtreamApi::readAccountInfo(const QJsonObject &reply, const QString &sourceUsername) {

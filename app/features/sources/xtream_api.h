@@ -139,8 +139,14 @@ public:
                                            qint64 nowMs);
     static QList<MediaItem> readSeriesList(const QString &sourceId, const QJsonArray &list, qint64 nowMs);
     static MediaDetail readVodInfo(const QJsonObject &reply);
+    // seasonOrder: the keys of "episodes" in the order of the reply text
+    // (episodeKeyOrder()); seasons missing there follow in number order.
     static SeriesDetail readSeriesInfo(const QJsonObject &reply, const MediaItem &series, const Addressing &addressing,
-                                       qint64 nowMs);
+                                       qint64 nowMs, const QStringList &seasonOrder = {});
+    // The keys of the object under "episodes" of a series reply, in the
+    // order of the text (a decoded JSON object sorts its keys); empty when
+    // the text has no such object or cannot be scanned.
+    static QStringList episodeKeyOrder(const QByteArray &body);
     static XtreamAccountInfo readAccountInfo(const QJsonObject &reply, const QString &sourceUsername);
 
     // A panel time stamp in seconds (up to 1000000000000) or milliseconds;

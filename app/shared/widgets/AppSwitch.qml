@@ -27,6 +27,7 @@ Switch {
         }
     }
     contentItem: Text {
+        textFormat: Text.PlainText
         text: control.text
         font: control.font
         color: Theme.text

@@ -43,6 +43,7 @@ Rectangle {
                     anchors.centerIn: parent
                     spacing: 2
                     Text {
+                        textFormat: Text.PlainText
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: cell.isMore ? "\ue5d3" : bar.items[cell.index].icon
                         font.family: Theme.iconFamily

@@ -34,6 +34,7 @@ Popup {
         RowLayout {
             spacing: 8
             Text {
+                textFormat: Text.PlainText
                 text: "\ue000"
                 font.family: Theme.iconFamily
                 font.pixelSize: 24
@@ -79,6 +80,7 @@ Popup {
                 contentItem: Row {
                     spacing: 6
                     Text {
+                        textFormat: Text.PlainText
                         text: "\ue14d"
                         font.family: Theme.iconFamily
                         font.pixelSize: 18
@@ -86,6 +88,7 @@ Popup {
                         anchors.verticalCenter: parent.verticalCenter
                     }
                     Text {
+                        textFormat: Text.PlainText
                         text: "Kopyala"
                         color: Theme.accent
                         font.pixelSize: 14
@@ -107,6 +110,7 @@ Popup {
                 topPadding: 14
                 bottomPadding: 14
                 contentItem: Text {
+                    textFormat: Text.PlainText
                     text: okButton.text
                     color: Theme.text
                     font.pixelSize: 14

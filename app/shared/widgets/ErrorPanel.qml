@@ -26,6 +26,7 @@ Rectangle {
             Row {
                 spacing: 8
                 Text {
+                    textFormat: Text.PlainText
                     text: "\ue000"
                     font.family: Theme.iconFamily
                     font.pixelSize: 22
@@ -33,6 +34,7 @@ Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: "Widget hatası"
                     color: "#FF5252"
                     font.pixelSize: 18

@@ -13,6 +13,8 @@ Button {
     font.weight: Font.DemiBold
 
     contentItem: Text {
+
+        textFormat: Text.PlainText
         text: button.text
         font: button.font
         color: Theme.text

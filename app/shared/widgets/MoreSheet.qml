@@ -51,6 +51,7 @@ Popup {
                 anchors.leftMargin: 20
                 spacing: 16
                 Text {
+                    textFormat: Text.PlainText
                     text: modelData.icon
                     font.family: Theme.iconFamily
                     font.pixelSize: 24

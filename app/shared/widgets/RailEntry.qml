@@ -38,6 +38,7 @@ Rectangle {
             Behavior on width { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
         }
         Text {
+            textFormat: Text.PlainText
             id: icon
             text: entry.item.icon || ""
             font.family: Theme.iconFamily

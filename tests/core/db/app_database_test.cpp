@@ -23,23 +23,11 @@ using namespace morvet;
 using morvet::test::await;
 using morvet::test::waitUntil;
 
+using morvet::test::Gate;
+
 namespace {
 
 QDateTime at(qint64 seconds) { return QDateTime::fromSecsSinceEpoch(seconds, Qt::LocalTime); }
-
-// Completes when the test says so, to hold a transaction open.
-struct Gate {
-    QTimer signal;
-    bool open = false;
-    QCoro::Task<> wait() {
-        while (!open)
-            co_await qCoro(&signal, &QTimer::timeout);
-    }
-    void release() {
-        open = true;
-        signal.start(0);
-    }
-};
 
 // Lets the event loop run for a while.
 void spinFor(int ms) {

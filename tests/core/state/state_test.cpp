@@ -12,23 +12,7 @@ using namespace morvet;
 using morvet::test::await;
 using morvet::test::waitUntil;
 
-namespace {
-
-// A build that completes when the test says so, to control interleavings.
-struct Gate {
-    QTimer signal;
-    bool open = false;
-    QCoro::Task<> wait() {
-        while (!open)
-            co_await qCoro(&signal, &QTimer::timeout);
-    }
-    void release() {
-        open = true;
-        signal.start(0);
-    }
-};
-
-} // namespace
+using morvet::test::Gate;
 
 TEST(AsyncProvider, BuildsOnFirstReadAndKeepsDataWhileReloading) {
     int builds = 0;
