@@ -53,6 +53,7 @@ struct SourceState {
     AsyncProvider<DetailsById> details;
     Family<LibraryItemsArgs, AsyncProvider<MediaItemList>> library;
     AsyncProvider<AlternateTitlesById> titles;
+    std::shared_ptr<const bool> alive = std::make_shared<const bool>(true);
     bool shownAdult = false;
     std::optional<DemoModeState> seenDemo;
 };
@@ -142,8 +143,11 @@ QCoro::Task<IptvSourcePtr> SourceState::sourceById(QString id) {
 }
 
 QCoro::Task<MediaItemList> SourceState::libraryItems(std::optional<MediaKind> kind) {
+    const std::weak_ptr<const bool> living = alive;
     auto reading = repository.cachedItems(kind);
     MediaItemList items = co_await reading;
+    if (living.expired())
+        throw AppError(QStringLiteral("The catalogue state was closed"));
     const bool show = showAdult();
     auto waiting = details.future();
     DetailsById map = co_await waiting;

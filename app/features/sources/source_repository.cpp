@@ -147,15 +147,22 @@ QString prefix() { return QLatin1Char('[') + AppConfig::instance().appName + QSt
 SourceRepository::SourceRepository(AppDatabase &db, HttpClient &http, SecretStore &secrets)
     : m_db(db), m_http(http), m_secrets(secrets), m_api(http) {}
 
+void SourceRepository::ensureAlive(const std::weak_ptr<const bool> &alive) {
+    if (alive.expired())
+        throw AppError(QStringLiteral("The source repository was closed"));
+}
+
 QString SourceRepository::passwordKey(const QString &sourceId) {
     return QStringLiteral("source_password.") + sourceId;
 }
 
 QCoro::Task<> SourceRepository::upsertSource(IptvSourcePtr source) {
+    const std::weak_ptr<const bool> alive = m_alive;
     if (const auto *xtream = dynamic_cast<const XtreamSource *>(source.get())) {
         const QString key = passwordKey(xtream->id());
         auto write = m_secrets.write(key, xtream->password());
         co_await write;
+        ensureAlive(alive);
     }
     SourcesCompanion row;
     row.id = source->id();
@@ -168,8 +175,10 @@ QCoro::Task<> SourceRepository::upsertSource(IptvSourcePtr source) {
 }
 
 QCoro::Task<QList<IptvSourcePtr>> SourceRepository::listSources() {
+    const std::weak_ptr<const bool> alive = m_alive;
     auto query = m_db.select<Source>();
     const std::vector<Source> rows = co_await query;
+    ensureAlive(alive);
     QList<IptvSourcePtr> sources;
     sources.reserve(static_cast<qsizetype>(rows.size()));
     for (const Source &row : rows) {
@@ -178,6 +187,7 @@ QCoro::Task<QList<IptvSourcePtr>> SourceRepository::listSources() {
             const QString key = passwordKey(xtream->id());
             auto read = m_secrets.read(key);
             const std::optional<QString> password = co_await read;
+            ensureAlive(alive);
             if (password)
                 source = xtream->withPassword(*password);
             // else: an older row's in-JSON password, moved at its next save
@@ -190,6 +200,7 @@ QCoro::Task<QList<IptvSourcePtr>> SourceRepository::listSources() {
 }
 
 QCoro::Task<> SourceRepository::deleteSource(QString id) {
+    const std::weak_ptr<const bool> alive = m_alive;
     auto block = [id](Transaction &tx) -> QCoro::Task<> {
         auto channels = tx.deleteWhere(eq(&CachedChannel::sourceId, id));
         co_await channels;
@@ -204,6 +215,7 @@ QCoro::Task<> SourceRepository::deleteSource(QString id) {
     };
     auto removal = m_db.transaction(block);
     co_await removal;
+    ensureAlive(alive);
     const QString key = passwordKey(id);
     auto forget = m_secrets.remove(key);
     co_await forget;
@@ -243,13 +255,17 @@ QCoro::Task<QList<MediaCategory>> SourceRepository::safeCats(XtreamSource source
 }
 
 QCoro::Task<SourceLoadResult> SourceRepository::loadXtream(XtreamSource source) {
+    const std::weak_ptr<const bool> alive = m_alive;
     log::raw(prefix() + QStringLiteral("_loadXtream start name=") + source.name());
     auto liveCatsTask = safeCats(source, MediaKind::Live);
     const QList<MediaCategory> liveCats = co_await liveCatsTask;
+    ensureAlive(alive);
     auto vodCatsTask = safeCats(source, MediaKind::Movie);
     const QList<MediaCategory> vodCats = co_await vodCatsTask;
+    ensureAlive(alive);
     auto seriesCatsTask = safeCats(source, MediaKind::Series);
     const QList<MediaCategory> seriesCats = co_await seriesCatsTask;
+    ensureAlive(alive);
     log::raw(prefix() + QStringLiteral("_loadXtream cats live=%1 vod=%2 series=%3")
                             .arg(liveCats.size())
                             .arg(vodCats.size())
@@ -267,10 +283,13 @@ QCoro::Task<SourceLoadResult> SourceRepository::loadXtream(XtreamSource source) 
     // A failure here ends the load before anything is written.
     auto liveTask = m_api.liveStreams(source, StreamAddresses::Template);
     QList<MediaItem> live = co_await liveTask;
+    ensureAlive(alive);
     auto vodTask = m_api.vodStreams(source, StreamAddresses::Template);
     QList<MediaItem> vod = co_await vodTask;
+    ensureAlive(alive);
     auto seriesTask = m_api.seriesList(source, StreamAddresses::Template);
     QList<MediaItem> series = co_await seriesTask;
+    ensureAlive(alive);
 
     const qsizetype liveCount = live.size();
     const qsizetype vodCount = vod.size();
@@ -351,22 +370,27 @@ QCoro::Task<SourceLoadResult> SourceRepository::loadDirect(const DirectUrlSource
 }
 
 QCoro::Task<SourceLoadResult> SourceRepository::loadM3u(const M3uSource &source) {
+    const std::weak_ptr<const bool> alive = m_alive;
     const QString sourceId = source.id();
     HttpClient *http = &m_http;
     M3uPlaylistLoader::Fetch fetch = [http](HttpRequest request) { return http->get(std::move(request)); };
     auto load = M3uPlaylistLoader::load(source.urlOrPath(), std::move(fetch));
     const M3uParseResult parsed = co_await load;
+    ensureAlive(alive);
     QFuture<QList<MediaItem>> mapping = QtConcurrent::run(&M3uParser::toMediaItems, sourceId, parsed);
     QList<MediaItem> items = co_await mapping;
+    ensureAlive(alive);
     auto cache = cacheItems(sourceId, std::move(items));
     co_await cache;
     co_return SourceLoadResult{};
 }
 
 QCoro::Task<> SourceRepository::cacheItems(QString sourceId, QList<MediaItem> items) {
+    const std::weak_ptr<const bool> alive = m_alive;
     const bool cleanUp = !items.isEmpty();
     QFuture<std::vector<CachedChannelsCompanion>> mapping = QtConcurrent::run(&toCompanions, sourceId, items);
     std::vector<CachedChannelsCompanion> rows = co_await mapping;
+    ensureAlive(alive);
     items.clear();
     auto block = [&sourceId, &rows, cleanUp](Transaction &tx) -> QCoro::Task<> {
         auto removeOld = tx.deleteWhere(eq(&CachedChannel::sourceId, sourceId));
@@ -385,11 +409,13 @@ QCoro::Task<> SourceRepository::cacheItems(QString sourceId, QList<MediaItem> it
 }
 
 QCoro::Task<QList<MediaItem>> SourceRepository::cachedItems(std::optional<MediaKind> kind) {
+    const std::weak_ptr<const bool> alive = m_alive;
     Filter<CachedChannel> where;
     if (kind)
         where = eq(&CachedChannel::kind, mediaKindName(*kind));
     auto query = m_db.select(std::move(where), {asc(&CachedChannel::position)});
     std::vector<CachedChannel> rows = co_await query;
+    ensureAlive(alive);
     log::raw(prefix() + QStringLiteral("cachedItems sourceId=null kind=") +
              (kind ? mediaKindName(*kind) : QStringLiteral("null")) + QStringLiteral(" -> ") +
              QString::number(rows.size()) + QStringLiteral(" rows"));
@@ -407,8 +433,10 @@ QCoro::Task<QList<MediaItem>> SourceRepository::cachedItems(std::optional<MediaK
 }
 
 QCoro::Task<std::optional<MediaItem>> SourceRepository::cachedItem(QString id) {
+    const std::weak_ptr<const bool> alive = m_alive;
     auto query = m_db.selectOne(eq(&CachedChannel::id, id));
     const std::optional<CachedChannel> row = co_await query;
+    ensureAlive(alive);
     if (!row)
         co_return std::nullopt;
     if (!XtreamApi::isStreamTemplate(row->streamUrl))

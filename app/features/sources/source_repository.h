@@ -21,6 +21,7 @@
 
 #include <QCoroTask>
 
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -92,6 +93,11 @@ private:
     // completing the stored stream templates.
     QCoro::Task<QHash<QString, std::pair<QString, QString>>> panelCredentials();
 
+    // Throws when the repository was destroyed while the caller waited
+    // (a coroutine may outlive it at the end of the run).
+    static void ensureAlive(const std::weak_ptr<const bool> &alive);
+
+    std::shared_ptr<const bool> m_alive = std::make_shared<const bool>(true);
     AppDatabase &m_db;
     HttpClient &m_http;
     SecretStore &m_secrets;

@@ -5,6 +5,7 @@
 #include "core/platform/secret_store.h"
 
 #include "features/library/library_fixture.h"
+#include "support/fake_xtream_panel.h"
 #include "support/test_http_server.h"
 
 #include <QDirIterator>
@@ -543,6 +544,65 @@ TEST_F(SourceRepositoryTest, PanelDetails) {
     panel.replies.insert("get_series_info", test::TestResponse::text("down", 500));
     EXPECT_FALSE(await(repo().movieDetail(source, movie)).has_value());
     EXPECT_THROW(await(repo().seriesDetail(source, series)), AppError);
+}
+
+TEST_F(SourceRepositoryTest, LoadsTheFakePanelAndSurvivesEachFaultMode) {
+    test::FakeXtreamPanel panel;
+    panel.setCredentials("bob", "p#ss?/%");
+    const auto source = std::make_shared<XtreamSource>(panel.source("src1", panel.serverUrl() + "/"));
+    await(repo().upsertSource(source));
+    await(repo().loadSource(source));
+
+    XtreamApi api(dioProvider());
+    const QList<MediaItem> live = await(api.liveStreams(*source));
+    const QList<MediaItem> vod = await(api.vodStreams(*source));
+    const QList<MediaItem> series = await(api.seriesList(*source));
+    const QList<MediaItem> cached = await(repo().cachedItems());
+    ASSERT_FALSE(live.isEmpty());
+    ASSERT_FALSE(vod.isEmpty());
+    ASSERT_FALSE(series.isEmpty());
+    QStringList expectedIds = idsOf(live) + idsOf(vod) + idsOf(series);
+    expectedIds.removeDuplicates(); // entries without an id may share one
+    QStringList cachedIds = idsOf(cached);
+    EXPECT_EQ(QSet<QString>(cachedIds.begin(), cachedIds.end()), QSet<QString>(expectedIds.begin(), expectedIds.end()));
+    // Completed addresses equal the panel client's complete ones.
+    QHash<QString, QString> addresses;
+    for (const MediaItem &i : live + vod)
+        addresses.insert(i.id(), i.streamUrl());
+    for (const MediaItem &i : cached) {
+        if (addresses.contains(i.id())) {
+            EXPECT_EQ(i.streamUrl(), addresses.value(i.id())) << i.id().toStdString();
+        }
+    }
+    EXPECT_EQ(await(repo().cachedItems(MediaKind::Series)).size(), series.size());
+
+    addLibraryRows("src1", cached.last().id());
+    const qsizetype count = cached.size();
+    using Fault = test::FakeXtreamPanel::Fault;
+    for (const Fault fault : {Fault::Forbidden, Fault::ServerError, Fault::ErrorObject, Fault::HtmlPage, Fault::Blocked,
+                              Fault::Drop}) {
+        for (const char *action : {"get_live_streams", "get_vod_streams", "get_series"}) {
+            panel.setFault(fault, action);
+            EXPECT_THROW(await(repo().loadSource(source)), AppError) << int(fault) << action;
+            panel.clearFaults();
+        }
+    }
+    // JSON labelled as HTML is still a list.
+    panel.setFault(Fault::JsonAsHtml);
+    await(repo().loadSource(source));
+    panel.clearFaults();
+    EXPECT_EQ(await(repo().cachedItems()).size(), count);
+    EXPECT_EQ(favoriteIds(), QStringList{cached.last().id()});
+    EXPECT_EQ(historyIds(), QStringList{cached.last().id()});
+    EXPECT_EQ(detailIds(), QStringList{cached.last().id()});
+
+    await(db().close());
+    QDirIterator files(m_dir.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QByteArray bytes = readFile(files.next());
+        EXPECT_FALSE(bytes.contains("p#ss?/%"));
+        EXPECT_FALSE(bytes.contains("p%23ss%3F%2F%25"));
+    }
 }
 
 } // namespace

@@ -173,6 +173,17 @@ TEST_F(SourcesNotifierTest, LibraryItemsFollowTheAdultFilterAndTheDetailArtwork)
     EXPECT_TRUE(waitUntil(
         [&] { return !movies->state().isLoading() && movies->state().valueOrNull()->at(0).logoUrl() == detail.coverUrl; }));
     EXPECT_TRUE(dataOf(movies)[0].backdropUrl().isNull());
+
+    // The alternate titles follow the whole catalogue.
+    AsyncProvider<AlternateTitlesById> &titles = alternateTitlesProvider();
+    EXPECT_TRUE(waitUntil([&] { return titles.state().hasData() && !titles.state().isLoading(); }));
+    EXPECT_TRUE(titles.state().valueOrNull()->isEmpty());
+    detail.originalTitle = "Original One";
+    await(sourceRepositoryProvider().putDetail(one, detail));
+    await(sources.refreshSource(await(sources.future()).at(0)));
+    EXPECT_TRUE(waitUntil([&] {
+        return !titles.state().isLoading() && titles.state().valueOrNull()->value(one.id()).second == "Original One";
+    }));
 }
 
 TEST_F(SourcesNotifierTest, RefreshesAutomatically) {
