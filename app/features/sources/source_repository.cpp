@@ -140,6 +140,32 @@ const QString kCleanHistory =
     QStringLiteral("DELETE FROM watch_history WHERE source_id = ?   AND COALESCE(parent_id, content_id) NOT IN       "
                    "(SELECT id FROM cached_channels WHERE source_id = ?)");
 
+// The channels, then the movies, then the series, each item whose category
+// has a non-empty name in its kind's map carrying that name.
+QList<MediaItem> withCategoryNames(QList<MediaItem> live, QList<MediaItem> vod, QList<MediaItem> series,
+                                   const QHash<QString, QString> &liveNames, const QHash<QString, QString> &vodNames,
+                                   const QHash<QString, QString> &seriesNames) {
+    QList<MediaItem> all;
+    all.reserve(live.size() + vod.size() + series.size());
+    auto append = [&all](QList<MediaItem> &items, const QHash<QString, QString> &names) {
+        for (MediaItem &item : items) {
+            if (!item.categoryId().isNull()) {
+                const QString name = names.value(item.categoryId());
+                if (!name.isEmpty()) {
+                    all.append(item.copyWith({.categoryName = name}));
+                    continue;
+                }
+            }
+            all.append(std::move(item));
+        }
+        items.clear();
+    };
+    append(live, liveNames);
+    append(vod, vodNames);
+    append(series, seriesNames);
+    return all;
+}
+
 QString prefix() { return QLatin1Char('[') + AppConfig::instance().appName + QStringLiteral("] "); }
 
 } // namespace
@@ -294,24 +320,11 @@ QCoro::Task<SourceLoadResult> SourceRepository::loadXtream(XtreamSource source) 
     const qsizetype liveCount = live.size();
     const qsizetype vodCount = vod.size();
     const qsizetype seriesCount = series.size();
-    QList<MediaItem> all;
-    all.reserve(liveCount + vodCount + seriesCount);
-    auto append = [&all](QList<MediaItem> &items, const QHash<QString, QString> &names) {
-        for (MediaItem &item : items) {
-            if (!item.categoryId().isNull()) {
-                const QString name = names.value(item.categoryId());
-                if (!name.isEmpty()) {
-                    all.append(item.copyWith({.categoryName = name}));
-                    continue;
-                }
-            }
-            all.append(std::move(item));
-        }
-        items.clear();
-    };
-    append(live, liveNames);
-    append(vod, vodNames);
-    append(series, seriesNames);
+    // Joining and naming run on a worker, and the lists are released there.
+    QFuture<QList<MediaItem>> joining = QtConcurrent::run(
+        &withCategoryNames, std::move(live), std::move(vod), std::move(series), liveNames, vodNames, seriesNames);
+    QList<MediaItem> all = co_await joining;
+    ensureAlive(alive);
     const qsizetype total = all.size();
     log::raw(prefix() + QStringLiteral("_loadXtream streams live=%1 vod=%2 series=%3 total=%4")
                             .arg(liveCount)
@@ -388,10 +401,16 @@ QCoro::Task<SourceLoadResult> SourceRepository::loadM3u(const M3uSource &source)
 QCoro::Task<> SourceRepository::cacheItems(QString sourceId, QList<MediaItem> items) {
     const std::weak_ptr<const bool> alive = m_alive;
     const bool cleanUp = !items.isEmpty();
-    QFuture<std::vector<CachedChannelsCompanion>> mapping = QtConcurrent::run(&toCompanions, sourceId, items);
+    // Mapped on a worker; the items are released there too.
+    QFuture<std::vector<CachedChannelsCompanion>> mapping = QtConcurrent::run(
+        [](QString id, QList<MediaItem> list) {
+            std::vector<CachedChannelsCompanion> companions = toCompanions(id, list);
+            list.clear();
+            return companions;
+        },
+        sourceId, std::move(items));
     std::vector<CachedChannelsCompanion> rows = co_await mapping;
     ensureAlive(alive);
-    items.clear();
     auto block = [&sourceId, &rows, cleanUp](Transaction &tx) -> QCoro::Task<> {
         auto removeOld = tx.deleteWhere(eq(&CachedChannel::sourceId, sourceId));
         co_await removeOld;
