@@ -324,6 +324,7 @@ QCoro::Task<SourceLoadResult> SourceRepository::loadXtream(XtreamSource source) 
     QFuture<QList<MediaItem>> joining = QtConcurrent::run(
         &withCategoryNames, std::move(live), std::move(vod), std::move(series), liveNames, vodNames, seriesNames);
     QList<MediaItem> all = co_await joining;
+    joining = QFuture<QList<MediaItem>>(); // the list's only holder is now `all`
     ensureAlive(alive);
     const qsizetype total = all.size();
     log::raw(prefix() + QStringLiteral("_loadXtream streams live=%1 vod=%2 series=%3 total=%4")
@@ -402,14 +403,17 @@ QCoro::Task<> SourceRepository::cacheItems(QString sourceId, QList<MediaItem> it
     const std::weak_ptr<const bool> alive = m_alive;
     const bool cleanUp = !items.isEmpty();
     // Mapped on a worker; the items are released there too.
-    QFuture<std::vector<CachedChannelsCompanion>> mapping = QtConcurrent::run(
+    // (Handed back behind a pointer: awaiting a future copies its result.)
+    using Rows = std::vector<CachedChannelsCompanion>;
+    QFuture<std::shared_ptr<Rows>> mapping = QtConcurrent::run(
         [](QString id, QList<MediaItem> list) {
-            std::vector<CachedChannelsCompanion> companions = toCompanions(id, list);
+            auto companions = std::make_shared<Rows>(toCompanions(id, list));
             list.clear();
             return companions;
         },
         sourceId, std::move(items));
-    std::vector<CachedChannelsCompanion> rows = co_await mapping;
+    const std::shared_ptr<Rows> mapped = co_await mapping;
+    Rows rows = std::move(*mapped);
     ensureAlive(alive);
     auto block = [&sourceId, &rows, cleanUp](Transaction &tx) -> QCoro::Task<> {
         auto removeOld = tx.deleteWhere(eq(&CachedChannel::sourceId, sourceId));
