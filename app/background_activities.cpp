@@ -10,7 +10,7 @@ QCoro::Task<> nothing() { co_return; }
 } // namespace
 
 BackgroundActivities::Hooks BackgroundActivities::noOpHooks() {
-    return Hooks{[](QString) { return nothing(); }, [] { return nothing(); }, [] { return nothing(); }};
+    return Hooks{[] { return nothing(); }, [] { return nothing(); }};
 }
 
 BackgroundActivities::BackgroundActivities(Scheduler &scheduler, Hooks hooks, QObject *parent)
@@ -33,16 +33,6 @@ void BackgroundActivities::start() {
     runHook(QStringLiteral("epgLoad"), m_hooks.epgLoad);
     m_epgTimer = m_scheduler.periodic(kEpgRefreshMs, [this] {
         runHook(QStringLiteral("epgAutoRefresh"), m_hooks.epgAutoRefresh);
-    });
-}
-
-void BackgroundActivities::onSourceListChanged(int count) {
-    if (count <= 0 || m_sourceTimer.isSet())
-        return;
-    auto refresh = m_hooks.sourceAutoRefresh;
-    runHook(QStringLiteral("sourceAutoRefresh"), [refresh] { return refresh(QStringLiteral("initial")); });
-    m_sourceTimer = m_scheduler.periodic(kSourceRefreshMs, [this, refresh] {
-        runHook(QStringLiteral("sourceAutoRefresh"), [refresh] { return refresh(QStringLiteral("periodic")); });
     });
 }
 

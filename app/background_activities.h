@@ -11,21 +11,18 @@
 
 namespace morvet {
 
-// The three activities the root view keeps alive for the whole run:
-//  - sourceAutoRefresh: refreshes every source once the source list first
-//    becomes non-empty, then every 900 s;
+// The guide activities the root view keeps alive for the whole run:
 //  - epgLoad: loads the programme guide at once;
 //  - epgAutoRefresh: fetches the guide again every 21600 s.
-// What each one does is a hook; the sources and guide features put theirs in
-// place. A failing run is logged and the timers go on.
+// What each one does is a hook; the guide feature puts its own in place. A
+// failing run is logged and the timer goes on. (The third background
+// activity, the automatic source refresh, is sourceAutoRefreshProvider().)
 class BackgroundActivities : public QObject {
     Q_OBJECT
 public:
-    static constexpr qint64 kSourceRefreshMs = 900'000;
     static constexpr qint64 kEpgRefreshMs = 21'600'000;
 
     struct Hooks {
-        std::function<QCoro::Task<>(QString reason)> sourceAutoRefresh;
         std::function<QCoro::Task<>()> epgLoad;
         std::function<QCoro::Task<>()> epgAutoRefresh;
     };
@@ -36,11 +33,6 @@ public:
 
     // Starts the guide load and the guide refresh timer (once).
     void start();
-    // The source list now has count entries; the first non-empty list starts
-    // the source refresh.
-    void onSourceListChanged(int count);
-
-    bool sourceRefreshStarted() const { return m_sourceTimer.isSet(); }
     bool started() const { return m_started; }
 
 private:
@@ -49,7 +41,6 @@ private:
     Scheduler &m_scheduler;
     Hooks m_hooks;
     bool m_started = false;
-    TimerHandle m_sourceTimer;
     TimerHandle m_epgTimer;
 };
 

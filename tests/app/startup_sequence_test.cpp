@@ -179,14 +179,10 @@ TEST_F(RealStartup, APlayerLibraryFailureStopsAfterThatStep) {
     EXPECT_TRUE(log.contains("[Morvet] QEventDispatcher error: libmpv initialisation failed: test"));
 }
 
-TEST(BackgroundActivities, GuideAtOnceAndEverySixHoursSourcesAfterTheFirstList) {
+TEST(BackgroundActivities, GuideAtOnceAndEverySixHours) {
     ManualScheduler scheduler;
     QStringList calls;
     BackgroundActivities::Hooks hooks{
-        [&](QString reason) -> QCoro::Task<> {
-            calls.append("sources:" + reason);
-            co_return;
-        },
         [&]() -> QCoro::Task<> {
             calls.append("epgLoad");
             co_return;
@@ -201,18 +197,8 @@ TEST(BackgroundActivities, GuideAtOnceAndEverySixHoursSourcesAfterTheFirstList) 
     activities.start();
     EXPECT_EQ(calls, QStringList({"epgLoad"}));
 
-    activities.onSourceListChanged(0);
-    scheduler.advance(BackgroundActivities::kSourceRefreshMs);
-    EXPECT_EQ(calls, QStringList({"epgLoad"})); // nothing to refresh yet
-
-    activities.onSourceListChanged(2);
-    activities.onSourceListChanged(3); // only the first non-empty list starts it
-    EXPECT_EQ(calls, QStringList({"epgLoad", "sources:initial"}));
-    scheduler.advance(BackgroundActivities::kSourceRefreshMs * 2);
-    EXPECT_EQ(calls.count("sources:periodic"), 2);
-
     calls.clear();
-    scheduler.advance(BackgroundActivities::kEpgRefreshMs - 3 * BackgroundActivities::kSourceRefreshMs);
+    scheduler.advance(BackgroundActivities::kEpgRefreshMs);
     EXPECT_EQ(calls.count("epgRefresh"), 1);
     EXPECT_TRUE(log.contains("[Morvet] epgAutoRefresh failed: guide host down"));
     scheduler.advance(BackgroundActivities::kEpgRefreshMs);
