@@ -7,6 +7,7 @@
 #include "core/prefs/user_preferences.h"
 #include "core/state/app_scope.h"
 
+#include "support/files.h"
 #include "support/async.h"
 
 #include <QDir>
@@ -20,17 +21,11 @@
 #include <gtest/gtest.h>
 
 using namespace morvet;
+using morvet::test::writeFile;
 using morvet::test::await;
 using morvet::test::waitUntil;
 
 namespace {
-
-void writeFile(const QString &path, const QByteArray &bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 QByteArray readFile(const QString &path) {
     QFile file(path);

@@ -5,6 +5,7 @@
 #include "core/state/app_scope.h"
 #include "core/utils/app_error.h"
 
+#include "support/files.h"
 #include "support/async.h"
 #include "support/log_capture.h"
 
@@ -20,23 +21,12 @@
 #include <vector>
 
 using namespace morvet;
+using morvet::test::readFile;
+using morvet::test::writeFile;
 using morvet::test::await;
 using morvet::test::LogCapture;
 
 namespace {
-
-QByteArray readAll(const QString &path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "<missing>";
-    return file.readAll();
-}
-
-void writeAll(const QString &path, const QByteArray &bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
 
 QJsonObject object(const char *json) { return QJsonDocument::fromJson(json).object(); }
 
@@ -50,7 +40,7 @@ protected:
         m_store = std::make_unique<AppPrefsStore>(m_path);
         return *m_store;
     }
-    QJsonObject fileObject() const { return QJsonDocument::fromJson(readAll(m_path)).object(); }
+    QJsonObject fileObject() const { return QJsonDocument::fromJson(readFile(m_path)).object(); }
     QString backup() const { return m_path + QStringLiteral(".bak"); }
 
     QTemporaryDir m_dir;
@@ -59,7 +49,7 @@ protected:
 };
 
 TEST_F(AppPrefsStoreTest, ReadSectionGivesObjectsOnly) {
-    writeAll(m_path, R"({"subtitle":{"size":42,"color":"#ffffff"},"tracks":["en","de"],"adultFilter":"off","n":3})");
+    writeFile(m_path, R"({"subtitle":{"size":42,"color":"#ffffff"},"tracks":["en","de"],"adultFilter":"off","n":3})");
     AppPrefsStore &prefs = store();
     for (const char *name : {"tracks", "adultFilter", "n", "missing"})
         EXPECT_EQ(await(prefs.readSection(QString::fromLatin1(name))), std::nullopt) << name;
@@ -73,11 +63,11 @@ TEST_F(AppPrefsStoreTest, ReadSectionGivesObjectsOnly) {
 }
 
 TEST_F(AppPrefsStoreTest, WriteSectionReplacesItAndKeepsTheOthers) {
-    writeAll(m_path, R"({"tracks":["en"],"subtitle":{"size":42}})");
+    writeFile(m_path, R"({"tracks":["en"],"subtitle":{"size":42}})");
     AppPrefsStore &prefs = store();
     await(prefs.writeSection(QStringLiteral("tracks"), object(R"({"audio":"de","subtitle":"no"})")));
     EXPECT_EQ(await(prefs.readSection(QStringLiteral("tracks"))), object(R"({"audio":"de","subtitle":"no"})"));
-    EXPECT_EQ(readAll(m_path), R"({"subtitle":{"size":42},"tracks":{"audio":"de","subtitle":"no"}})")
+    EXPECT_EQ(readFile(m_path), R"({"subtitle":{"size":42},"tracks":{"audio":"de","subtitle":"no"}})")
         << "compact JSON";
     EXPECT_EQ(await(store().readSection(QStringLiteral("subtitle"))), object(R"({"size":42})"));
 }
@@ -95,7 +85,7 @@ TEST_F(AppPrefsStoreTest, ChainedWritesEachWriteTheLatestContent) {
 }
 
 TEST_F(AppPrefsStoreTest, ASectionWrittenDuringTheFirstLoadIsKept) {
-    writeAll(m_path, R"({"subtitle":{"size":42}})");
+    writeFile(m_path, R"({"subtitle":{"size":42}})");
     AppPrefsStore &prefs = store();
     auto read = prefs.readSection(QStringLiteral("subtitle")); // starts the load
     auto write = prefs.writeSection(QStringLiteral("tracks"), object(R"({"audio":"en"})"));
@@ -123,17 +113,17 @@ TEST_F(AppPrefsStoreTest, UnusableFileCountsAsEmptyAndABrokenOneIsKeptAside) {
         QFile::remove(m_path);
         QFile::remove(backup());
         if (c.content)
-            writeAll(m_path, *c.content);
+            writeFile(m_path, *c.content);
         LogCapture log;
         AppPrefsStore &prefs = store();
         EXPECT_EQ(await(prefs.readSection(QStringLiteral("subtitle"))), std::nullopt);
         EXPECT_TRUE(log.lines().isEmpty()) << "an unusable file is not an error";
 
         await(prefs.writeSection(QStringLiteral("tracks"), object(R"({"audio":"en"})")));
-        EXPECT_EQ(readAll(m_path), R"({"tracks":{"audio":"en"}})");
-        EXPECT_EQ(readAll(backup()), c.keptAside ? *c.content : QByteArray("<missing>"));
+        EXPECT_EQ(readFile(m_path), R"({"tracks":{"audio":"en"}})");
+        EXPECT_EQ(readFile(backup()), c.keptAside ? *c.content : QByteArray("<missing>"));
         await(prefs.writeSection(QStringLiteral("subtitle"), object(R"({"size":40})")));
-        EXPECT_EQ(readAll(backup()), c.keptAside ? *c.content : QByteArray("<missing>"));
+        EXPECT_EQ(readFile(backup()), c.keptAside ? *c.content : QByteArray("<missing>"));
     }
 }
 
@@ -161,7 +151,7 @@ TEST(AppPrefsStoreProvider, OneStoreDirectlyInApplicationSupport) {
     AppPrefsStore &prefs = appPrefsStoreProvider();
     EXPECT_EQ(&prefs, &appPrefsStoreProvider());
     await(prefs.writeSection(QStringLiteral("adultFilter"), object(R"({"enabled":true})")));
-    EXPECT_EQ(readAll(dir.filePath(QStringLiteral("settings.json"))), R"({"adultFilter":{"enabled":true}})");
+    EXPECT_EQ(readFile(dir.filePath(QStringLiteral("settings.json"))), R"({"adultFilter":{"enabled":true}})");
 
     AppScope::resetForTesting();
     AppPaths::setRootsForTesting(QString(), QString());

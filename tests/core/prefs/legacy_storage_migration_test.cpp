@@ -3,6 +3,7 @@
 #include "core/config/app_config.h"
 #include "core/config/app_paths.h"
 
+#include "support/files.h"
 #include "support/async.h"
 #include "support/log_capture.h"
 
@@ -14,24 +15,12 @@
 #include <gtest/gtest.h>
 
 using namespace morvet;
+using morvet::test::readFile;
+using morvet::test::writeFile;
 using morvet::test::await;
 using morvet::test::LogCapture;
 
 namespace {
-
-void writeAll(const QString &path, const QByteArray &bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
-
-QByteArray readAll(const QString &path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "<missing>";
-    return file.readAll();
-}
 
 class LegacyStorageMigrationTest : public ::testing::Test {
 protected:
@@ -50,15 +39,15 @@ protected:
 
     // A legacy folder with a file, a hidden file and a nested folder.
     void makeLegacy(const QString &legacy) {
-        writeAll(legacy + QStringLiteral("/settings.json"), R"({"locale":"de"})");
-        writeAll(legacy + QStringLiteral("/.hidden"), "h");
-        writeAll(legacy + QStringLiteral("/mpv_cache/a/b.bin"), "bin");
+        writeFile(legacy + QStringLiteral("/settings.json"), R"({"locale":"de"})");
+        writeFile(legacy + QStringLiteral("/.hidden"), "h");
+        writeFile(legacy + QStringLiteral("/mpv_cache/a/b.bin"), "bin");
         QDir().mkpath(legacy + QStringLiteral("/empty"));
     }
     void expectLegacyContent(const QString &folder) {
-        EXPECT_EQ(readAll(folder + QStringLiteral("/settings.json")), R"({"locale":"de"})");
-        EXPECT_EQ(readAll(folder + QStringLiteral("/.hidden")), "h");
-        EXPECT_EQ(readAll(folder + QStringLiteral("/mpv_cache/a/b.bin")), "bin");
+        EXPECT_EQ(readFile(folder + QStringLiteral("/settings.json")), R"({"locale":"de"})");
+        EXPECT_EQ(readFile(folder + QStringLiteral("/.hidden")), "h");
+        EXPECT_EQ(readFile(folder + QStringLiteral("/mpv_cache/a/b.bin")), "bin");
         EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/empty")).isDir());
     }
 
@@ -95,13 +84,13 @@ TEST_F(LegacyStorageMigrationTest, DoesNothingWithoutLegacyOrWithAnExistingTarge
     EXPECT_FALSE(QFileInfo::exists(m_target)) << "no legacy folder";
 
     makeLegacy(m_legacy);
-    writeAll(m_target + QStringLiteral("/settings.json"), R"({"locale":"tr"})");
+    writeFile(m_target + QStringLiteral("/settings.json"), R"({"locale":"tr"})");
     await(LegacyStorageMigration::migrateIn(m_base, QStringLiteral("morvet")));
     expectLegacyContent(m_legacy);
-    EXPECT_EQ(readAll(m_target + QStringLiteral("/settings.json")), R"({"locale":"tr"})");
+    EXPECT_EQ(readFile(m_target + QStringLiteral("/settings.json")), R"({"locale":"tr"})");
     EXPECT_FALSE(QFileInfo::exists(m_target + QStringLiteral("/.hidden"))) << "nothing merged";
 
-    writeAll(m_dir.filePath(QStringLiteral("other/tavelo")), "a file, not a folder");
+    writeFile(m_dir.filePath(QStringLiteral("other/tavelo")), "a file, not a folder");
     await(LegacyStorageMigration::migrateIn(m_dir.filePath(QStringLiteral("other")), QStringLiteral("morvet")));
     EXPECT_FALSE(QFileInfo::exists(m_dir.filePath(QStringLiteral("other/morvet"))));
     EXPECT_TRUE(log.lines().isEmpty());
@@ -113,12 +102,12 @@ TEST_F(LegacyStorageMigrationTest, RunMigratesApplicationSupportAndDocuments) {
     AppConfig::setInstance(AppConfig::fromName(QStringLiteral("My TV+ Box!")));
     AppPaths::setRootsForTesting(support, documents);
     makeLegacy(support + QStringLiteral("/tavelo"));
-    writeAll(documents + QStringLiteral("/tavelo/downloads/film.mkv"), "video");
+    writeFile(documents + QStringLiteral("/tavelo/downloads/film.mkv"), "video");
 
     LogCapture log;
     await(LegacyStorageMigration::run());
     expectLegacyContent(support + QStringLiteral("/my_tv_box"));
-    EXPECT_EQ(readAll(documents + QStringLiteral("/my_tv_box/downloads/film.mkv")), "video");
+    EXPECT_EQ(readFile(documents + QStringLiteral("/my_tv_box/downloads/film.mkv")), "video");
     EXPECT_EQ(log.lines().size(), 2);
 
     await(LegacyStorageMigration::run()); // once the target exists it never acts again

@@ -6,6 +6,7 @@
 #include "core/state/app_scope.h"
 #include "core/utils/app_error.h"
 
+#include "support/files.h"
 #include "support/async.h"
 #include "support/log_capture.h"
 
@@ -19,24 +20,12 @@
 #include <vector>
 
 using namespace morvet;
+using morvet::test::readFile;
+using morvet::test::writeFile;
 using morvet::test::await;
 using morvet::test::LogCapture;
 
 namespace {
-
-QByteArray readAll(const QString &path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "<missing>";
-    return file.readAll();
-}
-
-void writeAll(const QString &path, const QByteArray &bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
 
 class UserPreferencesTest : public ::testing::Test {
 protected:
@@ -52,7 +41,7 @@ protected:
         return *m_store;
     }
 
-    QByteArray file() const { return readAll(m_path); }
+    QByteArray file() const { return readFile(m_path); }
     QString backup() const { return m_path + QStringLiteral(".bak"); }
 
     QTemporaryDir m_dir;
@@ -106,7 +95,7 @@ TEST_F(UserPreferencesTest, ConcurrentWritesEndWithTheLastStateInFirstSetOrder) 
 }
 
 TEST_F(UserPreferencesTest, KeepsTheKeyOrderAndOtherValuesOfAnExistingFile) {
-    writeAll(m_path, R"({"playback_quality":"720p", "count": 5, "locale":"en", "nested":{"b":1,"a":[true]}})");
+    writeFile(m_path, R"({"playback_quality":"720p", "count": 5, "locale":"en", "nested":{"b":1,"a":[true]}})");
     UserPreferences &prefs = store();
     await(prefs.setString(QStringLiteral("added"), QStringLiteral("x")));
     await(prefs.setString(UserPreferences::kLocale, QStringLiteral("tr")));
@@ -115,7 +104,7 @@ TEST_F(UserPreferencesTest, KeepsTheKeyOrderAndOtherValuesOfAnExistingFile) {
 }
 
 TEST_F(UserPreferencesTest, ValuesThatAreNotTextsReadAsNothing) {
-    writeAll(m_path, R"({"n":5,"b":true,"z":null,"l":["x"],"o":{"x":"y"},"s":"5"})");
+    writeFile(m_path, R"({"n":5,"b":true,"z":null,"l":["x"],"o":{"x":"y"},"s":"5"})");
     UserPreferences &prefs = store();
     for (const char *key : {"n", "b", "z", "l", "o", "missing"})
         EXPECT_EQ(await(prefs.getString(QString::fromLatin1(key))), std::nullopt) << key;
@@ -123,7 +112,7 @@ TEST_F(UserPreferencesTest, ValuesThatAreNotTextsReadAsNothing) {
 }
 
 TEST_F(UserPreferencesTest, EarlyCallersShareOneRead) {
-    writeAll(m_path, R"({"locale":"de","playback_quality":"1080p"})");
+    writeFile(m_path, R"({"locale":"de","playback_quality":"1080p"})");
     UserPreferences &prefs = store();
     auto first = prefs.getString(UserPreferences::kLocale);
     auto second = prefs.getString(UserPreferences::kPlaybackQuality);
@@ -131,7 +120,7 @@ TEST_F(UserPreferencesTest, EarlyCallersShareOneRead) {
     EXPECT_EQ(await(std::move(second)), QStringLiteral("1080p"));
     EXPECT_EQ(prefs.fileReads(), 1);
 
-    writeAll(m_path, R"({"locale":"tr"})"); // changed behind the store's back
+    writeFile(m_path, R"({"locale":"tr"})"); // changed behind the store's back
     EXPECT_EQ(await(prefs.getString(UserPreferences::kLocale)), QStringLiteral("de")) << "the map stays cached";
     EXPECT_EQ(prefs.fileReads(), 1);
 }
@@ -159,7 +148,7 @@ TEST_F(UserPreferencesTest, UnreadableFileIsLoggedTreatedAsEmptyAndKeptAside) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.content.constData());
         QFile::remove(backup());
-        writeAll(m_path, c.content);
+        writeFile(m_path, c.content);
         LogCapture log;
         UserPreferences &prefs = store();
         EXPECT_EQ(await(prefs.getString(UserPreferences::kLocale)), std::nullopt);
@@ -168,10 +157,10 @@ TEST_F(UserPreferencesTest, UnreadableFileIsLoggedTreatedAsEmptyAndKeptAside) {
 
         await(prefs.setString(UserPreferences::kLocale, QStringLiteral("tr")));
         EXPECT_EQ(file(), R"({"locale":"tr"})");
-        EXPECT_EQ(readAll(backup()), c.keptAside ? c.content : QByteArray("<missing>"));
+        EXPECT_EQ(readFile(backup()), c.keptAside ? c.content : QByteArray("<missing>"));
 
         await(prefs.setString(UserPreferences::kPlaybackQuality, QStringLiteral("480p")));
-        EXPECT_EQ(readAll(backup()), c.keptAside ? c.content : QByteArray("<missing>"))
+        EXPECT_EQ(readFile(backup()), c.keptAside ? c.content : QByteArray("<missing>"))
             << "a later write keeps the first copy";
     }
 }
@@ -200,7 +189,7 @@ TEST_F(UserPreferencesTest, FailedWriteIsLoggedAndReportedAndTheChangeStays) {
 }
 
 TEST_F(UserPreferencesTest, FolderThatCannotBeCreated) {
-    writeAll(m_dir.filePath(QStringLiteral("morvet")), "a file where the folder should be");
+    writeFile(m_dir.filePath(QStringLiteral("morvet")), "a file where the folder should be");
     UserPreferences &prefs = store();
     auto starter = prefs.getString(UserPreferences::kLocale);
     auto waiter = prefs.getString(UserPreferences::kLocale);
@@ -228,7 +217,7 @@ TEST_F(UserPreferencesTest, TmdbKeyGoesToTheKeyStoreOnly) {
 }
 
 TEST_F(UserPreferencesTest, TmdbKeyFromAnEarlierVersionMovesIntoTheKeyStore) {
-    writeAll(m_path, R"({"locale":"en","tmdb_api_key":"legacy-key","playback_quality":"720p"})");
+    writeFile(m_path, R"({"locale":"en","tmdb_api_key":"legacy-key","playback_quality":"720p"})");
     UserPreferences &prefs = store();
     EXPECT_EQ(await(prefs.getString(UserPreferences::kTmdbApiKey)), QStringLiteral("legacy-key"));
     EXPECT_EQ(m_secrets.contents().value(UserPreferences::kTmdbApiKey), QStringLiteral("legacy-key"));
@@ -239,7 +228,7 @@ TEST_F(UserPreferencesTest, TmdbKeyFromAnEarlierVersionMovesIntoTheKeyStore) {
 
 TEST_F(UserPreferencesTest, TmdbKeyStaysInTheFileWhileTheKeyStoreRefuses) {
     const QByteArray legacy = R"({"tmdb_api_key":"legacy-key","locale":"en"})";
-    writeAll(m_path, legacy);
+    writeFile(m_path, legacy);
     m_secrets.setFailing(true);
     UserPreferences &prefs = store();
     EXPECT_EQ(await(prefs.getString(UserPreferences::kTmdbApiKey)), QStringLiteral("legacy-key"));
@@ -255,7 +244,7 @@ TEST_F(UserPreferencesTest, TmdbKeyStaysInTheFileWhileTheKeyStoreRefuses) {
 }
 
 TEST_F(UserPreferencesTest, TmdbKeyInTheKeyStoreWinsOverAnOldCopy) {
-    writeAll(m_path, R"({"tmdb_api_key":"old-key"})");
+    writeFile(m_path, R"({"tmdb_api_key":"old-key"})");
     await(m_secrets.write(UserPreferences::kTmdbApiKey, QStringLiteral("current-key")));
     UserPreferences &prefs = store();
     EXPECT_EQ(await(prefs.getString(UserPreferences::kTmdbApiKey)), QStringLiteral("current-key"));
@@ -270,7 +259,7 @@ TEST_F(UserPreferencesTest, TmdbKeyReadFailsClearlyWithoutAKeyStore) {
 }
 
 TEST_F(UserPreferencesTest, TmdbKeyCallsKeepTheirOrder) {
-    writeAll(m_path, R"({"tmdb_api_key":"legacy-key"})");
+    writeFile(m_path, R"({"tmdb_api_key":"legacy-key"})");
     UserPreferences &prefs = store();
     // The move of the old copy must not overwrite a key set right after it.
     auto read = prefs.getString(UserPreferences::kTmdbApiKey);
@@ -293,7 +282,7 @@ TEST(UserPreferencesProvider, OneStoreInTheSlugFolderWithTheScopeKeyStore) {
     EXPECT_EQ(&prefs, &userPreferencesProvider());
     await(prefs.setString(UserPreferences::kLocale, QStringLiteral("de")));
     await(prefs.setString(UserPreferences::kTmdbApiKey, QStringLiteral("k")));
-    EXPECT_EQ(readAll(dir.filePath(QStringLiteral("my_tv_box/settings.json"))), R"({"locale":"de"})");
+    EXPECT_EQ(readFile(dir.filePath(QStringLiteral("my_tv_box/settings.json"))), R"({"locale":"de"})");
     EXPECT_EQ(await(secrets.read(UserPreferences::kTmdbApiKey)), QStringLiteral("k"));
 
     AppScope::resetForTesting();

@@ -13,6 +13,7 @@
 #include "core/state/clock.h"
 #include "core/utils/app_error.h"
 
+#include "support/files.h"
 #include "support/async.h"
 
 #include <QDir>
@@ -56,18 +57,8 @@ protected:
     // Local time of the manual clock, as the database gives it back.
     QDateTime nowSeconds() const { return QDateTime::fromSecsSinceEpoch(m_clock->nowMs() / 1000); }
 
-    static QByteArray readFile(const QString &path) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return "<missing>";
-        return file.readAll();
-    }
-    static void writeFile(const QString &path, const QByteArray &bytes) {
-        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(bytes);
-    }
+            static QByteArray readFile(const QString &path) { return test::readFile(path); }
+    static void writeFile(const QString &path, const QByteArray &bytes) { test::writeFile(path, bytes); }
 
     QTemporaryDir m_dir;
     MemorySecretStore *m_secrets = nullptr;

@@ -4,6 +4,7 @@
 #include "core/prefs/app_prefs_store.h"
 #include "core/utils/app_error.h"
 
+#include "support/files.h"
 #include "support/async.h"
 
 #include <QFile>
@@ -13,17 +14,13 @@
 #include <gtest/gtest.h>
 
 using namespace morvet;
+using morvet::test::readFile;
 using morvet::test::await;
 using morvet::test::waitUntil;
 
 namespace {
 
 QJsonObject object(const char *json) { return QJsonDocument::fromJson(json).object(); }
-
-QByteArray readFile(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 } // namespace
 
