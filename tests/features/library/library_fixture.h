@@ -57,7 +57,7 @@ protected:
     // Local time of the manual clock, as the database gives it back.
     QDateTime nowSeconds() const { return QDateTime::fromSecsSinceEpoch(m_clock->nowMs() / 1000); }
 
-            static QByteArray readFile(const QString &path) { return test::readFile(path); }
+    static QByteArray readFile(const QString &path) { return test::readFile(path); }
     static void writeFile(const QString &path, const QByteArray &bytes) { test::writeFile(path, bytes); }
 
     QTemporaryDir m_dir;
