@@ -34,9 +34,25 @@ inline QCoro::Task<> captureVoid(QCoro::Task<> task, std::exception_ptr &error, 
     }
     done = true;
 }
+// Blocks in the event loop until an event arrives, at least every pollMs
+// (so a condition that no event announces is still seen). The overload of
+// processEvents with a time limit never waits: it returns at once when no
+// event is pending, and a loop around it burns a core.
+class EventWait {
+public:
+    explicit EventWait(int pollMs) {
+        m_wake.setTimerType(Qt::CoarseTimer);
+        m_wake.start(pollMs);
+    }
+    void once() { QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents); }
+
+private:
+    QTimer m_wake;
+};
 inline void spinUntil(const bool &done) {
+    EventWait wait(50);
     while (!done)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        wait.once();
 }
 } // namespace detail
 
@@ -67,10 +83,11 @@ inline void await(QCoro::Task<> &&task) {
 // final value of condition.
 inline bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 5000) {
     QDeadlineTimer deadline(timeoutMs);
+    detail::EventWait wait(10);
     while (!condition()) {
         if (deadline.hasExpired())
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        wait.once();
     }
     return true;
 }

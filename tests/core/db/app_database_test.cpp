@@ -30,12 +30,7 @@ namespace {
 QDateTime at(qint64 seconds) { return QDateTime::fromSecsSinceEpoch(seconds, Qt::LocalTime); }
 
 // Lets the event loop run for a while.
-void spinFor(int ms) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
+void spinFor(int ms) { test::waitUntil([] { return false; }, ms); }
 
 FavoritesCompanion favorite(const QString &contentId, qint64 addedAt = 1000, const QString &sourceId = "s") {
     return {.contentId = contentId, .sourceId = sourceId, .addedAt = at(addedAt)};
