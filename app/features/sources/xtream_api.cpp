@@ -327,6 +327,9 @@ const QString &placeholderFor(QStringView written, const QString &value, bool is
 QString XtreamApi::accountStreamTemplate(const QString &written, const QString &username, const QString &password) {
     if (password.isEmpty() || written.isEmpty())
         return written;
+    // Most addresses of a playlist (logos, other hosts) cannot spell it.
+    if (!written.contains(u'%') && !written.contains(u'{') && !written.contains(password))
+        return written;
     // A "{" of the address itself is encoded, so that completing fills only
     // the placeholders made here.
     const QString address = written.contains(u'{') ? QString(written).replace(u'{', QLatin1StringView("%7B")) : written;
