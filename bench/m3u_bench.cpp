@@ -1,7 +1,9 @@
 // Reading a 100,000-entry panel-style playlist (about 21 MB) from a local
 // file: read + parse + toMediaItems, against Python's plain line-splitting
 // reader on the same file in the same run, with the floor of reading the
-// file into memory once.
+// file into memory once; and the same with every stream and logo address
+// turned into the template of the playlist's account, as the repository
+// stores a panel's playlist.
 //
 //   m3u_bench [entries] [runs]
 //   m3u_bench --generate FILE [entries]   (only writes the input)
@@ -9,6 +11,7 @@
 
 #include "features/sources/m3u_parser.h"
 #include "features/sources/m3u_playlist_loader.h"
+#include "features/sources/xtream_api.h"
 
 #include <QTemporaryDir>
 
@@ -54,6 +57,15 @@ int measure(const QString &mode, const QString &path) {
         const QList<MediaItem> items =
             M3uParser::toMediaItems(QStringLiteral("6f1c2b9e-3d4a-4c5b-8e7f-0a1b2c3d4e5f"), result);
         count = items.size();
+        if (mode == "templates") {
+            qsizetype templated = 0;
+            for (const MediaItem &item : items) {
+                const QString stream = XtreamApi::accountStreamTemplate(item.streamUrl(), "user1234", "pass5678");
+                const QString logo = XtreamApi::accountStreamTemplate(item.logoUrl(), "user1234", "pass5678");
+                templated += stream.size() + logo.size();
+            }
+            count = templated > 0 ? count : 0;
+        }
         bench::report(double(timer.nsecsElapsed()) / 1e6, count, mode);
         return 0;
     }
@@ -86,8 +98,9 @@ int main(int argc, char **argv) {
     std::vector<bench::Row> rows = {{"start-up only (Qt and libApp loaded)", {}},
                                     {"floor: read the file into memory once", {}},
                                     {"Morvet: read + parse + toMediaItems", {}},
-                                    {"Python 3 line-splitting reader + items", {}}};
-    enum { Baseline, Floor, Ours, Python };
+                                    {"Python 3 line-splitting reader + items", {}},
+                                    {"Morvet: ... + account templates", {}}};
+    enum { Baseline, Floor, Ours, Python, Templates };
     for (int r = 0; r < runs; ++r) {
         if (auto f = bench::runChild(self, {"--measure", "baseline", path}))
             rows[Baseline].runs.push_back(*f);
@@ -98,6 +111,8 @@ int main(int argc, char **argv) {
         if (!py.isEmpty())
             if (auto f = bench::runChild(py, {bench::scriptPath(), "m3u", path}, true))
                 rows[Python].runs.push_back(*f);
+        if (auto f = bench::runChild(self, {"--measure", "templates", path}))
+            rows[Templates].runs.push_back(*f);
     }
     bench::printRows(rows);
     if (!rows[Ours].runs.empty() && !rows[Python].runs.empty()) {

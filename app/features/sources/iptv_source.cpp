@@ -104,7 +104,19 @@ M3uSource::M3uSource(QString id, QString name, QDateTime createdAt, QString urlO
       m_epgUrl(std::move(epgUrl)) {}
 
 QString M3uSource::configJsonString() const {
-    return jsonObject({{"urlOrPath", &m_urlOrPath}, {"epgUrl", m_epgUrl.isNull() ? nullptr : &m_epgUrl}});
+    const QString urlOrPath = withHiddenPassword(m_urlOrPath);
+    const QString epgUrl = m_epgUrl.isNull() ? QString() : withHiddenPassword(m_epgUrl);
+    return jsonObject({{"urlOrPath", &urlOrPath}, {"epgUrl", epgUrl.isNull() ? nullptr : &epgUrl}});
+}
+
+std::optional<AddressAccount> M3uSource::account() const {
+    if (std::optional<AddressAccount> fromPlaylist = addressAccount(m_urlOrPath))
+        return fromPlaylist;
+    return m_epgUrl.isNull() ? std::nullopt : addressAccount(m_epgUrl);
+}
+
+std::shared_ptr<const M3uSource> M3uSource::withAddresses(const QString &urlOrPath, const QString &epgUrl) const {
+    return std::make_shared<M3uSource>(id(), name(), createdAt(), urlOrPath, epgUrl);
 }
 
 DirectUrlSource::DirectUrlSource(QString id, QString name, QDateTime createdAt, QString url)

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "core/utils/app_error.h"
+#include "features/sources/address_account.h"
 #include "features/sources/source_kind.h"
 
 #include <QDateTime>
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace morvet {
 
@@ -43,7 +45,8 @@ public:
     virtual SourceKind kind() const = 0;
 
     // The configuration as the JSON text of the sources table. It never
-    // holds a password.
+    // holds a password (an M3U address that carries one is written with the
+    // password hidden).
     virtual QString configJsonString() const = 0;
 
     // A new random UUID version 4 text (36 characters, lower case).
@@ -92,6 +95,11 @@ private:
 
 // An M3U playlist: a web address or a local file path, with an optional
 // XMLTV guide address (null when none).
+//
+// An address that carries a password (a panel's "get.php?username=..&
+// password=..", or "http://user:pass@host/...") is a secret: the stored
+// configuration holds it with the password hidden (withHiddenPassword), and
+// the repository keeps the whole address in the key store.
 class M3uSource final : public IptvSource {
 public:
     M3uSource(QString id, QString name, QDateTime createdAt, QString urlOrPath, QString epgUrl = {});
@@ -102,6 +110,14 @@ public:
     const QString &urlOrPath() const { return m_urlOrPath; }
     const QString &epgUrl() const { return m_epgUrl; }
     bool hasEpgUrl() const { return !m_epgUrl.isNull(); }
+
+    // The panel account of the playlist address, else of the guide address;
+    // none when neither carries a password.
+    std::optional<AddressAccount> account() const;
+
+    // The same source with other addresses (the whole ones from the key
+    // store); a null epgUrl means none.
+    std::shared_ptr<const M3uSource> withAddresses(const QString &urlOrPath, const QString &epgUrl) const;
 
 private:
     QString m_urlOrPath;

@@ -13,6 +13,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <type_traits>
 
 namespace morvet {
 
@@ -90,17 +91,25 @@ MediaItem toItem(const CachedChannel &row) {
     return MediaItem(std::move(f));
 }
 
-using Credentials = QHash<QString, std::pair<QString, QString>>;
+using Credentials = QHash<QString, SourceRepository::StreamAccount>;
+
+bool holdsTemplate(const CachedChannel &row) {
+    return XtreamApi::isStreamTemplate(row.streamUrl) || (row.logoUrl && XtreamApi::isStreamTemplate(*row.logoUrl));
+}
 
 MediaItem toItem(const CachedChannel &row, const Credentials &credentials) {
-    if (!XtreamApi::isStreamTemplate(row.streamUrl))
+    if (!holdsTemplate(row))
         return toItem(row);
-    CachedChannel completed = row;
     const auto found = credentials.constFind(row.sourceId);
     // A template of a source that is gone (or has no password) stays
     // incomplete rather than guessing credentials.
-    if (found != credentials.constEnd())
-        completed.streamUrl = XtreamApi::completeStreamUrl(row.streamUrl, found->first, found->second);
+    if (found == credentials.constEnd())
+        return toItem(row);
+    CachedChannel completed = row;
+    completed.streamUrl = XtreamApi::completeStreamUrl(row.streamUrl, found->username, found->password);
+    // A panel's logos are its own texts, never templates.
+    if (row.logoUrl && found->logoTemplates)
+        completed.logoUrl = XtreamApi::completeStreamUrl(*row.logoUrl, found->username, found->password);
     return toItem(completed);
 }
 
@@ -168,6 +177,55 @@ QList<MediaItem> withCategoryNames(QList<MediaItem> live, QList<MediaItem> vod, 
 
 QString prefix() { return QLatin1Char('[') + AppConfig::instance().appName + QStringLiteral("] "); }
 
+struct M3uItems {
+    QList<MediaItem> items;
+    QList<SourceRepository::IdChange> idChanges;
+};
+
+// The entries of a playlist as catalogue items. With an account, the stream
+// and logo addresses that spell it become templates, and so do the ids that
+// hold such a stream address (an entry without "tvg-id"); the ids among
+// libraryIds that change are listed.
+M3uItems m3uItems(const QString &sourceId, const M3uParseResult &parsed, const std::optional<AddressAccount> &account,
+                  const QSet<QString> &libraryIds) {
+    M3uItems out{M3uParser::toMediaItems(sourceId, parsed), {}};
+    if (!account)
+        return out;
+    for (MediaItem &item : out.items) {
+        const MediaItem::Fields &f = item.fields();
+        QString streamUrl = XtreamApi::accountStreamTemplate(f.streamUrl, account->username, account->password);
+        QString logoUrl = XtreamApi::accountStreamTemplate(f.logoUrl, account->username, account->password);
+        const bool streamChanged = streamUrl != f.streamUrl;
+        if (!streamChanged && logoUrl == f.logoUrl)
+            continue;
+        MediaItem::Fields t = f;
+        t.streamUrl = std::move(streamUrl);
+        t.logoUrl = std::move(logoUrl);
+        if (streamChanged && t.streamId.contains(f.streamUrl)) {
+            t.streamId.replace(f.streamUrl, t.streamUrl);
+            t.id = MediaItem::makeId(sourceId, t.streamId);
+            if (libraryIds.contains(f.id))
+                out.idChanges.append({f.id, t.id, t.streamId});
+        }
+        item = MediaItem(std::move(t));
+    }
+    return out;
+}
+
+// Moves the library rows of one id to its new id (a row already under the
+// new id gives way).
+const QString kMoveStatements[] = {
+    QStringLiteral("UPDATE OR REPLACE favorites SET content_id = ? WHERE source_id = ? AND content_id = ?"),
+    QStringLiteral("UPDATE OR REPLACE watch_history SET content_id = ? WHERE source_id = ? AND content_id = ?"),
+    QStringLiteral("UPDATE watch_history SET parent_id = ? WHERE source_id = ? AND parent_id = ?"),
+    QStringLiteral("UPDATE OR REPLACE user_ratings SET content_id = ? WHERE source_id = ? AND content_id = ?"),
+    QStringLiteral("UPDATE user_ratings SET parent_id = ? WHERE source_id = ? AND parent_id = ?"),
+    QStringLiteral("UPDATE OR REPLACE watchlist_items SET content_id = ? WHERE source_id = ? AND content_id = ?"),
+    QStringLiteral("UPDATE OR REPLACE tmdb_overrides SET content_id = ? WHERE source_id = ? AND content_id = ?"),
+};
+const QString kMoveDetail =
+    QStringLiteral("UPDATE OR REPLACE cached_details SET id = ?, stream_id = ? WHERE source_id = ? AND id = ?");
+
 } // namespace
 
 SourceRepository::SourceRepository(AppDatabase &db, HttpClient &http, SecretStore &secrets)
@@ -182,6 +240,12 @@ QString SourceRepository::passwordKey(const QString &sourceId) {
     return QStringLiteral("source_password.") + sourceId;
 }
 
+QString SourceRepository::playlistUrlKey(const QString &sourceId) {
+    return QStringLiteral("source_playlist_url.") + sourceId;
+}
+
+QString SourceRepository::epgUrlKey(const QString &sourceId) { return QStringLiteral("source_epg_url.") + sourceId; }
+
 QCoro::Task<> SourceRepository::upsertSource(IptvSourcePtr source) {
     const std::weak_ptr<const bool> alive = m_alive;
     if (const auto *xtream = dynamic_cast<const XtreamSource *>(source.get())) {
@@ -189,6 +253,21 @@ QCoro::Task<> SourceRepository::upsertSource(IptvSourcePtr source) {
         auto write = m_secrets.write(key, xtream->password());
         co_await write;
         ensureAlive(alive);
+    }
+    if (const auto *m3u = dynamic_cast<const M3uSource *>(source.get())) {
+        // An address with a password is kept whole in the key store (one
+        // written with the password hidden has nothing to keep).
+        const std::pair<QString, QString> secretAddresses[] = {
+            {playlistUrlKey(m3u->id()), m3u->urlOrPath()},
+            {epgUrlKey(m3u->id()), m3u->epgUrl()},
+        };
+        for (const auto &[key, address] : secretAddresses) {
+            if (!addressAccount(address) || hasHiddenPassword(address))
+                continue;
+            auto write = m_secrets.write(key, address);
+            co_await write;
+            ensureAlive(alive);
+        }
     }
     SourcesCompanion row;
     row.id = source->id();
@@ -217,6 +296,27 @@ QCoro::Task<QList<IptvSourcePtr>> SourceRepository::listSources() {
             if (password)
                 source = xtream->withPassword(*password);
             // else: an older row's in-JSON password, moved at its next save
+        } else if (const auto *m3u = dynamic_cast<const M3uSource *>(source.get())) {
+            // A row written earlier holds the whole address; it is moved to
+            // the key store at its next save.
+            QString urlOrPath = m3u->urlOrPath();
+            QString epgUrl = m3u->epgUrl();
+            bool filled = false;
+            const std::pair<QString, QString *> secretAddresses[] = {{playlistUrlKey(m3u->id()), &urlOrPath},
+                                                                     {epgUrlKey(m3u->id()), &epgUrl}};
+            for (const auto &[key, address] : secretAddresses) {
+                if (!hasHiddenPassword(*address))
+                    continue;
+                auto read = m_secrets.read(key);
+                const std::optional<QString> whole = co_await read;
+                ensureAlive(alive);
+                if (whole) {
+                    *address = *whole;
+                    filled = true;
+                }
+            }
+            if (filled)
+                source = m3u->withAddresses(urlOrPath, epgUrl);
         }
         sources.append(std::move(source));
     }
@@ -242,9 +342,12 @@ QCoro::Task<> SourceRepository::deleteSource(QString id) {
     auto removal = m_db.transaction(block);
     co_await removal;
     ensureAlive(alive);
-    const QString key = passwordKey(id);
-    auto forget = m_secrets.remove(key);
-    co_await forget;
+    const QString keys[] = {passwordKey(id), playlistUrlKey(id), epgUrlKey(id)};
+    for (const QString &key : keys) {
+        auto forget = m_secrets.remove(key);
+        co_await forget;
+        ensureAlive(alive);
+    }
 }
 
 QCoro::Task<SourceLoadResult> SourceRepository::loadSource(IptvSourcePtr source) {
@@ -338,13 +441,17 @@ QCoro::Task<SourceLoadResult> SourceRepository::loadXtream(XtreamSource source) 
     co_return SourceLoadResult{};
 }
 
-QCoro::Task<QHash<QString, std::pair<QString, QString>>> SourceRepository::panelCredentials() {
+QCoro::Task<QHash<QString, SourceRepository::StreamAccount>> SourceRepository::streamCredentials() {
     auto listing = listSources();
     const QList<IptvSourcePtr> sources = co_await listing;
     Credentials credentials;
     for (const IptvSourcePtr &source : sources) {
-        if (const auto *xtream = dynamic_cast<const XtreamSource *>(source.get()))
-            credentials.insert(xtream->id(), {xtream->username(), xtream->password()});
+        if (const auto *xtream = dynamic_cast<const XtreamSource *>(source.get())) {
+            credentials.insert(xtream->id(), {xtream->username(), xtream->password(), false});
+        } else if (const auto *m3u = dynamic_cast<const M3uSource *>(source.get())) {
+            if (const std::optional<AddressAccount> account = m3u->account())
+                credentials.insert(m3u->id(), {account->username, account->password, true});
+        }
     }
     co_return credentials;
 }
@@ -391,15 +498,60 @@ QCoro::Task<SourceLoadResult> SourceRepository::loadM3u(const M3uSource &source)
     auto load = M3uPlaylistLoader::load(source.urlOrPath(), std::move(fetch));
     const M3uParseResult parsed = co_await load;
     ensureAlive(alive);
-    QFuture<QList<MediaItem>> mapping = QtConcurrent::run(&M3uParser::toMediaItems, sourceId, parsed);
-    QList<MediaItem> items = co_await mapping;
+    const std::optional<AddressAccount> account = source.account();
+    QSet<QString> inLibrary;
+    if (account) {
+        auto reading = libraryIds(sourceId);
+        inLibrary = co_await reading;
+        ensureAlive(alive);
+    }
+    QFuture<M3uItems> mapping = QtConcurrent::run(&m3uItems, sourceId, parsed, account, inLibrary);
+    M3uItems mapped = co_await mapping;
+    mapping = QFuture<M3uItems>(); // the items' only holder is now `mapped`
     ensureAlive(alive);
-    auto cache = cacheItems(sourceId, std::move(items));
+    auto cache = replaceItems(sourceId, std::move(mapped.items), std::move(mapped.idChanges));
     co_await cache;
     co_return SourceLoadResult{};
 }
 
+QCoro::Task<QSet<QString>> SourceRepository::libraryIds(QString sourceId) {
+    QSet<QString> ids;
+    auto add = [&ids](const auto &rows, auto contentId, auto parentId) {
+        for (const auto &row : rows) {
+            ids.insert(row.*contentId);
+            if constexpr (!std::is_same_v<decltype(parentId), std::nullptr_t>) {
+                if (row.*parentId)
+                    ids.insert(*(row.*parentId));
+            }
+        }
+    };
+    auto favoritesQuery = m_db.select(eq(&Favorite::sourceId, sourceId));
+    const std::vector<Favorite> favorites = co_await favoritesQuery;
+    add(favorites, &Favorite::contentId, nullptr);
+    auto historyQuery = m_db.select(eq(&WatchHistoryData::sourceId, sourceId));
+    const std::vector<WatchHistoryData> history = co_await historyQuery;
+    add(history, &WatchHistoryData::contentId, &WatchHistoryData::parentId);
+    auto detailsQuery = m_db.select(eq(&CachedDetail::sourceId, sourceId));
+    const std::vector<CachedDetail> details = co_await detailsQuery;
+    add(details, &CachedDetail::id, nullptr);
+    auto ratingsQuery = m_db.select(eq(&UserRatingRow::sourceId, sourceId));
+    const std::vector<UserRatingRow> ratings = co_await ratingsQuery;
+    add(ratings, &UserRatingRow::contentId, &UserRatingRow::parentId);
+    auto watchlistQuery = m_db.select(eq(&WatchlistItem::sourceId, sourceId));
+    const std::vector<WatchlistItem> watchlistEntries = co_await watchlistQuery;
+    add(watchlistEntries, &WatchlistItem::contentId, nullptr);
+    auto overridesQuery = m_db.select(eq(&TmdbOverrideRow::sourceId, sourceId));
+    const std::vector<TmdbOverrideRow> overrides = co_await overridesQuery;
+    add(overrides, &TmdbOverrideRow::contentId, nullptr);
+    co_return ids;
+}
+
 QCoro::Task<> SourceRepository::cacheItems(QString sourceId, QList<MediaItem> items) {
+    auto replacing = replaceItems(std::move(sourceId), std::move(items), {});
+    co_await replacing;
+}
+
+QCoro::Task<> SourceRepository::replaceItems(QString sourceId, QList<MediaItem> items, QList<IdChange> idChanges) {
     const std::weak_ptr<const bool> alive = m_alive;
     const bool cleanUp = !items.isEmpty();
     // Mapped on a worker; the items are released there too.
@@ -415,11 +567,19 @@ QCoro::Task<> SourceRepository::cacheItems(QString sourceId, QList<MediaItem> it
     const std::shared_ptr<Rows> mapped = co_await mapping;
     Rows rows = std::move(*mapped);
     ensureAlive(alive);
-    auto block = [&sourceId, &rows, cleanUp](Transaction &tx) -> QCoro::Task<> {
+    auto block = [&sourceId, &rows, &idChanges, cleanUp](Transaction &tx) -> QCoro::Task<> {
         auto removeOld = tx.deleteWhere(eq(&CachedChannel::sourceId, sourceId));
         co_await removeOld;
         auto insertNew = tx.insertAllOrReplace(std::move(rows));
         co_await insertNew;
+        for (const IdChange &change : idChanges) {
+            for (const QString &sql : kMoveStatements) {
+                auto move = tx.customStatement(sql, {change.to, sourceId, change.from});
+                co_await move;
+            }
+            auto moveDetail = tx.customStatement(kMoveDetail, {change.to, change.streamId, sourceId, change.from});
+            co_await moveDetail;
+        }
         if (!cleanUp)
             co_return;
         for (const QString *sql : {&kCleanDetails, &kCleanFavorites, &kCleanHistory}) {
@@ -443,10 +603,8 @@ QCoro::Task<QList<MediaItem>> SourceRepository::cachedItems(std::optional<MediaK
              (kind ? mediaKindName(*kind) : QStringLiteral("null")) + QStringLiteral(" -> ") +
              QString::number(rows.size()) + QStringLiteral(" rows"));
     Credentials credentials;
-    const bool anyTemplate = std::any_of(rows.begin(), rows.end(),
-                                         [](const CachedChannel &row) { return XtreamApi::isStreamTemplate(row.streamUrl); });
-    if (anyTemplate) {
-        auto reading = panelCredentials();
+    if (std::any_of(rows.begin(), rows.end(), &holdsTemplate)) {
+        auto reading = streamCredentials();
         credentials = co_await reading;
     }
     QFuture<QList<MediaItem>> mapping =
@@ -462,9 +620,9 @@ QCoro::Task<std::optional<MediaItem>> SourceRepository::cachedItem(QString id) {
     ensureAlive(alive);
     if (!row)
         co_return std::nullopt;
-    if (!XtreamApi::isStreamTemplate(row->streamUrl))
+    if (!holdsTemplate(*row))
         co_return toItem(*row);
-    auto reading = panelCredentials();
+    auto reading = streamCredentials();
     const Credentials credentials = co_await reading;
     co_return toItem(*row, credentials);
 }

@@ -3,9 +3,13 @@
 // The sources, their catalogue (cached_channels) and the detail cache
 // (cached_details). Every read goes to the database; nothing is kept in
 // memory. Panel passwords live in the key store, one entry per source
-// (passwordKey); the repository is the only writer of those entries. The
-// catalogue stores panel stream addresses as credential-free templates
-// (XtreamApi::streamTemplate); reads complete them from the key store.
+// (passwordKey); so do M3U playlist and guide addresses that carry a
+// password (playlistUrlKey, epgUrlKey), whose stored configuration holds
+// them with the password hidden. The repository is the only writer of those
+// entries. The catalogue stores panel stream addresses as credential-free
+// templates (XtreamApi::streamTemplate), and the addresses of a playlist
+// that spell its account likewise (XtreamApi::accountStreamTemplate); reads
+// complete them from the key store.
 
 #include "core/utils/app_error.h"
 #include "features/sources/iptv_source.h"
@@ -17,6 +21,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <QCoroTask>
@@ -49,6 +54,10 @@ public:
 
     // The key-store entry that holds a panel source's password.
     static QString passwordKey(const QString &sourceId);
+    // The key-store entries that hold an M3U source's whole playlist address
+    // and guide address, when they carry a password.
+    static QString playlistUrlKey(const QString &sourceId);
+    static QString epgUrlKey(const QString &sourceId);
 
     // Sources.
     QCoro::Task<> upsertSource(IptvSourcePtr source);
@@ -84,14 +93,33 @@ public:
     // for the loaders and the benchmark.
     QCoro::Task<> cacheItems(QString sourceId, QList<MediaItem> items);
 
+    // A catalogue id that changed because the stream address inside it became
+    // a template; the library rows under the old id move to the new one.
+    struct IdChange {
+        QString from;
+        QString to;
+        QString streamId; // of the new id
+    };
+
+    // The account that completes a source's stored templates.
+    struct StreamAccount {
+        QString username;
+        QString password;
+        bool logoTemplates = false; // a playlist's logos may be templates too
+    };
+
 private:
+    QCoro::Task<> replaceItems(QString sourceId, QList<MediaItem> items, QList<IdChange> idChanges);
+    // The ids that the source's favourites, history, details, ratings,
+    // watchlist entries and manual matches refer to.
+    QCoro::Task<QSet<QString>> libraryIds(QString sourceId);
     QCoro::Task<SourceLoadResult> loadDirect(const DirectUrlSource &source);
     QCoro::Task<SourceLoadResult> loadM3u(const M3uSource &source);
     QCoro::Task<SourceLoadResult> loadXtream(XtreamSource source);
     QCoro::Task<QList<MediaCategory>> safeCats(XtreamSource source, MediaKind kind);
-    // User name and password of every panel source, by source id, for
-    // completing the stored stream templates.
-    QCoro::Task<QHash<QString, std::pair<QString, QString>>> panelCredentials();
+    // The account of every panel source and of every M3U source with one,
+    // by source id.
+    QCoro::Task<QHash<QString, StreamAccount>> streamCredentials();
 
     // Throws when the repository was destroyed while the caller waited
     // (a coroutine may outlive it at the end of the run).

@@ -1,6 +1,7 @@
 #include "features/sources/xtream_api.h"
 
 #include "core/state/clock.h"
+#include "features/sources/address_account.h"
 
 #include <QJsonDocument>
 #include <QUrl>
@@ -17,7 +18,14 @@ namespace morvet {
 
 namespace {
 
-const QString kCredentialToken = QStringLiteral("/{username}/{password}/");
+// Placeholders of a stream template. The plain ones are filled with the
+// percent-encoded credential, the ":raw" ones with the credential as it is
+// (for playlist addresses that spell it unencoded).
+const QString kUsernameToken = QStringLiteral("{username}");
+const QString kPasswordToken = QStringLiteral("{password}");
+const QString kRawUsernameToken = QStringLiteral("{username:raw}");
+const QString kRawPasswordToken = QStringLiteral("{password:raw}");
+const QString kCredentialToken = QLatin1Char('/') + kUsernameToken + QLatin1Char('/') + kPasswordToken + QLatin1Char('/');
 constexpr double kMaxTimestampMs = 8640000000000000.0;
 constexpr qint64 kSecondsLimit = 1000000000000LL;
 constexpr qint64 kFutureSlackMs = 2592000000LL; // 30 days
@@ -263,15 +271,138 @@ QString XtreamApi::streamTemplate(const QString &server, MediaKind kind, const Q
 }
 
 QString XtreamApi::completeStreamUrl(const QString &streamTemplate, const QString &username, const QString &password) {
-    const qsizetype at = streamTemplate.indexOf(kCredentialToken);
+    qsizetype at = streamTemplate.indexOf(u'{');
     if (at < 0)
         return streamTemplate;
-    QString out = streamTemplate;
-    out.replace(at, kCredentialToken.size(), credentialPart(username, password));
+    const QString encodedUsername = encoded(username);
+    const QString encodedPassword = encoded(password);
+    const std::pair<const QString *, const QString *> fills[] = {{&kUsernameToken, &encodedUsername},
+                                                                 {&kPasswordToken, &encodedPassword},
+                                                                 {&kRawUsernameToken, &username},
+                                                                 {&kRawPasswordToken, &password}};
+    const QStringView text(streamTemplate);
+    QString out;
+    out.reserve(text.size() + encodedUsername.size() + encodedPassword.size());
+    qsizetype pos = 0;
+    while (at >= 0) {
+        const auto fill = std::find_if(std::begin(fills), std::end(fills),
+                                       [rest = text.sliced(at)](const auto &f) { return rest.startsWith(*f.first); });
+        if (fill == std::end(fills)) {
+            at = streamTemplate.indexOf(u'{', at + 1);
+            continue;
+        }
+        out.append(text.sliced(pos, at - pos)).append(*fill->second);
+        pos = at + fill->first->size();
+        at = streamTemplate.indexOf(u'{', pos);
+    }
+    out.append(text.sliced(pos));
     return out;
 }
 
-bool XtreamApi::isStreamTemplate(const QString &text) { return text.contains(kCredentialToken); }
+bool XtreamApi::isStreamTemplate(const QString &text) {
+    return text.contains(kPasswordToken) || text.contains(kRawPasswordToken);
+}
+
+namespace {
+
+// Whether a piece of an address spells the credential (percent-decoded).
+bool spells(QStringView written, const QString &value) {
+    if (written.isEmpty())
+        return false;
+    return written.contains(u'%') ? decodedPart(written) == value : written == value;
+}
+
+// The placeholder for a piece that spells the credential: the raw one when
+// it is written unencoded where encoding would change it, else the plain one
+// (which gives the canonical percent-encoding back).
+const QString &placeholderFor(QStringView written, const QString &value, bool isPassword) {
+    const bool raw = written == value && written != encoded(value);
+    if (isPassword)
+        return raw ? kRawPasswordToken : kPasswordToken;
+    return raw ? kRawUsernameToken : kUsernameToken;
+}
+
+} // namespace
+
+QString XtreamApi::accountStreamTemplate(const QString &written, const QString &username, const QString &password) {
+    if (password.isEmpty() || written.isEmpty())
+        return written;
+    // Most addresses of a playlist (logos, other hosts) cannot spell it.
+    if (!written.contains(u'%') && !written.contains(u'{') && !written.contains(password))
+        return written;
+    // A "{" of the address itself is encoded, so that completing fills only
+    // the placeholders made here.
+    const QString address = written.contains(u'{') ? QString(written).replace(u'{', QLatin1StringView("%7B")) : written;
+    const QStringView text(address);
+    const AddressSpans spans = splitAddress(text);
+    struct Cut {
+        qsizetype begin;
+        qsizetype end;
+        const QString *placeholder;
+    };
+    QList<Cut> passwordCuts;
+    QList<Cut> usernameCuts;
+    auto cut = [&](qsizetype begin, qsizetype end, bool isPassword) {
+        const QStringView written = text.sliced(begin, end - begin);
+        const Cut c{begin, end, &placeholderFor(written, isPassword ? password : username, isPassword)};
+        (isPassword ? passwordCuts : usernameCuts).append(c);
+    };
+
+    // "scheme://user:password@host"
+    if (spans.hasUserInfo) {
+        const QStringView info = text.sliced(spans.userInfoBegin, spans.userInfoEnd - spans.userInfoBegin);
+        const qsizetype colon = info.indexOf(u':');
+        if (colon >= 0 && spells(info.sliced(colon + 1), password)) {
+            cut(spans.userInfoBegin + colon + 1, spans.userInfoEnd, true);
+            if (!username.isEmpty() && spells(info.first(colon), username))
+                cut(spans.userInfoBegin, spans.userInfoBegin + colon, false);
+        }
+    }
+    // ".../<user>/<password>/..."
+    if (!username.isEmpty()) {
+        QList<std::pair<qsizetype, qsizetype>> segments;
+        for (qsizetype begin = spans.pathBegin; begin < spans.pathEnd;) {
+            qsizetype end = text.sliced(begin, spans.pathEnd - begin).indexOf(u'/');
+            end = end < 0 ? spans.pathEnd : begin + end;
+            segments.append({begin, end});
+            begin = end + 1;
+        }
+        for (qsizetype i = 0; i + 1 < segments.size(); ++i) {
+            const auto [userBegin, userEnd] = segments[i];
+            const auto [passBegin, passEnd] = segments[i + 1];
+            if (spells(text.sliced(userBegin, userEnd - userBegin), username) &&
+                spells(text.sliced(passBegin, passEnd - passBegin), password)) {
+                cut(userBegin, userEnd, false);
+                cut(passBegin, passEnd, true);
+                ++i;
+            }
+        }
+    }
+    // "?username=<user>&password=<password>"
+    for (const QueryItem &item : queryItems(text, spans)) {
+        const QStringView key = text.sliced(item.keyBegin, item.keyEnd - item.keyBegin);
+        const QStringView value = text.sliced(item.valueBegin, item.valueEnd - item.valueBegin);
+        if (key.compare(QLatin1StringView("password"), Qt::CaseInsensitive) == 0 && spells(value, password))
+            cut(item.valueBegin, item.valueEnd, true);
+        else if (!username.isEmpty() && key.compare(QLatin1StringView("username"), Qt::CaseInsensitive) == 0 &&
+                 spells(value, username))
+            cut(item.valueBegin, item.valueEnd, false);
+    }
+
+    if (passwordCuts.isEmpty())
+        return address;
+    QList<Cut> cuts = passwordCuts + usernameCuts;
+    std::sort(cuts.begin(), cuts.end(), [](const Cut &a, const Cut &b) { return a.begin < b.begin; });
+    QString out;
+    out.reserve(address.size());
+    qsizetype pos = 0;
+    for (const Cut &c : cuts) {
+        out.append(text.sliced(pos, c.begin - pos)).append(*c.placeholder);
+        pos = c.end;
+    }
+    out.append(text.sliced(pos));
+    return out;
+}
 
 QString XtreamApi::guideUrl(const QString &server, const QString &username, const QString &password) {
     return serverBase(server) + QStringLiteral("/xmltv.php?username=") + encoded(username) +

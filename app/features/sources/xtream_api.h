@@ -61,7 +61,8 @@ struct XtreamAccountInfo {
 //             a template into the complete address when it is read.
 //
 // For every input, completeStreamUrl(streamTemplate(...), user, pass) ==
-// streamUrl(...).
+// streamUrl(...). Playlist addresses of a panel account are stored the same
+// way (accountStreamTemplate).
 enum class StreamAddresses { Complete, Template };
 
 // The client of an Xtream-style panel: category, channel, movie and series
@@ -114,10 +115,25 @@ public:
                              MediaKind kind, const QString &streamId, const QString &extension = {});
     static QString streamTemplate(const QString &server, MediaKind kind, const QString &streamId,
                                   const QString &extension = {});
-    // A template completed with the credentials; any other text (a complete
-    // address, an M3U address) is returned unchanged.
+    // A template completed with the credentials: "{username}" and
+    // "{password}" become the percent-encoded credentials, "{username:raw}"
+    // and "{password:raw}" the credentials as they are. A text without
+    // placeholders (a complete address) is returned unchanged.
     static QString completeStreamUrl(const QString &streamTemplate, const QString &username, const QString &password);
+    // True when the text holds a password placeholder.
     static bool isStreamTemplate(const QString &text);
+    // Any address of a playlist made for this account (an M3U from the
+    // panel's get.php) as a template: where it spells the user name and
+    // password, percent-decoded, as two path segments ".../<user>/<pass>/...",
+    // as "username" / "password" query values (keys in any letter case) or
+    // in its user info, those become placeholders. A user name is replaced
+    // only next to a replaced password. Completing the template with the same
+    // account gives the address back (a credential spelled in an unusual
+    // percent-encoding comes back in the canonical one), except that a "{"
+    // of the address comes back as "%7B". An address that does not spell the
+    // password is returned unchanged but for that "{"; with an empty
+    // password every address is returned unchanged.
+    static QString accountStreamTemplate(const QString &address, const QString &username, const QString &password);
 
     // "<server>/xmltv.php?username=<user>&password=<pass>", both encoded as
     // query components.

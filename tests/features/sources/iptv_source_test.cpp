@@ -101,3 +101,56 @@ TEST(IptvSource, NewIdIsARandomUuidVersion4) {
     EXPECT_TRUE(uuid4.match(a).hasMatch()) << a.toStdString();
     EXPECT_NE(a, IptvSource::newId());
 }
+
+TEST(IptvSource, M3uAddressesWithAPasswordAreStoredWithThePasswordHidden) {
+    struct Case {
+        const char *urlOrPath;
+        const char *epgUrl; // nullptr: none
+        const char *stored;
+    };
+    const Case cases[] = {
+        {"http://p.example/get.php?username=bob&password=S3c%23t&type=m3u_plus", nullptr,
+         R"({"urlOrPath":"http://p.example/get.php?username=bob&password=***&type=m3u_plus"})"},
+        {"http://bob:S3c%23t@p.example/list.m3u", "http://p.example/xmltv.php?username=bob&PASSWORD=S3c%23t",
+         R"({"urlOrPath":"http://bob:***@p.example/list.m3u","epgUrl":"http://p.example/xmltv.php?username=bob&PASSWORD=***"})"},
+        {"/home/a/list.m3u", "http://g.example/epg.xml?password=x&password=y#top",
+         R"({"urlOrPath":"/home/a/list.m3u","epgUrl":"http://g.example/epg.xml?password=***&password=***#top"})"},
+        // No password: stored exactly as written.
+        {"http://p.example/get.php?username=bob&password=&type=m3u", "http://token@g.example/epg.xml",
+         R"({"urlOrPath":"http://p.example/get.php?username=bob&password=&type=m3u","epgUrl":"http://token@g.example/epg.xml"})"},
+        {"http://p.example/a b.m3u?user=bob&pass=x", "", R"({"urlOrPath":"http://p.example/a b.m3u?user=bob&pass=x","epgUrl":""})"},
+    };
+    for (const Case &c : cases) {
+        const M3uSource source("m1", "List", kCreated, c.urlOrPath, c.epgUrl ? QString(c.epgUrl) : QString());
+        const QString stored = source.configJsonString();
+        EXPECT_EQ(stored.toStdString(), c.stored);
+        // The stored form is still a readable row.
+        const IptvSourcePtr back = IptvSource::fromRow(row("m3u", stored));
+        EXPECT_EQ(back->configJsonString().toStdString(), stored.toStdString());
+    }
+}
+
+TEST(IptvSource, TheAccountOfAnM3uSourceComesFromItsPlaylistElseItsGuideAddress) {
+    struct Case {
+        const char *urlOrPath;
+        const char *epgUrl;
+        std::optional<std::pair<QString, QString>> account;
+    };
+    const Case cases[] = {
+        {"http://p/get.php?username=b%20ob&password=p%40ss&type=m3u", "http://p/xmltv.php?username=x&password=y",
+         std::pair<QString, QString>{"b ob", "p@ss"}},
+        {"http://bob:pw@p/list.m3u", nullptr, std::pair<QString, QString>{"bob", "pw"}},
+        {"/home/a/list.m3u", "http://p/xmltv.php?username=g&password=gp", std::pair<QString, QString>{"g", "gp"}},
+        {"http://p/list.m3u?password=solo", nullptr, std::pair<QString, QString>{"", "solo"}},
+        {"http://bob@p/list.m3u?username=bob", "http://p/epg.xml", std::nullopt},
+    };
+    for (const Case &c : cases) {
+        const M3uSource source("m1", "List", kCreated, c.urlOrPath, c.epgUrl ? QString(c.epgUrl) : QString());
+        const std::optional<AddressAccount> account = source.account();
+        ASSERT_EQ(account.has_value(), c.account.has_value()) << c.urlOrPath;
+        if (account) {
+            EXPECT_EQ(account->username.toStdString(), c.account->first.toStdString()) << c.urlOrPath;
+            EXPECT_EQ(account->password.toStdString(), c.account->second.toStdString()) << c.urlOrPath;
+        }
+    }
+}

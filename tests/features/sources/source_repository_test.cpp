@@ -6,6 +6,7 @@
 
 #include "features/library/library_fixture.h"
 #include "support/fake_xtream_panel.h"
+#include "support/log_capture.h"
 #include "support/test_http_server.h"
 
 #include <QDirIterator>
@@ -42,6 +43,46 @@ QByteArray playlist(const QStringList &names) {
                 n.toUtf8() + ".ts\n";
     return text;
 }
+
+QString encoded(const QString &text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); }
+
+// A panel's playlist behind "get.php", served only for the right account,
+// whose stream lines spell that account in every way a panel writes it.
+struct PlaylistPanel {
+    QString password;
+    test::TestHttpServer server;
+    bool drop = false;
+
+    explicit PlaylistPanel(QString pw) : password(std::move(pw)) {
+        server.route("/get.php", [this](const test::TestRequest &request) {
+            if (drop)
+                return test::TestResponse::failing(test::TestResponse::Fault::Drop);
+            if (request.queryValue("username") != "bob" || request.queryValue("password") != password)
+                return test::TestResponse::text("denied", 403);
+            return test::TestResponse::text(body().toUtf8());
+        });
+    }
+    QString address() const {
+        return server.baseUrl() + "/get.php?username=bob&password=" + encoded(password) + "&type=m3u_plus";
+    }
+    QString guide() const { return server.baseUrl() + "/xmltv.php?username=bob&password=" + encoded(password); }
+    // The stream lines, in playlist order; the second entry has no tvg-id, so
+    // its address is its stream id.
+    QStringList streams() const {
+        const QString account = "/bob/" + encoded(password) + "/";
+        return {server.baseUrl() + "/live" + account + "1.ts", server.baseUrl() + account + "2",
+                server.baseUrl() + "/movie" + account + "3.mkv",
+                server.baseUrl() + "/play.php?username=bob&password=" + encoded(password) + "&stream=4",
+                "http://cdn.example/5.ts"};
+    }
+    QString logo() const { return server.baseUrl() + "/images/bob/" + encoded(password) + "/2.png"; }
+    QString body() const {
+        const QStringList s = streams();
+        return "#EXTM3U\n#EXTINF:-1 tvg-id=\"one\" tvg-logo=\"http://img.example/1.png\",One\n" + s[0] +
+               "\n#EXTINF:-1 tvg-logo=\"" + logo() + "\",Two\n" + s[1] + "\n#EXTINF:-1 tvg-id=\"three\",Three\n" + s[2] +
+               "\n#EXTINF:-1 tvg-id=\"four\",Four\n" + s[3] + "\n#EXTINF:-1 tvg-id=\"five\",Five\n" + s[4] + "\n";
+    }
+};
 
 class SourceRepositoryTest : public morvet::test::LibraryTest {
 protected:
@@ -389,21 +430,179 @@ TEST_F(SourceRepositoryTest, RemovalKeepsRatingsWatchlistsOverridesAndTheGuide) 
 }
 
 TEST_F(SourceRepositoryTest, NoFileHoldsThePassword) {
+    test::LogCapture log;
     const QString password = QStringLiteral("Pw-7c1e#unique");
     auto panel = std::make_shared<XtreamSource>("p1", "Panel", kT0, "http://panel.example", "user", password);
     await(repo().upsertSource(panel));
     await(repo().upsertSource(panel)); // also through the update path
     EXPECT_EQ(await(repo().listSources()).size(), 1);
+
+    // A panel's M3U playlist and guide, and a playlist with the account in
+    // its user info; both loaded, with stream lines that carry the account.
+    PlaylistPanel playlist(QStringLiteral("M3u-Pw#9!z"));
+    const QStringList streams = playlist.streams();
+    auto m3u = std::make_shared<M3uSource>("m1", "List", kT0.addSecs(1), playlist.address(), playlist.guide());
+    const QString userInfoPassword = QStringLiteral("Ui-Pw@4");
+    const QString userInfoHost = "eve:" + encoded(userInfoPassword) + "@127.0.0.1:" + QString::number(playlist.server.port());
+    const QString userInfoStream = "http://" + userInfoHost + "/live/7.ts";
+    playlist.server.route("/list.m3u", test::TestResponse::text("#EXTM3U\n#EXTINF:-1,Seven\n" + userInfoStream.toUtf8() + "\n"));
+    auto userInfo = std::make_shared<M3uSource>("m2", "Other", kT0.addSecs(2), "http://" + userInfoHost + "/list.m3u");
+    // A favourite and a rating saved under the id the entry without tvg-id
+    // had before its address was stored as a template.
+    const QString oldId = "m1|" + streams[1];
+    await(db().insertOrUpdate(FavoritesCompanion{.contentId = oldId, .sourceId = QStringLiteral("m1"), .addedAt = kT0}));
+    await(db().insert(UserRatingsCompanion{.contentId = oldId, .sourceId = QStringLiteral("m1"), .score = 9.0, .ratedAt = kT0}));
+    for (const auto &source : {m3u, userInfo}) {
+        await(repo().upsertSource(source));
+        await(repo().upsertSource(source));
+        await(repo().loadSource(source));
+    }
+    playlist.drop = true;
+    try {
+        await(repo().loadSource(m3u));
+        ADD_FAILURE() << "a dropped playlist request must fail";
+    } catch (const AppError &e) {
+        EXPECT_FALSE(e.message().contains(encoded(playlist.password))) << e.message().toStdString();
+    }
+
+    // The channels still play: every address comes back whole.
+    QList<MediaItem> items;
+    QStringList played;
+    for (const MediaItem &i : await(repo().cachedItems())) {
+        if (i.sourceId() == "m1")
+            items << i;
+        else if (i.sourceId() == "m2")
+            played.prepend(i.streamUrl()); // taken out of the interleaving
+    }
+    EXPECT_EQ(played, QStringList{userInfoStream});
+    played.clear();
+    for (const MediaItem &i : items)
+        played << i.streamUrl();
+    EXPECT_EQ(played.join('\n').toStdString(), streams.join('\n').toStdString());
+    ASSERT_EQ(items.size(), 5);
+    EXPECT_EQ(items[0].logoUrl(), "http://img.example/1.png");
+    EXPECT_EQ(items[1].logoUrl().toStdString(), playlist.logo().toStdString());
+    const QString newId = "m1|" + playlist.server.baseUrl() + "/{username}/{password}/2";
+    EXPECT_EQ(items[1].id().toStdString(), newId.toStdString());
+    EXPECT_EQ(await(repo().cachedItem(newId))->streamUrl().toStdString(), streams[1].toStdString());
+    EXPECT_EQ(favoriteIds(), QStringList{newId});
+    EXPECT_EQ(await(db().select<UserRatingRow>()).at(0).contentId.toStdString(), newId.toStdString());
+    const QList<IptvSourcePtr> listed = await(repo().listSources());
+    ASSERT_EQ(listed.size(), 3);
+    EXPECT_EQ(static_cast<const M3uSource &>(*listed[1]).urlOrPath(), playlist.address());
+    EXPECT_EQ(static_cast<const M3uSource &>(*listed[1]).epgUrl(), playlist.guide());
+    EXPECT_EQ(static_cast<const M3uSource &>(*listed[2]).urlOrPath(), userInfo->urlOrPath());
     await(db().close());
 
+    QList<QByteArray> secrets;
+    for (const QString &p : {password, playlist.password, userInfoPassword})
+        secrets << p.toUtf8() << encoded(p).toUtf8();
     int scanned = 0;
     QDirIterator files(m_dir.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (files.hasNext()) {
         const QString path = files.next();
         ++scanned;
-        EXPECT_FALSE(readFile(path).contains(password.toUtf8())) << path.toStdString();
+        const QByteArray bytes = readFile(path);
+        for (const QByteArray &secret : secrets)
+            EXPECT_FALSE(bytes.contains(secret)) << path.toStdString() << " holds " << secret.toStdString();
     }
     EXPECT_GE(scanned, 1);
+    for (const QString &line : log.lines()) {
+        for (const QByteArray &secret : secrets)
+            EXPECT_FALSE(line.toUtf8().contains(secret)) << line.toStdString();
+    }
+}
+
+TEST_F(SourceRepositoryTest, M3uAddressesWithAPasswordLiveInTheKeyStore) {
+    struct Case {
+        const char *id;
+        const char *urlOrPath;
+        const char *epgUrl; // nullptr: none
+        bool playlistInKeyStore;
+        bool guideInKeyStore;
+    };
+    const Case cases[] = {
+        {"get", "http://p.example/get.php?username=bob&password=Pw%23x&type=m3u", nullptr, true, false},
+        {"guide", "/home/a/list.m3u", "http://p.example/xmltv.php?username=bob&password=Pw%23x", false, true},
+        {"userinfo", "http://bob:Pw%23x@p.example/list.m3u", "http://bob:Pw%23x@p.example/epg.xml", true, true},
+        {"plain", "http://lists.example/a.m3u?username=bob", "http://guide.example/epg.xml", false, false},
+    };
+    for (const Case &c : cases) {
+        const auto source =
+            std::make_shared<M3uSource>(c.id, "List", kT0, c.urlOrPath, c.epgUrl ? QString(c.epgUrl) : QString());
+        await(repo().upsertSource(source));
+        const auto row = await(db().selectOne(eq(&Source::id, QString(c.id))));
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->configJson, source->configJsonString()) << c.id;
+        EXPECT_FALSE(row->configJson.contains("Pw")) << c.id;
+        EXPECT_EQ(secrets().contents().value(SourceRepository::playlistUrlKey(c.id)),
+                  c.playlistInKeyStore ? c.urlOrPath : QString())
+            << c.id;
+        EXPECT_EQ(secrets().contents().value(SourceRepository::epgUrlKey(c.id)),
+                  c.guideInKeyStore ? c.epgUrl : QString())
+            << c.id;
+    }
+    // An address without a password is stored exactly as before.
+    EXPECT_EQ(await(db().selectOne(eq(&Source::id, QStringLiteral("plain"))))->configJson,
+              R"({"urlOrPath":"http://lists.example/a.m3u?username=bob","epgUrl":"http://guide.example/epg.xml"})");
+
+    const QList<IptvSourcePtr> listed = await(repo().listSources());
+    ASSERT_EQ(listed.size(), 4);
+    for (const IptvSourcePtr &source : listed) {
+        const Case &c = *std::find_if(std::begin(cases), std::end(cases), [&](const Case &k) { return source->id() == k.id; });
+        const auto &m3u = static_cast<const M3uSource &>(*source);
+        EXPECT_EQ(m3u.urlOrPath(), c.urlOrPath);
+        EXPECT_EQ(m3u.epgUrl(), c.epgUrl ? QString(c.epgUrl) : QString());
+    }
+
+    for (const Case &c : cases)
+        await(repo().deleteSource(c.id));
+    EXPECT_TRUE(secrets().contents().isEmpty());
+    EXPECT_TRUE(await(repo().listSources()).isEmpty());
+}
+
+TEST_F(SourceRepositoryTest, AnOlderM3uRowWithTheWholeAddressIsReadAndMovedAtTheNextSave) {
+    const QString url = QStringLiteral("http://p.example/get.php?username=bob&password=old-pw&type=m3u");
+    const QString guide = QStringLiteral("http://p.example/xmltv.php?username=bob&password=old-pw");
+    await(db().insert(SourcesCompanion{.id = QStringLiteral("old"),
+                                       .name = QStringLiteral("Old list"),
+                                       .type = QStringLiteral("m3u"),
+                                       .configJson = R"({"urlOrPath":")" + url + R"(","epgUrl":")" + guide + R"("})",
+                                       .createdAt = kT0}));
+    QList<IptvSourcePtr> listed = await(repo().listSources());
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_EQ(static_cast<const M3uSource &>(*listed[0]).urlOrPath(), url);
+    EXPECT_EQ(static_cast<const M3uSource &>(*listed[0]).epgUrl(), guide);
+
+    await(repo().upsertSource(listed[0]));
+    EXPECT_EQ(secrets().contents().value(SourceRepository::playlistUrlKey("old")), url);
+    EXPECT_EQ(secrets().contents().value(SourceRepository::epgUrlKey("old")), guide);
+    EXPECT_EQ(await(db().selectOne(eq(&Source::id, QStringLiteral("old"))))->configJson,
+              R"({"urlOrPath":"http://p.example/get.php?username=bob&password=***&type=m3u",)"
+              R"("epgUrl":"http://p.example/xmltv.php?username=bob&password=***"})");
+    listed = await(repo().listSources());
+    EXPECT_EQ(static_cast<const M3uSource &>(*listed[0]).urlOrPath(), url);
+    EXPECT_EQ(static_cast<const M3uSource &>(*listed[0]).epgUrl(), guide);
+}
+
+TEST_F(SourceRepositoryTest, WithoutAKeyStoreAnM3uAddressWithAPasswordIsNotSaved) {
+    secrets().setFailing(true);
+    auto plain = std::make_shared<M3uSource>("plain", "List", kT0, "http://lists.example/a.m3u");
+    await(repo().upsertSource(plain)); // needs no key store
+    for (const auto &[url, guide] : {std::pair<QString, QString>{"http://p.example/get.php?username=bob&password=Pw9", {}},
+                                     std::pair<QString, QString>{"/a.m3u", "http://bob:Pw9@p.example/epg.xml"}}) {
+        auto source = std::make_shared<M3uSource>("m", "List", kT0, url, guide);
+        try {
+            await(repo().upsertSource(source));
+            ADD_FAILURE() << "saved without a key store: " << url.toStdString();
+        } catch (const SecretStoreError &e) {
+            EXPECT_TRUE(e.message().contains("key store")) << e.message().toStdString();
+            EXPECT_FALSE(e.message().contains("Pw9")) << e.message().toStdString();
+        }
+    }
+    const QList<IptvSourcePtr> listed = await(repo().listSources());
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_EQ(listed[0]->id(), "plain");
 }
 
 // A small panel: each action answers from a table that a test can change.

@@ -369,6 +369,40 @@ TEST_F(XtreamApiTest, TemplatesHoldNoCredentialsAndCompleteToTheStreamAddress) {
         EXPECT_TRUE(XtreamApi::isStreamTemplate(e.streamUrl)) << e.streamUrl.toStdString();
 }
 
+TEST(XtreamAddresses, PlaylistAddressesOfAnAccountBecomeTemplates) {
+    struct Case {
+        const char *address;
+        const char *templated;
+        const char *completed = nullptr; // nullptr: the address itself
+    };
+    // The account bob / "p@ss+1".
+    const Case cases[] = {
+        {"http://h:8080/live/bob/p%40ss%2B1/1.ts", "http://h:8080/live/{username}/{password}/1.ts"},
+        {"http://h/bob/p@ss+1/2", "http://h/{username}/{password:raw}/2"},
+        {"http://h/movie/bob/p%40ss%2b1/3.mkv", "http://h/movie/{username}/{password}/3.mkv",
+         "http://h/movie/bob/p%40ss%2B1/3.mkv"},
+        {"http://h/play?Username=bob&password=p%40ss%2B1&id=4#t", "http://h/play?Username={username}&password={password}&id=4#t"},
+        {"rtmp://bob:p%40ss%2B1@h/live/5", "rtmp://{username}:{password}@h/live/5"},
+        {"http://h/live/x/bob/p%40ss%2B1", "http://h/live/x/{username}/{password}"},
+        // Nothing that spells the account's password is left alone.
+        {"http://cdn.example/6.ts", "http://cdn.example/6.ts"},
+        {"http://h/live/bob/other/7.ts", "http://h/live/bob/other/7.ts"},
+        {"http://h/live/alice/p%40ss%2B1/8.ts", "http://h/live/alice/p%40ss%2B1/8.ts"},
+        {"http://h/x?username=bob&password=p", "http://h/x?username=bob&password=p"},
+        {"http://bob@h/9.ts", "http://bob@h/9.ts"},
+        // A "{" of the playlist never becomes a placeholder.
+        {"http://h/{password}/bob/p%40ss%2B1/10.ts", "http://h/%7Bpassword}/{username}/{password}/10.ts",
+         "http://h/%7Bpassword}/bob/p%40ss%2B1/10.ts"},
+    };
+    for (const Case &c : cases) {
+        const QString t = XtreamApi::accountStreamTemplate(c.address, "bob", "p@ss+1");
+        EXPECT_EQ(t.toStdString(), c.templated);
+        EXPECT_EQ(XtreamApi::completeStreamUrl(t, "bob", "p@ss+1").toStdString(), c.completed ? c.completed : c.address);
+        EXPECT_EQ(XtreamApi::isStreamTemplate(t), QString(c.templated).contains("{password")) << c.address;
+    }
+    EXPECT_EQ(XtreamApi::accountStreamTemplate("http://h/bob//1.ts", "bob", ""), "http://h/bob//1.ts");
+}
+
 TEST_F(XtreamApiTest, EmptyListsAreNotErrors) {
     for (const QByteArray &body : {QByteArray("[]"), QByteArray("{}"), QByteArray(" [ ] \n")}) {
         panel.setBody("get_live_streams", body);
