@@ -4,11 +4,14 @@
 #include "features/sources/media_item.h"
 
 #include <QAbstractListModel>
+#include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QQmlEngine>
 #include <QString>
+#include <QStringList>
 
+#include <memory>
 #include <vector>
 
 namespace morvet {
@@ -44,6 +47,7 @@ public:
     using Rows = QList<qint32>;
 
     explicit MediaListModel(QObject *parent = nullptr);
+    ~MediaListModel() override;
 
     // Shows every item of the snapshot, in its order.
     void setItems(MediaItemList items);
@@ -55,8 +59,10 @@ public:
 
     // The favourite marks and the progress by content identifier. Only the
     // rows whose value changed are announced (dataChanged on that role),
-    // found through a lookup from identifier to row, so a toggle on a list
-    // of 150,000 costs one lookup.
+    // found through a lookup from identifier to position, so a toggle on a
+    // list of 150,000 costs one lookup. A big snapshot's lookup is built on a
+    // worker when the snapshot comes; a change before it is done is announced
+    // for the role over all rows in one signal.
     void setFavourites(FavoriteSet favourites);
     void setProgress(QHash<QString, double> progress);
 
@@ -82,11 +88,15 @@ Q_SIGNALS:
     void countChanged();
 
 private:
+    class IdLookup;
+
     void show(MediaItemList items, Rows rows, bool filtered);
     qint32 positionAt(int row) const { return m_filtered ? m_rows.at(row) : row; }
-    // Announces a change of role on every row that shows the item with that
-    // identifier.
-    void changed(const QString &id, int role);
+    // Takes the worker's lookup when it is done (builds it here for a small
+    // snapshot); false while the worker is still at it.
+    bool idLookupReady();
+    // Announces a change of role on every row that shows one of the items.
+    void announce(const QStringList &ids, int role);
 
     MediaItemList m_items;
     Rows m_rows;
@@ -94,14 +104,13 @@ private:
     FavoriteSet m_favourites;
     QHash<QString, double> m_progress;
 
-    // Built on the first per-item change after a new snapshot or filter.
-    // Position + 1 of the first item with an identifier (0: none), the next
-    // position with the same identifier (only when some identifier repeats),
-    // and the row of each position while filtered (-1: not shown).
-    QHash<QString, qint32> m_firstOfId;
-    std::vector<qint32> m_nextOfId;
+    // Positions by identifier for the snapshot (none until needed), and its
+    // build on a worker; the row of each position while filtered (-1: not
+    // shown), built on the first need after a filter change.
+    std::shared_ptr<const IdLookup> m_idLookup;
+    QFuture<std::shared_ptr<const IdLookup>> m_idLookupOnWorker;
+    bool m_idLookupStarted = false;
     std::vector<qint32> m_rowOf;
-    bool m_idLookupBuilt = false;
     bool m_rowLookupBuilt = false;
 };
 

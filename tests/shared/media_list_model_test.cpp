@@ -8,7 +8,10 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QSemaphore>
 #include <QSignalSpy>
+#include <QThreadPool>
+#include <QtConcurrent>
 
 #include <gtest/gtest.h>
 
@@ -194,6 +197,7 @@ TEST(MediaListModel, FavouriteAndProgressChangesTouchOnlyTheirRows) {
     test::ModelTester tester(&model);
     const MediaItemList &snapshot = bigSnapshot();
     model.setItems(snapshot, evenRows(snapshot.size())); // position p shows in row p / 2
+    QThreadPool::globalInstance()->waitForDone();        // the identifier lookup is built on a worker
     QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
     const int favourite = model.roleNames().key("favourite");
     const int progress = model.roleNames().key("progress");
@@ -230,6 +234,29 @@ TEST(MediaListModel, FavouriteAndProgressChangesTouchOnlyTheirRows) {
     EXPECT_EQ(announced(changes), (QList<std::pair<int, QList<int>>>{{149'998, {favourite}}}));
     model.setFavourites({});
     EXPECT_EQ(announced(changes), (QList<std::pair<int, QList<int>>>{{1001, {favourite}}, {4, {favourite}}}));
+}
+
+TEST(MediaListModel, BeforeTheLookupIsBuiltAChangeCoversEveryRowOnce) {
+    // Every worker busy: the lookup of the new snapshot waits for one.
+    QSemaphore hold;
+    const int workers = QThreadPool::globalInstance()->maxThreadCount();
+    for (int i = 0; i < workers; ++i)
+        (void)QtConcurrent::run([&hold] { hold.acquire(); });
+    MediaListModel model;
+    test::ModelTester tester(&model);
+    model.setItems(bigSnapshot());
+    QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+    model.setFavourites(favourites({id(3), id(4)}));
+    ASSERT_EQ(changes.count(), 1);
+    EXPECT_EQ(changes.at(0).at(0).value<QModelIndex>().row(), 0);
+    EXPECT_EQ(changes.at(0).at(1).value<QModelIndex>().row(), kBig - 1);
+    EXPECT_EQ(role(model, 4, "favourite"), true);
+
+    hold.release(workers);
+    QThreadPool::globalInstance()->waitForDone();
+    changes.clear();
+    model.setFavourites(favourites({id(3)}));
+    EXPECT_EQ(announced(changes), (QList<std::pair<int, QList<int>>>{{4, {model.roleNames().key("favourite")}}}));
 }
 
 TEST(MediaListModel, AnIdentifierShownTwiceChangesBothRows) {
