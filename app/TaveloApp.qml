@@ -33,16 +33,16 @@ Item {
         router: root.router
         versionLine: root.app.versionLine
         appName: root.app.appName
-        visible: root.router.shellPages.length > 0
+        visible: root.router.shellStack.count > 0
     }
 
     // "/player" and any other full-screen route, above the shell.
     RouteStack {
         anchors.fill: parent
         router: root.router
-        pages: root.router.overlayPages
+        pages: root.router.overlayStack
         fullScreen: true
-        visible: root.router.overlayPages.length > 0
+        visible: root.router.overlayStack.count > 0
     }
 
     ErrorDialogHost {

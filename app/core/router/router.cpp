@@ -1,7 +1,7 @@
 #include "core/router/router.h"
 
+#include "core/l10n/locale_notifier.h"
 #include "core/state/app_scope.h"
-#include "features/player/player_args.h"
 
 #include <QTimer>
 #include <QUrl>
@@ -36,39 +36,60 @@ QStringList segmentsOf(const QString &path) {
     return parts;
 }
 
+QHash<QString, RouteExtraReader> &extraReaders() {
+    static QHash<QString, RouteExtraReader> readers;
+    return readers;
+}
+
+bool isSet(const QVariant &extra) { return extra.isValid() && !extra.isNull(); }
+
 } // namespace
 
 Router::Router(NavThrottle &throttle, QObject *parent) : QObject(parent), m_throttle(throttle) {
     m_stack.append(makeEntry(kStartLocation, {}));
+    stackWasChanged();
 }
 
 Router::~Router() = default;
 
 const QList<RouteDef> &Router::routes() {
+    // A screen that lands names its page file here.
     static const QList<RouteDef> table = {
-        {QStringLiteral("/home"), QStringLiteral("home"), true, {}},
-        {QStringLiteral("/live"), QStringLiteral("live"), true, {}},
-        {QStringLiteral("/movies"), QStringLiteral("movies"), true, {}},
-        {QStringLiteral("/series"), QStringLiteral("series"), true, {}},
-        {QStringLiteral("/library"), QStringLiteral("library"), true, {}},
-        {QStringLiteral("/continue"), QStringLiteral("continue"), true, {}},
-        {QStringLiteral("/history"), QStringLiteral("history"), true, {}},
-        {QStringLiteral("/ratings"), QStringLiteral("ratings"), true, {}},
-        {QStringLiteral("/watchlists"), QStringLiteral("watchlists"), true, {}},
-        {QStringLiteral("/watchlists/:id"), QStringLiteral("watchlist-detail"), true, QStringLiteral("/watchlists")},
-        {QStringLiteral("/sources"), QStringLiteral("sources"), true, {}},
-        {QStringLiteral("/sources/add"), QStringLiteral("sources-add"), true, QStringLiteral("/sources")},
-        {QStringLiteral("/sources/subtitle-style"), QStringLiteral("subtitle-style"), true, QStringLiteral("/sources")},
-        {QStringLiteral("/search"), QStringLiteral("search"), true, {}},
-        {QStringLiteral("/settings"), QStringLiteral("settings"), true, {}},
-        {QStringLiteral("/profile"), QStringLiteral("profile"), true, {}},
-        {QStringLiteral("/movie/:sourceId/:id"), QStringLiteral("movie-detail"), true, {}},
-        {QStringLiteral("/series/:sourceId/:id"), QStringLiteral("series-detail"), true, {}},
-        {QStringLiteral("/person/:name"), QStringLiteral("person-detail"), true, {}},
-        {QStringLiteral("/tag/:tagType/:tag"), QStringLiteral("tag-browse"), true, {}},
-        {QStringLiteral("/player"), QStringLiteral("player"), false, {}},
+        {.pattern = "/home", .name = "home", .labelKey = trKey("nav.home"), .navItem = "home"},
+        {.pattern = "/live", .name = "live", .labelKey = trKey("nav.live"), .navItem = "live"},
+        {.pattern = "/movies", .name = "movies", .labelKey = trKey("nav.movies"), .navItem = "movies"},
+        {.pattern = "/series", .name = "series", .labelKey = trKey("nav.series"), .navItem = "series"},
+        {.pattern = "/library", .name = "library", .labelKey = trKey("nav.favorites"), .navItem = "library"},
+        {.pattern = "/continue", .name = "continue", .labelKey = trKey("nav.continueWatching"), .navItem = "continue"},
+        {.pattern = "/history", .name = "history", .labelKey = trKey("nav.history"), .navItem = "history"},
+        {.pattern = "/ratings", .name = "ratings", .labelKey = trKey("nav.myRatings"), .navItem = "ratings"},
+        {.pattern = "/watchlists", .name = "watchlists", .labelKey = trKey("nav.watchlists"), .navItem = "watchlists"},
+        {.pattern = "/watchlists/:id", .name = "watchlist-detail", .parent = "/watchlists", .navItem = "watchlists"},
+        {.pattern = "/sources", .name = "sources"},
+        {.pattern = "/sources/add", .name = "sources-add", .parent = "/sources"},
+        {.pattern = "/sources/subtitle-style", .name = "subtitle-style", .parent = "/sources"},
+        {.pattern = "/search", .name = "search", .labelKey = trKey("nav.search"), .navItem = "search"},
+        {.pattern = "/settings", .name = "settings", .labelKey = trKey("nav.settings"), .navItem = "settings"},
+        {.pattern = "/profile", .name = "profile", .labelKey = trKey("nav.profile"), .navItem = "profile"},
+        {.pattern = "/movie/:sourceId/:id", .name = "movie-detail", .navItem = "movies"},
+        {.pattern = "/series/:sourceId/:id", .name = "series-detail", .navItem = "series"},
+        {.pattern = "/person/:name", .name = "person-detail", .navItem = "movies"},
+        {.pattern = "/tag/:tagType/:tag", .name = "tag-browse", .navItem = "movies"},
+        {.pattern = "/player", .name = "player", .inShell = false, .page = "shared/widgets/PlayerRoutePage.qml"},
     };
     return table;
+}
+
+const RouteDef *Router::route(const QString &name) {
+    for (const RouteDef &route : routes()) {
+        if (route.name == name)
+            return &route;
+    }
+    return nullptr;
+}
+
+void Router::setExtraReader(const QString &routeName, RouteExtraReader reader) {
+    extraReaders().insert(routeName, std::move(reader));
 }
 
 std::optional<RouteMatch> Router::match(const QString &location) {
@@ -133,9 +154,10 @@ RouteEntry Router::makeEntry(const QString &location, const QVariant &extra) {
     entry.extra = extra;
     if (!entry.match) {
         entry.error = QStringLiteral("no route for ") + location;
-    } else if (entry.match->name == QStringLiteral("player") && extra.isValid() && !extra.isNull() &&
-               extra.metaType() != QMetaType::fromType<PlayerArgs>()) {
-        entry.error = QStringLiteral("\"/player\" expects PlayerArgs, got ") + QString::fromUtf8(extra.typeName());
+    } else if (isSet(extra)) {
+        const auto reader = extraReaders().constFind(entry.match->name);
+        if (reader != extraReaders().constEnd() && reader->check)
+            entry.error = reader->check(extra);
     }
     return entry;
 }
@@ -166,7 +188,7 @@ void Router::go(const QString &location, const QVariant &extra) {
     const QList<RouteEntry> old = std::exchange(m_stack, std::move(next));
     for (const RouteEntry &entry : old)
         finish(entry.key, QVariant());
-    Q_EMIT stackChanged();
+    stackWasChanged();
 }
 
 QCoro::Task<QVariant> Router::push(QString location, QVariant extra) {
@@ -175,7 +197,7 @@ QCoro::Task<QVariant> Router::push(QString location, QVariant extra) {
     auto *waiter = new Waiter(this);
     m_waiters.insert(key, waiter);
     m_stack.append(std::move(entry));
-    Q_EMIT stackChanged();
+    stackWasChanged();
     const QVariant result = co_await qCoro(waiter, &Waiter::done);
     co_return result;
 }
@@ -200,10 +222,20 @@ void Router::pop(const QVariant &result) {
         return; // the last page stays
     const RouteEntry top = m_stack.takeLast();
     finish(top.key, result);
-    Q_EMIT stackChanged();
+    stackWasChanged();
 }
 
 QString Router::location() const { return m_stack.isEmpty() ? QString() : m_stack.last().location; }
+
+void Router::stackWasChanged() {
+    QList<QVariantMap> shell;
+    QList<QVariantMap> overlay;
+    for (const RouteEntry &entry : std::as_const(m_stack))
+        (!entry.match || entry.match->inShell ? shell : overlay).append(describe(entry));
+    m_shellStack.setPages(std::move(shell));
+    m_overlayStack.setPages(std::move(overlay));
+    Q_EMIT stackChanged();
+}
 
 QVariantMap Router::describe(const RouteEntry &entry) {
     QVariantMap page;
@@ -211,40 +243,45 @@ QVariantMap Router::describe(const RouteEntry &entry) {
     page.insert(QStringLiteral("location"), entry.location);
     page.insert(QStringLiteral("error"), entry.error);
     page.insert(QStringLiteral("found"), entry.match.has_value());
-    page.insert(QStringLiteral("hasExtra"), entry.extra.isValid() && !entry.extra.isNull());
-    if (entry.match) {
-        page.insert(QStringLiteral("name"), entry.match->name);
-        page.insert(QStringLiteral("path"), entry.match->path);
-        QVariantMap params;
-        for (auto it = entry.match->params.begin(); it != entry.match->params.end(); ++it)
-            params.insert(it.key(), it.value());
-        QVariantMap query;
-        for (auto it = entry.match->query.begin(); it != entry.match->query.end(); ++it)
-            query.insert(it.key(), it.value());
-        page.insert(QStringLiteral("params"), params);
-        page.insert(QStringLiteral("query"), query);
+    page.insert(QStringLiteral("hasExtra"), isSet(entry.extra));
+    page.insert(QStringLiteral("extra"), entry.extra);
+    if (!entry.match)
+        return page;
+    page.insert(QStringLiteral("name"), entry.match->name);
+    page.insert(QStringLiteral("path"), entry.match->path);
+    QVariantMap params;
+    for (auto it = entry.match->params.begin(); it != entry.match->params.end(); ++it)
+        params.insert(it.key(), it.value());
+    QVariantMap query;
+    for (auto it = entry.match->query.begin(); it != entry.match->query.end(); ++it)
+        query.insert(it.key(), it.value());
+    page.insert(QStringLiteral("params"), params);
+    page.insert(QStringLiteral("query"), query);
+    if (const RouteDef *route = Router::route(entry.match->name)) {
+        page.insert(QStringLiteral("view"),
+                    route->page.isEmpty() ? QString() : QStringLiteral("qrc:/qt/qml/Morvet/") + route->page);
+        page.insert(QStringLiteral("labelKey"), route->labelKey);
     }
-    if (entry.extra.metaType() == QMetaType::fromType<PlayerArgs>()) {
-        const PlayerArgs args = entry.extra.value<PlayerArgs>();
-        page.insert(QStringLiteral("playerTitle"), args.title);
-    }
+    const auto reader = extraReaders().constFind(entry.match->name);
+    if (isSet(entry.extra) && entry.error.isEmpty() && reader != extraReaders().constEnd() && reader->describe)
+        page.insert(reader->describe(entry.extra));
     return page;
 }
 
-QVariantList Router::shellPages() const {
-    QVariantList pages;
+QList<RouteEntry> Router::shellPages() const {
+    QList<RouteEntry> pages;
     for (const RouteEntry &entry : m_stack) {
         if (!entry.match || entry.match->inShell)
-            pages.append(describe(entry));
+            pages.append(entry);
     }
     return pages;
 }
 
-QVariantList Router::overlayPages() const {
-    QVariantList pages;
+QList<RouteEntry> Router::overlayPages() const {
+    QList<RouteEntry> pages;
     for (const RouteEntry &entry : m_stack) {
         if (entry.match && !entry.match->inShell)
-            pages.append(describe(entry));
+            pages.append(entry);
     }
     return pages;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/router/nav_throttle.h"
+#include "core/router/route_stack_model.h"
 
 #include <QList>
 #include <QMap>
@@ -13,17 +14,42 @@
 
 #include <QCoroTask>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 namespace morvet {
 
-// One entry of the route table.
+// One entry of the route table: where a route is, which page shows it and
+// which navigation item it belongs to. Everything that depends on a route
+// (the page a location loads, the placeholder's title, the shell's
+// selection) reads it from here.
 struct RouteDef {
     QString pattern; // "/watchlists/:id"
     QString name;    // "watchlist-detail"
     bool inShell = true;
     QString parent;  // pattern of the parent route, empty for top-level routes
+    // The page's QML file in the Morvet module ("features/home/HomePage.qml");
+    // empty while the screen is not built, and a placeholder stands in.
+    QString page;
+    // Translation key of the route's label in the navigation, which is also
+    // its placeholder's title; empty for routes that are no destination.
+    QString labelKey;
+    // Name of the route whose navigation item this route selects in the
+    // shell (a destination names itself); empty when it selects none.
+    QString navItem;
+};
+
+// How a route takes the extra value it is opened with. The router holds an
+// extra as an opaque value; the feature that owns the route's page tells the
+// router what it accepts (the player's "/player" takes its PlayerArgs), so the
+// router never sees the type. Readers are set while the library loads.
+struct RouteExtraReader {
+    // Why the page cannot take this extra, empty when it can. Asked only for
+    // an extra that is set.
+    std::function<QString(const QVariant &extra)> check;
+    // What the page's description shows of the extra (see describe()).
+    std::function<QVariantMap(const QVariant &extra)> describe;
 };
 
 // A location resolved against the route table.
@@ -53,14 +79,15 @@ struct RouteEntry {
 
 // The application's router: the route table, a stack of pages and go / push /
 // pop. All screens but "/player" live inside the shell; "/player" is shown
-// over the whole window. QML mirrors the stack in StackViews.
+// over the whole window. QML follows the two sides of the stack through
+// their models (shellStack, overlayStack) in StackViews.
 class Router : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The router is provided by the application")
     Q_PROPERTY(QString location READ location NOTIFY stackChanged)
-    Q_PROPERTY(QVariantList shellPages READ shellPages NOTIFY stackChanged)
-    Q_PROPERTY(QVariantList overlayPages READ overlayPages NOTIFY stackChanged)
+    Q_PROPERTY(morvet::RouteStackModel *shellStack READ shellStack CONSTANT)
+    Q_PROPERTY(morvet::RouteStackModel *overlayStack READ overlayStack CONSTANT)
     Q_PROPERTY(bool canPop READ canPop NOTIFY stackChanged)
 public:
     static inline const QString kStartLocation = QStringLiteral("/home");
@@ -70,6 +97,12 @@ public:
 
     // The route table, shell routes in declaration order, "/player" last.
     static const QList<RouteDef> &routes();
+    // The entry of the route with that name, or null.
+    static const RouteDef *route(const QString &name);
+
+    // Sets how the route of that name takes its extra value (see
+    // RouteExtraReader). Without a reader a route takes any extra.
+    static void setExtraReader(const QString &routeName, RouteExtraReader reader);
 
     // Resolves a location; none when no route matches.
     static std::optional<RouteMatch> match(const QString &location);
@@ -91,11 +124,18 @@ public:
 
     QString location() const;
     const QList<RouteEntry> &stack() const { return m_stack; }
-    QVariantList shellPages() const;
-    QVariantList overlayPages() const;
+    // The pages shown inside the shell (an unknown location's error page
+    // too) and over the whole window, bottom first.
+    QList<RouteEntry> shellPages() const;
+    QList<RouteEntry> overlayPages() const;
+    RouteStackModel *shellStack() { return &m_shellStack; }
+    RouteStackModel *overlayStack() { return &m_overlayStack; }
     bool canPop() const { return m_stack.size() > 1; }
 
-    // A page of the stack as QML sees it.
+    // A page of the stack as QML sees it: key, location, error, found,
+    // hasExtra and extra (opaque); for a known route also name, path, params,
+    // query, view (the page's QML file, empty for a placeholder), labelKey and
+    // what the route's extra reader adds.
     static QVariantMap describe(const RouteEntry &entry);
 
 Q_SIGNALS:
@@ -105,9 +145,12 @@ private:
     class Waiter;
     RouteEntry makeEntry(const QString &location, const QVariant &extra);
     void finish(int key, const QVariant &result);
+    void stackWasChanged();
 
     NavThrottle &m_throttle;
     QList<RouteEntry> m_stack;
+    RouteStackModel m_shellStack;
+    RouteStackModel m_overlayStack;
     QMap<int, QPointer<Waiter>> m_waiters;
     int m_nextKey = 1;
 };

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QExplicitlySharedDataPointer>
+#include <QList>
 #include <QMetaType>
 #include <QSharedData>
 #include <QString>
@@ -89,6 +90,9 @@ private:
     };
     QExplicitlySharedDataPointer<const Data> d;
 };
+
+// A catalogue list. Implicitly shared: passing or holding one copies nothing.
+using MediaItemList = QList<MediaItem>;
 
 } // namespace morvet
 

@@ -39,7 +39,6 @@ struct LibraryItemsArgs {
     bool operator==(const LibraryItemsArgs &) const = default;
 };
 
-using MediaItemList = QList<MediaItem>;
 using DetailsById = QHash<QString, MediaDetail>;
 using AlternateTitlesById = QHash<QString, AlternateTitles>;
 

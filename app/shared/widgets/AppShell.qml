@@ -10,13 +10,10 @@ Item {
     property string versionLine: ""
     property string appName: ""
 
-    readonly property var pages: router ? router.shellPages : []
-    readonly property string shellLocation: pages.length > 0 ? pages[pages.length - 1].location : ""
-
     ShellModel {
         id: model
         width: shell.width
-        location: shell.shellLocation
+        location: shell.router ? shell.router.shellStack.topLocation : ""
     }
 
     SideRail {
@@ -27,11 +24,11 @@ Item {
         anchors.bottom: parent.bottom
         anchors.left: parent.left
         width: model.wide ? 220 : 0
-        items: model.items
-        selectedIndex: model.railIndex
+        items: model.railItems
+        footerItems: model.railFooter
         versionLine: shell.versionLine
         appName: shell.appName
-        onSelected: (index) => shell.router.go(model.items[index].route)
+        onPicked: (route) => shell.router.go(route)
     }
 
     RouteStack {
@@ -41,7 +38,7 @@ Item {
         anchors.right: parent.right
         anchors.bottom: model.wide ? parent.bottom : bar.top
         router: shell.router
-        pages: shell.pages
+        pages: shell.router ? shell.router.shellStack : null
         clip: true
     }
 
@@ -53,17 +50,15 @@ Item {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         height: model.wide ? 0 : implicitHeight
-        items: model.primaryItems
-        moreLabel: model.moreLabel
-        selectedIndex: model.barIndex
-        onSelected: (index) => shell.router.go(model.primaryItems[index].route)
+        items: model.barItems
+        onPicked: (route) => shell.router.go(route)
         onMoreRequested: moreSheet.open()
     }
 
     MoreSheet {
         id: moreSheet
         objectName: "moreSheet"
-        entries: model.moreItems
+        entries: model.sheetItems
         onPicked: (route) => shell.router.go(route)
     }
 }

@@ -6,10 +6,8 @@ import Morvet
 // destinations and "more".
 Rectangle {
     id: bar
-    property var items: []
-    property string moreLabel: ""
-    property int selectedIndex: 0
-    signal selected(int index)
+    property NavItemsModel items
+    signal picked(string route)
     signal moreRequested()
 
     implicitHeight: 64
@@ -28,14 +26,17 @@ Rectangle {
         spacing: 0
 
         Repeater {
-            model: bar.items.length + 1
+            model: bar.items
             delegate: Item {
                 id: cell
                 objectName: "bar:" + index
                 required property int index
-                readonly property bool isMore: index === bar.items.length
-                readonly property bool active: index === bar.selectedIndex
-                readonly property color tint: active ? Theme.accent : Theme.muted
+                required property string label
+                required property string icon
+                required property string route
+                required property bool selected
+                required property bool more
+                readonly property color tint: selected ? Theme.accent : Theme.muted
                 Layout.fillWidth: true
                 Layout.fillHeight: true
 
@@ -45,17 +46,17 @@ Rectangle {
                     Text {
                         textFormat: Text.PlainText
                         anchors.horizontalCenter: parent.horizontalCenter
-                        text: cell.isMore ? "\ue5d3" : bar.items[cell.index].icon
+                        text: cell.icon
                         font.family: Theme.iconFamily
                         font.pixelSize: 24
                         color: cell.tint
                     }
                     Text {
                         anchors.horizontalCenter: parent.horizontalCenter
-                        text: cell.isMore ? bar.moreLabel : bar.items[cell.index].label
+                        text: cell.label
                         textFormat: Text.PlainText
                         font.pixelSize: 12
-                        font.weight: cell.active ? Font.DemiBold : Font.Normal
+                        font.weight: cell.selected ? Font.DemiBold : Font.Normal
                         color: cell.tint
                         elide: Text.ElideRight
                         width: Math.min(implicitWidth, cell.width - 8)
@@ -66,7 +67,7 @@ Rectangle {
                 MouseArea {
                     anchors.fill: parent
                     cursorShape: Qt.PointingHandCursor
-                    onClicked: cell.isMore ? bar.moreRequested() : bar.selected(cell.index)
+                    onClicked: cell.more ? bar.moreRequested() : bar.picked(cell.route)
                 }
             }
         }

@@ -6,7 +6,7 @@ import Morvet
 // The "more" sheet of the bottom bar: the destinations that are not primary.
 Popup {
     id: sheet
-    property var entries: []
+    property NavItemsModel entries
     signal picked(string route)
 
     parent: Overlay.overlay
@@ -40,8 +40,11 @@ Popup {
         implicitHeight: contentHeight
         model: sheet.entries
         delegate: Rectangle {
-            required property var modelData
-            objectName: "more:" + modelData.route
+            id: entry
+            required property string label
+            required property string icon
+            required property string route
+            objectName: "more:" + route
             width: ListView.view.width
             height: 52
             color: rowMouse.containsMouse ? Qt.rgba(1, 1, 1, 0.04) : "transparent"
@@ -52,14 +55,14 @@ Popup {
                 spacing: 16
                 Text {
                     textFormat: Text.PlainText
-                    text: modelData.icon
+                    text: entry.icon
                     font.family: Theme.iconFamily
                     font.pixelSize: 24
                     color: "white"
                     anchors.verticalCenter: parent.verticalCenter
                 }
                 Text {
-                    text: modelData.label
+                    text: entry.label
                     textFormat: Text.PlainText
                     font.pixelSize: 15
                     color: "white"
@@ -72,7 +75,7 @@ Popup {
                 hoverEnabled: true
                 cursorShape: Qt.PointingHandCursor
                 onClicked: {
-                    const route = modelData.route
+                    const route = entry.route
                     sheet.close()
                     sheet.picked(route)
                 }

@@ -11,12 +11,6 @@ Rectangle {
 
     readonly property var params: page.params || ({})
     readonly property var query: page.query || ({})
-    readonly property var navTitles: ({
-        "home": "nav.home", "live": "nav.live", "movies": "nav.movies", "series": "nav.series",
-        "search": "nav.search", "library": "nav.favorites", "ratings": "nav.myRatings",
-        "watchlists": "nav.watchlists", "continue": "nav.continueWatching", "history": "nav.history",
-        "settings": "nav.settings", "profile": "nav.profile"
-    })
 
     color: Theme.background
 
@@ -29,8 +23,7 @@ Rectangle {
         spacing: 12
 
         Text {
-            text: placeholder.navTitles[placeholder.page.name] ? Tr.tr(placeholder.navTitles[placeholder.page.name])
-                                                                 : (placeholder.page.name || "")
+            text: placeholder.page.labelKey ? Tr.tr(placeholder.page.labelKey) : (placeholder.page.name || "")
             textFormat: Text.PlainText
             color: Theme.text
             font.pixelSize: 32

@@ -4,9 +4,11 @@ import Morvet
 // One destination of the side rail.
 Rectangle {
     id: entry
-    objectName: "rail:" + (item.route || "")
-    property var item: ({})
-    property bool selected: false
+    objectName: "rail:" + route
+    required property string label
+    required property string icon
+    required property string route
+    required property bool selected
     readonly property bool hovered: mouse.containsMouse
     readonly property color tint: selected ? Theme.accent : "white"
     signal tapped()
@@ -39,8 +41,8 @@ Rectangle {
         }
         Text {
             textFormat: Text.PlainText
-            id: icon
-            text: entry.item.icon || ""
+            id: glyph
+            text: entry.icon
             font.family: Theme.iconFamily
             font.pixelSize: 22
             color: entry.tint
@@ -48,14 +50,14 @@ Rectangle {
         }
         Item { width: 14; height: 1 }
         Text {
-            text: entry.item.label || ""
+            text: entry.label
             textFormat: Text.PlainText
             font.pixelSize: 14
             font.weight: entry.selected ? Font.Bold : Font.Medium
             color: entry.tint
             elide: Text.ElideRight
             maximumLineCount: 1
-            width: row.width - bar.width - 11 - icon.width - 14
+            width: row.width - bar.width - 11 - glyph.width - 14
             anchors.verticalCenter: parent.verticalCenter
         }
     }

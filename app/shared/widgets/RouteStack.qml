@@ -2,12 +2,13 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Morvet
 
-// A StackView that mirrors a list of router pages: pages that stay keep
-// their views (and state); the rest are popped, pushed or replaced.
+// A StackView that follows one side of the router's page stack: pages that
+// stay keep their views (and state); when the model says which bottom pages
+// stayed, the rest are popped, pushed or replaced.
 StackView {
     id: view
     property Router router
-    property var pages: []
+    property RouteStackModel pages
     // Full-screen routes ("/player") animate a little slower and scale up.
     property bool fullScreen: false
 
@@ -15,31 +16,40 @@ StackView {
     readonly property int reverseMs: fullScreen ? 220 : 180
     readonly property real startScale: fullScreen ? 0.97 : 1.02
 
-    onPagesChanged: sync()
-    Component.onCompleted: sync()
+    property bool ready: false
+    Component.onCompleted: {
+        ready = true
+        follow(0)
+    }
+    onPagesChanged: if (ready) follow(0)
 
-    function keyAt(i) {
-        const item = view.get(i, StackView.DontLoad)
-        return item ? item.pageKey : -1
+    Connections {
+        target: view.pages
+        function onMoved(kept) { view.follow(kept) }
     }
 
-    function sync() {
-        let same = 0
-        while (same < view.depth && same < pages.length && keyAt(same) === pages[same].key)
-            ++same
-        if (same === view.depth && same === pages.length)
+    function pageAt(i) {
+        return { page: view.pages.get(i), router: view.router }
+    }
+
+    // The pages from kept on changed: take the views above kept - 1 away and
+    // push the new ones (replacing the bottom one when nothing stayed, so
+    // that it animates as a new page).
+    function follow(kept) {
+        if (!view.pages)
             return
-        if (same === 0 && view.depth > 0 && pages.length > 0) {
-            view.replace(null, pageComponent, { page: pages[0], router: view.router })
-            same = 1
-        } else if (same < view.depth) {
-            if (same === 0)
+        let next = kept
+        if (kept === 0 && view.depth > 0 && view.pages.count > 0) {
+            view.replace(null, pageComponent, pageAt(0))
+            next = 1
+        } else if (kept < view.depth) {
+            if (kept === 0)
                 view.clear(StackView.PopTransition)
             else
-                view.pop(view.get(same - 1, StackView.DontLoad))
+                view.pop(view.get(kept - 1, StackView.DontLoad))
         }
-        for (let i = same; i < pages.length; ++i)
-            view.push(pageComponent, { page: pages[i], router: view.router })
+        for (let i = next; i < view.pages.count; ++i)
+            view.push(pageComponent, pageAt(i))
     }
 
     Component {

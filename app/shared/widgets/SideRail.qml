@@ -6,11 +6,11 @@ import Morvet
 // the version line, a divider and the profile at the bottom.
 Rectangle {
     id: rail
-    property var items: []
-    property int selectedIndex: 0
+    property NavItemsModel items
+    property NavItemsModel footerItems
     property string versionLine: ""
     property string appName: ""
-    signal selected(int index)
+    signal picked(string route)
 
     color: "#0B0B0F"
 
@@ -36,13 +36,10 @@ Rectangle {
         }
 
         Repeater {
-            model: rail.items.filter((item) => item.route !== "/profile")
+            model: rail.items
             delegate: RailEntry {
-                required property var modelData
                 Layout.fillWidth: true
-                item: modelData
-                selected: modelData.index === rail.selectedIndex
-                onTapped: rail.selected(modelData.index)
+                onTapped: rail.picked(route)
             }
         }
 
@@ -70,13 +67,10 @@ Rectangle {
         }
 
         Repeater {
-            model: rail.items.filter((item) => item.route === "/profile")
+            model: rail.footerItems
             delegate: RailEntry {
-                required property var modelData
                 Layout.fillWidth: true
-                item: modelData
-                selected: modelData.index === rail.selectedIndex
-                onTapped: rail.selected(modelData.index)
+                onTapped: rail.picked(route)
             }
         }
 

@@ -1,6 +1,7 @@
 #include "shared/widgets/shell_model.h"
 
 #include "core/l10n/locale_notifier.h"
+#include "core/router/router.h"
 
 namespace morvet {
 
@@ -15,6 +16,36 @@ bool isUnder(const QString &location, const QString &route) {
     return location == route || location.startsWith(route + QLatin1Char('/'));
 }
 
+// The part of a route's pattern before its first parameter ("/movie" of
+// "/movie/:sourceId/:id").
+QString fixedPartOf(const QString &pattern) {
+    const qsizetype colon = pattern.indexOf(QStringLiteral("/:"));
+    return colon < 0 ? pattern : pattern.left(colon);
+}
+
+// The destination (its location) whose navigation item a location selects,
+// as the route table says; a location that no route takes belongs to the
+// first route whose fixed part it equals or continues ("/live/x" to
+// "/live"). Empty when it selects none.
+QString destinationOf(const QString &location) {
+    const RouteDef *route = nullptr;
+    if (const std::optional<RouteMatch> found = Router::match(location)) {
+        route = Router::route(found->name);
+    } else {
+        const QString path = pathOf(location);
+        for (const RouteDef &candidate : Router::routes()) {
+            if (isUnder(path, fixedPartOf(candidate.pattern))) {
+                route = &candidate;
+                break;
+            }
+        }
+    }
+    if (!route || route->navItem.isEmpty())
+        return {};
+    const RouteDef *item = Router::route(route->navItem);
+    return item ? item->pattern : QString();
+}
+
 QVariantMap toMap(const ShellModel::ResolvedNavItem &item, int index) {
     return QVariantMap{{QStringLiteral("label"), item.label},
                        {QStringLiteral("icon"), item.icon},
@@ -23,60 +54,75 @@ QVariantMap toMap(const ShellModel::ResolvedNavItem &item, int index) {
                        {QStringLiteral("index"), index}};
 }
 
+const QString kProfileRoute = QStringLiteral("/profile");
+
 } // namespace
 
 ShellModel::ShellModel(QObject *parent) : QObject(parent) {
     // Start loading the language before listening, so that the first read of
     // the labels does not report a change while a binding reads them.
     localeProvider().state();
-    connect(&localeProvider(), &LocaleNotifier::changed, this, &ShellModel::itemsChanged);
+    connect(&localeProvider(), &LocaleNotifier::changed, this, &ShellModel::updateItems);
+    updateItems();
+    updateSelection();
 }
 
 const QList<ShellModel::NavItem> &ShellModel::navItems() {
-    // Glyphs of the Material Icons font.
-    static const QList<NavItem> items = {
-        {trKey("nav.home"), QStringLiteral("\ue88a"), QStringLiteral("/home"), true},
-        {trKey("nav.live"), QStringLiteral("\ue639"), QStringLiteral("/live"), true},
-        {trKey("nav.movies"), QStringLiteral("\ue02c"), QStringLiteral("/movies"), true},
-        {trKey("nav.series"), QStringLiteral("\ue333"), QStringLiteral("/series"), true},
-        {trKey("nav.search"), QStringLiteral("\ue8b6"), QStringLiteral("/search"), true},
-        {trKey("nav.favorites"), QStringLiteral("\ue87d"), QStringLiteral("/library"), false},
-        {trKey("nav.myRatings"), QStringLiteral("\ue838"), QStringLiteral("/ratings"), false},
-        {trKey("nav.watchlists"), QStringLiteral("\ue05f"), QStringLiteral("/watchlists"), false},
-        {trKey("nav.continueWatching"), QStringLiteral("\ue039"), QStringLiteral("/continue"), false},
-        {trKey("nav.history"), QStringLiteral("\ue889"), QStringLiteral("/history"), false},
-        {trKey("nav.settings"), QStringLiteral("\ue8b8"), QStringLiteral("/settings"), false},
-        {trKey("nav.profile"), QStringLiteral("\ue853"), QStringLiteral("/profile"), false},
+    // The destinations in the shell's order, by route name, with glyphs of
+    // the Material Icons font; location and label key from the route table.
+    struct Destination {
+        const char *route;
+        const char16_t *icon;
+        bool primary;
     };
+    static const Destination destinations[] = {
+        {"home", u"\ue88a", true},
+        {"live", u"\ue639", true},
+        {"movies", u"\ue02c", true},
+        {"series", u"\ue333", true},
+        {"search", u"\ue8b6", true},
+        {"library", u"\ue87d", false},
+        {"ratings", u"\ue838", false},
+        {"watchlists", u"\ue05f", false},
+        {"continue", u"\ue039", false},
+        {"history", u"\ue889", false},
+        {"settings", u"\ue8b8", false},
+        {"profile", u"\ue853", false},
+    };
+    static const QList<NavItem> items = [] {
+        QList<NavItem> out;
+        for (const Destination &destination : destinations) {
+            const RouteDef *route = Router::route(QString::fromLatin1(destination.route));
+            Q_ASSERT(route);
+            out.append({route->labelKey, QString::fromUtf16(destination.icon), route->pattern, destination.primary});
+        }
+        return out;
+    }();
     return items;
 }
 
 const QStringList &ShellModel::primaryRoutes() {
-    static const QStringList routes = {QStringLiteral("/home"), QStringLiteral("/live"), QStringLiteral("/movies"),
-                                       QStringLiteral("/series"), QStringLiteral("/search")};
+    static const QStringList routes = [] {
+        QStringList out;
+        for (const NavItem &item : navItems()) {
+            if (item.primary)
+                out.append(item.route);
+        }
+        return out;
+    }();
     return routes;
 }
 
 QString ShellModel::primaryRouteOf(const QString &location) {
-    const QString path = pathOf(location);
-    for (const QString &route : primaryRoutes()) {
-        if (isUnder(path, route))
-            return route;
-    }
-    for (const char *prefix : {"/movie", "/person", "/tag"}) {
-        if (path.startsWith(QLatin1String(prefix) + QLatin1Char('/')))
-            return QStringLiteral("/movies");
-    }
-    return {};
+    const QString destination = destinationOf(location);
+    return primaryRoutes().contains(destination) ? destination : QString();
 }
 
 int ShellModel::selectedRailIndex(const QString &location) {
-    QString route = primaryRouteOf(location);
-    if (route.isEmpty())
-        route = pathOf(location);
+    const QString destination = destinationOf(location);
     const QList<NavItem> &items = navItems();
     for (int i = 0; i < items.size(); ++i) {
-        if (isUnder(route, items[i].route))
+        if (!destination.isEmpty() && items[i].route == destination)
             return i;
     }
     return 0;
@@ -91,7 +137,7 @@ QList<ShellModel::ResolvedNavItem> ShellModel::resolvedItems() const {
     const Translations texts = translationsProvider();
     QList<ResolvedNavItem> out;
     for (const NavItem &item : navItems())
-        out.append({texts.t(QString::fromLatin1(item.labelKey)), item.icon, item.route, item.primary});
+        out.append({texts.t(item.labelKey), item.icon, item.route, item.primary});
     return out;
 }
 
@@ -106,15 +152,8 @@ void ShellModel::setLocation(const QString &location) {
     if (m_location == location)
         return;
     m_location = location;
+    updateSelection();
     Q_EMIT locationChanged();
-}
-
-QVariantList ShellModel::items() const {
-    QVariantList out;
-    const QList<ResolvedNavItem> resolved = resolvedItems();
-    for (int i = 0; i < resolved.size(); ++i)
-        out.append(toMap(resolved[i], i));
-    return out;
 }
 
 QVariantList ShellModel::primaryItems() const {
@@ -137,6 +176,35 @@ QVariantList ShellModel::moreItems() const {
     return out;
 }
 
+void ShellModel::updateItems() {
+    const QList<ResolvedNavItem> resolved = resolvedItems();
+    QList<NavItemsModel::Item> rail;
+    QList<NavItemsModel::Item> footer;
+    QList<NavItemsModel::Item> bar;
+    QList<NavItemsModel::Item> sheet;
+    for (int i = 0; i < resolved.size(); ++i) {
+        const ResolvedNavItem &item = resolved[i];
+        const NavItemsModel::Item entry{item.label, item.icon, item.route, i};
+        (item.route == kProfileRoute ? footer : rail).append(entry);
+        if (item.primary)
+            bar.append({item.label, item.icon, item.route, static_cast<int>(bar.size())});
+        else
+            sheet.append(entry);
+    }
+    bar.append({morvet::tr(QStringLiteral("nav.more")), QStringLiteral("\ue5d3"), QString(), kMoreIndex, true});
+    m_railItems.setItems(std::move(rail));
+    m_railFooter.setItems(std::move(footer));
+    m_barItems.setItems(std::move(bar));
+    m_sheetItems.setItems(std::move(sheet));
+}
+
+void ShellModel::updateSelection() {
+    const int rail = railIndex();
+    m_railItems.setSelected(rail);
+    m_railFooter.setSelected(rail);
+    m_barItems.setSelected(barIndex());
+}
+
 namespace {
 // Two characters, not splitting a surrogate pair.
 qsizetype brandCut(const QString &name) {
@@ -150,7 +218,5 @@ qsizetype brandCut(const QString &name) {
 QString ShellModel::brandHead(const QString &name) { return name.left(brandCut(name)); }
 
 QString ShellModel::brandTail(const QString &name) { return name.mid(brandCut(name)); }
-
-QString ShellModel::moreLabel() const { return morvet::tr(QStringLiteral("nav.more")); }
 
 } // namespace morvet

@@ -4,6 +4,8 @@
 
 #include "support/async.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 using namespace morvet;
@@ -194,4 +196,41 @@ TEST(Router, PushOnceIsThrottled) {
     clock.advanceMs(1);
     EXPECT_TRUE(router.pushLocationOnce("/player"));
     EXPECT_EQ(router.stack().size(), 3);
+}
+
+TEST(Router, TheTableNamesPagesThatExistAndItemsThatAreDestinations) {
+    for (const RouteDef &route : Router::routes()) {
+        if (!route.page.isEmpty()) {
+            EXPECT_TRUE(QFile::exists(":/qt/qml/Morvet/" + route.page)) << route.page.toStdString();
+        }
+        if (!route.labelKey.isEmpty()) {
+            EXPECT_EQ(route.navItem, route.name) << "a destination selects its own item: " << route.name.toStdString();
+        }
+        if (!route.navItem.isEmpty()) {
+            const RouteDef *item = Router::route(route.navItem);
+            ASSERT_TRUE(item) << route.navItem.toStdString();
+            EXPECT_FALSE(item->labelKey.isEmpty()) << route.name.toStdString() << " selects " << item->name.toStdString();
+        }
+    }
+    EXPECT_EQ(Router::route("nope"), nullptr);
+}
+
+TEST(Router, ThePlayerExtraTravelsUntouched) {
+    ManualClock clock;
+    NavThrottle throttle(clock);
+    Router router(throttle);
+    const PlayerArgs args{QStringLiteral("Film"), QStringLiteral("http://example.test/2.mkv"), false, 61'000};
+    router.pushLocation("/player", QVariant::fromValue(args));
+    const QVariantMap page = Router::describe(router.stack().last());
+    EXPECT_EQ(page.value("extra").value<PlayerArgs>(), args);
+    EXPECT_EQ(page.value("error").toString(), "");
+
+    // A wrong extra is the page's error, and nothing of it is described.
+    router.pushLocation("/player", QVariant(42));
+    const QVariantMap wrong = Router::describe(router.stack().last());
+    EXPECT_TRUE(wrong.value("error").toString().contains("PlayerArgs"));
+    EXPECT_FALSE(wrong.contains("playerTitle"));
+    // Routes without a reader take any extra.
+    router.pushLocation("/movie/s/1", QVariant(42));
+    EXPECT_TRUE(router.stack().last().error.isEmpty());
 }

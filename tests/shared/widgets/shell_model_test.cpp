@@ -1,6 +1,10 @@
 #include "core/config/app_paths.h"
+#include "core/l10n/locale_notifier.h"
 #include "core/state/app_scope.h"
 #include "shared/widgets/shell_model.h"
+
+#include "support/async.h"
+#include "support/model_tester.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -111,4 +115,87 @@ TEST(ShellModel, BrandSplitsAfterTwoCharacters) {
         EXPECT_EQ(ShellModel::brandHead(c.name), c.head);
         EXPECT_EQ(ShellModel::brandTail(c.name), c.tail);
     }
+}
+
+namespace {
+QStringList routesOf(const NavItemsModel &model) {
+    QStringList out;
+    for (int row = 0; row < model.count(); ++row)
+        out.append(model.data(model.index(row), NavItemsModel::RouteRole).toString());
+    return out;
+}
+QList<int> selectedRows(const NavItemsModel &model) {
+    QList<int> out;
+    for (int row = 0; row < model.count(); ++row) {
+        if (model.data(model.index(row), NavItemsModel::SelectedRole).toBool())
+            out.append(row);
+    }
+    return out;
+}
+} // namespace
+
+TEST(ShellModel, ItemModelsForTheRailTheBarAndTheSheet) {
+    ShellModel model;
+    test::ModelTester rail(model.railItems());
+    test::ModelTester footer(model.railFooter());
+    test::ModelTester bar(model.barItems());
+    test::ModelTester sheet(model.sheetItems());
+    EXPECT_EQ(routesOf(*model.railItems()), QStringList({"/home", "/live", "/movies", "/series", "/search", "/library",
+                                                         "/ratings", "/watchlists", "/continue", "/history",
+                                                         "/settings"}));
+    EXPECT_EQ(routesOf(*model.railFooter()), QStringList({"/profile"}));
+    EXPECT_EQ(routesOf(*model.barItems()), QStringList({"/home", "/live", "/movies", "/series", "/search", ""}));
+    const QModelIndex more = model.barItems()->index(5);
+    EXPECT_TRUE(model.barItems()->data(more, NavItemsModel::MoreRole).toBool());
+    EXPECT_EQ(model.barItems()->data(more, NavItemsModel::LabelRole).toString(), morvet::tr("nav.more"));
+    EXPECT_EQ(routesOf(*model.sheetItems()), QStringList({"/library", "/ratings", "/watchlists", "/continue",
+                                                          "/history", "/settings", "/profile"}));
+
+    struct Case {
+        QString location;
+        QList<int> rail, footer, bar;
+    };
+    const Case cases[] = {
+        {"/series/src/12", {3}, {}, {3}},
+        {"/watchlists/abc", {7}, {}, {5}},
+        {"/profile", {}, {0}, {5}},
+        {"/sources/add", {0}, {}, {5}},
+    };
+    QSignalSpy railChanges(model.railItems(), &QAbstractItemModel::dataChanged);
+    for (const Case &c : cases) {
+        railChanges.clear();
+        model.setLocation(c.location);
+        EXPECT_EQ(selectedRows(*model.railItems()), c.rail) << c.location.toStdString();
+        EXPECT_EQ(selectedRows(*model.railFooter()), c.footer) << c.location.toStdString();
+        EXPECT_EQ(selectedRows(*model.barItems()), c.bar) << c.location.toStdString();
+        EXPECT_LE(railChanges.count(), 2) << "only the old and the new row change";
+        EXPECT_TRUE(selectedRows(*model.sheetItems()).isEmpty());
+    }
+}
+
+TEST(ShellModel, ALocationNoRouteTakesSelectsTheRouteItContinues) {
+    struct Case {
+        QString location;
+        int rail, bar;
+    };
+    const Case cases[] = {
+        {"/live/extra", 1, 1}, {"/movie/1", 2, 2}, {"/library/x", 5, 5}, {"/sources/x/y", 0, 5}, {"/", 0, 5},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(ShellModel::selectedRailIndex(c.location), c.rail) << c.location.toStdString();
+        EXPECT_EQ(ShellModel::selectedBarIndex(c.location), c.bar) << c.location.toStdString();
+    }
+}
+
+TEST(ShellModel, LabelsFollowTheLanguageInPlace) {
+    ShellModel model;
+    test::ModelTester tester(model.railItems());
+    QSignalSpy resets(model.railItems(), &QAbstractItemModel::modelReset);
+    QSignalSpy changes(model.railItems(), &QAbstractItemModel::dataChanged);
+    test::await(localeProvider().setLocale("de"));
+    test::drainEvents();
+    EXPECT_EQ(model.railItems()->data(model.railItems()->index(0), NavItemsModel::LabelRole).toString(), "Startseite");
+    EXPECT_EQ(model.barItems()->data(model.barItems()->index(5), NavItemsModel::LabelRole).toString(), "Mehr");
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_GE(changes.count(), 1);
 }
