@@ -29,6 +29,9 @@ public:
     static inline const QString kLocale = QStringLiteral("locale");
     static inline const QString kTmdbApiKey = QStringLiteral("tmdb_api_key");
     static inline const QString kPlaybackQuality = QStringLiteral("playback_quality");
+    // Another TMDB server (https, or http on 127.0.0.1), shown in no screen.
+    static inline const QString kTmdbApiBase = QStringLiteral("tmdb_api_base");
+    static inline const QString kTmdbImageBase = QStringLiteral("tmdb_image_base");
 
     UserPreferences(QString filePath, SecretStore &secrets, QObject *parent = nullptr);
     ~UserPreferences() override;

@@ -1,12 +1,13 @@
 #pragma once
 
 #include "core/state/async_value.h"
+#include "core/state/turn_queue.h"
 #include "core/utils/app_error.h"
 
 #include <QObject>
 #include <QPointer>
 
-#include <QCoroSignal>
+#include <QCoroFuture>
 #include <QCoroTask>
 
 #include <functional>
@@ -81,8 +82,23 @@ public:
     QCoro::Task<T> future() {
         QPointer<AsyncProvider> self(this);
         state();
-        while (self && self->m_state.isLoading())
-            co_await qCoro(self.data(), &ProviderBase::changed);
+        while (self && self->m_state.isLoading()) {
+            // changed() may come several times before this coroutine runs
+            // again (a build that finishes at once signals loading and data
+            // in one go). A queued resumption per signal (qCoro on the
+            // signal) would outlive this wait and run on a dead awaiter, so
+            // the signal only finishes a completion, and the wait resumes
+            // once from the event loop.
+            const auto signalled = std::make_shared<Completion>();
+            const QMetaObject::Connection onChange =
+                connect(self.data(), &ProviderBase::changed, self.data(), [signalled] { signalled->finish(); });
+            const QMetaObject::Connection onGone =
+                connect(self.data(), &QObject::destroyed, self.data(), [signalled] { signalled->finish(); });
+            QFuture<void> next = signalled->future();
+            co_await next;
+            QObject::disconnect(onChange);
+            QObject::disconnect(onGone);
+        }
         if (!self)
             throw AppError(QStringLiteral("provider disposed"));
         if (self->m_state.hasError())

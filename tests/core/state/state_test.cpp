@@ -68,6 +68,28 @@ TEST(AsyncProvider, StaleResultNeverOverwritesNewerOne) {
     EXPECT_EQ(*provider.state().valueOrNull(), 7);
 }
 
+TEST(AsyncProvider, AWaiterSurvivesABuildThatFinishesAtOnce) {
+    // invalidate() on a provider whose build needs no wait signals loading
+    // and data in one go; a future() waiting meanwhile resumes once.
+    Gate first;
+    int call = 0;
+    AsyncProvider<int> provider([&]() -> QCoro::Task<int> {
+        const int mine = ++call;
+        if (mine == 1)
+            co_await first.wait();
+        co_return mine;
+    });
+    {
+        auto waiting = provider.future(); // build 1 waits on `first`
+        provider.invalidate();            // build 2 is done at once
+        EXPECT_EQ(await(std::move(waiting)), 2);
+    }
+    morvet::test::drainEvents();
+    first.release();
+    morvet::test::drainEvents();
+    EXPECT_EQ(*provider.state().valueOrNull(), 2);
+}
+
 TEST(AsyncProvider, InvalidateBeforeFirstReadDoesNotBuild) {
     int builds = 0;
     AsyncProvider<int> provider([&]() -> QCoro::Task<int> { co_return ++builds; });

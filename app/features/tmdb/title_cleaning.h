@@ -1,0 +1,45 @@
+#pragma once
+
+// Catalogue names carry release noise (1080p, codec and audio tags, group
+// names, years, bracketed notes). These functions turn a name into a TMDB
+// search text and guess its release year. A year counts when it lies in the
+// window 1901 to the current local year + 1; the overloads without a year
+// take it from tmdbClock().
+//
+// The patterns follow ECMAScript rules: "\b" and "\d" are ASCII only.
+
+#include <QString>
+
+#include <optional>
+
+namespace morvet {
+
+class Clock;
+
+// The clock of the TMDB code: the AppScope's Clock (a test puts a
+// ManualClock there), else the system clock.
+const Clock &tmdbClock();
+
+// The current local calendar year of tmdbClock().
+int tmdbCurrentYear();
+
+// Resolutions, codecs, audio tags, release words, bracketed parts, years in
+// the window and a trailing " -GROUP" removed; possibly empty.
+QString cleanTitle(const QString &title);
+QString cleanTitle(const QString &title, int currentYear);
+
+// Dots and underscores, bracketed parts and everything from the first
+// 4-digit number on (when that number is a year in the window) removed.
+QString cleanTitleStrict(const QString &title);
+QString cleanTitleStrict(const QString &title, int currentYear);
+
+// The first 4-digit number of the name that is a year in the window.
+std::optional<int> extractYear(const QString &name);
+std::optional<int> extractYear(const QString &name, int currentYear);
+
+// The TMDB language tag and region code of a user-interface language code
+// ("tr" -> "tr-TR" / "TR"; unknown codes -> "en-US" / "US").
+QString tmdbLanguage(const QString &code);
+QString tmdbRegion(const QString &code);
+
+} // namespace morvet
