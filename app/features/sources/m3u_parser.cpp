@@ -468,7 +468,7 @@ QList<MediaItem> M3uParser::toMediaItems(const QString &sourceId, const M3uParse
     const QList<M3uEntry> &entries = result.entries;
     const qsizetype count = entries.size();
     // The hash of each entry's tvg-id (0 for none), for the repeats below.
-    std::vector<size_t> idHashes(size_t(count), 0);
+    std::vector<quint32> idHashes(size_t(count), 0);
     const size_t seed = QHashSeed::globalSeed();
     auto convert = [&](qsizetype from, qsizetype to) {
         QList<MediaItem> items;
@@ -491,8 +491,10 @@ QList<MediaItem> M3uParser::toMediaItems(const QString &sourceId, const M3uParse
             f.kind = kindOf(entry.url);
             f.epgChannelId = entry.tvgId;
             items.append(MediaItem(std::move(f)));
-            if (!entry.tvgId.isNull())
-                idHashes[size_t(i)] = std::max<size_t>(qHash(QStringView(entry.tvgId), seed), 1);
+            if (!entry.tvgId.isNull()) {
+                const quint64 hash = qHash(QStringView(entry.tvgId), seed);
+                idHashes[size_t(i)] = std::max<quint32>(quint32(hash ^ (hash >> 32)), 1);
+            }
         }
         return items;
     };
@@ -511,20 +513,19 @@ QList<MediaItem> M3uParser::toMediaItems(const QString &sourceId, const M3uParse
     // keeps its identifier (and the favourites and history made on it). A
     // later entry with the first one's address is that entry again. Decided
     // in file order, in a table of the first entry of each tvg-id (open
-    // addressing on the hashes the pieces worked out, at most half full).
-    size_t capacity = 16;
-    while (capacity < size_t(count) * 2)
-        capacity <<= 1;
-    const size_t mask = capacity - 1;
-    std::vector<qsizetype> firstOf(capacity, -1);
+    // addressing on the hashes the pieces worked out, at most two thirds
+    // full).
+    const qsizetype withTvgId = count - std::count(idHashes.begin(), idHashes.end(), 0u);
+    const size_t capacity = size_t(withTvgId) * 3 / 2 + 1;
+    std::vector<qint32> firstOf(capacity, -1); // playlists hold far fewer than 2^31 entries
     for (qsizetype i = 0; i < count; ++i) {
-        const size_t hash = idHashes[size_t(i)];
+        const quint32 hash = idHashes[size_t(i)];
         if (hash == 0)
             continue;
-        for (size_t k = hash & mask;; k = (k + 1) & mask) {
-            qsizetype &first = firstOf[k];
+        for (size_t k = size_t((quint64(hash) * capacity) >> 32);; k = k + 1 == capacity ? 0 : k + 1) {
+            qint32 &first = firstOf[k];
             if (first < 0) {
-                first = i;
+                first = qint32(i);
                 break;
             }
             if (idHashes[size_t(first)] != hash || entries[first].tvgId != entries[i].tvgId)
