@@ -191,7 +191,11 @@ public:
             if (*b == Char('#')) {
                 if (startsWith(b, e, "#EXTINF", 7))
                     readExtinf(b, e);
-                // "#EXTM3U" and every other directive leave the state alone.
+                else if (startsWith(b, e, "#EXTM3U", 7)) {
+                    if (const Char *glued = gluedExtinf(b + 7, e))
+                        readExtinf(glued, e);
+                }
+                // Every other directive leaves the state alone.
                 continue;
             }
             if (!m_title.set)
@@ -246,9 +250,20 @@ private:
         return *it;
     }
 
+    // The head of an "#EXTINF" line ends at its first comma outside the
+    // quoted attribute values (a group "News, Sports" or a user agent with
+    // commas stays whole). When every comma stands inside a value, as after
+    // a stray quote, the first comma ends it, so the title is never lost.
     void readExtinf(const Char *b, const Char *e) {
-        const Char *comma = T::find(b, e, ',');
-        const Char *headEnd = comma ? comma : e;
+        resetAttributes();
+        const Char *comma = readAttributes(b, e);
+        if (!comma) {
+            comma = T::find(b, e, ',');
+            if (comma) {
+                resetAttributes();
+                readAttributes(b, comma);
+            }
+        }
         if (comma) {
             const Char *tb = comma + 1;
             const Char *te = e;
@@ -257,24 +272,29 @@ private:
         } else {
             m_title = {b, b, true};
         }
-        resetAttributes();
-        // Every name="value" pair in the head, left to right.
+    }
+
+    // Every name="value" pair from b on, left to right, up to the first
+    // comma outside a value (returned) or e (nullptr returned).
+    const Char *readAttributes(const Char *b, const Char *e) {
         const Char *s = b;
-        while (s < headEnd) {
+        while (s < e) {
             if (!isNameChar(*s)) {
+                if (*s == Char(','))
+                    return s;
                 ++s;
                 continue;
             }
             const Char *nameBegin = s;
-            while (s < headEnd && isNameChar(*s))
+            while (s < e && isNameChar(*s))
                 ++s;
             const Char *nameEnd = s;
-            if (headEnd - s < 2 || s[0] != Char('=') || s[1] != Char('"'))
+            if (e - s < 2 || s[0] != Char('=') || s[1] != Char('"'))
                 continue;
             const Char *valueBegin = s + 2;
-            const Char *quote = T::find(valueBegin, headEnd, '"');
-            if (!quote)
-                break; // no closing quote: nothing further can match
+            const Char *quote = T::find(valueBegin, e, '"');
+            if (!quote) // no closing quote: no value can follow
+                return T::find(valueBegin, e, ',');
             const Span value{valueBegin, quote, true};
             if (nameIs(nameBegin, nameEnd, "tvg-id", 6))
                 m_tvgId = value;
@@ -286,6 +306,15 @@ private:
                 m_groupTitle = value;
             s = quote + 1;
         }
+        return nullptr;
+    }
+
+    // An "#EXTINF" glued onto the header line ("#EXTM3U #EXTINF:-1,News").
+    static const Char *gluedExtinf(const Char *b, const Char *e) {
+        for (const Char *s = b; (s = T::find(s, e, '#')); ++s)
+            if (startsWith(s, e, "#EXTINF", 7))
+                return s;
+        return nullptr;
     }
 
     TextArena m_arena;
@@ -437,6 +466,10 @@ MediaKind M3uParser::kindOf(const QString &url) {
 QList<MediaItem> M3uParser::toMediaItems(const QString &sourceId, const M3uParseResult &result) {
     static const QString unnamed = QStringLiteral("Unnamed");
     const QList<M3uEntry> &entries = result.entries;
+    const qsizetype count = entries.size();
+    // The hash of each entry's tvg-id (0 for none), for the repeats below.
+    std::vector<quint32> idHashes(size_t(count), 0);
+    const size_t seed = QHashSeed::globalSeed();
     auto convert = [&](qsizetype from, qsizetype to) {
         QList<MediaItem> items;
         items.reserve(to - from);
@@ -458,19 +491,54 @@ QList<MediaItem> M3uParser::toMediaItems(const QString &sourceId, const M3uParse
             f.kind = kindOf(entry.url);
             f.epgChannelId = entry.tvgId;
             items.append(MediaItem(std::move(f)));
+            if (!entry.tvgId.isNull()) {
+                const quint64 hash = qHash(QStringView(entry.tvgId), seed);
+                idHashes[size_t(i)] = std::max<quint32>(quint32(hash ^ (hash >> 32)), 1);
+            }
         }
         return items;
     };
     // About 200 bytes of records per item.
-    const int n = pieceCountFor(entries.size() * 200);
-    if (n <= 1)
-        return convert(0, entries.size());
+    const int n = pieceCountFor(count * 200);
     std::vector<QList<MediaItem>> parts(static_cast<size_t>(n));
-    inParallel(n, [&](int i) { parts[size_t(i)] = convert(entries.size() * i / n, entries.size() * (i + 1) / n); });
+    inParallel(n, [&](int i) { parts[size_t(i)] = convert(count * i / n, count * (i + 1) / n); });
     QList<MediaItem> items = std::move(parts[0]);
-    items.reserve(entries.size());
+    items.reserve(count);
     for (int i = 1; i < n; ++i)
         items.append(std::move(parts[size_t(i)]));
+
+    // Playlists list several feeds of one channel under one tvg-id. The
+    // first entry of a tvg-id is known by it; a later one with another
+    // address is known by its address, so every feed is kept and the first
+    // keeps its identifier (and the favourites and history made on it). A
+    // later entry with the first one's address is that entry again. Decided
+    // in file order, in a table of the first entry of each tvg-id (open
+    // addressing on the hashes the pieces worked out, at most two thirds
+    // full).
+    const qsizetype withTvgId = count - std::count(idHashes.begin(), idHashes.end(), 0u);
+    const size_t capacity = size_t(withTvgId) * 3 / 2 + 1;
+    std::vector<qint32> firstOf(capacity, -1); // playlists hold far fewer than 2^31 entries
+    for (qsizetype i = 0; i < count; ++i) {
+        const quint32 hash = idHashes[size_t(i)];
+        if (hash == 0)
+            continue;
+        for (size_t k = size_t((quint64(hash) * capacity) >> 32);; k = k + 1 == capacity ? 0 : k + 1) {
+            qint32 &first = firstOf[k];
+            if (first < 0) {
+                first = qint32(i);
+                break;
+            }
+            if (idHashes[size_t(first)] != hash || entries[first].tvgId != entries[i].tvgId)
+                continue;
+            if (entries[first].url != entries[i].url) {
+                MediaItem::Fields f = items[i].fields();
+                f.streamId = f.streamUrl;
+                f.id = MediaItem::makeId(f.sourceId, f.streamId);
+                items[i] = MediaItem(std::move(f));
+            }
+            break;
+        }
+    }
     return items;
 }
 

@@ -37,7 +37,10 @@ public:
     // result equals parse(QString::fromUtf8(utf8)).
     static M3uParseResult parseUtf8(QByteArrayView utf8);
 
-    // One item per entry, in entry order.
+    // One item per entry, in entry order. The stream id is the entry's
+    // tvg-id, or its address when it has none or when an earlier entry of
+    // the playlist with another address took that tvg-id first; the guide
+    // channel stays the tvg-id either way.
     static QList<MediaItem> toMediaItems(const QString &sourceId, const M3uParseResult &result);
 
     // The kind an entry's stream address stands for.

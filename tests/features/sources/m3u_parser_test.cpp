@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 using namespace morvet;
@@ -53,12 +54,31 @@ QList<M3uEntry> referenceRead(const QString &text) {
     QList<M3uEntry> entries;
     std::optional<QString> title;
     QMap<QString, QString> attributes;
+    // The first comma outside every value the pattern finds in the line;
+    // the first comma when all of them are inside values.
+    auto headEnd = [](const QString &line) {
+        QList<std::pair<qsizetype, qsizetype>> values;
+        for (auto it = attr.globalMatch(line); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            values.append({m.capturedStart(2), m.capturedEnd(2)});
+        }
+        for (qsizetype c = line.indexOf(u','); c >= 0; c = line.indexOf(u',', c + 1))
+            if (std::none_of(values.begin(), values.end(), [c](auto v) { return v.first <= c && c < v.second; }))
+                return c;
+        return line.indexOf(u',');
+    };
     for (const QString &raw : text.split(lineEnd)) {
-        const QString line = trimmedView(raw).toString();
-        if (line.isEmpty() || line.startsWith("#EXTM3U"))
+        QString line = trimmedView(raw).toString();
+        if (line.startsWith("#EXTM3U")) {
+            const qsizetype glued = line.indexOf("#EXTINF", 7);
+            if (glued < 0)
+                continue;
+            line = line.mid(glued);
+        }
+        if (line.isEmpty())
             continue;
         if (line.startsWith("#EXTINF")) {
-            const qsizetype comma = line.indexOf(u',');
+            const qsizetype comma = headEnd(line);
             const QString head = comma < 0 ? line : line.left(comma);
             title = comma < 0 ? QStringLiteral("") : trimmedText(line.mid(comma + 1));
             if (title->isNull())
@@ -108,9 +128,9 @@ TEST(M3uParser, LineCases) {
         {"#EXTM3U\r#EXTINF:-1,A\rhttp://a", {}},
         {"#EXTINF:-1 tvg-id=\"a\" tvg-name=\"A\" group-title=\"News\",A HD\nhttp://s/1",
          {{"A HD", "http://s/1", "a", "A", {}, "News"}}},
-        // A comma inside a value ends the head there.
+        // A comma inside a quoted value does not end the head.
         {"#EXTINF:-1 tvg-id=\"a\" group-title=\"News, Sports\",X\nhttp://s",
-         {{"Sports\",X", "http://s", "a", {}, {}, {}}}},
+         {{"X", "http://s", "a", {}, {}, "News, Sports"}}},
         // Attribute names in any case; values keep their blanks.
         {"#EXTINF:-1 TVG-ID=\"x\" Tvg-Name=\"  A  B  \",T\nhttp://s", {{"T", "http://s", "x", "  A  B  ", {}, {}}}},
         {"#EXTINF:-1 tvg-name=\"Named\"\nhttp://s", {{"", "http://s", {}, "Named", {}, {}}}},
@@ -136,6 +156,55 @@ TEST(M3uParser, LineCases) {
         {"", {}},
         {"no playlist at all\njust text", {}},
         {"#EXTINF:-1,Şarkı Ğ\nhttp://ü/ö", {{"Şarkı Ğ", "http://ü/ö", {}, {}, {}, {}}}},
+    };
+    for (const auto &c : cases) {
+        expectEntries(M3uParser::parse(c.text), c.entries, c.text);
+        expectEntries(M3uParser::parseUtf8(c.text.toUtf8()), c.entries, c.text);
+    }
+}
+
+TEST(M3uParser, CommasInsideQuotedValues) {
+    const struct {
+        QString text;
+        QList<Expected> entries;
+    } cases[] = {
+        {"#EXTINF:-1 tvg-name=\"The Good, the Bad and the Ugly\" group-title=\"Movies\",The Good, the Bad and the "
+         "Ugly\nhttp://s",
+         {{"The Good, the Bad and the Ugly", "http://s", {}, "The Good, the Bad and the Ugly", {}, "Movies"}}},
+        {"#EXTINF:-1 tvg-id=\"n\" group-title=\"News, Sports\",N\nhttp://s", {{"N", "http://s", "n", {}, {}, "News, Sports"}}},
+        {"#EXTINF:-1 tvg-logo=\"http://l/x.png?w=1,h=2\" group-title=\"G\",L\nhttp://s",
+         {{"L", "http://s", {}, {}, "http://l/x.png?w=1,h=2", "G"}}},
+        {"#EXTINF:-1 tvg-id=\"u\" user-agent=\"Mozilla/5.0 (KHTML, like Gecko) Chrome/1.0\" group-title=\"News\",Ua\n"
+         "http://s",
+         {{"Ua", "http://s", "u", {}, {}, "News"}}},
+        // A quote in the title or beside the values changes nothing.
+        {"#EXTINF:-1 tvg-id=\"q\",Say \"hi, there\"\nhttp://s", {{"Say \"hi, there\"", "http://s", "q", {}, {}, {}}}},
+        {"#EXTINF:-1 tvg-name=\"12\" TV\" group-title=\"News\",12\" TV\nhttp://s",
+         {{"12\" TV", "http://s", {}, "12", {}, "News"}}},
+        // A quote that never closes: the next comma after it ends the head.
+        {"#EXTINF:-1 tvg-name=\"A, B\" tvg-logo=\"x,Title\nhttp://s", {{"Title", "http://s", {}, "A, B", {}, {}}}},
+        // Every comma inside a value: the first comma ends the head.
+        {"#EXTINF:-1 tvg-name=\"A, B\"\nhttp://s", {{"B\"", "http://s", {}, {}, {}, {}}}},
+        {"#EXTINF:-1 tvg-name=\"A\"\nhttp://s", {{"", "http://s", {}, "A", {}, {}}}},
+    };
+    for (const auto &c : cases) {
+        expectEntries(M3uParser::parse(c.text), c.entries, c.text);
+        expectEntries(M3uParser::parseUtf8(c.text.toUtf8()), c.entries, c.text);
+    }
+}
+
+TEST(M3uParser, AnExtinfGluedOntoTheHeaderLine) {
+    const struct {
+        QString text;
+        QList<Expected> entries;
+    } cases[] = {
+        {"#EXTM3U #EXTINF:-1 tvg-id=\"x\",News\nhttp://s/1\n#EXTINF:-1,B\nhttp://s/2",
+         {{"News", "http://s/1", "x", {}, {}, {}}, {"B", "http://s/2", {}, {}, {}, {}}}},
+        {"\uFEFF#EXTM3U x-tvg-url=\"http://g/a,b.xml\"#EXTINF:-1 group-title=\"A, B\",T\r\nhttp://s",
+         {{"T", "http://s", {}, {}, {}, "A, B"}}},
+        // A header line on its own still gives nothing.
+        {"#EXTM3U x-tvg-url=\"http://g/a.xml\",x\nhttp://s", {}},
+        {"#EXTM3U #extinf:-1,A\nhttp://s", {}},
     };
     for (const auto &c : cases) {
         expectEntries(M3uParser::parse(c.text), c.entries, c.text);
@@ -189,8 +258,51 @@ TEST(M3uParser, ItemsTakeKindIdAndNameFromTheEntry) {
     EXPECT_EQ(items[3].kind(), MediaKind::Series); // tested on the lower-cased address
     EXPECT_EQ(items[4].streamId(), "http://p/x/5.MP4"); // tvg-id="" is no tvg-id
     EXPECT_EQ(items[4].kind(), MediaKind::Movie);
-    // Two entries with one tvg-id share the identifier.
-    EXPECT_EQ(items[5].id(), items[0].id());
+    // A later entry under the same tvg-id with another address is known by
+    // its address; the guide still finds it by the tvg-id.
+    EXPECT_EQ(items[5].id(), "src|http://p/live/u/p/6.ts");
+    EXPECT_EQ(items[5].epgChannelId(), "a");
+}
+
+TEST(M3uParser, EntriesUnderOneTvgIdKeepTheirOwnIdentifiers) {
+    // (tvg-id, address) -> stream id
+    const struct {
+        const char *tvgId, *url, *streamId;
+    } rows[] = {
+        {"a", "http://s/a-hd", "a"},          {"a", "http://s/a-sd", "http://s/a-sd"},
+        {"b", "http://s/b", "b"},             {"a", "http://s/a-hd", "a"}, // the first one again
+        {"a", "http://s/a-4k", "http://s/a-4k"}, {"", "http://s/none", "http://s/none"},
+        {"A", "http://s/a-sd", "A"}, // tvg-ids differ in letter case
+    };
+    QString text = "#EXTM3U\n";
+    for (const auto &r : rows)
+        text += QStringLiteral("#EXTINF:-1 tvg-id=\"%1\",T\n%2\n").arg(r.tvgId, r.url);
+    const QList<MediaItem> items = M3uParser::toMediaItems("src", M3uParser::parse(text));
+    ASSERT_EQ(items.size(), std::size(rows));
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        EXPECT_EQ(items[qsizetype(i)].streamId(), rows[i].streamId) << i;
+        EXPECT_EQ(items[qsizetype(i)].id(), QStringLiteral("src|") + rows[i].streamId) << i;
+        EXPECT_EQ(items[qsizetype(i)].streamUrl(), rows[i].url) << i;
+    }
+    EXPECT_EQ(items[1].epgChannelId(), "a");
+    EXPECT_TRUE(items[5].epgChannelId().isNull());
+
+    // Big enough to be converted in pieces: the first entry of each tvg-id
+    // in file order keeps it, wherever the pieces are cut.
+    QByteArray big = "#EXTM3U\n";
+    const int count = 30'000;
+    for (int i = 0; i < count; ++i) {
+        const int address = i % 7 == 0 ? i % 500 : i; // some repeat the first entry's address
+        big += "#EXTINF:-1 tvg-id=\"ch" + QByteArray::number(i % 500) + "\",C\nhttp://s/" + QByteArray::number(address) +
+               "\n";
+    }
+    const QList<MediaItem> many = M3uParser::toMediaItems("src", M3uParser::parseUtf8(big));
+    ASSERT_EQ(many.size(), count);
+    for (int i = 0; i < count; ++i) {
+        const bool first = i < 500 || i % 7 == 0;
+        const QString want = first ? "ch" + QString::number(i % 500) : "http://s/" + QString::number(i);
+        ASSERT_EQ(many[i].streamId(), want) << i;
+    }
 }
 
 TEST(M3uParser, KindOfAddress) {
@@ -227,6 +339,12 @@ TEST(M3uParser, BigPlaylistsMatchTheLiteralReading) {
         "#extinf:-1,lower %1",
         "garbage %1 \u00A0",
         "#EXTINF:-1 tvg-id=\"ç%1\",Çay %1",
+        "#EXTINF:-1 user-agent=\"Mozilla/5.0 (KHTML, like Gecko)\" tvg-name=\"N, %1\" group-title=\"G, H\",UA %1",
+        "#EXTINF:-1 tvg-name=\"A, B\" tvg-logo=\"x,Stray %1",
+        "#EXTINF:-1 tvg-name=\"only, %1\"",
+        "#EXTINF:-1 tvg-name=\"12\" TV\" group-title=\"a,b\",Q\" %1",
+        "#EXTM3U #EXTINF:-1 tvg-id=\"g%1\",Glued %1",
+        "#EXTM3U url-tvg=\"http://g/x,y.xml\"",
     };
     QRandomGenerator random(20240501);
     QString text;

@@ -260,6 +260,33 @@ TEST_F(SourceRepositoryTest, LoadsAnM3uPlaylistFromTheWebAndKeepsTheCacheWhenALa
     EXPECT_EQ(detailIds(), QStringList{"m1|b"});
 }
 
+TEST_F(SourceRepositoryTest, KeepsEveryFeedListedUnderOneTvgId) {
+    const QString path = m_dir.filePath(QStringLiteral("list.m3u"));
+    auto m3u = std::make_shared<M3uSource>("m1", "List", kT0, path);
+    auto entry = [](const char *tvgId, const char *feed) {
+        return QByteArray("#EXTINF:-1 tvg-id=\"") + tvgId + "\",T\nhttp://cdn.example/" + feed + "\n";
+    };
+    writeFile(path, "#EXTM3U\n" + entry("a", "a-hd") + entry("b", "b"));
+    await(repo().loadSource(m3u));
+    EXPECT_EQ(idsOf(await(repo().cachedItems())), QStringList({"m1|a", "m1|b"}));
+    addLibraryRows("m1", "m1|a");
+
+    // Three feeds of a, two of b, and a's first feed listed once more.
+    writeFile(path, "#EXTM3U\n" + entry("a", "a-hd") + entry("a", "a-sd") + entry("b", "b") + entry("a", "a-4k") +
+                        entry("b", "b-backup") + entry("a", "a-hd"));
+    await(repo().loadSource(m3u));
+    const QList<MediaItem> items = await(repo().cachedItems());
+    EXPECT_EQ(idsOf(items), QStringList({"m1|http://cdn.example/a-sd", "m1|b", "m1|http://cdn.example/a-4k",
+                                         "m1|http://cdn.example/b-backup", "m1|a"}));
+    ASSERT_EQ(items.size(), 5);
+    EXPECT_EQ(items[4].streamUrl(), "http://cdn.example/a-hd");
+    for (const MediaItem &i : items)
+        EXPECT_EQ(i.epgChannelId(), i.streamUrl().contains("/a-") ? "a" : "b") << i.id().toStdString();
+    EXPECT_EQ(favoriteIds(), QStringList{"m1|a"});
+    EXPECT_EQ(historyIds(), QStringList{"m1|a"});
+    EXPECT_EQ(detailIds(), QStringList{"m1|a"});
+}
+
 TEST_F(SourceRepositoryTest, CleansUpRowsWhoseItemLeftTheCatalogue) {
     const QList<MediaItem> first{item("s", "m1", MediaKind::Movie), item("s", "m2", MediaKind::Movie),
                                  item("s", "ser", MediaKind::Series), item("s", "live", MediaKind::Live)};
