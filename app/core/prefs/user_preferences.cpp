@@ -4,6 +4,7 @@
 #include "core/platform/secret_store.h"
 #include "core/prefs/settings_file.h"
 #include "core/state/app_scope.h"
+#include "core/state/shared_load.h"
 #include "core/state/turn_queue.h"
 #include "core/utils/app_error.h"
 #include "core/utils/log.h"
@@ -167,11 +168,6 @@ QString failureLine(const QString &what, const QString &error, const QString &wh
     return what + QStringLiteral(" FAILED: ") + error + QLatin1Char('\n') + QStringLiteral("    at ") + where;
 }
 
-struct PendingLoad {
-    Completion done;
-    QString error; // for the callers that waited for it
-};
-
 } // namespace
 
 struct UserPreferences::Impl {
@@ -183,7 +179,7 @@ struct UserPreferences::Impl {
     SecretStore &secrets;
     QThreadPool files;
     std::optional<Entries> entries;
-    std::shared_ptr<PendingLoad> loading;
+    SharedLoad loading;
     bool keepAside = false;
     TurnQueue writes;
     TurnQueue secretTurns; // key-store operations one after the other
@@ -192,22 +188,16 @@ struct UserPreferences::Impl {
     QCoro::Task<> ensureLoaded() {
         if (entries)
             co_return;
-        if (loading) {
-            const std::shared_ptr<PendingLoad> pending = loading;
-            const QFuture<void> ended = pending->done.future();
-            co_await ended;
-            if (!pending->error.isEmpty())
-                throw AppError(pending->error);
+        if (loading.isRunning()) {
+            auto waiting = loading.wait();
+            co_await waiting;
             co_return;
         }
 
-        auto pending = std::make_shared<PendingLoad>();
-        loading = pending;
-        auto end = qScopeGuard([this, pending] {
+        SharedLoad::Run run = loading.start();
+        auto end = qScopeGuard([this] {
             if (!entries)
                 entries.emplace();
-            loading.reset();
-            pending->done.finish();
         });
         ++fileReads;
         // No capturing lambda inside the co_await: GCC 12 destroys its captures
@@ -215,7 +205,7 @@ struct UserPreferences::Impl {
         QFuture<Loaded> reading = QtConcurrent::run(&files, loadFile, path);
         Loaded loaded = co_await reading;
         if (!loaded.folderError.isEmpty()) {
-            pending->error = loaded.folderError;
+            run.fail(loaded.folderError); // for the callers that waited for it
             entries.emplace();
             co_return; // this caller goes on with the empty map
         }
