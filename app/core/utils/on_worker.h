@@ -29,12 +29,11 @@ QCoro::Task<T> onWorker(F work) {
         std::optional<T> result;
         std::exception_ptr error;
     };
-    // (The future is a named local: a lambda inside a co_await expression is
-    // destroyed twice by GCC 12 when the awaited operation throws.)
-    // The outcome travels behind a pointer: awaiting a future copies its
-    // result.
+    // The outcome travels behind a pointer, as awaiting a future copies its
+    // result. (The future is a named local: GCC 12 destroys a lambda written
+    // inside a co_await expression twice when the awaited operation throws.)
     QFuture<std::shared_ptr<Outcome>> future =
-        QtConcurrent::run([work = std::optional<F>(std::move(work))]() mutable {
+        QtConcurrent::run([work = std::make_unique<F>(std::move(work))]() mutable {
             auto outcome = std::make_shared<Outcome>();
             try {
                 outcome->result.emplace((*work)());
