@@ -7,6 +7,7 @@
 #include "core/prefs/user_preferences.h"
 #include "core/state/app_scope.h"
 
+#include "support/app_scope_fixture.h"
 #include "support/files.h"
 #include "support/async.h"
 
@@ -41,23 +42,14 @@ public:
 };
 
 // Each test gets its own documents and application-support folders.
-class TranslationsTest : public ::testing::Test {
+class TranslationsTest : public morvet::test::AppScopeTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(m_root.isValid());
-        AppConfig::setInstance(AppConfig::fromName(QStringLiteral("Morvet")));
-        AppPaths::setRootsForTesting(m_root.filePath(QStringLiteral("support")), m_root.filePath(QStringLiteral("docs")));
-        AppScope::resetForTesting();
-    }
     void TearDown() override {
-        AppScope::resetForTesting();
-        AppPaths::setRootsForTesting({}, {});
+        AppScopeTest::TearDown();
         Translations::setAssetDirForTesting({});
     }
     QString userDir() const { return Translations::userDir(); }
     QString userFile(const QString &code) const { return QDir(userDir()).filePath(code + QStringLiteral(".json")); }
-
-    QTemporaryDir m_root;
 };
 
 } // namespace
