@@ -417,7 +417,8 @@ QCoro::Task<HttpResponse> HttpClient::get(HttpRequest request) {
 
 QCoro::Task<QJsonValue> HttpClient::getJson(HttpRequest request) {
     request.responseType = ResponseType::Json;
-    HttpResponse response = co_await get(std::move(request));
+    auto fetching = get(std::move(request));
+    HttpResponse response = co_await fetching;
     if (!response.json) {
         const QString detail =
             response.body.isEmpty()

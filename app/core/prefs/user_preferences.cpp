@@ -247,7 +247,8 @@ struct UserPreferences::Impl {
         const std::optional<QString> inFile = entries->text(kTmdbApiKey);
         std::optional<QString> stored;
         try {
-            stored = co_await secrets.read(kTmdbApiKey);
+            auto reading = secrets.read(kTmdbApiKey);
+            stored = co_await reading;
         } catch (const AppError &) {
             if (inFile)
                 co_return inFile; // the key store cannot be asked; the old copy still works
@@ -263,7 +264,8 @@ struct UserPreferences::Impl {
         // A value left in the file by an earlier version: move it into the key
         // store, and drop it from the file only once the key store has it.
         try {
-            co_await secrets.write(kTmdbApiKey, *inFile);
+            auto moving = secrets.write(kTmdbApiKey, *inFile);
+            co_await moving;
         } catch (const AppError &) {
             co_return inFile;
         }
@@ -274,10 +276,8 @@ struct UserPreferences::Impl {
 
     QCoro::Task<> writeTmdbKey(QString value) {
         auto turn = co_await secretTurns.take();
-        if (value.isEmpty())
-            co_await secrets.remove(kTmdbApiKey);
-        else
-            co_await secrets.write(kTmdbApiKey, value);
+        auto storing = value.isEmpty() ? secrets.remove(kTmdbApiKey) : secrets.write(kTmdbApiKey, value);
+        co_await storing;
         if (entries->remove(kTmdbApiKey))
             co_await writeFile();
     }
@@ -299,7 +299,8 @@ QCoro::Task<> UserPreferences::setString(QString key, std::optional<QString> val
     const QString trimmed = value ? value->trimmed() : QString();
     co_await d->ensureLoaded();
     if (key == kTmdbApiKey) {
-        co_await d->writeTmdbKey(trimmed);
+        auto storing = d->writeTmdbKey(trimmed);
+        co_await storing;
         co_return;
     }
     if (trimmed.isEmpty())

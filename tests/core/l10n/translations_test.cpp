@@ -118,7 +118,8 @@ TEST_F(TranslationsTest, UserFileOverridesOnlyWhatItHolds) {
     const Translations tr = await(Translations::load(QStringLiteral("tr")));
     const Translations builtIn = await([]() -> QCoro::Task<Translations> {
         AppPaths::setRootsForTesting(QStringLiteral("/nonexistent/support"), QStringLiteral("/nonexistent/docs"));
-        co_return co_await Translations::load(QStringLiteral("tr"));
+        auto loading = Translations::load(QStringLiteral("tr"));
+        co_return co_await loading;
     }());
     EXPECT_EQ(tr.t("nav.home"), "Evim");
     EXPECT_NE(builtIn.t("nav.home"), "Evim");
