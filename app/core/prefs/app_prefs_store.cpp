@@ -63,12 +63,10 @@ struct AppPrefsStore::Impl {
     QCoro::Task<> ensureLoaded() {
         if (map)
             co_return;
-        if (loading.isRunning()) {
-            auto waiting = loading.wait();
-            co_await waiting;
-            co_return;
-        }
-        const SharedLoad::Run run = loading.start();
+        auto joining = loading.join();
+        const std::optional<SharedLoad::Run> run = co_await joining;
+        if (!run)
+            co_return; // loaded by the caller that came first
         auto end = qScopeGuard([this] {
             if (!map)
                 map.emplace();

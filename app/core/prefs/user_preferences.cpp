@@ -188,13 +188,10 @@ struct UserPreferences::Impl {
     QCoro::Task<> ensureLoaded() {
         if (entries)
             co_return;
-        if (loading.isRunning()) {
-            auto waiting = loading.wait();
-            co_await waiting;
-            co_return;
-        }
-
-        SharedLoad::Run run = loading.start();
+        auto joining = loading.join();
+        std::optional<SharedLoad::Run> run = co_await joining;
+        if (!run)
+            co_return; // loaded by the caller that came first
         auto end = qScopeGuard([this] {
             if (!entries)
                 entries.emplace();
@@ -205,7 +202,7 @@ struct UserPreferences::Impl {
         QFuture<Loaded> reading = QtConcurrent::run(&files, loadFile, path);
         Loaded loaded = co_await reading;
         if (!loaded.folderError.isEmpty()) {
-            run.fail(loaded.folderError); // for the callers that waited for it
+            run->fail(loaded.folderError); // for the callers that waited for it
             entries.emplace();
             co_return; // this caller goes on with the empty map
         }

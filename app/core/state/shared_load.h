@@ -7,6 +7,7 @@
 #include <QCoroTask>
 
 #include <memory>
+#include <optional>
 
 namespace morvet {
 
@@ -15,13 +16,10 @@ namespace morvet {
 // that same run instead of starting another.
 //
 //   if (loaded) co_return;
-//   if (m_load.isRunning()) {
-//       auto waiting = m_load.wait();
-//       co_await waiting;
-//       co_return;
-//   }
-//   SharedLoad::Run run = m_load.start();
-//   ... load; run.fail(text) tells the waiting callers it failed
+//   auto joining = m_load.join();
+//   std::optional<SharedLoad::Run> run = co_await joining;
+//   if (!run) co_return; // another caller loaded (or failed)
+//   ... load; run->fail(text) tells the waiting callers it failed
 class SharedLoad {
     struct State {
         Completion done;
@@ -33,9 +31,9 @@ public:
     // its holder, and releases every caller waiting for it.
     class Run {
     public:
-        Run(Run &&other) noexcept = default;
-        Run &operator=(Run &&) = delete;
-        ~Run();
+        Run(Run &&other) noexcept : m_owner(other.m_owner), m_state(std::move(other.m_state)) {}
+        Run &operator=(Run &&other) noexcept;
+        ~Run() { end(); }
         // The callers that waited for this run fail with this text (an
         // AppError); the holder decides on its own.
         void fail(const QString &error);
@@ -43,17 +41,18 @@ public:
     private:
         friend class SharedLoad;
         Run(SharedLoad &owner, std::shared_ptr<State> state) : m_owner(&owner), m_state(std::move(state)) {}
+        void end();
 
         SharedLoad *m_owner;
         std::shared_ptr<State> m_state;
     };
 
     bool isRunning() const { return m_running != nullptr; }
-    // Starts a run; for when none is running.
-    [[nodiscard]] Run start();
-    // Waits for the running load, if any; fails with its error text when it
-    // failed.
-    QCoro::Task<> wait() const;
+
+    // When a load is running, waits for it and gives nothing (or fails with
+    // the text its run failed with); otherwise starts a run and gives it to
+    // the caller, who loads.
+    QCoro::Task<std::optional<Run>> join();
 
 private:
     std::shared_ptr<State> m_running;

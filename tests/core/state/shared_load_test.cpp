@@ -25,17 +25,15 @@ struct Store {
     QCoro::Task<> ensureLoaded() {
         if (value)
             co_return;
-        if (load.isRunning()) {
-            auto waiting = load.wait();
-            co_await waiting;
+        auto joining = load.join();
+        std::optional<SharedLoad::Run> run = co_await joining;
+        if (!run)
             co_return;
-        }
-        SharedLoad::Run run = load.start();
         ++runs;
         auto opening = gate.wait();
         co_await opening;
         if (!failure.isEmpty()) {
-            run.fail(failure);
+            run->fail(failure);
             throw AppError(QStringLiteral("first caller: ") + failure);
         }
         value = 7;
