@@ -21,8 +21,8 @@ QVariant toVariant(const mpv_node &node);
 
 // Builds an mpv_node tree from a QVariant for a libmpv call: bool as a flag,
 // integers as int64, doubles, lists and string lists as arrays, maps as maps,
-// anything else as its text. The builder owns every piece the nodes point
-// to, so it outlives the call that reads them.
+// anything else as its text. The builder owns everything the nodes point
+// to, so it must outlive the call that reads them.
 class NodeBuilder {
 public:
     mpv_node build(const QVariant &value);
