@@ -1,9 +1,9 @@
 #include "app_main.h"
 
 #include "core/platform/platform_plugins.h"
+#include "core/utils/detached.h"
 #include "core/utils/log.h"
 #include "morvet_application.h"
-#include "shared/widgets/error_reporter.h"
 #include "startup_steps.h"
 
 #include <QQuickStyle>

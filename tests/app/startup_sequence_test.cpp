@@ -11,6 +11,7 @@
 #include "startup_steps.h"
 #include "tavelo_app_state.h"
 
+#include "support/app_scope_fixture.h"
 #include "support/async.h"
 #include "support/log_capture.h"
 
@@ -109,18 +110,12 @@ TEST(StartupSequence, LibmpvStartsWithoutConfigFiles) { EXPECT_NO_THROW(initiali
 // folder that cannot be made and a key store that never answers still reach
 // the shell, with the guarded failure logged; a failing player library ends
 // start-up at that step.
-class RealStartup : public ::testing::Test {
+class RealStartup : public morvet::test::AppScopeTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(m_root.isValid());
-        AppScope::resetForTesting();
+        AppScopeTest::SetUp();
         AppScope::current().override<SecretStore>(std::make_unique<SilentSecrets>());
     }
-    void TearDown() override {
-        AppScope::resetForTesting();
-        AppPaths::setRootsForTesting({}, {});
-    }
-    QTemporaryDir m_root;
 };
 
 TEST_F(RealStartup, ReachesTheShellDespiteGuardedFailures) {

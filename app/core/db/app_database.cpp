@@ -65,23 +65,23 @@ QCoro::Task<> AppDatabase::close() {
     m_closed = true;
     if (!m_worker)
         co_return; // never opened: nothing to close, no file made
-    auto reply = std::make_shared<dbinternal::Reply<void>>();
+    auto reply = std::make_shared<Reply<void>>();
     m_worker->post(dbinternal::makeJob<void>(Job::Kind::Close, 0, this, reply, [](dbinternal::WorkerContext &) {}));
-    dbinternal::ReplyAwaiter<void> answer{reply};
+    ReplyAwaiter<void> answer{reply};
     co_await answer;
 }
 
 QCoro::Task<> AppDatabase::beginTransaction(quint64 id) {
-    auto reply = std::make_shared<dbinternal::Reply<void>>();
+    auto reply = std::make_shared<Reply<void>>();
     submit(dbinternal::makeJob<void>(Job::Kind::Begin, id, this, reply, [](dbinternal::WorkerContext &context) {
         context.connection().execute(QStringLiteral("BEGIN"));
     }));
-    dbinternal::ReplyAwaiter<void> answer{reply};
+    ReplyAwaiter<void> answer{reply};
     co_await answer;
 }
 
 QCoro::Task<> AppDatabase::commitTransaction(quint64 id) {
-    auto reply = std::make_shared<dbinternal::Reply<void>>();
+    auto reply = std::make_shared<Reply<void>>();
     submit(dbinternal::makeJob<void>(Job::Kind::Commit, id, this, reply, [](dbinternal::WorkerContext &context) {
         SqliteConnection &connection = context.connection();
         try {
@@ -96,18 +96,18 @@ QCoro::Task<> AppDatabase::commitTransaction(quint64 id) {
             throw;
         }
     }));
-    dbinternal::ReplyAwaiter<void> answer{reply};
+    ReplyAwaiter<void> answer{reply};
     co_await answer;
 }
 
 QCoro::Task<> AppDatabase::rollbackTransaction(quint64 id) {
-    auto reply = std::make_shared<dbinternal::Reply<void>>();
+    auto reply = std::make_shared<Reply<void>>();
     submit(dbinternal::makeJob<void>(Job::Kind::Rollback, id, this, reply, [](dbinternal::WorkerContext &context) {
         if (context.connection().inTransaction())
             context.connection().execute(QStringLiteral("ROLLBACK"));
     }));
     try {
-        dbinternal::ReplyAwaiter<void> answer{reply};
+        ReplyAwaiter<void> answer{reply};
     co_await answer;
     } catch (...) {
         // The block's own failure is the one passed on.

@@ -29,7 +29,8 @@ QCoro::Task<LocaleState> LocaleNotifier::build() {
     }
     std::optional<QString> saved;
     try {
-        saved = co_await m_prefs.getString(UserPreferences::kLocale);
+        auto reading = m_prefs.getString(UserPreferences::kLocale);
+        saved = co_await reading;
     } catch (const AppError &) {
         // Settings that cannot be read leave the default language.
     }
@@ -41,15 +42,18 @@ QCoro::Task<LocaleState> LocaleNotifier::build() {
         code = QStringLiteral("en");
     else
         code = available.first();
-    Translations translations = co_await Translations::load(code);
+    auto loading = Translations::load(code);
+    Translations translations = co_await loading;
     co_return LocaleState{code, std::move(translations), available};
 }
 
 QCoro::Task<> LocaleNotifier::setLocale(QString code) {
     const QStringList available = co_await Translations::availableCodes();
-    Translations translations = co_await Translations::load(code);
+    auto loading = Translations::load(code);
+    Translations translations = co_await loading;
     m_provider.setData(LocaleState{code, std::move(translations), available});
-    co_await m_prefs.setString(UserPreferences::kLocale, code);
+    auto saving = m_prefs.setString(UserPreferences::kLocale, code);
+    co_await saving;
 }
 
 LocaleNotifier &localeProvider() {

@@ -349,8 +349,8 @@ QCoro::Task<HttpResponse> HttpClient::get(HttpRequest request) {
             reply->deleteLater();
     });
     ReplyWatch watch(reply, connectMs, receiveMs);
-    if (!reply->isFinished())
-        co_await qCoro(reply.data(), &QNetworkReply::finished);
+    auto finishing = replyFinished(reply.data());
+    co_await finishing;
     // From here on nothing touches the client: its destructor may be what
     // finished the reply.
     watch.finish();
@@ -417,7 +417,8 @@ QCoro::Task<HttpResponse> HttpClient::get(HttpRequest request) {
 
 QCoro::Task<QJsonValue> HttpClient::getJson(HttpRequest request) {
     request.responseType = ResponseType::Json;
-    HttpResponse response = co_await get(std::move(request));
+    auto fetching = get(std::move(request));
+    HttpResponse response = co_await fetching;
     if (!response.json) {
         const QString detail =
             response.body.isEmpty()
@@ -429,6 +430,11 @@ QCoro::Task<QJsonValue> HttpClient::getJson(HttpRequest request) {
         throw HttpError(Kind::BadBody, describe(Kind::BadBody, detail, url), std::move(response));
     }
     co_return *std::move(response.json);
+}
+
+QCoro::Task<> replyFinished(QNetworkReply *reply) {
+    if (!reply->isFinished())
+        co_await qCoro(reply, &QNetworkReply::finished);
 }
 
 HttpClient &dioProvider() {

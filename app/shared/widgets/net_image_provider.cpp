@@ -1,6 +1,7 @@
 #include "shared/widgets/net_image_provider.h"
 
 #include "core/config/app_config.h"
+#include "core/network/http_client.h"
 #include "core/utils/redact.h"
 
 #include <QBuffer>
@@ -21,7 +22,6 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoroFuture>
-#include <QCoroNetworkReply>
 
 #include <atomic>
 
@@ -240,7 +240,8 @@ private:
         request.setTransferTimeout(30'000);
         ++requests;
         QNetworkReply *reply = m_manager->get(request);
-        co_await reply;
+        auto finishing = replyFinished(reply);
+        co_await finishing;
         reply->deleteLater();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299) {

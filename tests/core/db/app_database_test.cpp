@@ -6,6 +6,7 @@
 #include "core/config/app_paths.h"
 #include "core/state/app_scope.h"
 
+#include "support/app_scope_fixture.h"
 #include "support/async.h"
 
 #include <QDir>
@@ -67,16 +68,11 @@ protected:
 
 // ---- provider and opening
 
-class DatabaseProviderTest : public ::testing::Test {
+class DatabaseProviderTest : public test::AppScopeTest {
 protected:
     void SetUp() override {
-        AppScope::resetForTesting();
+        AppScopeTest::SetUp();
         AppPaths::setRootsForTesting(support(), folder.file(QStringLiteral("documents")));
-    }
-    void TearDown() override {
-        AppScope::resetForTesting();
-        AppPaths::setRootsForTesting({}, {});
-        AppConfig::setInstance(AppConfig::fromName(AppConfig::kDefaultName));
     }
     QString support() const { return folder.file(QStringLiteral("support/nested")); }
 

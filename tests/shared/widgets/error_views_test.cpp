@@ -23,8 +23,9 @@ TEST(ErrorDialog, ShowsRedactedDetailsAndCompletesWhenClosed) {
     bool done = false;
     // The lambda must outlive its coroutine: keep it in a named variable.
     auto show = [&]() -> QCoro::Task<> {
-        co_await errors.showErrorDialog("Silinemedi", "failed http://bob:pw@panel.test/live/bob/pw/1.ts?password=pw",
-                                        "#0 a\n#1 b");
+        auto dialog = errors.showErrorDialog("Silinemedi",
+                                             "failed http://bob:pw@panel.test/live/bob/pw/1.ts?password=pw", "#0 a\n#1 b");
+        co_await dialog;
         done = true;
     };
     auto showing = show();
