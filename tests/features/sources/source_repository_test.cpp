@@ -261,7 +261,7 @@ TEST_F(SourceRepositoryTest, LoadsAnM3uPlaylistFromTheWebAndKeepsTheCacheWhenALa
 }
 
 TEST_F(SourceRepositoryTest, KeepsEveryFeedListedUnderOneTvgId) {
-    const QString path = m_dir.filePath(QStringLiteral("list.m3u"));
+    const QString path = m_root.filePath(QStringLiteral("list.m3u"));
     auto m3u = std::make_shared<M3uSource>("m1", "List", kT0, path);
     auto entry = [](const char *tvgId, const char *feed) {
         return QByteArray("#EXTINF:-1 tvg-id=\"") + tvgId + "\",T\nhttp://cdn.example/" + feed + "\n";
