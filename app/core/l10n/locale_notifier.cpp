@@ -4,6 +4,8 @@
 #include "core/state/app_scope.h"
 #include "core/utils/app_error.h"
 
+#include <QPointer>
+
 namespace morvet {
 
 LocaleNotifier::LocaleNotifier(UserPreferences &prefs, QObject *parent)
@@ -22,11 +24,15 @@ Translations LocaleNotifier::translations() {
 }
 
 QCoro::Task<LocaleState> LocaleNotifier::build() {
+    // The notifier may go (the scope is reset) while this build waits.
+    QPointer<LocaleNotifier> self(this);
     try {
         co_await Translations::ensureUserDir();
     } catch (const AppError &) {
         // The built-in texts still apply; start-up logs this failure itself.
     }
+    if (!self)
+        throw AppError(QStringLiteral("language settings closed"));
     std::optional<QString> saved;
     try {
         auto reading = m_prefs.getString(UserPreferences::kLocale);
@@ -48,9 +54,12 @@ QCoro::Task<LocaleState> LocaleNotifier::build() {
 }
 
 QCoro::Task<> LocaleNotifier::setLocale(QString code) {
+    QPointer<LocaleNotifier> self(this);
     const QStringList available = co_await Translations::availableCodes();
     auto loading = Translations::load(code);
     Translations translations = co_await loading;
+    if (!self)
+        co_return;
     m_provider.setData(LocaleState{code, std::move(translations), available});
     auto saving = m_prefs.setString(UserPreferences::kLocale, code);
     co_await saving;
