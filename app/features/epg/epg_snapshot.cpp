@@ -20,62 +20,57 @@ qsizetype EpgSourceGuide::indexOf(const QString &channelId) const {
     return found == m_channelIndex.constEnd() ? -1 : qsizetype(*found);
 }
 
-EpgProgram EpgSourceGuide::programAt(const Slot &slot) const {
+EpgProgram EpgSourceGuide::programAt(size_t index) const {
+    const Slot &slot = m_slots[index];
     foldedtext::Reader reader(m_folded.data() + slot.text, slot.exceptions == foldedtext::Writer::kNone
                                                                ? nullptr
                                                                : m_exceptions.data() + slot.exceptions);
-    QString title = reader.next(slot.titleBytes);
-    QString description = slot.descBytes ? reader.next(slot.descBytes) : QString();
-    return EpgProgram(m_channels[slot.channel].id, std::move(title), std::move(description), slot.startMs,
+    auto [title, description] = reader.nextTwo(slot.titleBytes, slot.descBytes);
+    return EpgProgram(m_channels[slot.channel].id, std::move(title), std::move(description), m_starts[index],
                       slot.stopMs, m_categoryLists[slot.categories]);
 }
 
 EpgProgram EpgSourceGuide::program(qsizetype channel, qsizetype index) const {
-    const Channel &c = m_channels[size_t(channel)];
-    return programAt(m_slots[c.first + size_t(index)]);
+    return programAt(m_channels[size_t(channel)].first + size_t(index));
 }
 
 quint32 EpgSourceGuide::firstRunning(const Channel &channel, qint64 atMs) const {
-    const Slot *begin = m_slots.data() + channel.first;
-    const Slot *end = begin + channel.count;
-    const Slot *at = std::partition_point(begin, end, [atMs](const Slot &s) { return s.maxStopMs <= atMs; });
-    return quint32(at - begin);
+    const qint64 *begin = m_maxStops.data() + channel.first;
+    return quint32(std::upper_bound(begin, begin + channel.count, atMs) - begin);
 }
 
 qsizetype EpgSourceGuide::nowPlayingIndex(qsizetype channel, qint64 atMs) const {
     const Channel &c = m_channels[size_t(channel)];
     const quint32 first = firstRunning(c, atMs);
-    // The first slot still running at atMs is the earliest-starting one;
-    // it is on air unless it has not started yet.
-    if (first == c.count || m_slots[c.first + first].startMs > atMs)
+    // The first programme still running at atMs is the earliest-starting
+    // one; it is on air unless it has not started yet.
+    if (first == c.count || m_starts[c.first + first] > atMs)
         return -1;
     return first;
 }
 
 qsizetype EpgSourceGuide::nextIndex(qsizetype channel, qint64 atMs) const {
     const Channel &c = m_channels[size_t(channel)];
-    const Slot *begin = m_slots.data() + c.first;
-    const Slot *end = begin + c.count;
-    const Slot *at = std::partition_point(begin, end, [atMs](const Slot &s) { return s.startMs <= atMs; });
-    return at == end ? -1 : at - begin;
+    const qint64 *begin = m_starts.data() + c.first;
+    const qint64 *at = std::upper_bound(begin, begin + c.count, atMs);
+    return at == begin + c.count ? -1 : at - begin;
 }
 
 std::vector<qsizetype> EpgSourceGuide::rangeIndexes(qsizetype channel, qint64 fromMs, qint64 toMs) const {
     const Channel &c = m_channels[size_t(channel)];
-    const Slot *begin = m_slots.data() + c.first;
-    const Slot *end = begin + c.count;
-    const Slot *last = std::partition_point(begin, end, [toMs](const Slot &s) { return s.startMs < toMs; });
+    const qint64 *starts = m_starts.data() + c.first;
+    const quint32 last = quint32(std::lower_bound(starts, starts + c.count, toMs) - starts);
     std::vector<qsizetype> indexes;
-    for (quint32 i = firstRunning(c, fromMs); begin + i < last; ++i) {
-        if (begin[i].stopMs > fromMs)
+    for (quint32 i = firstRunning(c, fromMs); i < last; ++i) {
+        if (m_slots[c.first + i].stopMs > fromMs)
             indexes.push_back(i);
     }
     return indexes;
 }
 
 size_t EpgSourceGuide::byteSize() const {
-    size_t bytes = sizeof(*this) + m_slots.size() * sizeof(Slot) + m_folded.size() + m_exceptions.size() +
-                   m_channels.size() * sizeof(Channel);
+    size_t bytes = sizeof(*this) + m_slots.byteSize() + m_starts.byteSize() + m_maxStops.byteSize() +
+                   m_folded.byteSize() + m_exceptions.byteSize() + m_channels.size() * sizeof(Channel);
     for (const Channel &c : m_channels)
         bytes += size_t(c.id.size()) * 2;
     return bytes;
@@ -149,7 +144,7 @@ quint32 EpgGuideBuilder::categoriesForText(QByteArrayView text) {
 void EpgGuideBuilder::add(const EpgProgram &program) {
     EpgSourceGuide &g = *m_guide;
     EpgSourceGuide::Slot slot{};
-    slot.startMs = program.startMs();
+    g.m_starts.push_back(program.startMs());
     slot.stopMs = program.stopMs();
     slot.channel = channelFor(program.channelId());
     slot.categories = categoriesFor(program.categories());
@@ -166,7 +161,7 @@ void EpgGuideBuilder::addStored(QByteArrayView channelId, qint64 startMs, qint64
                                 QByteArrayView description, QByteArrayView categoriesText) {
     EpgSourceGuide &g = *m_guide;
     EpgSourceGuide::Slot slot{};
-    slot.startMs = startMs;
+    g.m_starts.push_back(startMs);
     slot.stopMs = stopMs;
     slot.channel = channelForUtf8(channelId);
     slot.categories = categoriesForText(categoriesText);
@@ -187,45 +182,58 @@ EpgSourceGuidePtr EpgGuideBuilder::finish() {
         return nullptr;
     using Slot = EpgSourceGuide::Slot;
     PodBuffer<Slot> &slots = guide->m_slots;
+    PodBuffer<qint64> &starts = guide->m_starts;
+    const size_t count = slots.size();
 
-    auto before = [](const Slot &a, const Slot &b) {
-        return a.channel != b.channel ? a.channel < b.channel : a.startMs < b.startMs;
+    auto before = [&](size_t a, size_t b) {
+        return slots[a].channel != slots[b].channel ? slots[a].channel < slots[b].channel : starts[a] < starts[b];
     };
     // A guide usually arrives grouped by channel and sorted: then the
     // order, and the texts' order with it, are kept as they are.
-    if (!std::is_sorted(slots.begin(), slots.end(), before)) {
-        std::stable_sort(slots.begin(), slots.end(), before);
-        // The search scans each channel's texts as one run, so they are
-        // laid out again in the new order.
-        bool inOrder = true;
-        for (size_t i = 1; i < slots.size() && inOrder; ++i)
-            inOrder = slots[i].text == guide->textEnd(slots[i - 1]);
-        if (!inOrder) {
-            PodBuffer<char> folded;
-            folded.reserve(guide->m_folded.size());
-            for (Slot &slot : slots) {
-                const quint32 length = guide->textEnd(slot) - slot.text;
-                const quint32 at = quint32(folded.size());
-                folded.append(guide->m_folded.data() + slot.text, length);
-                slot.text = at;
-            }
-            guide->m_folded = std::move(folded);
+    bool sorted = true;
+    for (size_t i = 1; i < count && sorted; ++i)
+        sorted = !before(i, i - 1);
+    if (!sorted) {
+        std::vector<quint32> order(count);
+        for (size_t i = 0; i < count; ++i)
+            order[i] = quint32(i);
+        std::stable_sort(order.begin(), order.end(), before);
+        PodBuffer<Slot> sortedSlots;
+        PodBuffer<qint64> sortedStarts;
+        PodBuffer<char> folded; // the search scans each channel's texts as one run
+        sortedSlots.reserve(count);
+        sortedStarts.reserve(count);
+        folded.reserve(guide->m_folded.size());
+        for (const quint32 i : order) {
+            Slot slot = slots[i];
+            const quint32 length = guide->textEnd(slot) - slot.text;
+            const quint32 at = quint32(folded.size());
+            folded.append(guide->m_folded.data() + slot.text, length);
+            slot.text = at;
+            sortedSlots.push_back(slot);
+            sortedStarts.push_back(starts[i]);
         }
+        slots = std::move(sortedSlots);
+        starts = std::move(sortedStarts);
+        guide->m_folded = std::move(folded);
     }
 
-    for (size_t i = 0; i < slots.size();) {
+    PodBuffer<qint64> &maxStops = guide->m_maxStops;
+    maxStops.resize(count);
+    for (size_t i = 0; i < count;) {
         EpgSourceGuide::Channel &channel = guide->m_channels[slots[i].channel];
         channel.first = quint32(i);
         qint64 maxStop = slots[i].stopMs;
         size_t j = i;
-        for (; j < slots.size() && slots[j].channel == slots[i].channel; ++j) {
+        for (; j < count && slots[j].channel == slots[i].channel; ++j) {
             maxStop = std::max(maxStop, slots[j].stopMs);
-            slots[j].maxStopMs = maxStop;
+            maxStops[j] = maxStop;
         }
         channel.count = quint32(j - i);
         i = j;
     }
     slots.shrinkToFit();
+    starts.shrinkToFit();
     guide->m_folded.shrinkToFit();
     guide->m_exceptions.shrinkToFit();
     guide->m_channels.shrink_to_fit();
@@ -358,47 +366,50 @@ QList<EpgSearchHit> EpgSnapshot::search(const QString &query, qint64 nowMs) cons
 
     struct Hit {
         const EpgSourceGuide *guide;
-        const EpgSourceGuide::Slot *slot;
+        size_t slot;
+        qint64 startMs;
     };
     std::vector<Hit> hits;
     for (const EpgSourceGuidePtr &guidePtr : d->guides) {
         const EpgSourceGuide &guide = *guidePtr;
         const char *text = guide.m_folded.data();
+        const EpgSourceGuide::Slot *slots = guide.m_slots.data();
         for (const EpgSourceGuide::Channel &channel : guide.m_channels) {
-            const EpgSourceGuide::Slot *begin = guide.m_slots.data() + channel.first;
-            const EpgSourceGuide::Slot *end = begin + channel.count;
-            const EpgSourceGuide::Slot *slot = begin + guide.firstRunning(channel, nowMs);
+            const size_t end = channel.first + channel.count;
+            size_t slot = channel.first + guide.firstRunning(channel, nowMs);
             if (slot == end)
                 continue;
             // The channel's texts are one run, in start order.
-            const quint32 runEnd = guide.textEnd(end[-1]);
-            quint32 pos = slot->text;
+            const quint32 runEnd = guide.textEnd(slots[end - 1]);
+            quint32 pos = slots[slot].text;
             while (pos < runEnd) {
                 const qsizetype found = foldedtext::find(text + pos, runEnd - pos, needle.constData(), needle.size());
                 if (found < 0)
                     break;
                 const quint32 at = pos + quint32(found);
-                slot = std::partition_point(slot, end, [at](const EpgSourceGuide::Slot &s) { return s.text <= at; }) - 1;
-                if (slot->stopMs > nowMs) {
-                    hits.push_back({&guide, slot});
+                slot = size_t(std::partition_point(slots + slot, slots + end,
+                                                   [at](const EpgSourceGuide::Slot &s) { return s.text <= at; }) -
+                              slots) -
+                       1;
+                if (slots[slot].stopMs > nowMs) {
+                    hits.push_back({&guide, slot, guide.m_starts[slot]});
                     if (hits.size() >= size_t(kSearchCutoff))
                         break;
                 }
-                pos = guide.textEnd(*slot);
-                ++slot;
-                if (slot == end)
+                pos = guide.textEnd(slots[slot]);
+                if (++slot == end)
                     break;
             }
         }
     }
-    std::stable_sort(hits.begin(), hits.end(),
-                     [](const Hit &a, const Hit &b) { return a.slot->startMs < b.slot->startMs; });
+    std::stable_sort(hits.begin(), hits.end(), [](const Hit &a, const Hit &b) { return a.startMs < b.startMs; });
     QList<EpgSearchHit> result;
     const size_t count = std::min(hits.size(), size_t(kSearchResults));
     result.reserve(qsizetype(count));
     for (size_t i = 0; i < count; ++i) {
         const Hit &hit = hits[i];
-        result.append({hit.guide->sourceId(), hit.guide->m_channels[hit.slot->channel].id, hit.guide->programAt(*hit.slot)});
+        result.append({hit.guide->sourceId(), hit.guide->m_channels[hit.guide->m_slots[hit.slot].channel].id,
+                       hit.guide->programAt(hit.slot)});
     }
     return result;
 }

@@ -67,10 +67,10 @@ private:
     friend class EpgGuideBuilder;
     friend class EpgSnapshot;
 
+    // One programme. Its start and the latest stop up to it are kept in
+    // arrays of their own (m_starts, m_maxStops), which the lookups search.
     struct Slot {
-        qint64 startMs;
         qint64 stopMs;
-        qint64 maxStopMs;   // the latest stop of this and every earlier programme of the channel
         quint32 text;       // offset of the folded title; the description follows its 0 byte
         quint32 titleBytes;
         quint32 descBytes;  // 0: no description
@@ -85,7 +85,7 @@ private:
     };
 
     EpgSourceGuide() = default;
-    EpgProgram programAt(const Slot &slot) const;
+    EpgProgram programAt(size_t slot) const;
     // The first slot of the channel whose stop (or an earlier one's) lies
     // after atMs; every slot before it has ended by atMs.
     quint32 firstRunning(const Channel &channel, qint64 atMs) const;
@@ -93,6 +93,8 @@ private:
 
     QString m_sourceId;
     PodBuffer<Slot> m_slots;
+    PodBuffer<qint64> m_starts;   // by slot
+    PodBuffer<qint64> m_maxStops; // by slot: the latest stop of it and the channel's earlier programmes
     PodBuffer<char> m_folded;
     PodBuffer<char> m_exceptions;
     std::vector<Channel> m_channels;

@@ -3,8 +3,73 @@
 #include <QChar>
 #include <QVarLengthArray>
 
+#include <bit>
 #include <cstring>
 #include <stdexcept>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace morvet {
+
+namespace podmemory {
+
+namespace {
+
+constexpr size_t kMapped = size_t(1) << 20; // blocks of this size or more are mapped
+constexpr size_t kHuge = size_t(2) << 20;
+
+size_t pageRounded(size_t bytes) {
+    static const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    return (bytes + page - 1) & ~(page - 1);
+}
+
+void adviseHugePages(void *data, size_t bytes) {
+    if (bytes >= 2 * kHuge)
+        madvise(data, bytes, MADV_HUGEPAGE);
+}
+
+} // namespace
+
+void *resize(void *data, size_t &bytes, size_t wanted) {
+    const bool mapped = bytes >= kMapped;
+    if (wanted < kMapped && !mapped) {
+        void *moved = std::realloc(data, std::max<size_t>(wanted, 1));
+        if (!moved)
+            throw std::bad_alloc();
+        bytes = wanted;
+        return moved;
+    }
+    const size_t rounded = pageRounded(std::max(wanted, kMapped));
+    void *moved = nullptr;
+    if (mapped) {
+        moved = mremap(data, bytes, rounded, MREMAP_MAYMOVE);
+    } else {
+        moved = mmap(nullptr, rounded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (moved != MAP_FAILED && data) {
+            std::memcpy(moved, data, std::min(bytes, rounded));
+            std::free(data);
+        }
+    }
+    if (moved == MAP_FAILED)
+        throw std::bad_alloc();
+    adviseHugePages(moved, rounded);
+    bytes = rounded;
+    return moved;
+}
+
+void release(void *data, size_t bytes) {
+    if (!data)
+        return;
+    if (bytes >= kMapped)
+        munmap(data, bytes);
+    else
+        std::free(data);
+}
+
+} // namespace podmemory
+
+} // namespace morvet
 
 namespace morvet::foldedtext {
 
@@ -150,7 +215,27 @@ size_t Writer::add(QStringView text) {
     const char16_t *units = text.utf16();
     const qsizetype size = text.size();
     size_t n = 0;
-    for (qsizetype i = 0; i < size; ++i) {
+    qsizetype i = 0;
+    while (i < size) {
+        // Four ASCII units at a time.
+        if (i + 4 <= size) {
+            quint64 w;
+            std::memcpy(&w, units + i, 8);
+            if (!(w & 0xff80ff80ff80ff80ull)) {
+                const quint64 upper = (w + 0x003f003f003f003full) & ~(w + 0x0025002500250025ull) & 0x0080008000800080ull;
+                w |= upper >> 2;
+                const quint32 packed = quint32((w & 0xff) | ((w >> 8) & 0xff00) | ((w >> 16) & 0xff0000) |
+                                               ((w >> 24) & 0xff000000));
+                for (quint64 bits = upper; bits; bits &= bits - 1) {
+                    const int k = std::countr_zero(bits) / 16;
+                    except(begin + n + size_t(k) - m_start, 1, units[i + k]);
+                }
+                std::memcpy(out + n, &packed, 4);
+                n += 4;
+                i += 4;
+                continue;
+            }
+        }
         const char16_t c = units[i];
         if (c < 0x80) {
             if (c >= u'A' && c <= u'Z') {
@@ -159,6 +244,7 @@ size_t Writer::add(QStringView text) {
             } else {
                 out[n++] = char(c);
             }
+            ++i;
             continue;
         }
         char32_t cp = c;
@@ -168,6 +254,7 @@ size_t Writer::add(QStringView text) {
         } else if (QChar::isSurrogate(c)) {
             cp = kReplacement;
         }
+        ++i;
         const char32_t lower = lowerOf(cp);
         char bytes[4];
         const int length = encodeUtf8(lower, bytes);
@@ -191,6 +278,23 @@ size_t Writer::addUtf8(QByteArrayView text) {
     size_t n = 0;
     qsizetype i = 0;
     while (i < size) {
+        // Eight ASCII bytes at a time.
+        if (i + 8 <= size) {
+            quint64 w;
+            std::memcpy(&w, bytesIn + i, 8);
+            if (!(w & 0x8080808080808080ull)) {
+                const quint64 upper = (w + 0x3f3f3f3f3f3f3f3full) & ~(w + 0x2525252525252525ull) & 0x8080808080808080ull;
+                for (quint64 bits = upper; bits; bits &= bits - 1) {
+                    const int k = std::countr_zero(bits) / 8;
+                    except(begin + n + size_t(k) - m_start, 1, bytesIn[i + k]);
+                }
+                w |= upper >> 2;
+                std::memcpy(out + n, &w, 8);
+                n += 8;
+                i += 8;
+                continue;
+            }
+        }
         const unsigned char c = bytesIn[i];
         if (c < 0x80) {
             if (c >= 'A' && c <= 'Z') {
@@ -234,27 +338,122 @@ void Reader::readRecord() {
     }
     m_nextAt = m_lastEnd + delta - 1;
     m_original = m_records;
-    m_originalBytes = sequenceLength(static_cast<unsigned char>(*m_records));
-    m_records += m_originalBytes;
+    m_records += sequenceLength(static_cast<unsigned char>(*m_records));
+}
+
+namespace {
+
+// One code point of UTF-8 this file wrote (so valid), as UTF-16; gives
+// the bytes read.
+int putUtf16(const unsigned char *in, char16_t *out, qsizetype &n) {
+    const unsigned char lead = in[0];
+    if (lead < 0x80) {
+        out[n++] = lead;
+        return 1;
+    }
+    char32_t cp;
+    int length;
+    if (lead < 0xe0) {
+        cp = ((lead & 0x1f) << 6) | (in[1] & 0x3f);
+        length = 2;
+    } else if (lead < 0xf0) {
+        cp = ((lead & 0x0f) << 12) | ((in[1] & 0x3f) << 6) | (in[2] & 0x3f);
+        length = 3;
+    } else {
+        cp = ((lead & 0x07) << 18) | ((in[1] & 0x3f) << 12) | ((in[2] & 0x3f) << 6) | (in[3] & 0x3f);
+        length = 4;
+    }
+    if (cp >= 0x10000) {
+        out[n++] = QChar::highSurrogate(cp);
+        out[n++] = QChar::lowSurrogate(cp);
+    } else {
+        out[n++] = char16_t(cp);
+    }
+    return length;
+}
+
+// Units a UTF-8 sequence of this lead byte becomes.
+int unitsOf(unsigned char lead) { return lead >= 0xf0 ? 2 : 1; }
+
+} // namespace
+
+qsizetype Reader::decode(size_t bytes, char16_t *out, qsizetype room) {
+    const auto *base = reinterpret_cast<const unsigned char *>(m_base);
+    const size_t end = m_pos + bytes;
+    qsizetype n = 0;
+    size_t at = m_pos;
+    while (at < end) {
+        const size_t stop = (m_records && m_nextAt < end) ? m_nextAt : end;
+        // Plain folded bytes up to the next excepted character.
+        while (at < stop) {
+            if (at + 8 <= stop && n + 8 <= room) {
+                quint64 w;
+                std::memcpy(&w, base + at, 8);
+                if (!(w & 0x8080808080808080ull)) {
+                    for (int k = 0; k < 8; ++k)
+                        out[n + k] = char16_t(base[at + k]);
+                    n += 8;
+                    at += 8;
+                    continue;
+                }
+            }
+            if (n + unitsOf(base[at]) > room)
+                return -1;
+            at += size_t(putUtf16(base + at, out, n));
+        }
+        if (at >= end)
+            break;
+        // The original character in place of the folded one.
+        if (n + unitsOf(static_cast<unsigned char>(*m_original)) > room)
+            return -1;
+        putUtf16(reinterpret_cast<const unsigned char *>(m_original), out, n);
+        at += size_t(sequenceLength(base[at]));
+        m_lastEnd = at;
+        readRecord();
+    }
+    m_pos = end + 1;
+    return n;
 }
 
 QString Reader::next(size_t bytes) {
-    const size_t begin = m_pos;
-    const size_t end = begin + bytes;
-    m_pos = end + 1;
-    if (!m_records || m_nextAt >= end)
-        return QString::fromUtf8(m_base + begin, qsizetype(bytes));
-    QVarLengthArray<char, 512> out;
-    size_t cursor = begin;
-    while (m_records && m_nextAt < end) {
-        out.append(m_base + cursor, qsizetype(m_nextAt - cursor));
-        out.append(m_original, m_originalBytes);
-        cursor = m_nextAt + size_t(sequenceLength(static_cast<unsigned char>(m_base[m_nextAt])));
-        m_lastEnd = cursor;
-        readRecord();
+    // A UTF-8 sequence never becomes more UTF-16 units than it has bytes,
+    // and an original character takes no more units than its lower case
+    // has bytes; the larger tries are for a text that breaks that rule.
+    const Reader start = *this;
+    for (qsizetype room = qsizetype(bytes);; room = room * 2 + 4) {
+        QString text(room, Qt::Uninitialized);
+        const qsizetype n = decode(bytes, reinterpret_cast<char16_t *>(text.data()), room);
+        if (n >= 0) {
+            text.truncate(n);
+            return text;
+        }
+        *this = start;
     }
-    out.append(m_base + cursor, qsizetype(end - cursor));
-    return QString::fromUtf8(out.constData(), out.size());
+}
+
+std::pair<QString, QString> Reader::nextTwo(size_t firstBytes, size_t secondBytes) {
+    if (secondBytes == 0) {
+        QString first = next(firstBytes);
+        m_pos += 1; // the empty second text's 0 byte
+        return {std::move(first), QString()};
+    }
+    const Reader start = *this;
+    const qsizetype room = qsizetype(firstBytes + secondBytes);
+    auto [header, data] = QTypedArrayData<char16_t>::allocate(room + 2);
+    const qsizetype first = decode(firstBytes, data, room);
+    const qsizetype second = first < 0 ? -1 : decode(secondBytes, data + first + 1, room - first);
+    if (second < 0) {
+        // Not the usual shape: one block each.
+        QStringPrivate discarded(header, data, 0);
+        *this = start;
+        QString a = next(firstBytes);
+        QString b = next(secondBytes);
+        return {std::move(a), std::move(b)};
+    }
+    data[first] = 0;
+    data[first + 1 + second] = 0;
+    header->ref(); // one reference for each string
+    return {QString(QStringPrivate(header, data, first)), QString(QStringPrivate(header, data + first + 1, second))};
 }
 
 qsizetype find(const char *haystack, qsizetype haystackSize, const char *needle, qsizetype needleSize) {

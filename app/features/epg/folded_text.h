@@ -24,9 +24,15 @@
 
 namespace morvet {
 
-// A growing array of plain values in one block that moves with realloc:
-// a large block is remapped rather than copied, and its pages are touched
-// only when written.
+// The memory of a PodBuffer: a small block comes from malloc, a big one is
+// mapped on its own and grows by remapping, so growing never copies it and
+// its pages are touched only when written (huge pages are asked for).
+namespace podmemory {
+void *resize(void *data, size_t &bytes, size_t wanted); // bytes: the block's size, updated
+void release(void *data, size_t bytes);
+} // namespace podmemory
+
+// A growing array of plain values in one block.
 template <class T>
 class PodBuffer {
     static_assert(std::is_trivially_copyable_v<T>);
@@ -37,21 +43,22 @@ public:
     PodBuffer &operator=(const PodBuffer &) = delete;
     PodBuffer(PodBuffer &&other) noexcept
         : m_data(std::exchange(other.m_data, nullptr)), m_size(std::exchange(other.m_size, 0)),
-          m_capacity(std::exchange(other.m_capacity, 0)) {}
+          m_bytes(std::exchange(other.m_bytes, 0)) {}
     PodBuffer &operator=(PodBuffer &&other) noexcept {
         if (this != &other) {
-            std::free(m_data);
+            podmemory::release(m_data, m_bytes);
             m_data = std::exchange(other.m_data, nullptr);
             m_size = std::exchange(other.m_size, 0);
-            m_capacity = std::exchange(other.m_capacity, 0);
+            m_bytes = std::exchange(other.m_bytes, 0);
         }
         return *this;
     }
-    ~PodBuffer() { std::free(m_data); }
+    ~PodBuffer() { podmemory::release(m_data, m_bytes); }
 
     T *data() { return m_data; }
     const T *data() const { return m_data; }
     size_t size() const { return m_size; }
+    size_t capacity() const { return m_bytes / sizeof(T); }
     bool empty() const { return m_size == 0; }
     T &operator[](size_t i) { return m_data[i]; }
     const T &operator[](size_t i) const { return m_data[i]; }
@@ -61,13 +68,13 @@ public:
     const T *end() const { return m_data + m_size; }
 
     void reserve(size_t capacity) {
-        if (capacity > m_capacity)
+        if (capacity > this->capacity())
             reallocate(capacity);
     }
     // Room for n more values; gives where they go (size grows by n).
     T *grow(size_t n) {
-        if (m_size + n > m_capacity)
-            reallocate(std::max(m_size + n, m_capacity < 1024 ? size_t(1024) : m_capacity * 2));
+        if (m_size + n > capacity())
+            reallocate(std::max(m_size + n, capacity() < 1024 ? size_t(1024) : capacity() * 2));
         T *at = m_data + m_size;
         m_size += n;
         return at;
@@ -78,28 +85,24 @@ public:
             std::memcpy(grow(n), values, n * sizeof(T));
     }
     void resize(size_t n) {
-        if (n > m_capacity)
+        if (n > capacity())
             reallocate(n);
         m_size = n;
     }
     // Gives back the unused tail of the block.
     void shrinkToFit() {
-        if (m_capacity > m_size && m_size > 0)
+        if (capacity() > m_size && m_size > 0)
             reallocate(m_size);
     }
+    // The memory held, in bytes.
+    size_t byteSize() const { return m_bytes; }
 
 private:
-    void reallocate(size_t capacity) {
-        void *moved = std::realloc(m_data, capacity * sizeof(T));
-        if (!moved)
-            throw std::bad_alloc();
-        m_data = static_cast<T *>(moved);
-        m_capacity = capacity;
-    }
+    void reallocate(size_t capacity) { m_data = static_cast<T *>(podmemory::resize(m_data, m_bytes, capacity * sizeof(T))); }
 
     T *m_data = nullptr;
     size_t m_size = 0;
-    size_t m_capacity = 0;
+    size_t m_bytes = 0;
 };
 
 namespace foldedtext {
@@ -146,9 +149,15 @@ public:
 
     // The next text, `bytes` folded bytes long (its 0 byte is skipped).
     QString next(size_t bytes);
+    // The next two texts as two strings in one block (a null second one
+    // when secondBytes is 0).
+    std::pair<QString, QString> nextTwo(size_t firstBytes, size_t secondBytes);
 
 private:
     void readRecord();
+    // Writes the next text into out, which has room for `room` units; gives
+    // the units written, or -1 when they do not fit (nothing is consumed).
+    qsizetype decode(size_t bytes, char16_t *out, qsizetype room);
 
     const char *m_base;
     size_t m_pos = 0;            // start of the next text
@@ -156,7 +165,6 @@ private:
     size_t m_lastEnd = 0;        // end of the last excepted character
     size_t m_nextAt = 0;         // position of the next excepted character
     const char *m_original = nullptr;
-    int m_originalBytes = 0;
 };
 
 // Where the needle first occurs in the haystack, or -1 (a plain byte
