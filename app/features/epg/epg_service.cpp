@@ -13,7 +13,10 @@
 
 #include <QCoroFuture>
 
+#include <algorithm>
+#include <cstring>
 #include <exception>
+#include <mutex>
 
 namespace morvet {
 
@@ -69,41 +72,129 @@ QCoro::Task<> store(AppDatabase &db, QString sourceId, Programs programs) {
              QString::number(count));
 }
 
-// The stored rows, one guide per source, built on the database worker as
-// the rows are read.
-class StoredGuides {
+// The stored rows, one guide per source. The database worker only copies
+// each row's bytes into chunks as it steps; the guides are built from the
+// chunks, in order, on a pool thread meanwhile, so the worker is soon free
+// for the statements queued behind the read.
+class StoredGuides : public std::enable_shared_from_this<StoredGuides> {
 public:
+    // On the database worker, row by row.
     void add(const SqliteStatement &row) {
         const QByteArrayView source = row.textBytes(0);
-        if (!m_last || QByteArrayView(m_lastId) != source) {
-            m_last = nullptr;
-            for (auto &[id, builder] : m_builders) {
-                if (QByteArrayView(id) == source)
-                    m_last = builder.get();
+        if (m_sources.empty() || QByteArrayView(m_sources[m_lastSource]) != source) {
+            const auto found = std::find_if(m_sources.begin(), m_sources.end(),
+                                            [&](const QByteArray &id) { return QByteArrayView(id) == source; });
+            m_lastSource = quint32(found - m_sources.begin());
+            if (found == m_sources.end()) {
+                m_sources.push_back(source.toByteArray());
+                m_chunk->push_back(kNewSource);
+                putText(source);
             }
-            if (!m_last) {
-                m_builders.emplace_back(source.toByteArray(),
-                                        std::make_unique<EpgGuideBuilder>(QString::fromUtf8(source)));
-                m_last = m_builders.back().second.get();
-            }
-            m_lastId = source.toByteArray();
         }
-        m_last->addStored(row.textBytes(1), row.int64(2) * 1000, row.int64(3) * 1000, row.textBytes(4),
-                          row.textBytes(5), row.textBytes(6));
+        m_chunk->push_back(kRow);
+        putNumber(m_lastSource);
+        putText(row.textBytes(1));
+        putNumber(row.int64(2) * 1000);
+        putNumber(row.int64(3) * 1000);
+        putText(row.textBytes(4));
+        putText(row.textBytes(5));
+        putText(row.textBytes(6));
+        if (m_chunk->size() >= kChunkBytes)
+            submit();
     }
 
-    EpgSnapshot finish() {
-        std::vector<EpgSourceGuidePtr> guides;
-        for (auto &entry : m_builders)
-            guides.push_back(entry.second->finish());
-        m_builders.clear();
-        return EpgSnapshot::fromGuides(std::move(guides));
+    // After the last row: the snapshot, once every chunk is built.
+    QFuture<EpgSnapshot> finish() {
+        submit();
+        auto self = shared_from_this();
+        return m_chain.then(QtFuture::Launch::Async, [self] {
+            std::vector<EpgSourceGuidePtr> guides;
+            for (auto &builder : self->m_builders)
+                guides.push_back(builder->finish());
+            self->m_builders.clear();
+            return EpgSnapshot::fromGuides(std::move(guides));
+        });
     }
 
 private:
-    std::vector<std::pair<QByteArray, std::unique_ptr<EpgGuideBuilder>>> m_builders;
-    EpgGuideBuilder *m_last = nullptr;
-    QByteArray m_lastId;
+    static constexpr char kNewSource = 'S';
+    static constexpr char kRow = 'R';
+    static constexpr size_t kChunkBytes = size_t(4) << 20;
+    static constexpr quint32 kNull = 0xffffffffu;
+    using Chunk = std::shared_ptr<PodBuffer<char>>;
+
+    template <class T>
+    void putNumber(T value) {
+        m_chunk->append(reinterpret_cast<const char *>(&value), sizeof(T));
+    }
+    void putText(QByteArrayView text) {
+        putNumber(text.data() ? quint32(text.size()) : kNull);
+        m_chunk->append(text.data(), size_t(text.size()));
+    }
+    template <class T>
+    static T takeNumber(const char *&at) {
+        T value;
+        std::memcpy(&value, at, sizeof(T));
+        at += sizeof(T);
+        return value;
+    }
+    static QByteArrayView takeText(const char *&at) {
+        const quint32 size = takeNumber<quint32>(at);
+        if (size == kNull)
+            return {};
+        const QByteArrayView text(at, qsizetype(size));
+        at += size;
+        return text;
+    }
+
+    // Hands the chunk to the building chain and takes an empty one.
+    void submit() {
+        if (m_chunk->empty())
+            return;
+        auto self = shared_from_this();
+        m_chain = m_chain.then(QtFuture::Launch::Async, [self, chunk = std::move(m_chunk)] { self->build(chunk); });
+        const std::lock_guard lock(m_mutex);
+        if (m_spare.empty()) {
+            m_chunk = std::make_shared<PodBuffer<char>>();
+        } else {
+            m_chunk = std::move(m_spare.back());
+            m_spare.pop_back();
+        }
+    }
+
+    // On the building thread, chunk after chunk.
+    void build(const Chunk &chunk) {
+        const char *at = chunk->data();
+        const char *end = at + chunk->size();
+        while (at < end) {
+            if (*at++ == kNewSource) {
+                m_builders.push_back(std::make_unique<EpgGuideBuilder>(QString::fromUtf8(takeText(at))));
+                continue;
+            }
+            EpgGuideBuilder &builder = *m_builders[takeNumber<quint32>(at)];
+            const QByteArrayView channel = takeText(at);
+            const qint64 start = takeNumber<qint64>(at);
+            const qint64 stop = takeNumber<qint64>(at);
+            const QByteArrayView title = takeText(at);
+            const QByteArrayView description = takeText(at);
+            const QByteArrayView categories = takeText(at);
+            builder.addStored(channel, start, stop, title, description, categories);
+        }
+        chunk->resize(0);
+        const std::lock_guard lock(m_mutex);
+        m_spare.push_back(chunk);
+    }
+
+    // Reading side (the database worker, then the caller).
+    Chunk m_chunk = std::make_shared<PodBuffer<char>>();
+    std::vector<QByteArray> m_sources;
+    quint32 m_lastSource = 0;
+    QFuture<void> m_chain = QtFuture::makeReadyFuture();
+    // Building side.
+    std::vector<std::unique_ptr<EpgGuideBuilder>> m_builders;
+    // Chunks built and ready to be filled again.
+    std::mutex m_mutex;
+    std::vector<Chunk> m_spare;
 };
 
 bool isXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -233,7 +324,7 @@ QCoro::Task<EpgSnapshot> EpgService::loadCached() {
                                    {}, std::move(row));
     co_await reading;
     ensureAlive(alive);
-    QFuture<EpgSnapshot> finishing = QtConcurrent::run([guides] { return guides->finish(); });
+    QFuture<EpgSnapshot> finishing = guides->finish();
     co_return co_await finishing;
 }
 
