@@ -41,12 +41,17 @@ quint32 EpgSourceGuide::firstRunning(const Channel &channel, qint64 atMs) const 
 
 qsizetype EpgSourceGuide::nowPlayingIndex(qsizetype channel, qint64 atMs) const {
     const Channel &c = m_channels[size_t(channel)];
-    const quint32 first = firstRunning(c, atMs);
-    // The first programme still running at atMs is the earliest-starting
-    // one; it is on air unless it has not started yet.
-    if (first == c.count || m_starts[c.first + first] > atMs)
+    const qint64 *starts = m_starts.data() + c.first;
+    // The last programme that has started...
+    const qsizetype started = std::upper_bound(starts, starts + c.count, atMs) - starts;
+    if (started == 0)
         return -1;
-    return first;
+    // ...is the one on air unless it has ended, or an earlier one still runs
+    // (then the earliest-starting one that runs is).
+    const qsizetype last = started - 1;
+    if (last == 0 || m_maxStops[c.first + size_t(last) - 1] <= atMs)
+        return m_slots[c.first + size_t(last)].stopMs > atMs ? last : -1;
+    return firstRunning(c, atMs);
 }
 
 qsizetype EpgSourceGuide::nextIndex(qsizetype channel, qint64 atMs) const {
