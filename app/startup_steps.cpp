@@ -157,7 +157,7 @@ StartupSequence buildStartupSequence(StartupContext &ctx) {
         if (c->handleSignals)
             c->exit->installSignalHandlers();
         c->state = std::make_unique<TaveloAppState>(appRouterProvider(), themeProvider(),
-                                                    BackgroundActivities::noOpHooks(), *c->exit);
+                                                    BackgroundActivities::guideHooks(), *c->exit);
         // The automatic source refresh lives for the run (its own 900 s
         // timer); the root view reads the source list, whose first
         // non-empty value starts the "startup" refresh.
