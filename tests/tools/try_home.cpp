@@ -45,10 +45,10 @@ QCoro::Task<TryHomeResult> seedTryHome(TryHomeSettings settings) {
     HttpClient http;
     SourceRepository repository(db, http, secrets);
 
-    // Rows of the previous run name its servers' ports.
-    for (const auto &[from, to] : std::as_const(settings.moved)) {
-        if (from == to || from.isEmpty())
-            continue;
+    // Rows of the previous run name its servers' ports. A new port may be an
+    // old one of another server, so every old address first becomes a mark of
+    // its own and only then its new address.
+    const auto replaceAll = [&db](QString from, QString to) -> QCoro::Task<> {
         auto movingChannels = db.customStatement(
             QStringLiteral("UPDATE cached_channels SET logo_url = replace(logo_url, ?1, ?2), "
                            "backdrop_url = replace(backdrop_url, ?1, ?2), stream_url = replace(stream_url, ?1, ?2)"),
@@ -59,6 +59,19 @@ QCoro::Task<TryHomeResult> seedTryHome(TryHomeSettings settings) {
                            "backdrop_url = replace(backdrop_url, ?1, ?2)"),
             {from, to});
         co_await movingDetails;
+    };
+    QList<std::pair<QString, QString>> moves;
+    for (const auto &[from, to] : std::as_const(settings.moved)) {
+        if (!from.isEmpty() && from != to)
+            moves.append({from, to});
+    }
+    for (qsizetype i = 0; i < moves.size(); ++i) {
+        auto marking = replaceAll(moves[i].first, QStringLiteral("\x01try-move-%1\x01").arg(i));
+        co_await marking;
+    }
+    for (qsizetype i = 0; i < moves.size(); ++i) {
+        auto moving = replaceAll(QStringLiteral("\x01try-move-%1\x01").arg(i), moves[i].second);
+        co_await moving;
     }
 
     auto listing = repository.listSources();
