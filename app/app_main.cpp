@@ -2,6 +2,7 @@
 
 #include "core/platform/platform_plugins.h"
 #include "core/utils/log.h"
+#include "features/player/libmpv.h"
 #include "morvet_application.h"
 #include "shared/widgets/error_reporter.h"
 #include "startup_steps.h"
@@ -27,6 +28,10 @@ QCoro::Task<> startUp(StartupContext &context, StartupSequence &sequence) {
 } // namespace
 
 int appMain(int argc, char **argv) {
+    // The player library is the largest part of what start-up loads; it
+    // loads on a thread of its own from here on, and the player step waits
+    // for it.
+    preloadLibmpv();
     const std::vector<int> registered = registerPlatformPlugins();
     Q_UNUSED(registered);
 
