@@ -18,6 +18,7 @@
 #include "shared/widgets/net_image_provider.h"
 #include "tavelo_app_state.h"
 
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -30,6 +31,7 @@
 #include <QCoroFuture>
 #include <QCoroSignal>
 
+#include <chrono>
 #include <clocale>
 
 namespace morvet {
@@ -53,14 +55,17 @@ QFuture<QString> startPlayerCheck(std::function<void()> check) {
     });
 }
 
-// The user's language, loaded (it never fails: a broken or missing file
-// leaves the built-in texts).
+// Waits until the user's language is loaded (its loading never fails: a
+// broken or missing file leaves the built-in texts). The files are small and
+// local; should the documents folder hang, the view is made after a while all
+// the same, its texts following the language once it arrives.
 QCoro::Task<> waitForLanguage() {
-    QCoro::Task<LocaleState> loading = localeProvider().future();
-    try {
-        co_await loading;
-    } catch (...) {
-        // Lookups fall back to English and then to the key.
+    constexpr std::chrono::milliseconds kLongest{3000};
+    LocaleNotifier &locale = localeProvider();
+    QDeadlineTimer deadline(kLongest);
+    while (locale.state().isLoading() && !deadline.hasExpired()) {
+        auto changed = qCoro(&locale, &LocaleNotifier::changed, std::chrono::milliseconds(deadline.remainingTime()));
+        co_await changed;
     }
 }
 
@@ -94,13 +99,23 @@ StartupSequence buildStartupSequence(StartupContext &ctx) {
     StartupContext *c = &ctx;
 
     // 1. The engine binding: the QML engine, the fonts and the (hidden) window,
-    //    so assets, plugins and the window can be used from here on.
+    //    so assets, plugins and the window can be used from here on. Two
+    //    pieces of work that nobody sees start here and go on in the
+    //    background: the player library's first core is made on a worker (the
+    //    player step waits for it and fails there) and the root view's QML
+    //    compiles (the root view step makes the view from it).
     sequence.add({QStringLiteral("binding"), false, {}, [c] {
+        // libmpv only starts with C number formatting; the locale is
+        // process-wide, so it is set here, before the worker runs.
+        std::setlocale(LC_NUMERIC, "C");
+        c->playerStarted = startPlayerCheck(c->initialisePlayer);
         AppTheme::loadFonts();
         c->engine = std::make_unique<QQmlEngine>();
         c->engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
         c->window = std::make_unique<QQuickWindow>();
         c->window->setColor(AppTheme::kBackground);
+        c->rootComponent = std::make_unique<QQmlComponent>(c->engine.get());
+        c->rootComponent->loadUrl(kRootViewUrl, QQmlComponent::Asynchronous);
         return done();
     }});
     // 2. The decoded-image cache, held by the network image provider.

@@ -5,7 +5,10 @@ same Qt, same Basic style, same window size), side by side under a private
 Xvfb. Both are timed from outside by bench/first_paint_watch, which reads the
 screen until the window's content shows; neither program is changed for it.
 
-  startup_bench.py [--build DIR] [--runs N]
+  startup_bench.py [--build DIR] [--runs N] [--morvet PROGRAM]
+
+--morvet times another build's morvet (an older commit's, say) against the
+same empty window.
 
 Warm runs start with the programs' files in the page cache. Cold runs first
 drop from the page cache every file the program mapped at its first frame
@@ -69,11 +72,12 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", default=os.path.join(os.path.dirname(HERE), "build"))
     parser.add_argument("--runs", type=int, default=7)
+    parser.add_argument("--morvet")
     args = parser.parse_args()
     bin_dir = os.path.join(args.build, "bin")
     watch = os.path.join(bin_dir, "first_paint_watch")
     programs = [("empty Qt Quick window", os.path.join(bin_dir, "empty_quick_window")),
-                ("morvet", os.path.join(bin_dir, "morvet"))]
+                ("morvet", os.path.abspath(args.morvet) if args.morvet else os.path.join(bin_dir, "morvet"))]
     for path in [watch] + [p for _, p in programs]:
         if not os.access(path, os.X_OK):
             raise SystemExit("startup_bench: %s is missing; build first (scripts/build)" % path)
