@@ -28,10 +28,9 @@ QCoro::Task<> startUp(StartupContext &context, StartupSequence &sequence) {
 } // namespace
 
 int appMain(int argc, char **argv) {
-    // The player library is the largest part of what start-up loads; it
-    // loads on a thread of its own from here on, and the player step waits
-    // for it.
-    preloadLibmpv();
+    // The player step's check runs in a copy of the process, made here while
+    // the process still has a single thread; the step waits for its outcome.
+    LibmpvCheck::start();
     const std::vector<int> registered = registerPlatformPlugins();
     Q_UNUSED(registered);
 

@@ -92,7 +92,7 @@ StartupContext::~StartupContext() {
     engine.reset();
 }
 
-void initialiseLibmpv() { startLibmpv(); }
+void initialiseLibmpv() { LibmpvCheck::finish(); }
 
 StartupSequence buildStartupSequence(StartupContext &ctx) {
     StartupSequence sequence;
@@ -101,9 +101,9 @@ StartupSequence buildStartupSequence(StartupContext &ctx) {
     // 1. The engine binding: the QML engine, the fonts and the (hidden) window,
     //    so assets, plugins and the window can be used from here on. Two
     //    pieces of work that nobody sees start here and go on in the
-    //    background: the player library's first core is made on a worker (the
-    //    player step waits for it and fails there) and the root view's QML
-    //    compiles (the root view step makes the view from it).
+    //    background: a worker waits for the player library's check (the
+    //    player step takes its outcome and fails there) and the root view's
+    //    QML compiles (the root view step makes the view from it).
     sequence.add({QStringLiteral("binding"), false, {}, [c] {
         // libmpv only starts with C number formatting; the locale is
         // process-wide, so it is set here, before the worker runs.
@@ -236,6 +236,10 @@ StartupSequence buildStartupSequence(StartupContext &ctx) {
             c->window->installEventFilter(c->exit.get());
             if (c->showWindow)
                 QTimer::singleShot(0, c->window.get(), c->showWindow);
+            // The player library for this process's own use, once the first
+            // frame is out; the first playback then finds it loaded.
+            QObject::connect(c->window.get(), &QQuickWindow::frameSwapped, c->window.get(), [] { preloadLibmpv(); },
+                             static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
         }
         c->rootView = item;
     }});

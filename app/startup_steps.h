@@ -33,8 +33,8 @@ struct StartupContext {
     std::function<void()> showWindow;
 
     // The player library check; tests put a failing one in place. It runs on
-    // a worker from the binding step on (the library is large to load); the
-    // player step waits for its outcome, an error text or nothing.
+    // a worker from the binding step on; the player step waits for its
+    // outcome, an error text or nothing.
     std::function<void()> initialisePlayer;
     QFuture<QString> playerStarted;
     // Installs SIGTERM / SIGINT handling (off in tests).
@@ -44,9 +44,10 @@ struct StartupContext {
     ~StartupContext();
 };
 
-// Opens libmpv and makes its first, silent core (config=no, load-scripts=no,
-// ytdl=no, input-default-bindings=no, null outputs), see startLibmpv().
-// Throws AppError when libmpv cannot start. Safe on any thread.
+// The player library check (LibmpvCheck::finish): libmpv opened and a silent
+// core made (config=no, load-scripts=no, ytdl=no, input-default-bindings=no,
+// null outputs) in the copy of the process that appMain started, or here
+// when there is none. Throws AppError when libmpv cannot start. Blocking.
 void initialiseLibmpv();
 
 // The start-up sequence, in its fixed order:

@@ -5,10 +5,11 @@ same Qt, same Basic style, same window size), side by side under a private
 Xvfb. Both are timed from outside by bench/first_paint_watch, which reads the
 screen until the window's content shows; neither program is changed for it.
 
-  startup_bench.py [--build DIR] [--runs N] [--morvet PROGRAM]
+  startup_bench.py [--build DIR] [--runs N] [--morvet PROGRAM] [--nice N]
 
 --morvet times another build's morvet (an older commit's, say) against the
-same empty window.
+same empty window. --nice runs both programs at that niceness (a negative one
+needs root), which keeps other work on the machine from blurring the figures.
 
 Warm runs start with the programs' files in the page cache. Cold runs first
 drop from the page cache every file the program mapped at its first frame
@@ -58,8 +59,8 @@ def evict(files):
             os.close(fd)
 
 
-def measure(watch, program, env, log, maps=None):
-    command = [watch, "--log", log]
+def measure(watch, program, env, log, maps=None, nice=None):
+    command = ([] if nice is None else ["nice", "-n", str(nice)]) + [watch, "--log", log]
     if maps:
         command += ["--maps", maps]
     out = subprocess.run(command + [program], env=env, capture_output=True, text=True, check=False)
@@ -73,6 +74,7 @@ def main():
     parser.add_argument("--build", default=os.path.join(os.path.dirname(HERE), "build"))
     parser.add_argument("--runs", type=int, default=7)
     parser.add_argument("--morvet")
+    parser.add_argument("--nice", type=int)
     args = parser.parse_args()
     bin_dir = os.path.join(args.build, "bin")
     watch = os.path.join(bin_dir, "first_paint_watch")
@@ -97,18 +99,18 @@ def main():
         mapped = {}
         for name, program in programs:  # warm-up: page cache, morvet's first-run files
             maps = os.path.join(work, os.path.basename(program) + ".maps")
-            measure(watch, program, env, log, maps)
+            measure(watch, program, env, log, maps, args.nice)
             with open(maps) as f:
                 mapped[name] = [line.strip() for line in f if line.strip()]
 
         figures = {name: {"warm": [], "cold": []} for name, _ in programs}
         for _ in range(args.runs):
             for name, program in programs:
-                figures[name]["warm"].append(measure(watch, program, env, log))
+                figures[name]["warm"].append(measure(watch, program, env, log, nice=args.nice))
         for _ in range(args.runs):
             for name, program in programs:
                 evict(mapped[name])
-                figures[name]["cold"].append(measure(watch, program, env, log))
+                figures[name]["cold"].append(measure(watch, program, env, log, nice=args.nice))
     finally:
         xvfb.terminate()
         xvfb.wait()

@@ -3,11 +3,17 @@
 #include "core/utils/app_error.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QStringList>
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <clocale>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -27,6 +33,42 @@ std::mutex g_mutex;
 std::optional<LibMpv> g_library;
 std::atomic<const LibMpv *> g_opened{nullptr};
 mpv_handle *g_firstCore = nullptr;
+
+pid_t g_checkPid = -1;
+int g_checkPipe = -1;
+
+bool singleThreaded() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("Threads:"))
+            return line.mid(8).trimmed() == "1";
+    }
+    return false;
+}
+
+// The copy's whole life: the check, its outcome down the pipe, the end.
+[[noreturn]] void runCheckInCopy(int pipe) {
+    std::setlocale(LC_NUMERIC, "C");
+    QByteArray outcome;
+    try {
+        startLibmpv();
+    } catch (const AppError &e) {
+        outcome = e.message().toUtf8();
+    } catch (...) {
+        outcome = "libmpv initialisation failed";
+    }
+    for (qsizetype done = 0; done < outcome.size();) {
+        const ssize_t n = ::write(pipe, outcome.constData() + done, static_cast<size_t>(outcome.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    ::_exit(0); // no exit handlers, no flushing of the parent's buffers
+}
 
 } // namespace
 
@@ -87,6 +129,57 @@ void preloadLibmpv() {
             // The player step opens it again and reports why it failed.
         }
     }).detach();
+}
+
+void LibmpvCheck::start() {
+    if (g_checkPid > 0 || !singleThreaded())
+        return;
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        return;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(ends[0]);
+        runCheckInCopy(ends[1]);
+    }
+    ::close(ends[1]);
+    if (pid < 0) {
+        ::close(ends[0]);
+        return;
+    }
+    g_checkPid = pid;
+    g_checkPipe = ends[0];
+}
+
+void LibmpvCheck::finish() {
+    if (g_checkPid <= 0) {
+        startLibmpv();
+        return;
+    }
+    QByteArray outcome;
+    char buffer[512];
+    for (;;) {
+        const ssize_t n = ::read(g_checkPipe, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        outcome.append(buffer, n);
+    }
+    ::close(g_checkPipe);
+    int status = 0;
+    while (::waitpid(g_checkPid, &status, 0) < 0 && errno == EINTR) {
+    }
+    g_checkPid = -1;
+    g_checkPipe = -1;
+    if (!outcome.isEmpty())
+        throw AppError(QString::fromUtf8(outcome));
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        const QString how = WIFSIGNALED(status) ? QStringLiteral("signal %1").arg(WTERMSIG(status))
+                                                 : QStringLiteral("status %1").arg(WEXITSTATUS(status));
+        throw AppError(QStringLiteral("libmpv initialisation failed: it ended the process (") + how +
+                       QLatin1Char(')'));
+    }
 }
 
 void startLibmpv() {

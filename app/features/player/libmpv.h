@@ -42,10 +42,28 @@ struct LibMpv {
     static LibMpv open(const char *file);
 };
 
-// Starts opening libmpv on a thread of its own and returns at once, so that
-// its loading overlaps the program's own start; get() and startLibmpv() wait
-// for it. Call it as early as possible, before the GUI application exists.
+// Starts opening libmpv on a thread of its own and returns at once; get() and
+// startLibmpv() wait for it. Start-up calls it once the first frame is on
+// screen, so the first playback finds the library loaded.
 void preloadLibmpv();
+
+// The start-up's check that libmpv starts, run in a copy of the process:
+// loading libmpv (with its own libraries) is the largest single piece of
+// work of a start, and in a process of its own it neither waits for nor holds
+// up the program's own loading (the dynamic loader serialises every library
+// load of one process). The copy opens libmpv, makes a core as startLibmpv()
+// does, reports and ends; this process opens the library for its own use
+// later (preloadLibmpv(), or the first player).
+class LibmpvCheck {
+public:
+    // Starts the check. Only while the process has one thread (at the start
+    // of main, before the GUI application) may it be copied; otherwise the
+    // check runs on a thread of this process when finish() is called.
+    static void start();
+    // Waits for the outcome; throws AppError("libmpv initialisation failed:
+    // ...") when libmpv cannot start. Blocking: call it off the UI thread.
+    static void finish();
+};
 
 // Makes sure that libmpv can start: opens it and makes the process's first
 // libmpv core, a silent one that lives for the whole run (libavformat sends
