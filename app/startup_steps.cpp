@@ -25,6 +25,8 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScreen>
+#include <QSslSocket>
+#include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -99,16 +101,19 @@ StartupSequence buildStartupSequence(StartupContext &ctx) {
     StartupContext *c = &ctx;
 
     // 1. The engine binding: the QML engine, the fonts and the (hidden) window,
-    //    so assets, plugins and the window can be used from here on. Two
-    //    pieces of work that nobody sees start here and go on in the
-    //    background: a worker waits for the player library's check (the
-    //    player step takes its outcome and fails there) and the root view's
-    //    QML compiles (the root view step makes the view from it).
+    //    so assets, plugins and the window can be used from here on. Work
+    //    that nobody sees starts here and goes on in the background: a worker
+    //    waits for the player library's check (the player step takes its
+    //    outcome and fails there) and the root view's QML compiles (the root
+    //    view step makes the view from it).
     sequence.add({QStringLiteral("binding"), false, {}, [c] {
         // libmpv only starts with C number formatting; the locale is
         // process-wide, so it is set here, before the worker runs.
         std::setlocale(LC_NUMERIC, "C");
         c->playerStarted = startPlayerCheck(c->initialisePlayer);
+        // The TLS library, which the trailer server's set-up and the HTTP
+        // client load, loads on a worker meanwhile too.
+        QThreadPool::globalInstance()->start([] { QSslSocket::supportsSsl(); });
         AppTheme::loadFonts();
         c->engine = std::make_unique<QQmlEngine>();
         c->engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
