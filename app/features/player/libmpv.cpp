@@ -126,7 +126,7 @@ void preloadLibmpv() {
         try {
             LibMpv::get();
         } catch (const AppError &) {
-            // The player step opens it again and reports why it failed.
+            // The first player opens it again and reports why it failed.
         }
     }).detach();
 }
