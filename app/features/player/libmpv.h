@@ -8,8 +8,9 @@ namespace morvet {
 // libmpv's functions, from the library opened at run time. libmpv brings
 // about 170 media libraries of its own (FFmpeg, codecs, audio and video
 // outputs); linked into the program they would all load, and be relocated,
-// before main() on every start. Opened here they load once, on a worker,
-// while the window is being prepared (the start-up's player step).
+// before main() on every start. Opened here they load on a thread of their
+// own once the first frame is out (preloadLibmpv), or at the first player;
+// start-up's check that libmpv starts runs apart (LibmpvCheck).
 struct LibMpv {
     decltype(&::mpv_error_string) errorString;
     decltype(&::mpv_create) create;
