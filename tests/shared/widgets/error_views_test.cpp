@@ -95,7 +95,10 @@ TEST(ErrorDialogHost, ShowsTheRequestedDialog) {
 
     ErrorReporter &errors = ErrorReporter::instance();
     QSignalSpy requested(&errors, &ErrorReporter::dialogRequested);
-    auto show = [&]() -> QCoro::Task<> { co_await errors.showErrorDialog("Silinemedi", "disk full", ""); };
+    auto show = [&]() -> QCoro::Task<> {
+        auto dialog = errors.showErrorDialog("Silinemedi", "disk full", "");
+        co_await dialog;
+    };
     auto showing = show();
     ASSERT_EQ(requested.count(), 1);
     const auto shownTexts = [&] {
