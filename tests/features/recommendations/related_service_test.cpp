@@ -187,7 +187,7 @@ TEST(RelatedService, ThresholdAndTopTwelve) {
     // above 0.05 for k = 201 words, below it for k = 202.
     const double idfWord = std::log(1.5) + 1;
     for (const int k : {201, 202}) {
-        const MediaItemList items{item("q", MediaKind::Movie, QString(), std::nullopt, words("w", k)),
+        const MediaItemList items{item("q", MediaKind::Movie, QString(), std::nullopt, words("word", k)),
                                   item("x", MediaKind::Movie)};
         RelatedService service;
         service.build(items, {});
@@ -198,10 +198,10 @@ TEST(RelatedService, ThresholdAndTopTwelve) {
 
     // Candidate ci shares the words of q up to i: the more, the closer; only
     // the best 12 come back, best first, and live channels never.
-    MediaItemList items{item("q", MediaKind::Movie, QString(), std::nullopt, words("w", 14))};
+    MediaItemList items{item("q", MediaKind::Movie, QString(), std::nullopt, words("word", 14))};
     for (int i = 1; i <= 14; ++i)
-        items.append(item(QString::number(i), MediaKind::Series, QString(), std::nullopt, words("w", i)));
-    items.append(item("live", MediaKind::Live, QString(), std::nullopt, words("w", 14)));
+        items.append(item(QString::number(i), MediaKind::Series, QString(), std::nullopt, words("word", i)));
+    items.append(item("live", MediaKind::Live, QString(), std::nullopt, words("word", 14)));
     RelatedService service;
     service.build(items, {});
     QStringList expected;
