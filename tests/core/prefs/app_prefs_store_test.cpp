@@ -95,6 +95,17 @@ TEST_F(AppPrefsStoreTest, ASectionWrittenDuringTheFirstLoadIsKept) {
     EXPECT_EQ(fileObject(), object(R"({"subtitle":{"size":42},"tracks":{"audio":"en"}})"));
 }
 
+TEST_F(AppPrefsStoreTest, AReadAndAWriteInFlightEndWhenTheStoreGoesFirst) {
+    writeFile(m_path, R"({"subtitle":{"size":42}})");
+    AppPrefsStore &prefs = store();
+    auto read = prefs.readSection(QStringLiteral("subtitle")); // the file read is on its thread now
+    auto write = prefs.writeSection(QStringLiteral("tracks"), object(R"({"audio":"en"})"));
+    m_store.reset();
+    EXPECT_EQ(await(std::move(read)), object(R"({"size":42})"));
+    await(std::move(write));
+    EXPECT_EQ(fileObject(), object(R"({"subtitle":{"size":42},"tracks":{"audio":"en"}})"));
+}
+
 TEST_F(AppPrefsStoreTest, UnusableFileCountsAsEmptyAndABrokenOneIsKeptAside) {
     struct Case {
         std::optional<QByteArray> content; // nothing: no file
