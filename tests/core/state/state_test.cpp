@@ -1,12 +1,17 @@
+#include "core/network/http_client.h"
 #include "core/state/family.h"
 #include "core/state/provider.h"
 #include "core/state/scheduler.h"
+#include "features/sources/xtream_api.h"
 
 #include "support/async.h"
 
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
 
 using namespace morvet;
 using morvet::test::await;
@@ -198,4 +203,56 @@ TEST(QtScheduler, SleepResumesAfterTheDelay) {
     timer.start();
     await(Scheduler::system().sleep(30));
     EXPECT_GE(timer.elapsed(), 25);
+}
+
+TEST(AsyncProvider, AFailedBuildKeepsWhatKindOfFailureItWas) {
+    // A screen tells a panel's refusal from a network failure, and a
+    // time-out from other network failures, by the kept exception.
+    struct Case {
+        const char *name;
+        std::function<void()> fail;
+        bool panelReply;
+        std::optional<HttpError::Kind> httpKind;
+    };
+    const Case cases[] = {
+        {"panel reply", [] { throw PanelReplyError(QStringLiteral("the panel said Blocked")); }, true, std::nullopt},
+        {"time-out",
+         [] { throw HttpError(HttpError::Kind::ReceiveTimeout, QStringLiteral("no answer")); },
+         false, HttpError::Kind::ReceiveTimeout},
+        {"refused", [] { throw HttpError(HttpError::Kind::Connection, QStringLiteral("refused")); }, false,
+         HttpError::Kind::Connection},
+        {"other", [] { throw AppError(QStringLiteral("something else")); }, false, std::nullopt},
+        {"not ours", [] { throw std::runtime_error("plain"); }, false, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        AsyncProvider<int> provider([&]() -> QCoro::Task<int> {
+            c.fail();
+            co_return 0;
+        });
+        EXPECT_THROW(await(provider.future()), AppError) << c.name;
+        const AsyncValue<int> &state = provider.state();
+        ASSERT_TRUE(state.hasError()) << c.name;
+        ASSERT_TRUE(state.exception()) << c.name;
+        EXPECT_FALSE(state.errorMessage().isEmpty()) << c.name;
+        EXPECT_TRUE(state.errorIs<std::exception>()) << c.name;
+        EXPECT_EQ(state.errorIs<PanelReplyError>(), c.panelReply) << c.name;
+        EXPECT_EQ(state.errorIs<HttpError>(), c.httpKind.has_value()) << c.name;
+        const std::optional<HttpError> http = state.errorAs<HttpError>();
+        EXPECT_EQ(http ? std::optional(http->kind()) : std::nullopt, c.httpKind) << c.name;
+    }
+
+    // Success clears the failure; a state made from a text alone has none.
+    bool fail = true;
+    AsyncProvider<int> provider([&]() -> QCoro::Task<int> {
+        if (fail)
+            throw PanelReplyError(QStringLiteral("no"));
+        co_return 1;
+    });
+    EXPECT_THROW(await(provider.future()), AppError);
+    fail = false;
+    provider.invalidate();
+    EXPECT_EQ(await(provider.future()), 1);
+    EXPECT_FALSE(provider.state().exception());
+    EXPECT_FALSE(provider.state().errorIs<PanelReplyError>());
+    EXPECT_FALSE(AsyncValue<int>::error(QStringLiteral("text")).exception());
 }
