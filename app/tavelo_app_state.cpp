@@ -16,6 +16,7 @@ TaveloAppState::TaveloAppState(Router &router, ThemeNotifier &theme, BackgroundA
         AppTheme::setDark(isDark());
         Q_EMIT themeChanged();
     });
+    m_theme.ensureBuilt();
     AppTheme::setDark(isDark()); // before any page is built
     m_activities.start();
 }

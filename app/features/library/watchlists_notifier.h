@@ -38,7 +38,7 @@ struct WatchlistItemArgs {
 // set the lists from the ones in memory; a failed statement fails the
 // operation and leaves the lists as they were. Nothing is caught or logged
 // here.
-class WatchlistsNotifier : public QObject, public LibraryStore<QList<WatchlistInfo>> {
+class WatchlistsNotifier : public LibraryStore<QList<WatchlistInfo>> {
     Q_OBJECT
 public:
     WatchlistsNotifier(AppDatabase &db, const Clock &clock, QObject *parent = nullptr);
@@ -59,7 +59,6 @@ public:
     static QCoro::Task<QList<WatchlistEntry>> readItems(AppDatabase &db, QString watchlistId);
 
 Q_SIGNALS:
-    void changed();
     // The items of some lists have changed (deleteList, addItem, removeItem).
     void itemsChanged();
 

@@ -27,11 +27,11 @@ TmdbServiceNotifier::TmdbServiceNotifier(HttpClient &client, TmdbApiKeyNotifier 
       m_timeouts(timeouts) {
     // A new key builds a new service; the key store's own reloads do not.
     connect(&keys, &TmdbApiKeyNotifier::changed, this, [this] {
-        const AsyncValue<QString> &key = m_keys.state();
+        const AsyncValue<QString> &key = m_keys.peek();
         if (key.isLoading() || generation() == 0)
             return;
         const QString now = key.hasData() ? *key.valueOrNull() : QString();
-        const AsyncValue<TmdbServicePtr> &built = state();
+        const AsyncValue<TmdbServicePtr> &built = peek();
         if (built.hasData() && *built.valueOrNull() && (*built.valueOrNull())->apiKey() == now)
             return;
         invalidate();
@@ -67,16 +67,14 @@ QCoro::Task<TmdbServicePtr> TmdbServiceNotifier::build() {
             m_keyless = std::make_shared<const TmdbService>(m_client, QString(), *m_endpoints, m_timeouts);
         }
     }
-    if (const TmdbServicePtr *previous = state().valueOrNull(); previous && *previous && (*previous)->apiKey() == key)
+    if (const TmdbServicePtr *previous = peek().valueOrNull(); previous && *previous && (*previous)->apiKey() == key)
         co_return *previous;
     co_return std::make_shared<const TmdbService>(m_client, key, *m_endpoints, m_timeouts);
 }
 
 TmdbServicePtr TmdbServiceNotifier::current() {
-    if (generation() > 0) {
-        if (const TmdbServicePtr *built = state().valueOrNull(); built && *built)
-            return *built;
-    }
+    if (const TmdbServicePtr *built = peek().valueOrNull(); built && *built)
+        return *built;
     if (!m_keyless)
         m_keyless = std::make_shared<const TmdbService>(m_client, QString(), m_endpoints.value_or(TmdbEndpoints()),
                                                         m_timeouts);

@@ -61,7 +61,7 @@ const QString kProfileRoute = QStringLiteral("/profile");
 ShellModel::ShellModel(QObject *parent) : QObject(parent) {
     // Start loading the language before listening, so that the first read of
     // the labels does not report a change while a binding reads them.
-    localeProvider().state();
+    localeProvider().ensureBuilt();
     connect(&localeProvider(), &LocaleNotifier::changed, this, &ShellModel::updateItems);
     updateItems();
     updateSelection();

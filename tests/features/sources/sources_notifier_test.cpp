@@ -101,8 +101,8 @@ TEST_F(SourcesNotifierTest, ARefreshMarksItsDependentsForRebuildingAndAFailedOne
     await(historyProvider().future());
     auto generations = [&] {
         return std::vector<quint64>{movies->generation(), all->generation(), updated->generation(),
-                                    favoritesProvider().provider().generation(),
-                                    historyProvider().provider().generation()};
+                                    favoritesProvider().generation(),
+                                    historyProvider().generation()};
     };
     const std::vector<quint64> before = generations();
 
