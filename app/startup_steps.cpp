@@ -162,7 +162,7 @@ StartupSequence buildStartupSequence(StartupContext &ctx) {
         // timer); the root view reads the source list, whose first
         // non-empty value starts the "startup" refresh.
         sourceAutoRefreshProvider();
-        sourcesProvider().state();
+        sourcesProvider().ensureBuilt();
         QQmlComponent component(c->engine.get(), QUrl(QStringLiteral("qrc:/qt/qml/Morvet/TaveloApp.qml")));
         QObject *made = component.createWithInitialProperties(
             {{QStringLiteral("app"), QVariant::fromValue(static_cast<QObject *>(c->state.get()))}});

@@ -7,6 +7,7 @@
 #include "core/state/app_scope.h"
 #include "core/state/clock.h"
 #include "core/state/family.h"
+#include "core/state/follow.h"
 
 namespace morvet {
 
@@ -43,18 +44,9 @@ WatchlistQueries &watchlistQueries() {
 template <class Store>
 void followDemoMode(Store &store) {
     DemoModeNotifier &demo = demoModeProvider();
-    auto seen = std::make_shared<std::optional<DemoModeState>>();
-    QObject::connect(&demo, &DemoModeNotifier::changed, &store, [&demo, &store, seen] {
-        const DemoModeState *value = demo.state().valueOrNull();
-        if (!value || !demo.state().hasData() || (*seen && **seen == *value))
-            return;
-        const bool first = !seen->has_value();
-        *seen = *value;
-        if (!first)
-            store.invalidate();
-    });
-    if (const DemoModeState *value = demo.state().valueOrNull(); value && demo.state().hasData())
-        *seen = *value; // already built (reading it starts the build otherwise)
+    follow(demo, &store, [](const DemoModeState &state) { return state; },
+           [&store](const DemoModeState &) { store.invalidate(); });
+    demo.ensureBuilt();
 }
 
 } // namespace

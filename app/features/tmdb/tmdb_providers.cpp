@@ -6,6 +6,7 @@
 #include "core/prefs/user_preferences.h"
 #include "core/state/app_scope.h"
 #include "core/state/family.h"
+#include "core/state/follow.h"
 #include "core/state/turn_queue.h"
 #include "features/library/library_providers.h"
 #include "features/tmdb/title_cleaning.h"
@@ -226,10 +227,6 @@ struct TmdbState {
     Family<QString, AsyncProvider<std::optional<TmdbPerson>>> persons;
     Family<QString, AsyncProvider<QString>> latinizedNames;
 
-    // The inputs last seen, so that only a real change rebuilds.
-    TmdbServicePtr seenService;
-    std::optional<QString> seenCode;
-    std::optional<quint64> seenMatches;
     QObject context; // owns the connections; declared last, so it goes first
 };
 
@@ -242,50 +239,24 @@ TmdbState::TmdbState()
       latinizedNames(family(&TmdbState::latinized)) {
     // Every lookup awaits the first value of each input, so only later
     // changes rebuild.
-    const auto serviceChanged = [this] {
-        if (service.generation() == 0 || !service.state().hasData())
-            return;
-        const TmdbServicePtr now = *service.state().valueOrNull();
-        if (now == seenService)
-            return;
-        const bool first = !seenService;
-        seenService = now;
-        if (!first) {
+    follow(service, &context, [](const TmdbServicePtr &now) { return now; }, [this](const TmdbServicePtr &) {
+        resetDetails();
+        resetSideLookups();
+    });
+    follow(
+        locale, &context,
+        [](const AsyncValue<LocaleState> &state) {
+            return state.hasData() ? state.valueOrNull()->code : QStringLiteral("en");
+        },
+        [this](const QString &) {
             resetDetails();
             resetSideLookups();
-        }
-    };
-    const auto localeChanged = [this] {
-        const AsyncValue<LocaleState> &state = locale.state();
-        if (state.isLoading())
-            return;
-        const QString code = state.hasData() ? state.valueOrNull()->code : QStringLiteral("en");
-        if (seenCode == code)
-            return;
-        const bool first = !seenCode;
-        seenCode = code;
-        if (!first) {
-            resetDetails();
-            resetSideLookups();
-        }
-    };
-    const auto matchesChanged = [this] {
-        if (overrides.generation() == 0 || overrides.state().isLoading())
-            return;
-        const quint64 now = overrides.generation();
-        if (seenMatches == now)
-            return;
-        const bool first = !seenMatches;
-        seenMatches = now;
-        if (!first)
-            resetDetails();
-    };
-    QObject::connect(&service, &ProviderBase::changed, &context, serviceChanged);
-    QObject::connect(&locale, &LocaleNotifier::changed, &context, localeChanged);
-    QObject::connect(&overrides, &ProviderBase::changed, &context, matchesChanged);
-    serviceChanged();
-    localeChanged();
-    matchesChanged();
+        });
+    // Every new map counts, also one equal to the last.
+    follow(
+        overrides, &context, [this](const AsyncValue<TmdbMatches> &) { return overrides.generation(); },
+        [this](quint64) { resetDetails(); });
+    locale.ensureBuilt();
 }
 
 QCoro::Task<std::optional<TmdbState::Inputs>> TmdbState::inputs() {
