@@ -72,6 +72,15 @@ public:
     explicit AsyncProvider(Builder builder, QObject *parent = nullptr)
         : ProviderBase(parent), m_builder(std::move(builder)) {}
 
+    // A value held in memory from the start: data at once, changed only
+    // through setData() (a rebuild gives the value it holds).
+    struct Held {
+        T initial;
+    };
+    explicit AsyncProvider(Held held, QObject *parent = nullptr)
+        : ProviderBase(parent), m_builder([this] { return settled(*m_state.valueOrNull()); }),
+          m_state(AsyncValue<T>::data(std::move(held.initial))), m_started(true) {}
+
     // The current state; starts the first build when nothing was built yet.
     const AsyncValue<T> &state() {
         ensureBuilt();
@@ -136,6 +145,8 @@ public:
     quint64 generation() const { return m_generation; }
 
 private:
+    static QCoro::Task<T> settled(T value) { co_return value; }
+
     void rebuild() {
         m_started = true;
         const quint64 generation = ++m_generation;
