@@ -156,12 +156,12 @@ StartupSequence buildStartupSequence(StartupContext &ctx) {
         c->exit = std::make_unique<ExitController>();
         if (c->handleSignals)
             c->exit->installSignalHandlers();
-        c->state = std::make_unique<TaveloAppState>(appRouterProvider(), themeProvider(),
+        c->state = std::make_unique<TaveloAppState>(appRouter(), themeProvider(),
                                                     BackgroundActivities::noOpHooks(), *c->exit);
         // The automatic source refresh lives for the run (its own 900 s
         // timer); the root view reads the source list, whose first
         // non-empty value starts the "startup" refresh.
-        sourceAutoRefreshProvider();
+        sourceAutoRefresh();
         sourcesProvider().ensureBuilt();
         QQmlComponent component(c->engine.get(), QUrl(QStringLiteral("qrc:/qt/qml/Morvet/TaveloApp.qml")));
         QObject *made = component.createWithInitialProperties(

@@ -61,11 +61,11 @@ QCoro::Task<> LocaleNotifier::setLocale(QString code) {
 
 LocaleNotifier &localeProvider() {
     return AppScope::current().service<LocaleNotifier>(
-        [] { return std::make_unique<LocaleNotifier>(userPreferencesProvider()); });
+        [] { return std::make_unique<LocaleNotifier>(userPreferences()); });
 }
 
-Translations translationsProvider() { return localeProvider().translations(); }
+Translations currentTranslations() { return localeProvider().translations(); }
 
-QString tr(const QString &key, const TrParams &params) { return translationsProvider().t(key, params); }
+QString tr(const QString &key, const TrParams &params) { return currentTranslations().t(key, params); }
 
 } // namespace morvet

@@ -45,13 +45,13 @@ LocaleNotifier &localeProvider();
 
 // The texts of the current language (an empty English table while the
 // language is loading or failed).
-Translations translationsProvider();
+Translations currentTranslations();
 
 // Marks a literal as a translation key where it is not looked up at once
 // (tables of keys), so the key check finds it.
 constexpr const char *trKey(const char *key) { return key; }
 
-// The lookup for C++ code: translationsProvider().t(key, params). Views that
+// The lookup for C++ code: currentTranslations().t(key, params). Views that
 // show its result listen to localeProvider().changed() to refresh.
 QString tr(const QString &key, const TrParams &params = {});
 

@@ -115,7 +115,7 @@ QCoro::Task<> AppPrefsStore::writeSection(QString name, QJsonObject section) {
     co_await d->flush();
 }
 
-AppPrefsStore &appPrefsStoreProvider() {
+AppPrefsStore &appPrefsStore() {
     return AppScope::current().service<AppPrefsStore>(
         [] { return std::make_unique<AppPrefsStore>(AppPaths::sectionedSettingsFile()); });
 }

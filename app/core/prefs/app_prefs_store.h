@@ -36,6 +36,6 @@ private:
     std::unique_ptr<Impl> d;
 };
 
-AppPrefsStore &appPrefsStoreProvider();
+AppPrefsStore &appPrefsStore();
 
 } // namespace morvet

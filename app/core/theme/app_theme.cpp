@@ -84,7 +84,7 @@ bool ThemeNotifier::isDarkOrDefault() const {
 
 ThemeNotifier &themeProvider() {
     return AppScope::current().service<ThemeNotifier>(
-        [] { return std::make_unique<ThemeNotifier>(secretStoreProvider()); });
+        [] { return std::make_unique<ThemeNotifier>(secretStore()); });
 }
 
 ThemeBridge::ThemeBridge(ThemeNotifier &notifier, QObject *parent)

@@ -76,11 +76,11 @@ QString newWatchlistId();
 WatchlistsNotifier &watchlistsProvider();
 
 // The identifiers of the lists holding a content (of any source), kept per
-// content identifier for the run and read again after a change of the items.
+// content identifier while someone holds it and read again after a change of the items.
 std::shared_ptr<AsyncProvider<QSet<QString>>> watchlistsContainingProvider(const QString &contentId);
 
-// A list's items, most recently added first, kept per list for the run and
-// read again after a change of the items.
+// A list's items, most recently added first, kept per list while someone
+// holds it and read again after a change of the items.
 std::shared_ptr<AsyncProvider<QList<WatchlistEntry>>> watchlistItemsProvider(const WatchlistItemsArgs &args);
 
 } // namespace morvet

@@ -61,26 +61,26 @@ SourceState &sourceState() {
 }
 
 SourceState::SourceState()
-    : repository(sourceRepositoryProvider()),
+    : repository(sourceRepository()),
       sources(repository,
               {[this] { afterAdd(); }, [this] { afterRemove(); }, [this](const QString &id) { afterRefresh(id); }}),
       byId(
           [this](const QString &id) {
               return makeProvider(new AsyncProvider<IptvSourcePtr>([this, id] { return sourceById(id); }));
           },
-          Lifetime::KeepAlive),
+          Lifetime::AutoDispose),
       itemById(
           [this](const QString &id) {
               return makeProvider(
                   new AsyncProvider<std::optional<MediaItem>>([this, id] { return repository.cachedItem(id); }));
           },
-          Lifetime::KeepAlive),
+          Lifetime::AutoDispose),
       lastUpdated(
           [this](const QString &id) {
               return makeProvider(
                   new AsyncProvider<std::optional<QDateTime>>([this, id] { return repository.lastUpdatedAt(id); }));
           },
-          Lifetime::KeepAlive),
+          Lifetime::AutoDispose),
       details([this] { return repository.allDetailsById(); }),
       library(
           [this](const LibraryItemsArgs &args) {
@@ -170,9 +170,9 @@ MediaItemList filteredLibraryItems(MediaItemList items, bool showAdult, const De
     return out;
 }
 
-SourceRepository &sourceRepositoryProvider() {
+SourceRepository &sourceRepository() {
     return AppScope::current().service<SourceRepository>(
-        [] { return std::make_unique<SourceRepository>(databaseProvider(), dioProvider(), secretStoreProvider()); });
+        [] { return std::make_unique<SourceRepository>(database(), httpClient(), secretStore()); });
 }
 
 SourcesNotifier &sourcesProvider() { return sourceState().sources; }
@@ -230,11 +230,9 @@ QCoro::Task<> SourceAutoRefresh::refresh(QString reason) {
     }
 }
 
-SourceAutoRefresh &sourceAutoRefreshProvider() {
+SourceAutoRefresh &sourceAutoRefresh() {
     return AppScope::current().service<SourceAutoRefresh>([] {
-        Scheduler &scheduler =
-            AppScope::current().service<Scheduler>([] { return std::make_unique<QtScheduler>(); });
-        return std::make_unique<SourceAutoRefresh>(sourcesProvider(), scheduler);
+        return std::make_unique<SourceAutoRefresh>(sourcesProvider(), appScheduler());
     });
 }
 

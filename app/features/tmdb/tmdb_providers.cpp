@@ -7,6 +7,7 @@
 #include "core/state/app_scope.h"
 #include "core/state/family.h"
 #include "core/state/follow.h"
+#include "core/state/scheduler.h"
 #include "core/state/turn_queue.h"
 #include "features/library/library_providers.h"
 #include "features/tmdb/title_cleaning.h"
@@ -84,7 +85,7 @@ TmdbServicePtr TmdbServiceNotifier::current() {
 
 TmdbServiceNotifier &tmdbServiceProvider() {
     return AppScope::current().service<TmdbServiceNotifier>([] {
-        return std::make_unique<TmdbServiceNotifier>(dioProvider(), tmdbApiKeyProvider(), userPreferencesProvider());
+        return std::make_unique<TmdbServiceNotifier>(httpClient(), tmdbApiKeyProvider(), userPreferences());
     });
 }
 
@@ -92,7 +93,7 @@ TmdbServicePtr tmdbService() { return tmdbServiceProvider().current(); }
 
 TmdbOverridesNotifier &tmdbOverridesProvider() {
     return AppScope::current().service<TmdbOverridesNotifier>(
-        [] { return std::make_unique<TmdbOverridesNotifier>(databaseProvider(), tmdbClock()); });
+        [] { return std::make_unique<TmdbOverridesNotifier>(database(), appClock()); });
 }
 
 // --- the lookups ----------------------------------------------------------------

@@ -134,7 +134,7 @@ int ShellModel::selectedBarIndex(const QString &location) {
 }
 
 QList<ShellModel::ResolvedNavItem> ShellModel::resolvedItems() const {
-    const Translations texts = translationsProvider();
+    const Translations texts = currentTranslations();
     QList<ResolvedNavItem> out;
     for (const NavItem &item : navItems())
         out.append({texts.t(item.labelKey), item.icon, item.route, item.primary});

@@ -1,4 +1,5 @@
 #include "core/network/http_client.h"
+#include "core/state/app_scope.h"
 #include "core/state/family.h"
 #include "core/state/provider.h"
 #include "core/state/scheduler.h"
@@ -22,7 +23,7 @@ using morvet::test::Gate;
 TEST(AsyncProvider, BuildsOnFirstReadAndKeepsDataWhileReloading) {
     int builds = 0;
     AsyncProvider<int> provider([&]() -> QCoro::Task<int> {
-        auto pause = Scheduler::system().sleep(1);
+        auto pause = appScheduler().sleep(1);
         co_await pause;
         co_return ++builds;
     });
@@ -40,7 +41,7 @@ TEST(AsyncProvider, BuildsOnFirstReadAndKeepsDataWhileReloading) {
 TEST(AsyncProvider, ErrorKeepsPreviousDataAndFutureThrows) {
     bool fail = false;
     AsyncProvider<QString> provider([&]() -> QCoro::Task<QString> {
-        auto pause = Scheduler::system().sleep(1);
+        auto pause = appScheduler().sleep(1);
         co_await pause;
         if (fail)
             throw AppError("panel said no");
@@ -201,7 +202,8 @@ TEST(ManualScheduler, FiresTimersInTimeOrderAsTimeAdvances) {
 TEST(QtScheduler, SleepResumesAfterTheDelay) {
     QElapsedTimer timer;
     timer.start();
-    await(Scheduler::system().sleep(30));
+    QtScheduler scheduler;
+    await(scheduler.sleep(30));
     EXPECT_GE(timer.elapsed(), 25);
 }
 
@@ -255,4 +257,47 @@ TEST(AsyncProvider, AFailedBuildKeepsWhatKindOfFailureItWas) {
     EXPECT_FALSE(provider.state().exception());
     EXPECT_FALSE(provider.state().errorIs<PanelReplyError>());
     EXPECT_FALSE(AsyncValue<int>::error(QStringLiteral("text")).exception());
+}
+
+TEST(AsyncProvider, AHeldValueIsDataFromTheStartAndChangesOnlyThroughSetData) {
+    AsyncProvider<int> held(AsyncProvider<int>::Held{7});
+    int changes = 0;
+    QObject::connect(&held, &ProviderBase::changed, [&] { ++changes; });
+    EXPECT_TRUE(held.peek().hasData());
+    EXPECT_EQ(*held.peek().valueOrNull(), 7);
+    EXPECT_EQ(await(held.future()), 7);
+    EXPECT_EQ(changes, 0) << "reading builds nothing";
+
+    held.setData(8);
+    EXPECT_EQ(changes, 1);
+    held.invalidate(); // builds again from what it holds
+    EXPECT_EQ(await(held.future()), 8);
+    EXPECT_TRUE(held.state().hasData());
+}
+
+TEST(AppScope, TimeAndTimersComeFromTheScope) {
+    AppScope::resetForTesting();
+    // Nothing put in place: a Qt scheduler on the wall clock.
+    EXPECT_NE(dynamic_cast<QtScheduler *>(&appScheduler()), nullptr);
+    EXPECT_EQ(&appClock(), &appScheduler().clock());
+
+    // A manual scheduler moves the clock with its timers.
+    AppScope::resetForTesting();
+    auto manual = std::make_unique<ManualScheduler>(1000);
+    ManualScheduler &scheduler = *manual;
+    AppScope::current().override<Scheduler>(std::move(manual));
+    EXPECT_EQ(&appScheduler(), &scheduler);
+    int fired = 0;
+    TimerHandle timer = appScheduler().singleShot(500, [&] { ++fired; });
+    scheduler.advance(500);
+    EXPECT_EQ(fired, 1);
+    EXPECT_EQ(appClock().nowMs(), 1500);
+
+    // A clock of its own wins over the scheduler's.
+    auto clock = std::make_unique<ManualClock>(42);
+    const Clock &own = *clock;
+    AppScope::current().override<Clock>(std::move(clock));
+    EXPECT_EQ(&appClock(), &own);
+    EXPECT_EQ(appClock().nowMs(), 42);
+    AppScope::resetForTesting();
 }
