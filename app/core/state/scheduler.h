@@ -102,7 +102,7 @@ private:
 // Scheduler (a QtScheduler unless a test put another one in place).
 Scheduler &appScheduler();
 
-// The time every piece of logic reads: the AppScope's Clock when one was put
+// The time all logic reads: the AppScope's Clock when one was put
 // in place, else the clock of appScheduler(), so a test that puts a
 // ManualScheduler in place moves both.
 const Clock &appClock();
