@@ -117,7 +117,7 @@ QCoro::Task<> AppPrefsStore::writeSection(QString name, QJsonObject section) {
     co_await impl->flush();
 }
 
-AppPrefsStore &appPrefsStoreProvider() {
+AppPrefsStore &appPrefsStore() {
     return AppScope::current().service<AppPrefsStore>(
         [] { return std::make_unique<AppPrefsStore>(AppPaths::sectionedSettingsFile()); });
 }

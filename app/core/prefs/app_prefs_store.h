@@ -38,6 +38,6 @@ private:
     std::shared_ptr<Impl> d;
 };
 
-AppPrefsStore &appPrefsStoreProvider();
+AppPrefsStore &appPrefsStore();
 
 } // namespace morvet

@@ -159,8 +159,8 @@ TEST(AppPrefsStoreProvider, OneStoreDirectlyInApplicationSupport) {
     AppConfig::setInstance(AppConfig::fromName(QStringLiteral("Morvet")));
     AppPaths::setRootsForTesting(dir.path(), dir.filePath(QStringLiteral("docs")));
 
-    AppPrefsStore &prefs = appPrefsStoreProvider();
-    EXPECT_EQ(&prefs, &appPrefsStoreProvider());
+    AppPrefsStore &prefs = appPrefsStore();
+    EXPECT_EQ(&prefs, &appPrefsStore());
     await(prefs.writeSection(QStringLiteral("adultFilter"), object(R"({"enabled":true})")));
     EXPECT_EQ(readFile(dir.filePath(QStringLiteral("settings.json"))), R"({"adultFilter":{"enabled":true}})");
 
