@@ -37,6 +37,8 @@ public:
     static inline const QColor kSurfaceHigh = QColor(0x1F, 0x1F, 0x27);
     static inline const QColor kHairline = QColor(0x2A, 0x2A, 0x33);
     static inline const QColor kErrorPanel = QColor(0x2A, 0x0A, 0x0A);
+    // Destructive actions, failures and error lines.
+    static inline const QColor kDanger = QColor(0xE5, 0x73, 0x73);
     static inline const QColor kUnselectedChip = QColor(0xB3, 0xB3, 0xB3);
     static inline const QString kFontFamily = QStringLiteral("Inter");
     static inline const QString kIconFamily = QStringLiteral("Material Icons");
@@ -110,11 +112,26 @@ class ThemeBridge : public QObject {
     Q_PROPERTY(QColor surfaceHigh READ surfaceHigh CONSTANT)
     Q_PROPERTY(QColor hairline READ hairline CONSTANT)
     Q_PROPERTY(QColor errorPanel READ errorPanel CONSTANT)
+    Q_PROPERTY(QColor danger READ danger CONSTANT)
     Q_PROPERTY(QString fontFamily READ fontFamily CONSTANT)
     Q_PROPERTY(QString iconFamily READ iconFamily CONSTANT)
     Q_PROPERTY(int cardRadius READ cardRadius CONSTANT)
     Q_PROPERTY(int fieldRadius READ fieldRadius CONSTANT)
     Q_PROPERTY(int buttonRadius READ buttonRadius CONSTANT)
+    // Spacing steps and the page's outer margin.
+    Q_PROPERTY(int spacingXs READ spacingXs CONSTANT)
+    Q_PROPERTY(int spacingSm READ spacingSm CONSTANT)
+    Q_PROPERTY(int spacingMd READ spacingMd CONSTANT)
+    Q_PROPERTY(int spacingLg READ spacingLg CONSTANT)
+    Q_PROPERTY(int spacingXl READ spacingXl CONSTANT)
+    Q_PROPERTY(int pageMargin READ pageMargin CONSTANT)
+    // Type sizes, in pixels.
+    Q_PROPERTY(int fontCaption READ fontCaption CONSTANT)
+    Q_PROPERTY(int fontSmall READ fontSmall CONSTANT)
+    Q_PROPERTY(int fontBody READ fontBody CONSTANT)
+    Q_PROPERTY(int fontSubtitle READ fontSubtitle CONSTANT)
+    Q_PROPERTY(int fontHeading READ fontHeading CONSTANT)
+    Q_PROPERTY(int fontTitle READ fontTitle CONSTANT)
 public:
     explicit ThemeBridge(ThemeNotifier &notifier, QObject *parent = nullptr);
     static ThemeBridge *create(QQmlEngine *, QJSEngine *);
@@ -133,11 +150,24 @@ public:
     QColor surfaceHigh() const { return AppTheme::kSurfaceHigh; }
     QColor hairline() const { return AppTheme::kHairline; }
     QColor errorPanel() const { return AppTheme::kErrorPanel; }
+    QColor danger() const { return AppTheme::kDanger; }
     QString fontFamily() const { return AppTheme::kFontFamily; }
     QString iconFamily() const { return AppTheme::kIconFamily; }
     int cardRadius() const { return 12; }
     int fieldRadius() const { return 10; }
     int buttonRadius() const { return 8; }
+    int spacingXs() const { return 4; }
+    int spacingSm() const { return 8; }
+    int spacingMd() const { return 12; }
+    int spacingLg() const { return 16; }
+    int spacingXl() const { return 24; }
+    int pageMargin() const { return 40; }
+    int fontCaption() const { return 12; }
+    int fontSmall() const { return 13; }
+    int fontBody() const { return 15; }
+    int fontSubtitle() const { return 17; }
+    int fontHeading() const { return 20; }
+    int fontTitle() const { return 32; }
 
     Q_INVOKABLE QColor chipLabel(bool selected) const { return AppTheme::chipLabel(selected); }
 

@@ -17,18 +17,27 @@ void line(const QString &text) { log::raw(prefix() + text); }
 
 SourcesNotifier::SourcesNotifier(SourceRepository &repository, Invalidations invalidations)
     : AsyncProvider<QList<IptvSourcePtr>>([&repository] { return repository.listSources(); }),
-      m_repository(repository), m_invalidations(std::move(invalidations)) {}
+      m_repository(repository), m_invalidations(std::move(invalidations)) {
+    QObject::connect(this, &ProviderBase::changed, &m_loads, [this] {
+        if (const QList<IptvSourcePtr> *list = state().valueOrNull(); list && state().hasData())
+            m_loads.listRead(*list);
+    });
+}
 
 QCoro::Task<> SourcesNotifier::addSource(IptvSourcePtr source) {
     auto save = m_repository.upsertSource(source);
     co_await save;
+    m_loads.began(source, true);
+    std::optional<SourceFailure> failure;
     try {
         auto load = m_repository.loadSource(source);
         co_await load;
-    } catch (const std::exception &) {
-        // The source stays saved; its card shows it without channels until a
-        // later refresh succeeds.
+    } catch (...) {
+        // The source stays saved, without channels until a later refresh
+        // succeeds; its card shows the failure.
+        failure = SourceFailure::of(std::current_exception());
     }
+    m_loads.ended(source, true, failure);
     invalidate();
     if (m_invalidations.afterAdd)
         m_invalidations.afterAdd();
@@ -48,6 +57,7 @@ QCoro::Task<> SourcesNotifier::removeSource(QString id) {
         auto removal = m_repository.deleteSource(id);
         co_await removal;
         line(QStringLiteral("removeSource db delete ok"));
+        m_loads.forget(id);
     } catch (...) {
         line(QStringLiteral("removeSource error: ") + currentExceptionText() + QLatin1Char('\n'));
         setData(remembered);
@@ -60,14 +70,17 @@ QCoro::Task<> SourcesNotifier::removeSource(QString id) {
 
 QCoro::Task<> SourcesNotifier::refreshSource(IptvSourcePtr source) {
     line(QStringLiteral("refreshSource start name=") + source->name());
+    m_loads.began(source, false);
     try {
         auto load = m_repository.loadSource(source);
         co_await load;
         line(QStringLiteral("refreshSource load ok"));
     } catch (...) {
         line(QStringLiteral("refreshSource error: ") + currentExceptionText() + QLatin1Char('\n'));
+        m_loads.ended(source, false, SourceFailure::of(std::current_exception()));
         throw;
     }
+    m_loads.ended(source, false, std::nullopt);
     if (m_invalidations.afterRefresh)
         m_invalidations.afterRefresh(source->id());
     line(QStringLiteral("refreshSource invalidations done"));

@@ -423,8 +423,10 @@ QCoro::Task<QJsonArray> XtreamApi::list(XtreamSource source, QString action) {
         co_return response.json->toArray();
     if (response.json && response.json->isObject() && response.json->toObject().isEmpty())
         co_return QJsonArray(); // "{}": some panels' way of saying "nothing here"
+    const bool refused = response.json && response.json->isObject() && refusesAccount(response.json->toObject());
     throw PanelReplyError(QStringLiteral("The panel \"%1\" did not send a list for \"%2\" but %3")
-                              .arg(source.name(), action, describeReply(response, source)));
+                              .arg(source.name(), action, describeReply(response, source)),
+                          refused ? PanelReplyError::Reason::AccessRefused : PanelReplyError::Reason::NotAList);
 }
 
 QCoro::Task<QList<MediaCategory>> XtreamApi::liveCategories(XtreamSource source) {
@@ -512,6 +514,13 @@ QCoro::Task<XtreamAccountInfo> XtreamApi::accountInfo(XtreamSource source) {
     QCoro::Task<QJsonObject> authing = auth(source);
     const QJsonObject reply = co_await std::move(authing);
     co_return readAccountInfo(reply, source.username());
+}
+
+bool XtreamApi::refusesAccount(const QJsonObject &reply) {
+    const QJsonValue auth = safeMap(reply.value(QLatin1StringView("user_info"))).value(QLatin1StringView("auth"));
+    if (auth.isBool())
+        return !auth.toBool();
+    return !isAbsent(auth) && asText(auth).trimmed() == u"0";
 }
 
 // --- readers -------------------------------------------------------------------
