@@ -93,7 +93,7 @@ public:
             logLine(QStringLiteral("refresh tile error: ") + currentExceptionText() + QLatin1Char('\n'));
             const SourceFailure failure = SourceFailure::of(std::current_exception());
             if (page && page->shownSource(source->id()))
-                page->m_notice.show(QStringLiteral("Refresh failed: ") + failure.reason(), PageNotice::Kind::Error,
+                page->m_notice.show(QStringLiteral("Refresh failed: ") + failure.text(), PageNotice::Kind::Error,
                                     SourcesListViewModel::kRefreshFailedMs);
         }
         if (page) {
@@ -106,12 +106,14 @@ public:
         try {
             auto removing = sourcesProvider().removeSource(source->id());
             co_await removing;
-            if (page)
+            // The source left the list before its rows went, so its tile is
+            // gone by now and there is nothing to tell.
+            if (page && page->shownSource(source->id()))
                 page->m_notice.show(source->name() + QStringLiteral(" removed"), PageNotice::Kind::Success,
                                     SourcesListViewModel::kRemovedMs);
         } catch (...) {
             const QString error = redact(currentExceptionText());
-            if (page)
+            if (page && page->shownSource(source->id()))
                 page->m_notice.show(QStringLiteral("Delete failed: ") + error, PageNotice::Kind::Error,
                                     SourcesListViewModel::kDeleteFailedMs);
         }

@@ -4,6 +4,8 @@
 #include "core/utils/log.h"
 #include "features/sources/source_repository.h"
 
+#include <QPointer>
+
 namespace morvet {
 
 SourcesNotifier::SourcesNotifier(SourceRepository &repository, Invalidations invalidations)
@@ -62,13 +64,16 @@ QCoro::Task<> SourcesNotifier::removeSource(QString id) {
 QCoro::Task<> SourcesNotifier::refreshSource(IptvSourcePtr source) {
     log::app(QStringLiteral("refreshSource start name=") + source->name());
     m_loads.began(source, false);
+    // A load cancelled because the notifier goes (at exit) resumes without it.
+    const QPointer<SourceLoads> loads(&m_loads);
     try {
         auto load = m_repository.loadSource(source);
         co_await load;
         log::app(QStringLiteral("refreshSource load ok"));
     } catch (...) {
         log::app(QStringLiteral("refreshSource error: ") + currentExceptionText() + QLatin1Char('\n'));
-        m_loads.ended(source, false, SourceFailure::of(std::current_exception()));
+        if (loads)
+            loads->ended(source, false, SourceFailure::of(std::current_exception()));
         throw;
     }
     m_loads.ended(source, false, std::nullopt);

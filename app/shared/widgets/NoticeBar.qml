@@ -24,7 +24,7 @@ Rectangle {
     transform: Translate { id: shift; y: 0 }
     Connections {
         target: bar.notice
-        function onSerialChanged() { entrance.restart() }
+        function onAppeared() { entrance.restart() }
     }
     NumberAnimation {
         id: entrance

@@ -8,9 +8,9 @@ void PageNotice::show(const QString &text, Kind kind, qint64 durationMs) {
     m_text = text;
     m_kind = kind;
     m_shown = true;
-    ++m_serial;
     m_timer = m_scheduler.singleShot(durationMs, [this] { dismiss(); });
     Q_EMIT changed();
+    Q_EMIT appeared();
 }
 
 void PageNotice::dismiss() {

@@ -18,9 +18,6 @@ class PageNotice : public QObject {
     Q_PROPERTY(bool shown READ shown NOTIFY changed)
     Q_PROPERTY(QString text READ text NOTIFY changed)
     Q_PROPERTY(bool error READ isError NOTIFY changed)
-    // Counts every notice shown, so the view can play its entrance again
-    // when one notice replaces another.
-    Q_PROPERTY(int serial READ serial NOTIFY changed)
 public:
     // What a notice reports.
     enum class Kind { Success, Error };
@@ -33,10 +30,12 @@ public:
     bool shown() const { return m_shown; }
     QString text() const { return m_text; }
     bool isError() const { return m_kind == Kind::Error; }
-    int serial() const { return m_serial; }
 
 Q_SIGNALS:
     void changed();
+    // A notice was shown, also in place of another one (the view plays its
+    // entrance again).
+    void appeared();
 
 private:
     Scheduler &m_scheduler;
@@ -44,7 +43,6 @@ private:
     QString m_text;
     Kind m_kind = Kind::Success;
     bool m_shown = false;
-    int m_serial = 0;
 };
 
 } // namespace morvet

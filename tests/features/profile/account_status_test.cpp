@@ -2,7 +2,7 @@
 
 #include "core/l10n/locale_notifier.h"
 
-#include "features/library/library_fixture.h"
+#include "support/library_fixture.h"
 
 using namespace morvet;
 using morvet::test::await;

@@ -6,7 +6,7 @@
 #include "core/state/scheduler.h"
 #include "features/sources/source_providers.h"
 
-#include "features/library/library_fixture.h"
+#include "support/library_fixture.h"
 #include "support/fake_xtream_panel.h"
 #include "support/model_tester.h"
 

@@ -8,7 +8,7 @@
 #include "features/sources/add_source_view_model.h"
 #include "features/sources/source_providers.h"
 
-#include "features/library/library_fixture.h"
+#include "support/library_fixture.h"
 #include "support/log_capture.h"
 #include "support/model_tester.h"
 #include "support/test_http_server.h"
@@ -118,7 +118,8 @@ TEST_F(SourceScreens, AFailedFirstLoadMarksItsTileUntilALoadSucceeds) {
     EXPECT_TRUE(rowNamed(list, "Films")->refreshing);
     EXPECT_TRUE(waitUntil([&] { return !rowNamed(list, "Films")->refreshing; }));
     EXPECT_FALSE(rowNamed(list, "Films")->failure.isEmpty());
-    EXPECT_EQ(list.notice()->text(), "Refresh failed: Nothing was found at this address (HTTP 404).");
+    EXPECT_TRUE(list.notice()->text().startsWith("Refresh failed: Nothing was found at this address (HTTP 404). ("))
+        << list.notice()->text().toStdString(); // then the error itself
 
     m_playlist = "#EXTM3U\n#EXTINF:-1,One\nhttp://cdn.example/1.ts\n#EXTINF:-1,Two\nhttp://cdn.example/2.ts\n";
     list.refresh(failed.sourceId);
@@ -155,7 +156,7 @@ TEST_F(SourceScreens, OnlyAYesDeletes) {
     list.answerDelete(true);
     EXPECT_TRUE(waitUntil([&] { return list.empty(); }));
     EXPECT_TRUE(await(sourceRepositoryProvider().listSources()).isEmpty());
-    EXPECT_EQ(list.notice()->text(), "Films removed");
+    EXPECT_FALSE(list.notice()->shown()); // the tile went at once: nothing left to tell
 }
 
 TEST_F(SourceScreens, TheAddPageStaysOpenWithWhatWasTypedWhenASaveFails) {
