@@ -80,25 +80,26 @@ Rectangle {
             wrapMode: Text.Wrap
         }
 
-        ListView {
+        // The banner, then one card per source (a handful: a column of
+        // them, not a recycling list).
+        Flickable {
             id: list
             objectName: "cardList"
             anchors.fill: parent
             visible: !vm.loading && vm.error === "" && !vm.empty
             clip: true
-            spacing: Theme.spacingLg
-            reuseItems: true
-            bottomMargin: 96
+            contentHeight: cards.implicitHeight + 96
             boundsBehavior: Flickable.StopAtBounds
-            model: vm.cards
             ScrollBar.vertical: ScrollBar {}
 
-            header: Item {
-                width: ListView.view.width
-                height: banner.height + Theme.spacingLg
+            Column {
+                id: cards
+                width: list.width
+                spacing: Theme.spacingLg
+
                 Rectangle {
                     id: banner
-                    width: parent.width
+                    width: cards.width
                     height: bannerRow.implicitHeight + 2 * Theme.spacingLg
                     radius: Theme.cardRadius
                     color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.08)
@@ -140,10 +141,13 @@ Rectangle {
                         }
                     }
                 }
-            }
 
-            delegate: ProfileCard {
-                width: ListView.view.width
+                Repeater {
+                    model: vm.cards
+                    delegate: ProfileCard {
+                        width: parent ? parent.width : 0
+                    }
+                }
             }
         }
     }

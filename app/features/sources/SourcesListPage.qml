@@ -170,8 +170,8 @@ Rectangle {
             delegate: SourceTile {
                 id: tileView
                 width: ListView.view.width
-                onRefreshRequested: vm.refresh(tileView.sourceId)
-                onDeleteRequested: vm.askDelete(tileView.sourceId)
+                onRefreshRequested: tileView.ListView.view.model.refresh(tileView.sourceId)
+                onDeleteRequested: tileView.ListView.view.model.remove(tileView.sourceId)
             }
         }
     }

@@ -51,12 +51,19 @@ public:
     const QList<Row> &rows() const { return m_rows; }
     int count() const { return static_cast<int>(m_rows.size()); }
 
+    // The tiles' buttons: a delegate reaches its page through the model it
+    // shows, which passes the request on.
+    Q_INVOKABLE void refresh(const QString &sourceId) { Q_EMIT refreshRequested(sourceId); }
+    Q_INVOKABLE void remove(const QString &sourceId) { Q_EMIT removeRequested(sourceId); }
+
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
 Q_SIGNALS:
     void countChanged();
+    void refreshRequested(const QString &sourceId);
+    void removeRequested(const QString &sourceId);
 
 private:
     QList<Row> m_rows;

@@ -146,6 +146,8 @@ SourcesListViewModel::SourcesListViewModel(QObject *parent) : QObject(parent), m
     });
     connect(&sources.loads(), &SourceLoads::firstLoadFailed, this, [this] { reportFirstLoadFailures(); });
     connect(&localeProvider(), &LocaleNotifier::changed, this, [this] { rebuild(); });
+    connect(&m_tiles, &SourceTileModel::refreshRequested, this, &SourcesListViewModel::refresh);
+    connect(&m_tiles, &SourceTileModel::removeRequested, this, &SourcesListViewModel::askDelete);
 
     m_library = libraryItemsProvider(LibraryItemsArgs{});
     connect(m_library.get(), &ProviderBase::changed, this, [this] { followLibrary(); });
