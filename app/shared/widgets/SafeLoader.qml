@@ -14,7 +14,7 @@ FocusScope {
 
     function load() {
         failure = ""
-        if (source.toString() === "") {
+        if (String(box.source) === "") {
             loader.sourceComponent = undefined
             return
         }
