@@ -29,7 +29,7 @@ Rectangle {
     radius: Theme.cardRadius
     color: Theme.card
     border.width: 1
-    border.color: card.failed ? Qt.rgba(Theme.danger.r, Theme.danger.g, Theme.danger.b, 0.45) : Theme.hairline
+    border.color: card.failed ? Theme.alpha(Theme.danger, 0.45) : Theme.hairline
 
     // One line of the account's details: a label column and the value.
     component InfoRow: ColumnLayout {
@@ -125,7 +125,7 @@ Rectangle {
                 implicitWidth: chip.implicitWidth + 20
                 implicitHeight: chip.implicitHeight + 8
                 radius: height / 2
-                color: Qt.rgba(card.chipColor.r, card.chipColor.g, card.chipColor.b, 0.14)
+                color: Theme.alpha(card.chipColor, 0.14)
                 Layout.alignment: Qt.AlignTop
                 Text {
                     id: chip

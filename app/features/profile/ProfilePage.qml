@@ -102,9 +102,9 @@ Rectangle {
                     width: cards.width
                     height: bannerRow.implicitHeight + 2 * Theme.spacingLg
                     radius: Theme.cardRadius
-                    color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.08)
+                    color: Theme.alpha(Theme.accent, 0.08)
                     border.width: 1
-                    border.color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.25)
+                    border.color: Theme.alpha(Theme.accent, 0.25)
                     RowLayout {
                         id: bannerRow
                         anchors.left: parent.left

@@ -100,7 +100,7 @@ Rectangle {
                         elide: Text.ElideRight
                     }
                     background: Rectangle {
-                        color: tabButton.hovered ? Qt.rgba(Theme.text.r, Theme.text.g, Theme.text.b, 0.04) : "transparent"
+                        color: tabButton.hovered ? Theme.alpha(Theme.text, 0.04) : "transparent"
                         border.width: tabButton.visualFocus ? 1.5 : 0
                         border.color: Theme.accent
                         Rectangle {

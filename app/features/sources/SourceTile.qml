@@ -28,7 +28,7 @@ Rectangle {
     radius: Theme.cardRadius
     color: Theme.card
     border.width: 1
-    border.color: tile.failed ? Qt.rgba(Theme.danger.r, Theme.danger.g, Theme.danger.b, 0.55) : Theme.hairline
+    border.color: tile.failed ? Theme.alpha(Theme.danger, 0.55) : Theme.hairline
     opacity: tile.deleting ? 0.4 : 1
     Behavior on opacity { NumberAnimation { duration: 200 } }
 
@@ -46,8 +46,8 @@ Rectangle {
             Layout.preferredHeight: 52
             Layout.alignment: Qt.AlignTop
             radius: Theme.fieldRadius
-            color: tile.failed ? Qt.rgba(Theme.danger.r, Theme.danger.g, Theme.danger.b, 0.12)
-                               : Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.12)
+            color: tile.failed ? Theme.alpha(Theme.danger, 0.12)
+                               : Theme.alpha(Theme.accent, 0.12)
             Text {
                 anchors.centerIn: parent
                 text: "\ue333"

@@ -187,7 +187,7 @@ Rectangle {
         topPadding: Theme.spacingSm
         onClosed: if (vm.deleteAsked) vm.answerDelete(false)
 
-        Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.55) }
+        Overlay.modal: Rectangle { color: Theme.alpha(Theme.video, 0.55) }
         background: Rectangle {
             radius: Theme.cardRadius
             color: Theme.card
@@ -195,7 +195,7 @@ Rectangle {
             border.color: Theme.hairline
         }
         header: Text {
-            text: "Delete source"
+            text: "Delete source" // verbatim
             textFormat: Text.PlainText
             color: Theme.text
             font.pixelSize: Theme.fontHeading
@@ -216,14 +216,14 @@ Rectangle {
             Item { Layout.fillWidth: true }
             FilledButton {
                 objectName: "cancelDelete"
-                text: "Cancel"
+                text: "Cancel" // verbatim
                 Layout.bottomMargin: Theme.spacingXl
                 onClicked: confirm.close()
             }
             Button {
                 id: deleteButton
                 objectName: "confirmDelete"
-                text: "Delete"
+                text: "Delete" // verbatim
                 Layout.rightMargin: Theme.spacingXl
                 Layout.bottomMargin: Theme.spacingXl
                 leftPadding: 22
@@ -236,7 +236,7 @@ Rectangle {
                     textFormat: Text.PlainText
                     font.pixelSize: Theme.fontBody
                     font.weight: Font.DemiBold
-                    color: "white"
+                    color: Theme.text
                     horizontalAlignment: Text.AlignHCenter
                 }
                 background: Rectangle {

@@ -33,18 +33,6 @@ bool isAbsent(const QJsonValue &v) { return v.isUndefined() || v.isNull(); }
 
 QJsonObject safeMap(const QJsonValue &v) { return v.isObject() ? v.toObject() : QJsonObject(); }
 
-// A reply that is the account object with "auth" 0 (what panels send to a
-// wrong user name or password) rather than the asked-for detail.
-bool refusesAccount(const QJsonObject &reply) {
-    if (reply.contains(QLatin1StringView("info")))
-        return false;
-    const QJsonValue user = reply.value(QLatin1StringView("user_info"));
-    if (!user.isObject())
-        return false;
-    const QJsonValue auth = user.toObject().value(QLatin1StringView("auth"));
-    return auth == QJsonValue(0) || auth == QJsonValue(false) || auth == QJsonValue(QStringLiteral("0"));
-}
-
 QString numberText(double d) {
     if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9.0e15)
         return QString::number(qint64(d));
@@ -502,6 +490,8 @@ QCoro::Task<XtreamAccountInfo> XtreamApi::accountInfo(XtreamSource source) {
 }
 
 bool XtreamApi::refusesAccount(const QJsonObject &reply) {
+    if (reply.contains(QLatin1StringView("info")))
+        return false; // a detail, whatever else it carries
     const QJsonValue auth = safeMap(reply.value(QLatin1StringView("user_info"))).value(QLatin1StringView("auth"));
     if (auth.isBool())
         return !auth.toBool();

@@ -115,8 +115,9 @@ public:
     // an object, else an empty object.
     QCoro::Task<QJsonObject> auth(XtreamSource source);
     QCoro::Task<XtreamAccountInfo> accountInfo(XtreamSource source);
-    // True when a reply says the panel refused the user name and password:
-    // "user_info"."auth" is 0 (as a number, a text or false).
+    // True when a reply is the account object saying the panel refused the
+    // user name and password ("user_info"."auth" 0, as a number, a text or
+    // false) rather than what was asked for (a detail has "info").
     static bool refusesAccount(const QJsonObject &reply);
 
     // --- addresses -------------------------------------------------------

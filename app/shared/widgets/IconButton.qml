@@ -37,7 +37,7 @@ Button {
         radius: Theme.buttonRadius
         color: button.filled
                ? (button.down ? Qt.darker(Theme.accent, 1.15) : button.hovered ? Qt.lighter(Theme.accent, 1.08) : Theme.accent)
-               : Qt.rgba(Theme.text.r, Theme.text.g, Theme.text.b, button.down ? 0.12 : button.hovered && button.enabled ? 0.06 : 0)
+               : Theme.alpha(Theme.text, button.down ? 0.12 : button.hovered && button.enabled ? 0.06 : 0)
         border.width: button.visualFocus ? 1.5 : 0
         border.color: Theme.accent
     }

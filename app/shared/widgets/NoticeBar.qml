@@ -15,7 +15,7 @@ Rectangle {
     radius: Theme.cardRadius
     color: Theme.surfaceHigh
     border.width: 1
-    border.color: bar.notice.error ? Qt.rgba(Theme.danger.r, Theme.danger.g, Theme.danger.b, 0.45) : Theme.hairline
+    border.color: bar.notice.error ? Theme.alpha(Theme.danger, 0.45) : Theme.hairline
     opacity: bar.notice.shown ? 1 : 0
     visible: opacity > 0
     Behavior on opacity { NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
