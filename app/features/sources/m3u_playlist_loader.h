@@ -17,7 +17,13 @@ namespace morvet {
 // web playlist whose reply is not a success.
 class PlaylistError : public AppError {
 public:
-    using AppError::AppError;
+    enum class Reason { Unreadable, Missing, NotText };
+    explicit PlaylistError(const QString &message, Reason reason = Reason::Unreadable)
+        : AppError(message), m_reason(reason) {}
+    Reason reason() const { return m_reason; }
+
+private:
+    Reason m_reason;
 };
 
 // Obtains and reads the playlist of an M3U source: an address that starts

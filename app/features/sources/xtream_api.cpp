@@ -33,18 +33,6 @@ bool isAbsent(const QJsonValue &v) { return v.isUndefined() || v.isNull(); }
 
 QJsonObject safeMap(const QJsonValue &v) { return v.isObject() ? v.toObject() : QJsonObject(); }
 
-// A reply that is the account object with "auth" 0 (what panels send to a
-// wrong user name or password) rather than the asked-for detail.
-bool refusesAccount(const QJsonObject &reply) {
-    if (reply.contains(QLatin1StringView("info")))
-        return false;
-    const QJsonValue user = reply.value(QLatin1StringView("user_info"));
-    if (!user.isObject())
-        return false;
-    const QJsonValue auth = user.toObject().value(QLatin1StringView("auth"));
-    return auth == QJsonValue(0) || auth == QJsonValue(false) || auth == QJsonValue(QStringLiteral("0"));
-}
-
 QString numberText(double d) {
     if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9.0e15)
         return QString::number(qint64(d));
@@ -405,8 +393,10 @@ QCoro::Task<QJsonArray> XtreamApi::list(XtreamSource source, QString action) {
         co_return response.json->toArray();
     if (response.json && response.json->isObject() && response.json->toObject().isEmpty())
         co_return QJsonArray(); // "{}": some panels' way of saying "nothing here"
+    const bool refused = response.json && response.json->isObject() && refusesAccount(response.json->toObject());
     throw PanelReplyError(QStringLiteral("The panel \"%1\" did not send a list for \"%2\" but %3")
-                              .arg(source.name(), action, describeReply(response, source)));
+                              .arg(source.name(), action, describeReply(response, source)),
+                          refused ? PanelReplyError::Reason::AccessRefused : PanelReplyError::Reason::NotAList);
 }
 
 QCoro::Task<QList<MediaCategory>> XtreamApi::liveCategories(XtreamSource source) {
@@ -497,6 +487,15 @@ QCoro::Task<XtreamAccountInfo> XtreamApi::accountInfo(XtreamSource source) {
     QCoro::Task<QJsonObject> authing = auth(source);
     const QJsonObject reply = co_await std::move(authing);
     co_return readAccountInfo(reply, source.username());
+}
+
+bool XtreamApi::refusesAccount(const QJsonObject &reply) {
+    if (reply.contains(QLatin1StringView("info")))
+        return false; // a detail, whatever else it carries
+    const QJsonValue auth = safeMap(reply.value(QLatin1StringView("user_info"))).value(QLatin1StringView("auth"));
+    if (auth.isBool())
+        return !auth.toBool();
+    return !isAbsent(auth) && asText(auth).trimmed() == u"0";
 }
 
 // --- readers -------------------------------------------------------------------
