@@ -4,6 +4,7 @@
 #include "core/config/app_info.h"
 #include "core/l10n/locale_notifier.h"
 #include "core/state/app_scope.h"
+#include "core/state/scheduler.h"
 #include "core/state/clock.h"
 #include "core/utils/redact.h"
 #include "features/profile/account_status.h"
@@ -16,11 +17,9 @@ namespace morvet {
 
 namespace {
 
-const Clock &clock() { return AppScope::current().service<Clock>([] { return std::make_unique<SystemClock>(); }); }
+const Clock &clock() { return appClock(); }
 
-Scheduler &scheduler() {
-    return AppScope::current().service<Scheduler>([] { return std::make_unique<QtScheduler>(); });
-}
+Scheduler &scheduler() { return appScheduler(); }
 
 QString kindLabel(SourceKind kind) {
     switch (kind) {
@@ -94,10 +93,10 @@ bool ProfileViewModel::empty() const {
 }
 
 QString ProfileViewModel::appTitle() const {
-    return AppConfig::instance().appName + QLatin1Char(' ') + appInfoProvider().version;
+    return AppConfig::instance().appName + QLatin1Char(' ') + appInfo().version;
 }
 
-QString ProfileViewModel::buildLine() const { return QStringLiteral("Build ") + appInfoProvider().buildNumber; }
+QString ProfileViewModel::buildLine() const { return QStringLiteral("Build ") + appInfo().buildNumber; }
 
 void ProfileViewModel::refresh() {
     if (m_busy)

@@ -3,6 +3,7 @@
 #include "core/config/app_config.h"
 #include "core/l10n/locale_notifier.h"
 #include "core/state/app_scope.h"
+#include "core/state/scheduler.h"
 #include "core/state/clock.h"
 #include "core/utils/log.h"
 #include "core/utils/redact.h"
@@ -15,7 +16,7 @@ namespace morvet {
 
 namespace {
 
-const Clock &clock() { return AppScope::current().service<Clock>([] { return std::make_unique<SystemClock>(); }); }
+const Clock &clock() { return appClock(); }
 
 void logFailure(const QString &error) {
     log::raw(QLatin1Char('[') + AppConfig::instance().appName + QStringLiteral("] addSource error: ") + error +

@@ -23,11 +23,9 @@ namespace morvet {
 
 namespace {
 
-const Clock &clock() { return AppScope::current().service<Clock>([] { return std::make_unique<SystemClock>(); }); }
+const Clock &clock() { return appClock(); }
 
-Scheduler &scheduler() {
-    return AppScope::current().service<Scheduler>([] { return std::make_unique<QtScheduler>(); });
-}
+Scheduler &scheduler() { return appScheduler(); }
 
 QString kindLabel(SourceKind kind) {
     switch (kind) {
