@@ -154,6 +154,11 @@ public:
     // and run as one unit (all or none).
     template <TableCompanion C>
     QCoro::Task<> insertAllOrReplace(std::vector<C> rows);
+    // The same made row by row: row(i) for i from 0 to count - 1 runs on the
+    // worker, and each row is checked just before it is written (a refused
+    // row undoes the batch). Spares holding every companion at once.
+    template <TableCompanion C>
+    QCoro::Task<> insertAllOrReplace(qsizetype count, std::function<C(qsizetype)> row);
 
     // One SQL statement with positional "?" parameters; its result is not used.
     QCoro::Task<> customStatement(QString sql, std::vector<SqlValue> args = {});
