@@ -110,6 +110,10 @@ public:
     template <TableRow Row>
     QCoro::Task<std::optional<Row>> selectOne(Filter<Row> where);
 
+    // How many rows match.
+    template <TableRow Row>
+    QCoro::Task<qint64> count(Filter<Row> where = {});
+
     // The maximum of a column over the rows that match; none when no row
     // matches (or all hold NULL).
     template <TableRow Row, class T>

@@ -316,6 +316,18 @@ QCoro::Task<std::optional<Row>> DatabaseExecutor::selectOne(Filter<Row> where) {
 }
 
 template <TableRow Row>
+QCoro::Task<qint64> DatabaseExecutor::count(Filter<Row> where) {
+    auto work = [where = std::move(where)](WorkerContext &context) {
+        std::vector<SqlValue> args;
+        auto statement = context.statement(sqlbuilder::count(tableInfo<Row>(), where.node().get(), args));
+        statement->bindAll(args);
+        return statement->step() ? statement->int64(0) : qint64(0);
+    };
+    auto task = call<qint64>(kStatementJob, std::move(work));
+    co_return co_await task;
+}
+
+template <TableRow Row>
 QCoro::Task<SqlValue> DatabaseExecutor::maxValue(int column, Filter<Row> where) {
     auto work = [column, where = std::move(where)](WorkerContext &context) {
         std::vector<SqlValue> args;
@@ -406,6 +418,7 @@ QCoro::Task<> DatabaseExecutor::insertAllOrReplace(qsizetype count, std::functio
 #define MORVET_DB_INSTANTIATE(Row)                                                                                    \
     template QCoro::Task<std::vector<Row>> DatabaseExecutor::select<Row>(Filter<Row>, OrderBy<Row>);                   \
     template QCoro::Task<std::optional<Row>> DatabaseExecutor::selectOne<Row>(Filter<Row>);                            \
+    template QCoro::Task<qint64> DatabaseExecutor::count<Row>(Filter<Row>);                                            \
     template QCoro::Task<SqlValue> DatabaseExecutor::maxValue<Row>(int, Filter<Row>);                                  \
     template QCoro::Task<> DatabaseExecutor::insert<TableDescriptor<Row>::Companion>(TableDescriptor<Row>::Companion); \
     template QCoro::Task<> DatabaseExecutor::insertOrUpdate<TableDescriptor<Row>::Companion>(                          \
