@@ -22,25 +22,41 @@ namespace morvet {
 
 namespace {
 
-QString textOf(const std::optional<QString> &text) { return text ? *text : QString(); }
-
-MediaItem storedItem(const CachedChannel &row) {
+// The item of a row; the texts are taken over from a row given as an
+// rvalue.
+template <class Row>
+MediaItem storedItem(Row &&row) {
+    constexpr bool take = !std::is_const_v<std::remove_reference_t<Row>> && std::is_rvalue_reference_v<Row &&>;
+    const auto give = [](auto &field) -> QString {
+        if constexpr (take)
+            return std::move(field);
+        else
+            return field;
+    };
+    const auto giveText = [](auto &text) -> QString {
+        if (!text)
+            return QString();
+        if constexpr (take)
+            return std::move(*text);
+        else
+            return *text;
+    };
     MediaItem::Fields f;
-    f.id = row.id;
-    f.sourceId = row.sourceId;
-    f.streamId = row.streamId;
-    f.name = row.name;
-    f.logoUrl = textOf(row.logoUrl);
-    f.backdropUrl = textOf(row.backdropUrl);
-    f.streamUrl = row.streamUrl;
-    f.categoryId = textOf(row.categoryId);
-    f.categoryName = textOf(row.categoryName);
+    f.id = give(row.id);
+    f.sourceId = give(row.sourceId);
+    f.streamId = give(row.streamId);
+    f.name = give(row.name);
+    f.logoUrl = giveText(row.logoUrl);
+    f.backdropUrl = giveText(row.backdropUrl);
+    f.streamUrl = give(row.streamUrl);
+    f.categoryId = giveText(row.categoryId);
+    f.categoryName = giveText(row.categoryName);
     f.kind = mediaKindFromName(row.kind).value_or(MediaKind::Live);
-    f.plot = textOf(row.plot);
+    f.plot = giveText(row.plot);
     if (row.year)
         f.year = static_cast<int>(*row.year);
     f.rating = row.rating;
-    f.epgChannelId = textOf(row.epgChannelId);
+    f.epgChannelId = giveText(row.epgChannelId);
     if (row.addedAt)
         f.addedAt = *row.addedAt;
     return MediaItem(std::move(f));
@@ -70,7 +86,7 @@ MediaItem itemFromRow(const CachedChannel &row, const StreamAccounts &accounts) 
     // A panel's logos are its own texts, never templates.
     if (row.logoUrl && found->logoTemplates)
         completed.logoUrl = XtreamApi::completeStreamUrl(*row.logoUrl, found->username, found->password);
-    return storedItem(completed);
+    return storedItem(std::move(completed));
 }
 
 // ---- changes and states -----------------------------------------------------
@@ -244,17 +260,26 @@ void reset(State &state, std::vector<CachedChannel> rows, const StreamAccounts &
     auto snapshot = std::make_shared<CatalogueSnapshot>();
     const qsizetype n = qsizetype(rows.size());
     snapshot->positions.resize(size_t(n));
-    for (qsizetype i = 0; i < n; ++i)
-        snapshot->positions[size_t(i)] = rows[size_t(i)].position;
+    std::vector<quint8> templates(size_t(n), 0);
+    // Each row gives its texts over to its item.
     makeItems(
-        n, [&](qsizetype i) { return itemFromRow(rows[size_t(i)], accounts); }, snapshot->items, snapshot->adult);
+        n,
+        [&](qsizetype i) {
+            CachedChannel &row = rows[size_t(i)];
+            snapshot->positions[size_t(i)] = row.position;
+            if (!holdsTemplate(row))
+                return storedItem(std::move(row));
+            templates[size_t(i)] = 1;
+            return itemFromRow(row, accounts);
+        },
+        snapshot->items, snapshot->adult);
     state.completedWith.clear();
-    for (const CachedChannel &row : rows) {
-        if (!state.completedWith.contains(row.sourceId) && holdsTemplate(row)) {
-            const auto found = accounts.constFind(row.sourceId);
-            state.completedWith.insert(row.sourceId, found == accounts.constEnd()
-                                                         ? std::nullopt
-                                                         : std::optional<StreamAccount>(*found));
+    for (qsizetype i = 0; i < n; ++i) {
+        const QString &sourceId = snapshot->items.at(i).sourceId();
+        if (templates[size_t(i)] && !state.completedWith.contains(sourceId)) {
+            const auto found = accounts.constFind(sourceId);
+            state.completedWith.insert(sourceId, found == accounts.constEnd() ? std::nullopt
+                                                                              : std::optional<StreamAccount>(*found));
         }
     }
     rows.clear(); // released here
@@ -524,7 +549,12 @@ QCoro::Task<> Catalogue::drain() {
                     co_return;
             }
         }
-        QFuture<Applied> applying = QtConcurrent::run(&applyChanges, m_state, std::move(batch));
+        // Moved into the call (QtConcurrent::run hands stored arguments over
+        // as copies, and a batch may hold a whole table's rows).
+        QFuture<Applied> applying =
+            QtConcurrent::run([from = m_state, changes = std::move(batch)]() mutable {
+                return applyChanges(std::move(from), std::move(changes));
+            });
         const Applied applied = co_await applying;
         if (alive.expired())
             co_return;

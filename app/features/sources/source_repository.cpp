@@ -592,9 +592,9 @@ QCoro::Task<QList<MediaItem>> SourceRepository::cachedItems(std::optional<MediaK
         auto reading = streamCredentials();
         credentials = co_await reading;
     }
-    QFuture<QList<MediaItem>> mapping =
-        QtConcurrent::run([](std::vector<CachedChannel> all, StreamAccounts c) { return toItems(all, c); },
-                          std::move(rows), std::move(credentials));
+    // The rows move into the call (arguments would be handed over as copies).
+    QFuture<QList<MediaItem>> mapping = QtConcurrent::run(
+        [all = std::move(rows), c = std::move(credentials)]() { return toItems(all, c); });
     co_return co_await mapping;
 }
 
