@@ -405,11 +405,11 @@ QCoro::Task<> DatabaseExecutor::insertAllOrReplace(std::vector<C> rows) {
 }
 
 template <TableCompanion C>
-QCoro::Task<> DatabaseExecutor::insertAllOrReplace(qsizetype count, std::function<C(qsizetype)> row) {
+QCoro::Task<> DatabaseExecutor::insertAllOrReplaceEach(qsizetype count, std::function<C(qsizetype)> rowAt) {
     if (count <= 0)
         co_return;
-    auto work = [count, row = std::move(row)](WorkerContext &context) {
-        writeBatch<C>(context, count, row, true);
+    auto work = [count, rowAt = std::move(rowAt)](WorkerContext &context) {
+        writeBatch<C>(context, count, rowAt, true);
     };
     auto task = call<void>(kStatementJob, std::move(work));
     co_await task;
@@ -429,7 +429,7 @@ QCoro::Task<> DatabaseExecutor::insertAllOrReplace(qsizetype count, std::functio
     template QCoro::Task<int> DatabaseExecutor::deleteAll<Row>();                                                      \
     template QCoro::Task<> DatabaseExecutor::insertAllOrReplace<TableDescriptor<Row>::Companion>(                      \
         std::vector<TableDescriptor<Row>::Companion>);                                                                 \
-    template QCoro::Task<> DatabaseExecutor::insertAllOrReplace<TableDescriptor<Row>::Companion>(                      \
+    template QCoro::Task<> DatabaseExecutor::insertAllOrReplaceEach<TableDescriptor<Row>::Companion>(                  \
         qsizetype, std::function<TableDescriptor<Row>::Companion(qsizetype)>);
 
 MORVET_DB_INSTANTIATE(Source)

@@ -1,6 +1,5 @@
 #include "features/sources/source_repository.h"
 
-#include "core/config/app_config.h"
 #include "core/db/app_database.h"
 #include "core/network/http_client.h"
 #include "core/platform/secret_store.h"
@@ -131,8 +130,6 @@ QList<MediaItem> withCategoryNames(QList<MediaItem> live, QList<MediaItem> vod, 
     append(series, seriesNames);
     return all;
 }
-
-QString prefix() { return QLatin1Char('[') + AppConfig::instance().appName + QStringLiteral("] "); }
 
 struct M3uItems {
     QList<MediaItem> items;
@@ -353,7 +350,7 @@ QCoro::Task<QList<MediaCategory>> SourceRepository::safeCats(XtreamSource source
 
 QCoro::Task<SourceLoadResult> SourceRepository::loadXtream(XtreamSource source) {
     const std::weak_ptr<const bool> alive = m_alive;
-    log::raw(prefix() + QStringLiteral("_loadXtream start name=") + source.name());
+    log::app(QStringLiteral("_loadXtream start name=") + source.name());
     auto liveCatsTask = safeCats(source, MediaKind::Live);
     const QList<MediaCategory> liveCats = co_await liveCatsTask;
     ensureAlive(alive);
@@ -363,10 +360,10 @@ QCoro::Task<SourceLoadResult> SourceRepository::loadXtream(XtreamSource source) 
     auto seriesCatsTask = safeCats(source, MediaKind::Series);
     const QList<MediaCategory> seriesCats = co_await seriesCatsTask;
     ensureAlive(alive);
-    log::raw(prefix() + QStringLiteral("_loadXtream cats live=%1 vod=%2 series=%3")
-                            .arg(liveCats.size())
-                            .arg(vodCats.size())
-                            .arg(seriesCats.size()));
+    log::app(QStringLiteral("_loadXtream cats live=%1 vod=%2 series=%3")
+                 .arg(liveCats.size())
+                 .arg(vodCats.size())
+                 .arg(seriesCats.size()));
     auto mapOf = [](const QList<MediaCategory> &cats) {
         QHash<QString, QString> names;
         for (const MediaCategory &c : cats)
@@ -398,14 +395,14 @@ QCoro::Task<SourceLoadResult> SourceRepository::loadXtream(XtreamSource source) 
     joining = QFuture<QList<MediaItem>>(); // the list's only holder is now `all`
     ensureAlive(alive);
     const qsizetype total = all.size();
-    log::raw(prefix() + QStringLiteral("_loadXtream streams live=%1 vod=%2 series=%3 total=%4")
-                            .arg(liveCount)
-                            .arg(vodCount)
-                            .arg(seriesCount)
-                            .arg(total));
+    log::app(QStringLiteral("_loadXtream streams live=%1 vod=%2 series=%3 total=%4")
+                 .arg(liveCount)
+                 .arg(vodCount)
+                 .arg(seriesCount)
+                 .arg(total));
     auto cache = cacheItems(source.id(), std::move(all));
     co_await cache;
-    log::raw(prefix() + QStringLiteral("_loadXtream cached %1 items for ").arg(total) + source.id());
+    log::app(QStringLiteral("_loadXtream cached %1 items for ").arg(total) + source.id());
     co_return SourceLoadResult{};
 }
 
@@ -425,15 +422,20 @@ QCoro::Task<StreamAccounts> SourceRepository::streamCredentials() {
 }
 
 QCoro::Task<std::optional<MediaDetail>> SourceRepository::movieDetail(IptvSourcePtr source, MediaItem item) {
-    const auto *xtream = dynamic_cast<const XtreamSource *>(source.get());
-    if (!xtream || item.kind() != MediaKind::Movie)
-        co_return std::nullopt;
     try {
-        auto fetch = m_api.vodInfo(*xtream, item.streamId());
+        auto fetch = fetchMovieDetail(std::move(source), std::move(item));
         co_return co_await fetch;
     } catch (const std::exception &) {
         co_return std::nullopt;
     }
+}
+
+QCoro::Task<std::optional<MediaDetail>> SourceRepository::fetchMovieDetail(IptvSourcePtr source, MediaItem item) {
+    const auto *xtream = dynamic_cast<const XtreamSource *>(source.get());
+    if (!xtream || item.kind() != MediaKind::Movie)
+        co_return std::nullopt;
+    auto fetch = m_api.vodInfo(*xtream, item.streamId());
+    co_return co_await fetch;
 }
 
 QCoro::Task<std::optional<SeriesDetail>> SourceRepository::seriesDetail(IptvSourcePtr source, MediaItem item) {
@@ -538,7 +540,7 @@ QCoro::Task<> SourceRepository::replaceItems(QString sourceId, QList<MediaItem> 
         std::function<CachedChannelsCompanion(qsizetype)> row = [sourceId, items](qsizetype i) {
             return companionOf(sourceId, items.at(i), i);
         };
-        auto insertNew = tx.insertAllOrReplace<CachedChannelsCompanion>(items.size(), std::move(row));
+        auto insertNew = tx.insertAllOrReplaceEach<CachedChannelsCompanion>(items.size(), std::move(row));
         co_await insertNew;
         if (counting) {
             auto countAfter = tx.count<CachedChannel>();
@@ -584,7 +586,7 @@ QCoro::Task<QList<MediaItem>> SourceRepository::cachedItems(std::optional<MediaK
     auto query = m_db.select(std::move(where), {asc(&CachedChannel::position)});
     std::vector<CachedChannel> rows = co_await query;
     ensureAlive(alive);
-    log::raw(prefix() + QStringLiteral("cachedItems sourceId=null kind=") +
+    log::app(QStringLiteral("cachedItems sourceId=null kind=") +
              (kind ? mediaKindName(*kind) : QStringLiteral("null")) + QStringLiteral(" -> ") +
              QString::number(rows.size()) + QStringLiteral(" rows"));
     StreamAccounts credentials;

@@ -1,18 +1,15 @@
 #include "features/sources/xtream_api.h"
 
 #include "core/state/clock.h"
+#include "core/utils/on_worker.h"
 #include "features/sources/address_account.h"
 
 #include <QJsonDocument>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentMap>
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <QCoroFuture>
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
 #include <functional>
 #include <vector>
 
@@ -37,6 +34,18 @@ constexpr qint64 kFutureSlackMs = 2592000000LL; // 30 days
 bool isAbsent(const QJsonValue &v) { return v.isUndefined() || v.isNull(); }
 
 QJsonObject safeMap(const QJsonValue &v) { return v.isObject() ? v.toObject() : QJsonObject(); }
+
+// A reply that is the account object with "auth" 0 (what panels send to a
+// wrong user name or password) rather than the asked-for detail.
+bool refusesAccount(const QJsonObject &reply) {
+    if (reply.contains(QLatin1StringView("info")))
+        return false;
+    const QJsonValue user = reply.value(QLatin1StringView("user_info"));
+    if (!user.isObject())
+        return false;
+    const QJsonValue auth = user.toObject().value(QLatin1StringView("auth"));
+    return auth == QJsonValue(0) || auth == QJsonValue(false) || auth == QJsonValue(QStringLiteral("0"));
+}
 
 QString numberText(double d) {
     if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9.0e15)
@@ -186,33 +195,6 @@ QList<MediaItem> readEach(const QJsonArray &list, const ReadOne &readOne) {
     for (QList<MediaItem> &part : parts)
         out.append(std::move(part));
     return out;
-}
-
-// --- worker -----------------------------------------------------------------
-
-template <class T>
-struct Outcome {
-    T result;
-    std::exception_ptr error;
-};
-
-// Runs read() on a worker thread; its captures are released there too.
-template <class T>
-QCoro::Task<T> onWorker(std::function<T()> read) {
-    QFuture<Outcome<T>> future = QtConcurrent::run([read = std::move(read)]() mutable {
-        Outcome<T> o;
-        try {
-            o.result = read();
-        } catch (...) {
-            o.error = std::current_exception();
-        }
-        read = nullptr;
-        return o;
-    });
-    Outcome<T> outcome = co_await future;
-    if (outcome.error)
-        std::rethrow_exception(outcome.error);
-    co_return std::move(outcome.result);
 }
 
 // --- requests ---------------------------------------------------------------
@@ -523,7 +505,10 @@ QCoro::Task<MediaDetail> XtreamApi::vodInfo(XtreamSource source, QString streamI
     HttpRequest request = apiRequest(source, QStringLiteral("get_vod_info"), {{QStringLiteral("vod_id"), streamId}});
     QCoro::Task<HttpResponse> fetching = m_http->get(std::move(request));
     const HttpResponse response = co_await std::move(fetching);
-    co_return readVodInfo(response.json ? safeMap(*response.json) : QJsonObject());
+    const QJsonObject reply = response.json ? safeMap(*response.json) : QJsonObject();
+    if (refusesAccount(reply))
+        throw PanelAuthError(QStringLiteral("The panel \"%1\" refused the account").arg(source.name()));
+    co_return readVodInfo(reply);
 }
 
 QCoro::Task<SeriesDetail> XtreamApi::seriesInfo(XtreamSource source, QString seriesStreamId, MediaItem series,

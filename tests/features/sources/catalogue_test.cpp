@@ -5,8 +5,8 @@
 #include "features/sources/source_providers.h"
 #include "features/sources/source_repository.h"
 
-#include "features/library/library_fixture.h"
 #include "support/fake_xtream_panel.h"
+#include "support/library_fixture.h"
 #include "support/test_http_server.h"
 
 #include <QUrl>
