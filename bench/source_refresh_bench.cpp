@@ -224,7 +224,7 @@ int main(int argc, char **argv) {
     const auto source = std::make_shared<XtreamSource>(panel.source());
 
     // Stages, one by one.
-    HttpClient &http = dioProvider();
+    HttpClient &http = httpClient();
     QElapsedTimer t;
     double fetchMs = 0, decodeMs = 0, mapMs = 0;
     QList<MediaItem> all;
@@ -262,7 +262,7 @@ int main(int argc, char **argv) {
     line("bare prepared-statement insert", total, insertMs);
     const double floorMs = fetchMs + decodeMs + insertMs;
     line("floor (fetch + JSON decode + bare insert)", total, floorMs);
-    SourceRepository &repo = sourceRepositoryProvider();
+    SourceRepository &repo = sourceRepository();
     t.start();
     await(repo.cacheItems(source->id(), all));
     line("transaction (replace + clean-up)", total, t.nsecsElapsed() / 1e6);

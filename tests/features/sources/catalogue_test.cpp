@@ -85,7 +85,7 @@ class CatalogueTest : public test::LibraryTest {
 protected:
     void SetUp() override {
         LibraryTest::SetUp();
-        m_repo = std::make_unique<SourceRepository>(db(), dioProvider(), secrets());
+        m_repo = std::make_unique<SourceRepository>(db(), httpClient(), secrets());
     }
     void TearDown() override {
         m_repo.reset();
