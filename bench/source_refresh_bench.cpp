@@ -1,14 +1,18 @@
 // Refreshing a big panel: 40,000 live channels, 100,000 movies and 10,000
 // series served by the fake panel on loopback, loaded through
-// refreshSource into a fresh database and read back through
-// libraryItemsProvider. Prints the time of each stage (fetch, JSON decode,
-// mapping, transaction, reading back), the whole refresh, and the longest
-// stretch during which a 10 ms timer on the UI thread could not run.
+// refreshSource and read through libraryItemsProvider. Prints the time of
+// each stage (fetch, JSON decode, mapping, transaction, reading back), the
+// floor of a refresh (fetch, JSON decode and a bare prepared-statement
+// insert of the same rows), the whole refresh until the catalogue snapshot
+// holds its items, and the longest stretch during which a 10 ms timer on the
+// UI thread could not run.
 //
 //   source_refresh_bench [live movies series]
 #include "core/config/app_config.h"
 #include "core/config/app_paths.h"
 #include "core/db/app_database.h"
+#include "core/db/migration.h"
+#include "core/db/sqlite_connection.h"
 #include "core/network/http_client.h"
 #include "core/platform/secret_store.h"
 #include "core/state/app_scope.h"
@@ -29,6 +33,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 using namespace morvet;
 using morvet::test::await;
@@ -124,6 +130,77 @@ private:
 
 void line(const char *what, qint64 count, double ms) { std::printf("%-46s %8lld items %9.1f ms\n", what, count, ms); }
 
+// The floor of the write: the rows of the items, their texts as UTF-8 made
+// beforehand (not timed), bound into one prepared statement and stepped in
+// one transaction on a fresh file with the same schema.
+double bareInsertMs(const QString &path, const QString &sourceId, const QList<MediaItem> &items) {
+    struct Encoded {
+        std::string text[12];
+        bool present[12] = {};
+        std::optional<int> year;
+        std::optional<double> rating;
+        qint64 addedAt = 0;
+        bool hasAdded = false;
+    };
+    const auto utf8 = [](const QString &text) { return text.toStdString(); };
+    std::vector<Encoded> encoded(size_t(items.size()));
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const MediaItem::Fields &f = items[i].fields();
+        Encoded &e = encoded[size_t(i)];
+        const QString texts[12] = {f.id,           sourceId, f.streamId, f.name, f.logoUrl,
+                                   f.streamUrl,    f.categoryId, f.categoryName, mediaKindName(f.kind), f.plot,
+                                   f.backdropUrl, f.epgChannelId};
+        for (int t = 0; t < 12; ++t) {
+            e.present[t] = !texts[t].isNull() || t == 5;
+            e.text[t] = utf8(texts[t]);
+        }
+        e.year = f.year;
+        e.rating = f.rating;
+        e.hasAdded = f.addedAt.isValid();
+        e.addedAt = e.hasAdded ? f.addedAt.toSecsSinceEpoch() : 0;
+    }
+    SqliteConnection connection(path);
+    for (const QString &statement : schema::creationStatements())
+        connection.execute(statement);
+    const qint64 cachedAt = QDateTime::currentSecsSinceEpoch();
+    QElapsedTimer t;
+    t.start();
+    connection.execute(QStringLiteral("BEGIN"));
+    SqliteStatement insert(
+        connection.handle(),
+        "INSERT OR REPLACE INTO \"cached_channels\" (\"id\", \"source_id\", \"stream_id\", \"name\", \"logo_url\", "
+        "\"stream_url\", \"category_id\", \"category_name\", \"kind\", \"plot\", \"backdrop_url\", "
+        "\"epg_channel_id\", \"year\", \"rating\", \"position\", \"cached_at\", \"added_at\") VALUES (?, ?, ?, ?, "
+        "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    for (size_t i = 0; i < encoded.size(); ++i) {
+        const Encoded &e = encoded[i];
+        for (int k = 0; k < 12; ++k) {
+            if (e.present[k])
+                insert.bindStaticText(k + 1, e.text[k].data(), int(e.text[k].size()));
+            else
+                insert.bindNull(k + 1);
+        }
+        if (e.year)
+            insert.bindInt64(13, *e.year);
+        else
+            insert.bindNull(13);
+        if (e.rating)
+            insert.bindDouble(14, *e.rating);
+        else
+            insert.bindNull(14);
+        insert.bindInt64(15, qint64(i));
+        insert.bindInt64(16, cachedAt);
+        if (e.hasAdded)
+            insert.bindInt64(17, e.addedAt);
+        else
+            insert.bindNull(17);
+        insert.step();
+        insert.reset();
+    }
+    connection.execute(QStringLiteral("COMMIT"));
+    return t.nsecsElapsed() / 1e6;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -181,6 +258,10 @@ int main(int argc, char **argv) {
     line("fetch (3 lists, loopback)", total, fetchMs);
     line("JSON decode", total, decodeMs);
     line("mapping into records", total, mapMs);
+    const double insertMs = bareInsertMs(dir.filePath(QStringLiteral("bare.sqlite")), source->id(), all);
+    line("bare prepared-statement insert", total, insertMs);
+    const double floorMs = fetchMs + decodeMs + insertMs;
+    line("floor (fetch + JSON decode + bare insert)", total, floorMs);
     SourceRepository &repo = sourceRepository();
     t.start();
     await(repo.cacheItems(source->id(), all));
@@ -198,12 +279,17 @@ int main(int argc, char **argv) {
     GapMeter gaps;
     SourcesNotifier &sources = sourcesProvider();
     await(sources.future());
+    await(repo.catalogue().snapshot()); // the first read is done
     gaps.reset();
     t.start();
     await(sources.refreshSource(source));
     const double refreshMs = t.nsecsElapsed() / 1e6;
+    const qint64 published = await(repo.catalogue().snapshot())->items.size();
+    const double snapshotMs = t.nsecsElapsed() / 1e6;
     const qint64 refreshGap = gaps.longestMs();
     line("refreshSource (whole)", total, refreshMs);
+    line("refreshSource until the snapshot holds it", published, snapshotMs);
+    std::printf("refresh / floor: %.2fx (at most 2)\n", snapshotMs / floorMs);
     {
         XtreamApi api(http);
         gaps.reset();

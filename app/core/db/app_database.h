@@ -112,6 +112,10 @@ public:
     template <TableRow Row>
     QCoro::Task<std::optional<Row>> selectOne(Filter<Row> where);
 
+    // How many rows match.
+    template <TableRow Row>
+    QCoro::Task<qint64> count(Filter<Row> where = {});
+
     // The maximum of a column over the rows that match; none when no row
     // matches (or all hold NULL).
     template <TableRow Row, class T>
@@ -156,7 +160,6 @@ public:
     // and run as one unit (all or none).
     template <TableCompanion C>
     QCoro::Task<> insertAllOrReplace(std::vector<C> rows);
-
     // The same for rows made one at a time on the worker, rowAt(0) to
     // rowAt(count - 1), so that a big batch never sits in memory as
     // companions. A row that fails its check undoes the rows before it.

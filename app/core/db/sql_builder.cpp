@@ -73,6 +73,14 @@ QByteArray select(const TableInfo &table, const FilterNode *filter, const Orderi
     return sql;
 }
 
+QByteArray count(const TableInfo &table, const FilterNode *filter, std::vector<SqlValue> &args) {
+    QByteArray sql = "SELECT count(*) FROM ";
+    appendName(sql, table.sqlName);
+    appendWhere(sql, table, filter, args);
+    sql += ';';
+    return sql;
+}
+
 QByteArray selectMax(const TableInfo &table, int column, const FilterNode *filter, std::vector<SqlValue> &args) {
     QByteArray sql = "SELECT MAX(";
     appendColumn(sql, table, column);

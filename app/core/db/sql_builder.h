@@ -28,6 +28,8 @@ void appendWhere(QByteArray &sql, const TableInfo &table, const FilterNode *filt
 
 QByteArray select(const TableInfo &table, const FilterNode *filter, const Ordering &order, int limit,
                   std::vector<SqlValue> &args);
+// "SELECT count(*) FROM ..." with the filter.
+QByteArray count(const TableInfo &table, const FilterNode *filter, std::vector<SqlValue> &args);
 QByteArray selectMax(const TableInfo &table, int column, const FilterNode *filter, std::vector<SqlValue> &args);
 QByteArray insert(const TableInfo &table, ColumnMask columns, InsertMode mode);
 // "UPDATE ... SET ..." for the present columns, then the filter.

@@ -130,13 +130,13 @@ struct Reader<QDateTime> {
 
 [[noreturn]] void throwMissingValue(const TableInfo &table, int column, bool absent);
 
-// Reads one row from a source of stored values. The source is addressed by
-// column index (column order) and offers has(i), isNull(i), int64(i),
-// real(i) and text(i). A NULL or missing value in a column that admits no
-// NULL ends the reading with an error.
+// Reads one row from a source of stored values (into a row made before, or
+// as a new row). The source is addressed by column index (column order) and
+// offers has(i), isNull(i), int64(i), real(i), text(i) and optionally
+// dateTime(i). A NULL or missing value in a column that admits no NULL ends
+// the reading with an error.
 template <TableRow Row, class Source>
-Row mapRow(Source &source) {
-    Row row;
+void mapRowInto(Row &row, Source &source) {
     forEachColumn<Row>([&](const auto &c, int i) {
         using C = std::remove_cvref_t<decltype(c)>;
         const bool has = source.has(i);
@@ -149,6 +149,12 @@ Row mapRow(Source &source) {
         }
         row.*(c.rowField) = Reader<typename C::Base>::read(source, i);
     });
+}
+
+template <TableRow Row, class Source>
+Row mapRow(Source &source) {
+    Row row;
+    mapRowInto(row, source);
     return row;
 }
 

@@ -3,7 +3,13 @@
 
 #include "core/db/executor_impl.h"
 #include "core/db/sql_builder.h"
+#include "core/utils/bulk_memory.h"
+#include "core/utils/text_arena.h"
 
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
 #include <cstring>
 
 namespace morvet {
@@ -69,12 +75,14 @@ int bindCompanion(WorkerContext &context, SqliteStatement &statement, const C &c
 }
 
 // The values of a result row, by column order of the table, found by name.
-// Runs of equal texts in a column (source, kind, category) share one string.
+// Texts are decoded into shared blocks (one allocation for many texts), and
+// runs of equal texts in a column (source, kind, category) share one string.
+// Date-times come out in UTC, which costs nothing; toLocalTimes() turns them
+// into local time afterwards, many rows at once.
 class StatementSource {
 public:
     StatementSource(const SqliteStatement &statement, const TableInfo &table)
-        : m_statement(statement), m_index(table.columns.size(), -1), m_last(table.columns.size()),
-          m_lastDateTimes(table.columns.size()) {
+        : m_statement(statement), m_index(table.columns.size(), -1), m_last(table.columns.size()) {
         const int count = statement.columnCount();
         for (int r = 0; r < count; ++r) {
             const int column = table.columnIndex(QString::fromUtf8(statement.columnName(r)));
@@ -86,18 +94,7 @@ public:
     bool has(int i) const { return m_index[size_t(i)] >= 0; }
     bool isNull(int i) const { return m_statement.isNull(m_index[size_t(i)]); }
     qint64 int64(int i) const { return m_statement.int64(m_index[size_t(i)]); }
-    // A run of equal seconds in a column gives one shared date-time (the
-    // conversion to local time costs a time-zone lookup).
-    QDateTime dateTime(int i) {
-        const qint64 seconds = int64(i);
-        LastDateTime &last = m_lastDateTimes[size_t(i)];
-        if (!last.valid || last.seconds != seconds) {
-            last.value = dateTimeFromSeconds(seconds);
-            last.seconds = seconds;
-            last.valid = true;
-        }
-        return last.value;
-    }
+    QDateTime dateTime(int i) const { return QDateTime::fromSecsSinceEpoch(int64(i), Qt::UTC); }
     double real(int i) const { return m_statement.real(m_index[size_t(i)]); }
     QString text(int i) {
         const QByteArrayView bytes = m_statement.textBytes(m_index[size_t(i)]);
@@ -105,7 +102,7 @@ public:
         if (last.valid && size_t(bytes.size()) == last.bytes.size() &&
             std::memcmp(bytes.data(), last.bytes.data(), last.bytes.size()) == 0)
             return last.value;
-        last.value = QString::fromUtf8(bytes);
+        last.value = m_arena.fromUtf8(bytes);
         last.bytes.assign(bytes.data(), size_t(bytes.size()));
         last.valid = true;
         return last.value;
@@ -117,29 +114,118 @@ private:
         QString value;
         bool valid = false;
     };
-    struct LastDateTime {
-        qint64 seconds = 0;
-        QDateTime value;
-        bool valid = false;
-    };
     const SqliteStatement &m_statement;
     std::vector<int> m_index;
     std::vector<LastText> m_last;
-    std::vector<LastDateTime> m_lastDateTimes;
+    TextArena m_arena{1024, true};
 };
 
+template <TableRow Row>
+constexpr bool hasDateTimeColumn() {
+    return std::apply([](const auto &...c) { return ((std::remove_cvref_t<decltype(c)>::kind == ValueKind::DateTime) || ...); },
+                      TableDescriptor<Row>::columns);
+}
+
+// Turns the UTC date-times of the rows into the local date-times of the same
+// instants. A local date-time costs Qt a time-zone lookup (a few
+// microseconds, and the C library lets only one thread look up at a time), so
+// a run of equal values is converted once.
+template <TableRow Row>
+void toLocalTimes(Row *first, Row *last) {
+    dbdetail::forEachColumn<Row>([&](const auto &c, int) {
+        using C = std::remove_cvref_t<decltype(c)>;
+        if constexpr (C::kind == ValueKind::DateTime) {
+            qint64 lastSeconds = 0;
+            QDateTime lastLocal;
+            for (Row *row = first; row != last; ++row) {
+                auto &field = row->*(c.rowField);
+                QDateTime *value = nullptr;
+                if constexpr (C::nullable) {
+                    if (!field)
+                        continue;
+                    value = &*field;
+                } else {
+                    value = &field;
+                }
+                const qint64 seconds = value->toSecsSinceEpoch();
+                if (!lastLocal.isValid() || seconds != lastSeconds) {
+                    lastLocal = dateTimeFromSeconds(seconds);
+                    lastSeconds = seconds;
+                }
+                *value = lastLocal;
+            }
+        }
+    });
+}
+
+// The one thread that turns read date-times into local time, so that a large
+// read converts its first rows while the worker steps through the next ones.
+QThreadPool &localTimeThread() {
+    static QThreadPool pool;
+    static const bool once = [] {
+        pool.setMaxThreadCount(1);
+        pool.setObjectName(QStringLiteral("Database local time"));
+        return true;
+    }();
+    Q_UNUSED(once)
+    return pool;
+}
+
+// Reads a select into rows made in place (counted first, so the list never
+// moves while it grows). A large read hands its date-times to the local-time
+// thread in chunks as they are read.
 template <TableRow Row>
 std::vector<Row> readRows(WorkerContext &context, const FilterNode *filter, const sqlbuilder::Ordering &order,
                           int limit) {
     const TableInfo &table = tableInfo<Row>();
+    std::vector<Row> rows;
+    qsizetype expected = limit;
+    if (limit <= 0) {
+        std::vector<SqlValue> args;
+        auto counting = context.statement(sqlbuilder::count(table, filter, args));
+        counting->bindAll(args);
+        expected = counting->step() ? qsizetype(counting->int64(0)) : 0;
+    }
+    rows.reserve(size_t(expected));
+    adviseHugePages(rows.data(), rows.capacity() * sizeof(Row));
+
     std::vector<SqlValue> args;
-    const QByteArray sql = sqlbuilder::select(table, filter, order, limit, args);
-    auto statement = context.statement(sql);
+    auto statement = context.statement(sqlbuilder::select(table, filter, order, limit, args));
     statement->bindAll(args);
     StatementSource source(*statement, table);
-    std::vector<Row> rows;
-    while (statement->step())
-        rows.push_back(dbdetail::mapRow<Row>(source));
+
+    constexpr size_t kChunk = 2048;
+    size_t handedOver = 0; // rows before this one went to the local-time thread
+    struct Pending {
+        std::vector<QFuture<void>> chunks;
+        void waitAll() {
+            for (QFuture<void> &chunk : chunks)
+                chunk.waitForFinished();
+            chunks.clear();
+        }
+        ~Pending() { waitAll(); } // also when a row fails: nothing may touch the rows after they go
+    } pending;
+    auto handOver = [&](size_t end) {
+        Row *first = rows.data() + handedOver;
+        Row *last = rows.data() + end;
+        pending.chunks.push_back(QtConcurrent::run(&localTimeThread(), [first, last] { toLocalTimes(first, last); }));
+        handedOver = end;
+    };
+    while (statement->step()) {
+        if (rows.size() == rows.capacity() && !pending.chunks.empty()) {
+            // More rows than counted: the list is about to move.
+            handOver(rows.size());
+            pending.waitAll();
+        }
+        rows.emplace_back();
+        dbdetail::mapRowInto(rows.back(), source);
+        if (hasDateTimeColumn<Row>() && rows.size() - handedOver == kChunk)
+            handOver(rows.size());
+    }
+    if constexpr (hasDateTimeColumn<Row>()) {
+        toLocalTimes(rows.data() + handedOver, rows.data() + rows.size());
+        pending.waitAll();
+    }
     return rows;
 }
 
@@ -151,20 +237,22 @@ void writeOne(WorkerContext &context, const C &companion, InsertMode mode) {
     statement->step();
 }
 
-// Many insert-or-replace rows as one unit: every row is checked before the
-// first one is written, and a failure undoes the whole batch (a savepoint,
-// inside a transaction or not).
-template <TableCompanion C>
-void writeBatch(WorkerContext &context, const std::vector<C> &rows) {
-    for (const C &row : rows)
-        dbdetail::validateCompanion(row, true);
+// Many insert-or-replace rows as one unit: a failure undoes the whole batch
+// (a savepoint, inside a transaction or not). rowAt(i) gives row i; with
+// checkEach every row is checked just before it is written (a batch made row
+// by row on the worker), else the caller checked them all before.
+template <TableCompanion C, class RowAt>
+void writeBatch(WorkerContext &context, qsizetype count, RowAt &&rowAt, bool checkEach) {
     const TableInfo &table = tableInfo<typename C::Row>();
     SqliteConnection &connection = context.connection();
     connection.execute(QStringLiteral("SAVEPOINT \"batch\""));
     try {
         SqliteStatement *statement = nullptr;
         ColumnMask current = 0;
-        for (const C &row : rows) {
+        for (qsizetype i = 0; i < count; ++i) {
+            decltype(auto) row = rowAt(i);
+            if (checkEach)
+                dbdetail::validateCompanion(row, true);
             const ColumnMask columns = presentColumns(row);
             if (!statement || columns != current) {
                 statement = &context.prepared(sqlbuilder::insert(table, columns, InsertMode::InsertOrReplace));
@@ -184,36 +272,13 @@ void writeBatch(WorkerContext &context, const std::vector<C> &rows) {
     }
 }
 
-// The same for rows made one at a time; each is checked before it is
-// written, and a failing one undoes the batch.
+// Every row is checked before the first one is written.
 template <TableCompanion C>
-void writeBatchEach(WorkerContext &context, qsizetype count, const std::function<C(qsizetype)> &rowAt) {
-    const TableInfo &table = tableInfo<typename C::Row>();
-    SqliteConnection &connection = context.connection();
-    connection.execute(QStringLiteral("SAVEPOINT \"batch\""));
-    try {
-        SqliteStatement *statement = nullptr;
-        ColumnMask current = 0;
-        for (qsizetype i = 0; i < count; ++i) {
-            const C row = rowAt(i);
-            dbdetail::validateCompanion(row, true);
-            const ColumnMask columns = presentColumns(row);
-            if (!statement || columns != current) {
-                statement = &context.prepared(sqlbuilder::insert(table, columns, InsertMode::InsertOrReplace));
-                current = columns;
-            }
-            const WorkerContext::Lease lease(*statement);
-            bindCompanion(context, *statement, row);
-            statement->step();
-        }
-        connection.execute(QStringLiteral("RELEASE \"batch\""));
-    } catch (...) {
-        try {
-            connection.execute(QStringLiteral("ROLLBACK TO \"batch\"; RELEASE \"batch\""));
-        } catch (...) {
-        }
-        throw;
-    }
+void writeBatch(WorkerContext &context, const std::vector<C> &rows) {
+    for (const C &row : rows)
+        dbdetail::validateCompanion(row, true);
+    writeBatch<C>(context, qsizetype(rows.size()), [&rows](qsizetype i) -> const C & { return rows[size_t(i)]; },
+                  false);
 }
 
 sqlbuilder::Ordering orderingOf(const auto &terms) {
@@ -247,6 +312,18 @@ QCoro::Task<std::optional<Row>> DatabaseExecutor::selectOne(Filter<Row> where) {
         return rows.empty() ? std::optional<Row>() : std::optional<Row>(std::move(rows.front()));
     };
     auto task = call<std::optional<Row>>(kStatementJob, std::move(work));
+    co_return co_await task;
+}
+
+template <TableRow Row>
+QCoro::Task<qint64> DatabaseExecutor::count(Filter<Row> where) {
+    auto work = [where = std::move(where)](WorkerContext &context) {
+        std::vector<SqlValue> args;
+        auto statement = context.statement(sqlbuilder::count(tableInfo<Row>(), where.node().get(), args));
+        statement->bindAll(args);
+        return statement->step() ? statement->int64(0) : qint64(0);
+    };
+    auto task = call<qint64>(kStatementJob, std::move(work));
     co_return co_await task;
 }
 
@@ -331,7 +408,9 @@ template <TableCompanion C>
 QCoro::Task<> DatabaseExecutor::insertAllOrReplaceEach(qsizetype count, std::function<C(qsizetype)> rowAt) {
     if (count <= 0)
         co_return;
-    auto work = [count, rowAt = std::move(rowAt)](WorkerContext &context) { writeBatchEach(context, count, rowAt); };
+    auto work = [count, rowAt = std::move(rowAt)](WorkerContext &context) {
+        writeBatch<C>(context, count, rowAt, true);
+    };
     auto task = call<void>(kStatementJob, std::move(work));
     co_await task;
 }
@@ -339,6 +418,7 @@ QCoro::Task<> DatabaseExecutor::insertAllOrReplaceEach(qsizetype count, std::fun
 #define MORVET_DB_INSTANTIATE(Row)                                                                                    \
     template QCoro::Task<std::vector<Row>> DatabaseExecutor::select<Row>(Filter<Row>, OrderBy<Row>);                   \
     template QCoro::Task<std::optional<Row>> DatabaseExecutor::selectOne<Row>(Filter<Row>);                            \
+    template QCoro::Task<qint64> DatabaseExecutor::count<Row>(Filter<Row>);                                            \
     template QCoro::Task<SqlValue> DatabaseExecutor::maxValue<Row>(int, Filter<Row>);                                  \
     template QCoro::Task<> DatabaseExecutor::insert<TableDescriptor<Row>::Companion>(TableDescriptor<Row>::Companion); \
     template QCoro::Task<> DatabaseExecutor::insertOrUpdate<TableDescriptor<Row>::Companion>(                          \

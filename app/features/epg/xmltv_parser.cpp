@@ -1,8 +1,8 @@
 #include "features/epg/xmltv_parser.h"
 
+#include "core/utils/text_arena.h"
 #include "features/epg/xml_scanner.h"
 #include "features/epg/xmltv_reading.h"
-#include "features/sources/text_arena.h"
 #include "features/sources/text_trim.h"
 
 #include <QHash>

@@ -147,6 +147,7 @@ QCoro::Task<RelatedService *> RecommendationState::buildIndex() {
     const std::weak_ptr<const bool> living = alive;
     indexInputs.read();
     const quint64 mine = ++indexRequests;
+    const quint64 readFrom = service.changeCount();
     std::shared_ptr<AsyncProvider<MediaItemList>> library = libraryItemsProvider(LibraryItemsArgs{});
     auto waitingItems = library->future();
     MediaItemList items = co_await waitingItems;
@@ -155,7 +156,7 @@ QCoro::Task<RelatedService *> RecommendationState::buildIndex() {
     DetailsById details = co_await waitingDetails;
     ensureAlive(living);
     if (mine == indexRequests) {
-        auto rebuilding = service.rebuild(std::move(items), std::move(details));
+        auto rebuilding = service.rebuild(std::move(items), std::move(details), readFrom);
         co_await rebuilding;
         ensureAlive(living);
     }

@@ -35,6 +35,7 @@ MediaItemList best(std::vector<Hit> &hits, int count, const MediaItemList &candi
 struct RelatedService::Pending {
     MediaItemList items;
     DetailsById details;
+    quint64 readFrom = 0; // the details added after this are not in the inputs for sure
     std::shared_ptr<Completion> done = std::make_shared<Completion>();
     std::shared_ptr<QString> error = std::make_shared<QString>();
 };
@@ -56,14 +57,15 @@ double RelatedService::Sparse::weightOf(RelatedIndex::TokenId token) const {
 }
 
 void RelatedService::build(const MediaItemList &items, const DetailsById &details) {
-    install(RelatedIndex::build(items, details), m_sequence);
+    install(RelatedIndex::build(items, details), m_sequence, nullptr);
 }
 
-QCoro::Task<> RelatedService::rebuild(MediaItemList items, DetailsById details) {
+QCoro::Task<> RelatedService::rebuild(MediaItemList items, DetailsById details, std::optional<quint64> readFrom) {
     if (!m_pending)
         m_pending = std::make_unique<Pending>();
     m_pending->items = std::move(items);
     m_pending->details = std::move(details);
+    m_pending->readFrom = readFrom.value_or(m_sequence);
     const std::shared_ptr<Completion> done = m_pending->done;
     const std::shared_ptr<QString> error = m_pending->error;
     if (!m_building) {
@@ -81,9 +83,10 @@ QCoro::Task<> RelatedService::runBuilds() {
     while (m_pending) {
         Pending job = std::move(*m_pending);
         m_pending.reset();
-        const quint64 inputs = m_sequence;
+        const quint64 inputs = job.readFrom;
         try {
-            auto building = onWorker([items = std::move(job.items), details = std::move(job.details)] {
+            // The details are shared, not copied: install() looks at them too.
+            auto building = onWorker([items = std::move(job.items), details = job.details] {
                 return RelatedIndex::build(items, details);
             });
             RelatedIndexPtr index = co_await building;
@@ -92,7 +95,7 @@ QCoro::Task<> RelatedService::runBuilds() {
                 job.done->finish();
                 co_return;
             }
-            install(std::move(index), inputs);
+            install(std::move(index), inputs, &job.details);
         } catch (...) {
             *job.error = currentExceptionText();
             if (job.error->isNull())
@@ -107,15 +110,20 @@ QCoro::Task<> RelatedService::runBuilds() {
     m_building = false;
 }
 
-void RelatedService::install(RelatedIndexPtr index, quint64 inputsSequence) {
-    // Changes newer than the build's inputs are made again against it.
+void RelatedService::install(RelatedIndexPtr index, quint64 inputsSequence, const DetailsById *readDetails) {
+    // Changes newer than the build's inputs are made again against it. So is
+    // every detail that the inputs of a background rebuild do not hold: they
+    // may come from a cached read made before the detail was stored.
+    const auto stillNeeded = [&](const Override &change) {
+        return change.sequence > inputsSequence || (readDetails && !readDetails->contains(change.item.id()));
+    };
     std::vector<Override> newer;
     for (Override &change : m_rowChanges) {
-        if (change.sequence > inputsSequence)
+        if (stillNeeded(change))
             newer.push_back(std::move(change));
     }
     for (Override &change : m_newVectors) {
-        if (change.sequence > inputsSequence)
+        if (stillNeeded(change))
             newer.push_back(std::move(change));
     }
     std::sort(newer.begin(), newer.end(), [](const Override &a, const Override &b) { return a.sequence < b.sequence; });

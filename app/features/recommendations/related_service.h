@@ -44,7 +44,12 @@ public:
     // only: any number of requests meanwhile make one more build. Completes
     // when the index holds these inputs (or newer); fails when the build
     // failed.
-    QCoro::Task<> rebuild(MediaItemList items, DetailsById details);
+    // `readFrom` is changeCount() taken before the items and details were
+    // read: the details added since are made again against the new index
+    // (the inputs may have been read before they were stored).
+    QCoro::Task<> rebuild(MediaItemList items, DetailsById details, std::optional<quint64> readFrom = std::nullopt);
+    // How many details were added so far.
+    quint64 changeCount() const { return m_sequence; }
 
     // The at most 12 candidates most similar to the item, best first: never
     // the item itself, a live channel or a candidate without a vector, and
@@ -88,7 +93,7 @@ private:
     };
     struct Pending;
 
-    void install(RelatedIndexPtr index, quint64 inputsSequence);
+    void install(RelatedIndexPtr index, quint64 inputsSequence, const DetailsById *readDetails);
     void apply(Override change);
     Sparse vectorFor(const MediaItem &item, const MediaDetail &detail);
     VectorRef vectorOf(const QString &id) const;

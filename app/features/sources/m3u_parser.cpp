@@ -1,6 +1,6 @@
 #include "features/sources/m3u_parser.h"
 
-#include "features/sources/text_arena.h"
+#include "core/utils/text_arena.h"
 #include "features/sources/text_trim.h"
 
 #include <QHash>

@@ -48,8 +48,19 @@ struct SourceState {
         return filter && filter->showAdult;
     }
 
+    // The last list of each kind (none, live, movie, series) and what it was
+    // made from: an unchanged input gives the same list without work.
+    struct Derived {
+        CatalogueSnapshotPtr snapshot;
+        bool showAdult = false;
+        DetailsById details;
+        MediaItemList items;
+    };
+    static size_t slotOf(std::optional<MediaKind> kind) { return kind ? size_t(*kind) + 1 : 0; }
+
     SourceRepository &repository;
     SourcesNotifier sources;
+    Derived derived[4];
     Family<QString, AsyncProvider<IptvSourcePtr>> byId;
     Family<QString, AsyncProvider<std::optional<MediaItem>>> itemById;
     Family<QString, AsyncProvider<std::optional<QDateTime>>> lastUpdated;
@@ -119,6 +130,8 @@ SourceState::SourceState()
         library.invalidateAll();
     });
     demo.ensureBuilt();
+    // The catalogue is read once, now, off the UI thread.
+    repository.catalogue().start();
 }
 
 QCoro::Task<IptvSourcePtr> SourceState::sourceById(QString id) {
@@ -133,15 +146,24 @@ QCoro::Task<IptvSourcePtr> SourceState::sourceById(QString id) {
 
 QCoro::Task<MediaItemList> SourceState::libraryItems(std::optional<MediaKind> kind) {
     const std::weak_ptr<const bool> living = alive;
-    auto reading = repository.cachedItems(kind);
-    MediaItemList items = co_await reading;
+    auto reading = repository.catalogue().snapshot();
+    const CatalogueSnapshotPtr snapshot = co_await reading;
     if (living.expired())
         throw AppError(QStringLiteral("The catalogue state was closed"));
     const bool show = showAdult();
     auto waiting = details.future();
     DetailsById map = co_await waiting;
-    QFuture<MediaItemList> shaping = QtConcurrent::run(&filteredLibraryItems, std::move(items), show, std::move(map));
-    co_return co_await shaping;
+    if (living.expired())
+        throw AppError(QStringLiteral("The catalogue state was closed"));
+    Derived &last = derived[slotOf(kind)];
+    if (last.snapshot == snapshot && last.showAdult == show && last.details.isSharedWith(map))
+        co_return last.items;
+    QFuture<MediaItemList> shaping = QtConcurrent::run(&libraryItemsOf, snapshot, kind, show, map);
+    MediaItemList items = co_await shaping;
+    if (living.expired())
+        throw AppError(QStringLiteral("The catalogue state was closed"));
+    last = Derived{snapshot, show, std::move(map), items};
+    co_return items;
 }
 
 QCoro::Task<AlternateTitlesById> SourceState::alternateTitles() {
@@ -152,23 +174,45 @@ QCoro::Task<AlternateTitlesById> SourceState::alternateTitles() {
 
 } // namespace
 
+namespace {
+
+// The item with the artwork of its cached detail, if that has any.
+MediaItem withArtwork(const MediaItem &item, const DetailsById &details) {
+    const auto found = details.constFind(item.id());
+    if (found == details.constEnd() || (found->coverUrl.isEmpty() && found->backdropUrl.isEmpty()))
+        return item;
+    MediaItem::Changes changes;
+    changes.logoUrl = found->coverUrl.isEmpty() ? item.logoUrl() : found->coverUrl;
+    changes.backdropUrl = found->backdropUrl.isEmpty() ? item.backdropUrl() : found->backdropUrl;
+    return item.copyWith(changes);
+}
+
+} // namespace
+
 MediaItemList filteredLibraryItems(MediaItemList items, bool showAdult, const DetailsById &details) {
     MediaItemList out;
     out.reserve(items.size());
     for (MediaItem &item : items) {
         if (!showAdult && isAdult(item))
             continue;
-        if (!details.isEmpty()) {
-            const auto found = details.constFind(item.id());
-            if (found != details.constEnd() && (!found->coverUrl.isEmpty() || !found->backdropUrl.isEmpty())) {
-                MediaItem::Changes changes;
-                changes.logoUrl = found->coverUrl.isEmpty() ? item.logoUrl() : found->coverUrl;
-                changes.backdropUrl = found->backdropUrl.isEmpty() ? item.backdropUrl() : found->backdropUrl;
-                out.append(item.copyWith(changes));
-                continue;
-            }
-        }
-        out.append(std::move(item));
+        out.append(details.isEmpty() ? std::move(item) : withArtwork(item, details));
+    }
+    return out;
+}
+
+MediaItemList libraryItemsOf(const CatalogueSnapshotPtr &snapshot, std::optional<MediaKind> kind, bool showAdult,
+                             const DetailsById &details) {
+    const CatalogueSnapshot &all = *snapshot;
+    if (!kind && showAdult && details.isEmpty())
+        return all.items; // the snapshot's own list
+    MediaItemList out;
+    out.reserve(all.items.size());
+    const qsizetype n = all.items.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const MediaItem &item = all.items.at(i);
+        if ((kind && item.kind() != *kind) || (!showAdult && all.adult[size_t(i)]))
+            continue;
+        out.append(details.isEmpty() ? item : withArtwork(item, details));
     }
     return out;
 }

@@ -11,7 +11,11 @@
 //   - sourceByIdProvider follows sourcesProvider;
 //   - libraryItemsProvider follows the adult filter's setting and a reload of
 //     cachedDetailsMapProvider (which the detail pages invalidate after they
-//     store a detail);
+//     store a detail); its lists come from the catalogue snapshot
+//     (SourceRepository::catalogue(), read once when this state is made and
+//     replaced by every load and removal), made on a worker, and a rebuild
+//     whose snapshot, filter setting and detail map are unchanged gives the
+//     list it gave before;
 //   - alternateTitlesProvider follows libraryItemsProvider for all kinds;
 //   - sourcesProvider, cachedDetailsMapProvider and libraryItemsProvider
 //     build again when the demo mode takes a new value.
@@ -60,6 +64,10 @@ AsyncProvider<AlternateTitlesById> &alternateTitlesProvider();
 // The items with adult titles dropped (unless showAdult) and the artwork of
 // their cached details laid over them (pure; exposed for the benchmark).
 MediaItemList filteredLibraryItems(MediaItemList items, bool showAdult, const DetailsById &details);
+// The same from the catalogue snapshot, for one kind or all (what
+// libraryItemsProvider holds; pure, runs on a worker).
+MediaItemList libraryItemsOf(const CatalogueSnapshotPtr &snapshot, std::optional<MediaKind> kind, bool showAdult,
+                             const DetailsById &details);
 
 // The automatic refresh: once the source list first changes to a non-empty
 // list ("startup"), and every 900 s ("periodic") from its creation on. The

@@ -12,6 +12,8 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <exception>
+#include <functional>
 #include <type_traits>
 
 namespace morvet {
@@ -37,88 +39,43 @@ QStringList listOf(const std::optional<QString> &csv) { return csv ? MediaDetail
 // Now, to the second, in UTC (no time-zone lookup per row).
 QDateTime nowUtc() { return QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC); }
 
-std::vector<CachedChannelsCompanion> toCompanions(const QString &sourceId, const QList<MediaItem> &items) {
-    std::vector<CachedChannelsCompanion> rows;
-    rows.reserve(static_cast<size_t>(items.size()));
-    qint64 position = 0;
-    for (const MediaItem &item : items) {
-        const MediaItem::Fields &f = item.fields();
-        CachedChannelsCompanion row;
-        row.id = f.id;
-        row.sourceId = sourceId;
-        row.streamId = f.streamId;
-        row.name = f.name;
-        row.logoUrl = optionalText(f.logoUrl);
-        row.streamUrl = f.streamUrl.isNull() ? QString(QLatin1StringView("")) : f.streamUrl;
-        row.categoryId = optionalText(f.categoryId);
-        row.categoryName = optionalText(f.categoryName);
-        row.kind = mediaKindName(f.kind);
-        row.plot = optionalText(f.plot);
-        row.backdropUrl = optionalText(f.backdropUrl);
-        row.year = f.year ? Value<qint64>(qint64(*f.year)) : Value<qint64>(std::nullopt);
-        row.rating = f.rating ? Value<double>(*f.rating) : Value<double>(std::nullopt);
-        row.position = position++;
-        row.cachedAt = nowUtc();
-        row.epgChannelId = optionalText(f.epgChannelId);
-        row.addedAt = f.addedAt.isValid()
-                          ? Value<QDateTime>(QDateTime::fromSecsSinceEpoch(f.addedAt.toSecsSinceEpoch(), Qt::UTC))
-                          : Value<QDateTime>(std::nullopt);
-        rows.push_back(std::move(row));
-    }
-    return rows;
+// The row of an item at its position in a load.
+CachedChannelsCompanion companionOf(const QString &sourceId, const MediaItem &item, qint64 position) {
+    const MediaItem::Fields &f = item.fields();
+    CachedChannelsCompanion row;
+    row.id = f.id;
+    row.sourceId = sourceId;
+    row.streamId = f.streamId;
+    row.name = f.name;
+    row.logoUrl = optionalText(f.logoUrl);
+    row.streamUrl = f.streamUrl.isNull() ? QString(QLatin1StringView("")) : f.streamUrl;
+    row.categoryId = optionalText(f.categoryId);
+    row.categoryName = optionalText(f.categoryName);
+    row.kind = mediaKindName(f.kind);
+    row.plot = optionalText(f.plot);
+    row.backdropUrl = optionalText(f.backdropUrl);
+    row.year = f.year ? Value<qint64>(qint64(*f.year)) : Value<qint64>(std::nullopt);
+    row.rating = f.rating ? Value<double>(*f.rating) : Value<double>(std::nullopt);
+    row.position = position;
+    row.cachedAt = nowUtc();
+    row.epgChannelId = optionalText(f.epgChannelId);
+    row.addedAt = f.addedAt.isValid()
+                      ? Value<QDateTime>(QDateTime::fromSecsSinceEpoch(f.addedAt.toSecsSinceEpoch(), Qt::UTC))
+                      : Value<QDateTime>(std::nullopt);
+    return row;
 }
 
-MediaItem toItem(const CachedChannel &row) {
-    MediaItem::Fields f;
-    f.id = row.id;
-    f.sourceId = row.sourceId;
-    f.streamId = row.streamId;
-    f.name = row.name;
-    f.logoUrl = textOf(row.logoUrl);
-    f.backdropUrl = textOf(row.backdropUrl);
-    f.streamUrl = row.streamUrl;
-    f.categoryId = textOf(row.categoryId);
-    f.categoryName = textOf(row.categoryName);
-    f.kind = mediaKindFromName(row.kind).value_or(MediaKind::Live);
-    f.plot = textOf(row.plot);
-    if (row.year)
-        f.year = static_cast<int>(*row.year);
-    f.rating = row.rating;
-    f.epgChannelId = textOf(row.epgChannelId);
-    if (row.addedAt)
-        f.addedAt = *row.addedAt;
-    return MediaItem(std::move(f));
-}
-
-using Credentials = QHash<QString, SourceRepository::StreamAccount>;
-
-bool holdsTemplate(const CachedChannel &row) {
-    return XtreamApi::isStreamTemplate(row.streamUrl) || (row.logoUrl && XtreamApi::isStreamTemplate(*row.logoUrl));
-}
-
-MediaItem toItem(const CachedChannel &row, const Credentials &credentials) {
-    if (!holdsTemplate(row))
-        return toItem(row);
-    const auto found = credentials.constFind(row.sourceId);
-    // A template of a source that is gone (or has no password) stays
-    // incomplete rather than guessing credentials.
-    if (found == credentials.constEnd())
-        return toItem(row);
-    CachedChannel completed = row;
-    completed.streamUrl = XtreamApi::completeStreamUrl(row.streamUrl, found->username, found->password);
-    // A panel's logos are its own texts, never templates.
-    if (row.logoUrl && found->logoTemplates)
-        completed.logoUrl = XtreamApi::completeStreamUrl(*row.logoUrl, found->username, found->password);
-    return toItem(completed);
-}
-
-QList<MediaItem> toItems(const std::vector<CachedChannel> &rows, const Credentials &credentials) {
+QList<MediaItem> toItems(const std::vector<CachedChannel> &rows, const StreamAccounts &credentials) {
     QList<MediaItem> items;
     items.reserve(static_cast<qsizetype>(rows.size()));
     for (const CachedChannel &row : rows)
-        items.append(toItem(row, credentials));
+        items.append(itemFromRow(row, credentials));
     return items;
 }
+
+// Frees a list off the UI thread (a catalogue holds a few hundred thousand
+// strings).
+void release(QList<MediaItem> items) { items.clear(); }
 
 MediaDetail toDetail(const CachedDetail &row) {
     MediaDetail d;
@@ -226,7 +183,8 @@ const QString kMoveDetail =
 } // namespace
 
 SourceRepository::SourceRepository(AppDatabase &db, HttpClient &http, SecretStore &secrets)
-    : m_db(db), m_http(http), m_secrets(secrets), m_api(http) {}
+    : m_db(db), m_http(http), m_secrets(secrets), m_api(http),
+      m_catalogue(db, [this] { return streamCredentials(); }) {}
 
 void SourceRepository::ensureAlive(const std::weak_ptr<const bool> &alive) {
     if (alive.expired())
@@ -274,6 +232,15 @@ QCoro::Task<> SourceRepository::upsertSource(IptvSourcePtr source) {
     row.createdAt = source->createdAt();
     auto save = m_db.insertOrUpdate(std::move(row));
     co_await save;
+    ensureAlive(alive);
+    std::optional<StreamAccount> account;
+    if (const auto *xtream = dynamic_cast<const XtreamSource *>(source.get())) {
+        account = StreamAccount{xtream->username(), xtream->password(), false};
+    } else if (const auto *m3u = dynamic_cast<const M3uSource *>(source.get())) {
+        if (const std::optional<AddressAccount> found = m3u->account())
+            account = StreamAccount{found->username, found->password, true};
+    }
+    m_catalogue.accountSaved(source->id(), std::move(account));
 }
 
 QCoro::Task<QList<IptvSourcePtr>> SourceRepository::listSources() {
@@ -339,6 +306,7 @@ QCoro::Task<> SourceRepository::deleteSource(QString id) {
     auto removal = m_db.transaction(block);
     co_await removal;
     ensureAlive(alive);
+    m_catalogue.sourceDeleted(id); // at once after the commit
     const QString keys[] = {passwordKey(id), playlistUrlKey(id), epgUrlKey(id)};
     for (const QString &key : keys) {
         auto forget = m_secrets.remove(key);
@@ -438,10 +406,10 @@ QCoro::Task<SourceLoadResult> SourceRepository::loadXtream(XtreamSource source) 
     co_return SourceLoadResult{};
 }
 
-QCoro::Task<QHash<QString, SourceRepository::StreamAccount>> SourceRepository::streamCredentials() {
+QCoro::Task<StreamAccounts> SourceRepository::streamCredentials() {
     auto listing = listSources();
     const QList<IptvSourcePtr> sources = co_await listing;
-    Credentials credentials;
+    StreamAccounts credentials;
     for (const IptvSourcePtr &source : sources) {
         if (const auto *xtream = dynamic_cast<const XtreamSource *>(source.get())) {
             credentials.insert(xtream->id(), {xtream->username(), xtream->password(), false});
@@ -556,24 +524,29 @@ QCoro::Task<> SourceRepository::cacheItems(QString sourceId, QList<MediaItem> it
 QCoro::Task<> SourceRepository::replaceItems(QString sourceId, QList<MediaItem> items, QList<IdChange> idChanges) {
     const std::weak_ptr<const bool> alive = m_alive;
     const bool cleanUp = !items.isEmpty();
-    // Mapped on a worker; the items are released there too.
-    // (Handed back behind a pointer: awaiting a future copies its result.)
-    using Rows = std::vector<CachedChannelsCompanion>;
-    QFuture<std::shared_ptr<Rows>> mapping = QtConcurrent::run(
-        [](QString id, QList<MediaItem> list) {
-            auto companions = std::make_shared<Rows>(toCompanions(id, list));
-            list.clear();
-            return companions;
-        },
-        sourceId, std::move(items));
-    const std::shared_ptr<Rows> mapped = co_await mapping;
-    Rows rows = std::move(*mapped);
-    ensureAlive(alive);
-    auto block = [&sourceId, &rows, &idChanges, cleanUp](Transaction &tx) -> QCoro::Task<> {
+    // The snapshot's part is made ready on workers while the rows are
+    // written; the rows are made one by one on the database worker.
+    Catalogue::PreparedLoad prepared = m_catalogue.prepare(sourceId, items);
+    const bool counting = m_catalogue.isActive();
+    bool idsCollapsed = true; // unless the counts tell otherwise
+    auto block = [&sourceId, &items, &idChanges, cleanUp, counting, &idsCollapsed](Transaction &tx) -> QCoro::Task<> {
         auto removeOld = tx.deleteWhere(eq(&CachedChannel::sourceId, sourceId));
         co_await removeOld;
-        auto insertNew = tx.insertAllOrReplace(std::move(rows));
+        qint64 before = 0;
+        if (counting) {
+            auto countBefore = tx.count<CachedChannel>();
+            before = co_await countBefore;
+        }
+        std::function<CachedChannelsCompanion(qsizetype)> row = [sourceId, items](qsizetype i) {
+            return companionOf(sourceId, items.at(i), i);
+        };
+        auto insertNew = tx.insertAllOrReplaceEach<CachedChannelsCompanion>(items.size(), std::move(row));
         co_await insertNew;
+        if (counting) {
+            auto countAfter = tx.count<CachedChannel>();
+            const qint64 after = co_await countAfter;
+            idsCollapsed = after - before != items.size();
+        }
         for (const IdChange &change : idChanges) {
             for (const QString &sql : kMoveStatements) {
                 auto move = tx.customStatement(sql, {change.to, sourceId, change.from});
@@ -590,7 +563,19 @@ QCoro::Task<> SourceRepository::replaceItems(QString sourceId, QList<MediaItem> 
         }
     };
     auto replacing = m_db.transaction(block);
-    co_await replacing;
+    std::exception_ptr failure;
+    try {
+        co_await replacing;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure && !alive.expired()) {
+        // At once after the commit: the snapshot follows the commit order.
+        m_catalogue.sourceWritten(sourceId, items, std::move(prepared), idsCollapsed);
+    }
+    (void)QtConcurrent::run(&release, std::move(items));
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 QCoro::Task<QList<MediaItem>> SourceRepository::cachedItems(std::optional<MediaKind> kind) {
@@ -604,14 +589,14 @@ QCoro::Task<QList<MediaItem>> SourceRepository::cachedItems(std::optional<MediaK
     log::app(QStringLiteral("cachedItems sourceId=null kind=") +
              (kind ? mediaKindName(*kind) : QStringLiteral("null")) + QStringLiteral(" -> ") +
              QString::number(rows.size()) + QStringLiteral(" rows"));
-    Credentials credentials;
-    if (std::any_of(rows.begin(), rows.end(), &holdsTemplate)) {
+    StreamAccounts credentials;
+    if (std::any_of(rows.begin(), rows.end(), [](const CachedChannel &row) { return holdsTemplate(row); })) {
         auto reading = streamCredentials();
         credentials = co_await reading;
     }
-    QFuture<QList<MediaItem>> mapping =
-        QtConcurrent::run([](std::vector<CachedChannel> all, Credentials c) { return toItems(all, c); }, std::move(rows),
-                          std::move(credentials));
+    // The rows move into the call (arguments would be handed over as copies).
+    QFuture<QList<MediaItem>> mapping = QtConcurrent::run(
+        [all = std::move(rows), c = std::move(credentials)]() { return toItems(all, c); });
     co_return co_await mapping;
 }
 
@@ -623,10 +608,10 @@ QCoro::Task<std::optional<MediaItem>> SourceRepository::cachedItem(QString id) {
     if (!row)
         co_return std::nullopt;
     if (!holdsTemplate(*row))
-        co_return toItem(*row);
+        co_return itemFromRow(*row, {});
     auto reading = streamCredentials();
-    const Credentials credentials = co_await reading;
-    co_return toItem(*row, credentials);
+    const StreamAccounts credentials = co_await reading;
+    co_return itemFromRow(*row, credentials);
 }
 
 QCoro::Task<std::optional<QDateTime>> SourceRepository::lastUpdatedAt(QString sourceId) {

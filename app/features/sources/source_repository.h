@@ -1,8 +1,9 @@
 #pragma once
 
 // The sources, their catalogue (cached_channels) and the detail cache
-// (cached_details). Every read goes to the database; nothing is kept in
-// memory. Panel passwords live in the key store, one entry per source
+// (cached_details). The reads below go to the database; the catalogue is also
+// kept in memory (catalogue()), read once and then replaced from what each
+// load and removal writes. Panel passwords live in the key store, one entry per source
 // (passwordKey); so do M3U playlist and guide addresses that carry a
 // password (playlistUrlKey, epgUrlKey), whose stored configuration holds
 // them with the password hidden. The repository is the only writer of those
@@ -12,6 +13,7 @@
 // complete them from the key store.
 
 #include "core/utils/app_error.h"
+#include "features/sources/catalogue.h"
 #include "features/sources/iptv_source.h"
 #include "features/sources/media_detail.h"
 #include "features/sources/media_item.h"
@@ -106,11 +108,10 @@ public:
     };
 
     // The account that completes a source's stored templates.
-    struct StreamAccount {
-        QString username;
-        QString password;
-        bool logoTemplates = false; // a playlist's logos may be templates too
-    };
+    using StreamAccount = morvet::StreamAccount;
+
+    // The catalogue in memory, kept up to date by every load and removal.
+    Catalogue &catalogue() { return m_catalogue; }
 
 private:
     QCoro::Task<> replaceItems(QString sourceId, QList<MediaItem> items, QList<IdChange> idChanges);
@@ -123,7 +124,7 @@ private:
     QCoro::Task<QList<MediaCategory>> safeCats(XtreamSource source, MediaKind kind);
     // The account of every panel source and of every M3U source with one,
     // by source id.
-    QCoro::Task<QHash<QString, StreamAccount>> streamCredentials();
+    QCoro::Task<StreamAccounts> streamCredentials();
 
     // Throws when the repository was destroyed while the caller waited
     // (a coroutine may outlive it at the end of the run).
@@ -134,6 +135,7 @@ private:
     HttpClient &m_http;
     SecretStore &m_secrets;
     XtreamApi m_api;
+    Catalogue m_catalogue;
 };
 
 } // namespace morvet

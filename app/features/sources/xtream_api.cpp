@@ -6,10 +6,12 @@
 
 #include <QJsonDocument>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <vector>
 
 namespace morvet {
 
@@ -148,6 +150,40 @@ private:
     MediaKind m_kind;
     QString m_prefix;
 };
+
+// --- lists ------------------------------------------------------------------
+
+// The item of each entry of a panel list, in list order. A long list is read
+// in chunks on the thread pool, each with its own handle on the (shared,
+// read-only) list.
+template <class ReadOne>
+QList<MediaItem> readEach(const QJsonArray &list, const ReadOne &readOne) {
+    constexpr qsizetype kChunk = 4096;
+    const qsizetype n = list.size();
+    QList<MediaItem> out;
+    if (n <= kChunk) {
+        out.reserve(n);
+        for (const QJsonValue &v : list)
+            out.append(readOne(v));
+        return out;
+    }
+    std::vector<qsizetype> starts;
+    for (qsizetype start = 0; start < n; start += kChunk)
+        starts.push_back(start);
+    std::vector<QList<MediaItem>> parts(starts.size());
+    QtConcurrent::blockingMap(starts, [&](qsizetype start) {
+        const QJsonArray own = list;
+        const qsizetype end = std::min(n, start + kChunk);
+        QList<MediaItem> &part = parts[size_t(start / kChunk)];
+        part.reserve(end - start);
+        for (qsizetype i = start; i < end; ++i)
+            part.append(readOne(own.at(i)));
+    });
+    out.reserve(n);
+    for (QList<MediaItem> &part : parts)
+        out.append(std::move(part));
+    return out;
+}
 
 // --- requests ---------------------------------------------------------------
 
@@ -514,9 +550,7 @@ QList<MediaCategory> XtreamApi::readCategories(const QJsonArray &list) {
 QList<MediaItem> XtreamApi::readLiveStreams(const QString &sourceId, const QJsonArray &list,
                                             const Addressing &addressing) {
     const AddressBuilder address(addressing, MediaKind::Live);
-    QList<MediaItem> out;
-    out.reserve(list.size());
-    for (const QJsonValue &v : list) {
+    return readEach(list, [&](const QJsonValue &v) {
         const QJsonObject o = safeMap(v);
         MediaItem::Fields f;
         f.sourceId = sourceId;
@@ -527,17 +561,14 @@ QList<MediaItem> XtreamApi::readLiveStreams(const QString &sourceId, const QJson
         f.logoUrl = emptyToNull(optText(o, QLatin1StringView("stream_icon")));
         f.categoryId = firstCategoryId(o);
         f.epgChannelId = emptyToNull(asText(o.value(QLatin1StringView("epg_channel_id"))));
-        out.append(MediaItem(std::move(f)));
-    }
-    return out;
+        return MediaItem(std::move(f));
+    });
 }
 
 QList<MediaItem> XtreamApi::readVodStreams(const QString &sourceId, const QJsonArray &list,
                                            const Addressing &addressing, qint64 nowMs) {
     const AddressBuilder address(addressing, MediaKind::Movie);
-    QList<MediaItem> out;
-    out.reserve(list.size());
-    for (const QJsonValue &v : list) {
+    return readEach(list, [&](const QJsonValue &v) {
         const QJsonObject o = safeMap(v);
         MediaItem::Fields f;
         f.sourceId = sourceId;
@@ -552,15 +583,12 @@ QList<MediaItem> XtreamApi::readVodStreams(const QString &sourceId, const QJsonA
         f.year = parseInt(asText(o.value(QLatin1StringView("year"))));
         f.rating = parseReal(asText(o.value(QLatin1StringView("rating"))));
         f.addedAt = parseAdded(o.value(QLatin1StringView("added")), nowMs);
-        out.append(MediaItem(std::move(f)));
-    }
-    return out;
+        return MediaItem(std::move(f));
+    });
 }
 
 QList<MediaItem> XtreamApi::readSeriesList(const QString &sourceId, const QJsonArray &list, qint64 nowMs) {
-    QList<MediaItem> out;
-    out.reserve(list.size());
-    for (const QJsonValue &v : list) {
+    return readEach(list, [&](const QJsonValue &v) {
         const QJsonObject o = safeMap(v);
         MediaItem::Fields f;
         f.sourceId = sourceId;
@@ -582,9 +610,8 @@ QList<MediaItem> XtreamApi::readSeriesList(const QString &sourceId, const QJsonA
         f.year = parseInt(yearText.section(u'-', 0, 0));
         f.rating = parseReal(asText(o.value(QLatin1StringView("rating"))));
         f.addedAt = parseAdded(either(o, QLatin1StringView("last_modified"), QLatin1StringView("added")), nowMs);
-        out.append(MediaItem(std::move(f)));
-    }
-    return out;
+        return MediaItem(std::move(f));
+    });
 }
 
 MediaDetail XtreamApi::readVodInfo(const QJsonObject &reply) {

@@ -1,0 +1,233 @@
+#include "features/sources/catalogue.h"
+
+#include "core/network/http_client.h"
+#include "features/library/adult_content.h"
+#include "features/sources/source_providers.h"
+#include "features/sources/source_repository.h"
+
+#include "support/fake_xtream_panel.h"
+#include "support/library_fixture.h"
+#include "support/test_http_server.h"
+
+#include <QUrl>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+
+using namespace morvet;
+using morvet::test::await;
+
+namespace {
+
+const QDateTime kT0 = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
+
+MediaItem item(const QString &sourceId, const QString &streamId, MediaKind kind, QString name = {}) {
+    MediaItem::Fields f;
+    f.sourceId = sourceId;
+    f.streamId = streamId;
+    f.name = name.isNull() ? QStringLiteral("Item ") + streamId : name;
+    f.streamUrl = QStringLiteral("http://cdn.example/") + streamId + QStringLiteral(".ts");
+    f.kind = kind;
+    return MediaItem(std::move(f));
+}
+
+QString text(const QString &value) { return value.isNull() ? QStringLiteral("<null>") : QLatin1Char('"') + value + '"'; }
+
+// Every field of an item, with null texts and the time's zone told apart.
+QString described(const MediaItem &i) {
+    const MediaItem::Fields &f = i.fields();
+    QStringList parts{text(f.id),           text(f.sourceId),     text(f.streamId),   text(f.name),
+                      text(f.logoUrl),      text(f.backdropUrl),  text(f.streamUrl),  text(f.categoryId),
+                      text(f.categoryName), mediaKindName(f.kind), text(f.plot),       text(f.epgChannelId)};
+    parts << (f.year ? QString::number(*f.year) : QStringLiteral("-"));
+    parts << (f.rating ? QString::number(*f.rating) : QStringLiteral("-"));
+    parts << (f.addedAt.isValid() ? f.addedAt.toString(Qt::ISODateWithMs) + QString::number(int(f.addedAt.timeSpec()))
+                                  : QStringLiteral("-"));
+    return parts.join(QLatin1Char(' '));
+}
+
+QStringList described(const MediaItemList &items) {
+    QStringList out;
+    for (const MediaItem &i : items)
+        out << described(i);
+    return out;
+}
+
+QString encoded(const QString &text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); }
+
+// A playlist behind a panel's "get.php" whose stream and logo addresses spell
+// the account, so the stored rows hold templates of both.
+struct AccountPlaylist {
+    test::TestHttpServer server;
+    QString password = QStringLiteral("pl#1");
+
+    AccountPlaylist() {
+        server.route("/get.php", [this](const test::TestRequest &) {
+            const QString base = server.baseUrl();
+            const QString account = "/bob/" + encoded(password) + "/";
+            const QString body = "#EXTM3U\n#EXTINF:-1 tvg-id=\"one\" tvg-logo=\"" + base + "/images" + account +
+                                 "1.png\" group-title=\"News\",One\n" + base + "/live" + account +
+                                 "1.ts\n#EXTINF:-1 tvg-id=\"two\" group-title=\"XXX Night\",Two\n" + base + "/movie" +
+                                 account + "2.mkv\n";
+            return test::TestResponse::text(body.toUtf8());
+        });
+    }
+    IptvSourcePtr source() const {
+        return std::make_shared<M3uSource>("m", "Playlist", kT0,
+                                           server.baseUrl() + "/get.php?username=bob&password=" + encoded(password));
+    }
+};
+
+// The snapshot against what a fresh read of the table gives, for the whole
+// list and for every derived list.
+class CatalogueTest : public test::LibraryTest {
+protected:
+    void SetUp() override {
+        LibraryTest::SetUp();
+        m_repo = std::make_unique<SourceRepository>(db(), httpClient(), secrets());
+    }
+    void TearDown() override {
+        m_repo.reset();
+        LibraryTest::TearDown();
+    }
+    SourceRepository &repo() { return *m_repo; }
+
+    void expectSnapshotEqualsTable(const std::string &step) {
+        SCOPED_TRACE(step);
+        const CatalogueSnapshotPtr snapshot = await(repo().catalogue().snapshot());
+        const MediaItemList table = await(repo().cachedItems());
+        ASSERT_EQ(described(snapshot->items), described(table));
+        ASSERT_EQ(snapshot->adult.size(), size_t(table.size()));
+        for (qsizetype i = 0; i < table.size(); ++i)
+            EXPECT_EQ(snapshot->adult[size_t(i)] != 0, isAdult(table[i])) << i;
+
+        DetailsById details;
+        if (!table.isEmpty()) {
+            MediaDetail artwork;
+            artwork.coverUrl = QStringLiteral("http://img.example/cover.jpg");
+            details.insert(table.last().id(), artwork);
+            MediaDetail backdropOnly;
+            backdropOnly.backdropUrl = QStringLiteral("http://img.example/back.jpg");
+            details.insert(table.first().id(), backdropOnly);
+        }
+        const std::optional<MediaKind> kinds[] = {std::nullopt, MediaKind::Live, MediaKind::Movie, MediaKind::Series};
+        for (const std::optional<MediaKind> kind : kinds) {
+            const MediaItemList ofKind = kind ? await(repo().cachedItems(kind)) : table;
+            for (const bool showAdult : {false, true}) {
+                for (const DetailsById &map : {DetailsById(), details}) {
+                    SCOPED_TRACE(QStringLiteral("kind %1, adult %2, details %3")
+                                     .arg(kind ? mediaKindName(*kind) : QStringLiteral("all"))
+                                     .arg(showAdult)
+                                     .arg(map.size())
+                                     .toStdString());
+                    EXPECT_EQ(described(libraryItemsOf(snapshot, kind, showAdult, map)),
+                              described(filteredLibraryItems(ofKind, showAdult, map)));
+                }
+            }
+        }
+    }
+
+    std::unique_ptr<SourceRepository> m_repo;
+};
+
+class CatalogueChangesTest : public CatalogueTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CatalogueChangesTest, TheSnapshotEqualsAFreshReadOfTheTableAfterEveryChange) {
+    // Kept from the start (every change goes into the snapshot), or read
+    // only after all of them.
+    const bool keptFromTheStart = GetParam();
+    if (keptFromTheStart) {
+        EXPECT_TRUE(await(repo().catalogue().snapshot())->items.isEmpty());
+    }
+
+    test::FakeXtreamPanel panel;
+    panel.setCredentials(QStringLiteral("alice"), QStringLiteral("s#cret/1"));
+    auto xtream = std::make_shared<XtreamSource>(panel.source(QStringLiteral("x")));
+    AccountPlaylist playlist;
+
+    // Fields a read gives back otherwise than they were loaded: a null name
+    // and stream address ("" when read), a NaN rating (NULL), a time with
+    // milliseconds in UTC (whole seconds, local), another source's id.
+    MediaItem::Fields odd = item("elsewhere", "odd", MediaKind::Movie).fields();
+    odd.name = QString();
+    odd.streamUrl = QString();
+    odd.rating = std::numeric_limits<double>::quiet_NaN();
+    odd.addedAt = kT0.addMSecs(1234);
+    odd.categoryName = QStringLiteral("Adults only");
+    MediaItem::Fields taken = item("b", "2", MediaKind::Live).fields();
+    taken.id = MediaItem::makeId(QStringLiteral("a"), QStringLiteral("2")); // replaces a's row of that id
+
+    const std::vector<std::pair<std::string, std::function<void()>>> steps = {
+        {"a first load",
+         [&] {
+             await(repo().cacheItems("a", {item("a", "1", MediaKind::Live), item("a", "2", MediaKind::Movie),
+                                           item("a", "3", MediaKind::Series, "Naughty nights"), MediaItem(odd)}));
+         }},
+        {"b interleaves by position", [&] {
+             await(repo().cacheItems("b", {item("b", "x", MediaKind::Live), item("b", "y", MediaKind::Movie)}));
+         }},
+        {"a again comes after b at equal positions",
+         [&] { await(repo().cacheItems("a", {item("a", "1", MediaKind::Live, "One"), item("a", "4", MediaKind::Movie)})); }},
+        {"repeated ids keep the last one at its own position", [&] {
+             await(repo().cacheItems("a", {item("a", "1", MediaKind::Live), item("a", "2", MediaKind::Movie),
+                                           item("a", "1", MediaKind::Live, "Later")}));
+         }},
+        {"an id taken over from another source",
+         [&] { await(repo().cacheItems("b", {item("b", "x", MediaKind::Live), MediaItem(taken)})); }},
+        {"a panel with stream templates", [&] {
+             await(repo().upsertSource(xtream));
+             await(repo().loadSource(xtream));
+         }},
+        {"a playlist with stream and logo templates", [&] {
+             await(repo().upsertSource(playlist.source()));
+             await(repo().loadSource(playlist.source()));
+         }},
+        {"the panel's password changes", [&] {
+             panel.setCredentials(QStringLiteral("alice"), QStringLiteral("n3w?pass"));
+             xtream = std::make_shared<XtreamSource>(panel.source(QStringLiteral("x")));
+             await(repo().upsertSource(xtream));
+         }},
+        {"a failed load changes nothing", [&] {
+             panel.setFault(test::FakeXtreamPanel::Fault::HtmlPage, QStringLiteral("get_vod_streams"));
+             EXPECT_ANY_THROW(await(repo().loadSource(xtream)));
+             panel.clearFaults();
+         }},
+        {"a removed source leaves", [&] { await(repo().deleteSource(QStringLiteral("x"))); }},
+        {"an empty load empties its source", [&] { await(repo().cacheItems("a", {})); }},
+    };
+    for (const auto &[name, step] : steps) {
+        step();
+        if (keptFromTheStart)
+            expectSnapshotEqualsTable(name);
+    }
+    expectSnapshotEqualsTable("at the end");
+    EXPECT_FALSE(await(repo().catalogue().snapshot())->items.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(ReadWhen, CatalogueChangesTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return info.param ? "KeptFromTheStart" : "ReadAtTheEnd";
+                         });
+
+TEST_F(CatalogueTest, SnapshotsAreImmutableAndAnUnchangedCatalogueGivesTheSameOne) {
+    await(repo().cacheItems("a", {item("a", "1", MediaKind::Live), item("a", "2", MediaKind::Movie)}));
+    const CatalogueSnapshotPtr first = await(repo().catalogue().snapshot());
+    EXPECT_EQ(await(repo().catalogue().snapshot()), first);
+    await(repo().cacheItems("a", {item("a", "3", MediaKind::Live)}));
+    const CatalogueSnapshotPtr second = await(repo().catalogue().snapshot());
+    EXPECT_NE(second, first);
+    EXPECT_EQ(first->items.size(), 2); // what a screen holds stays as it was
+    ASSERT_EQ(second->items.size(), 1);
+    EXPECT_EQ(second->items[0].id(), "a|3");
+}
+
+TEST_F(CatalogueTest, AnUnreadableTableFailsTheSnapshotAndALaterCallReadsAgain) {
+    await(repo().cacheItems("a", {item("a", "1", MediaKind::Live)}));
+    await(db().customStatement("ALTER TABLE cached_channels RENAME TO cached_channels_away"));
+    EXPECT_ANY_THROW(await(repo().catalogue().snapshot()));
+    await(db().customStatement("ALTER TABLE cached_channels_away RENAME TO cached_channels"));
+    EXPECT_EQ(await(repo().catalogue().snapshot())->items.size(), 1);
+}
+
+} // namespace
