@@ -110,6 +110,10 @@ class ThemeBridge : public QObject {
     Q_PROPERTY(QColor surfaceHigh READ surfaceHigh CONSTANT)
     Q_PROPERTY(QColor hairline READ hairline CONSTANT)
     Q_PROPERTY(QColor errorPanel READ errorPanel CONSTANT)
+    // The accent at 12 %: the ground of what is on air now.
+    Q_PROPERTY(QColor accentFaint READ accentFaint CONSTANT)
+    // The red of the current-minute line.
+    Q_PROPERTY(QColor nowLine READ nowLine CONSTANT)
     Q_PROPERTY(QString fontFamily READ fontFamily CONSTANT)
     Q_PROPERTY(QString iconFamily READ iconFamily CONSTANT)
     Q_PROPERTY(int cardRadius READ cardRadius CONSTANT)
@@ -133,6 +137,8 @@ public:
     QColor surfaceHigh() const { return AppTheme::kSurfaceHigh; }
     QColor hairline() const { return AppTheme::kHairline; }
     QColor errorPanel() const { return AppTheme::kErrorPanel; }
+    QColor accentFaint() const { return QColor(0x14, 0xB8, 0xA6, 31); } // the accent at 12 %
+    QColor nowLine() const { return QColor(0xE5, 0x39, 0x35); }
     QString fontFamily() const { return AppTheme::kFontFamily; }
     QString iconFamily() const { return AppTheme::kIconFamily; }
     int cardRadius() const { return 12; }
