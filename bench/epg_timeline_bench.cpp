@@ -11,6 +11,7 @@
 #include "core/router/nav_throttle.h"
 #include "core/router/router.h"
 #include "core/state/app_scope.h"
+#include "core/state/scheduler.h"
 #include "features/epg/epg_providers.h"
 #include "shared/media_list_model.h"
 
@@ -95,7 +96,7 @@ int main(int argc, char **argv) {
     epgProvider().setData(EpgSnapshot::fromGuides({builder.finish()}));
     MediaListModel model;
     model.setItems(items);
-    NavThrottle throttle(Clock::system());
+    NavThrottle throttle(appClock());
     Router router(throttle);
 
     QQmlEngine engine;

@@ -2,7 +2,6 @@
 
 #include "core/l10n/locale_notifier.h"
 #include "core/router/router.h"
-#include "core/state/app_scope.h"
 #include "core/utils/detached.h"
 #include "features/epg/epg_providers.h"
 #include "features/player/player_args.h"
@@ -15,10 +14,6 @@ namespace morvet {
 namespace tl = epgtimeline;
 
 namespace {
-
-Scheduler &appScheduler() {
-    return AppScope::current().service<Scheduler>([] { return std::make_unique<QtScheduler>(); });
-}
 
 bool sameList(const MediaItemList &a, const MediaItemList &b) {
     return a.size() == b.size() && a.constData() == b.constData();
@@ -229,7 +224,7 @@ PlayerArgs EpgTimelineViewModel::playerArgsFor(const MediaItem &channel) {
 void EpgTimelineViewModel::openChannel(const MediaItem &channel) {
     if (channel.isNull())
         return;
-    Router &router = m_router ? *m_router : appRouterProvider();
+    Router &router = m_router ? *m_router : appRouter();
     router.pushLocationOnce(QStringLiteral("/player"), QVariant::fromValue(playerArgsFor(channel)));
 }
 

@@ -79,7 +79,7 @@ public:
     // The channels in the caller's order (instead of a list model).
     void setChannels(MediaItemList channels);
 
-    // The router the player is opened on; appRouterProvider() when none is set.
+    // The router the player is opened on; appRouter() when none is set.
     Router *router() const { return m_router; }
     void setRouter(Router *router);
 
