@@ -56,7 +56,7 @@ const QList<RouteDef> &Router::routes() {
     // A screen that lands names its page file here.
     static const QList<RouteDef> table = {
         {.pattern = "/home", .name = "home", .labelKey = trKey("nav.home"), .navItem = "home"},
-        {.pattern = "/live", .name = "live", .labelKey = trKey("nav.live"), .navItem = "live"},
+        {.pattern = "/live", .name = "live", .page = "features/live_tv/LiveTvPage.qml", .labelKey = trKey("nav.live"), .navItem = "live"},
         {.pattern = "/movies", .name = "movies", .labelKey = trKey("nav.movies"), .navItem = "movies"},
         {.pattern = "/series", .name = "series", .labelKey = trKey("nav.series"), .navItem = "series"},
         {.pattern = "/library", .name = "library", .labelKey = trKey("nav.favorites"), .navItem = "library"},

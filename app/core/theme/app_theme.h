@@ -111,6 +111,10 @@ class ThemeBridge : public QObject {
     Q_PROPERTY(QColor chrome READ chrome CONSTANT)
     Q_PROPERTY(QColor onChrome READ onChrome CONSTANT)
     Q_PROPERTY(QColor video READ video CONSTANT)
+    // The accent at 12 %: the ground of what is on air now.
+    Q_PROPERTY(QColor accentFaint READ accentFaint CONSTANT)
+    // The red of the current-minute line.
+    Q_PROPERTY(QColor nowLine READ nowLine CONSTANT)
     Q_PROPERTY(QString fontFamily READ fontFamily CONSTANT)
     Q_PROPERTY(QString iconFamily READ iconFamily CONSTANT)
     Q_PROPERTY(int cardRadius READ cardRadius CONSTANT)
@@ -154,6 +158,8 @@ public:
     QColor onChrome() const { return Qt::white; }
     // Behind the video.
     QColor video() const { return Qt::black; }
+    QColor accentFaint() const { return QColor(0x14, 0xB8, 0xA6, 31); } // the accent at 12 %
+    QColor nowLine() const { return QColor(0xE5, 0x39, 0x35); }
     QString fontFamily() const { return AppTheme::kFontFamily; }
     QString iconFamily() const { return AppTheme::kIconFamily; }
     int cardRadius() const { return 12; }

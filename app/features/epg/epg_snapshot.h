@@ -51,6 +51,13 @@ public:
 
     // The channel's index-th programme in start order.
     EpgProgram program(qsizetype channel, qsizetype index) const;
+    // Its start and stop alone, without making the record.
+    qint64 startMs(qsizetype channel, qsizetype index) const {
+        return m_starts[m_channels[size_t(channel)].first + size_t(index)];
+    }
+    qint64 stopMs(qsizetype channel, qsizetype index) const {
+        return m_slots[m_channels[size_t(channel)].first + size_t(index)].stopMs;
+    }
 
     // Indexes within the channel, in start order:
     // the programme on air at atMs (the earliest-starting one that runs), or -1;

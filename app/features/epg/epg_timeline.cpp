@@ -3,6 +3,7 @@
 #include "features/library/adult_content.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace morvet {
 
@@ -42,6 +43,28 @@ QList<RowTile> rowTiles(const EpgSnapshot &snapshot, const QString &sourceId, co
         tiles.append({std::move(program), tile});
     }
     return tiles;
+}
+
+PixelSpan spanFor(qreal x, qreal width) {
+    const qreal right = x + std::max<qreal>(0, width);
+    const int from = (int(std::floor(x / kSpanStepPx)) - 1) * kSpanStepPx;
+    const int to = (int(std::ceil(right / kSpanStepPx)) + 1) * kSpanStepPx;
+    return {std::clamp(from, 0, kGridWidth), std::clamp(to, 0, kGridWidth)};
+}
+
+IndexRange tilesInSpan(const QList<Tile> &tiles, PixelSpan span) {
+    qsizetype first = 0;
+    while (first < tiles.size() && tiles[first].left + tiles[first].width <= span.from)
+        ++first;
+    qsizetype last = first;
+    while (last < tiles.size() && tiles[last].left < span.to)
+        ++last;
+    return {first, last};
+}
+
+QString timeRangeText(qint64 startMs, qint64 stopMs) {
+    return clockText(QDateTime::fromMSecsSinceEpoch(startMs)) + QStringLiteral(" \u2013 ") +
+           clockText(QDateTime::fromMSecsSinceEpoch(stopMs));
 }
 
 QString guideChannelOf(const MediaItem &item) {

@@ -65,6 +65,30 @@ struct RowTile {
 QList<RowTile> rowTiles(const EpgSnapshot &snapshot, const QString &sourceId, const QString &channelId,
                         const QDateTime &windowStart, const QDateTime &now);
 
+// The tiles a row makes at a time: only those that reach into the grid's
+// visible stretch and a margin beside it. The stretch moves in whole steps
+// (kSpanStepPx), so scrolling changes it only now and then.
+inline constexpr int kSpanStepPx = 480; // two hours
+struct PixelSpan {
+    int from = 0;
+    int to = 0;
+    bool operator==(const PixelSpan &) const = default;
+};
+// The stretch for a viewport at x of that width: the steps it touches, one
+// more on each side, kept within the grid.
+PixelSpan spanFor(qreal x, qreal width);
+// Of tiles in start order, the positions [first, last) from the first that
+// ends after span.from up to the first that begins at or after span.to.
+struct IndexRange {
+    qsizetype first = 0;
+    qsizetype last = 0;
+    bool operator==(const IndexRange &) const = default;
+};
+IndexRange tilesInSpan(const QList<Tile> &tiles, PixelSpan span);
+
+// "14:00 – 15:30": a programme's local start and stop.
+QString timeRangeText(qint64 startMs, qint64 stopMs);
+
 // The guide channel a catalogue item is filed under: its guide channel id,
 // or its stream id when it has none.
 QString guideChannelOf(const MediaItem &item);

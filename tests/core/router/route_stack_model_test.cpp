@@ -90,7 +90,7 @@ TEST(RouteStackModel, DescribesEachPageFromTheRouteTable) {
         QString labelKey;
     };
     const Case cases[] = {
-        {"/live", "live", "", "nav.live"},
+        {"/live", "live", "qrc:/qt/qml/Morvet/features/live_tv/LiveTvPage.qml", "nav.live"},
         {"/library", "library", "", "nav.favorites"},
         {"/movie/s/1", "movie-detail", "", ""},
         {"/player", "player", "qrc:/qt/qml/Morvet/shared/widgets/PlayerRoutePage.qml", ""},

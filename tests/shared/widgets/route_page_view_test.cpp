@@ -84,7 +84,8 @@ TEST_F(RoutePageView, ShowsTheViewTheRouteTableNames) {
         QString shows;
     };
     const Case cases[] = {
-        {"/live", {}, morvet::tr("nav.live")},                   // placeholder titled by its label key
+        {"/ratings", {}, morvet::tr("nav.myRatings")},           // placeholder titled by its label key
+        {"/live", {}, morvet::tr("live.noChannels")},            // the live page, with no channel yet
         {"/watchlists/w%201", {}, "id = w 1"},                   // placeholder of a route without a label
         {"/player", {}, "No stream provided"},                   // the player's page, no extra
         {"/player", QVariant::fromValue(PlayerArgs{"News", "http://example.test/1.ts", true, 0}), "News"},
