@@ -115,6 +115,30 @@ class ThemeBridge : public QObject {
     Q_PROPERTY(int cardRadius READ cardRadius CONSTANT)
     Q_PROPERTY(int fieldRadius READ fieldRadius CONSTANT)
     Q_PROPERTY(int buttonRadius READ buttonRadius CONSTANT)
+    // Spacing steps shared by the screens.
+    Q_PROPERTY(int spacingXs READ spacingXs CONSTANT)
+    Q_PROPERTY(int spacingS READ spacingS CONSTANT)
+    Q_PROPERTY(int spacingM READ spacingM CONSTANT)
+    Q_PROPERTY(int spacingL READ spacingL CONSTANT)
+    Q_PROPERTY(int spacingXl READ spacingXl CONSTANT)
+    // Over video the player draws the same in both themes.
+    Q_PROPERTY(QColor onVideo READ onVideo CONSTANT)
+    Q_PROPERTY(QColor onVideoMuted READ onVideoMuted CONSTANT)
+    Q_PROPERTY(QColor videoBackground READ videoBackground CONSTANT)
+    Q_PROPERTY(QColor videoShadeTop READ videoShadeTop CONSTANT)
+    Q_PROPERTY(QColor videoShadeBottom READ videoShadeBottom CONSTANT)
+    Q_PROPERTY(QColor videoVeil READ videoVeil CONSTANT)
+    Q_PROPERTY(QColor videoScrim READ videoScrim CONSTANT)
+    Q_PROPERTY(QColor seekTrack READ seekTrack CONSTANT)
+    Q_PROPERTY(QColor seekBuffered READ seekBuffered CONSTANT)
+    Q_PROPERTY(QColor bubble READ bubble CONSTANT)
+    Q_PROPERTY(QColor hud READ hud CONSTANT)
+    Q_PROPERTY(QColor panelGround READ panelGround CONSTANT)
+    Q_PROPERTY(QColor frosted READ frosted CONSTANT)
+    Q_PROPERTY(QColor frostedHover READ frostedHover CONSTANT)
+    Q_PROPERTY(QColor accentFaint READ accentFaint CONSTANT)
+    Q_PROPERTY(QColor favourite READ favourite CONSTANT)
+    Q_PROPERTY(QColor danger READ danger CONSTANT)
 public:
     explicit ThemeBridge(ThemeNotifier &notifier, QObject *parent = nullptr);
     static ThemeBridge *create(QQmlEngine *, QJSEngine *);
@@ -138,6 +162,28 @@ public:
     int cardRadius() const { return 12; }
     int fieldRadius() const { return 10; }
     int buttonRadius() const { return 8; }
+    int spacingXs() const { return 4; }
+    int spacingS() const { return 8; }
+    int spacingM() const { return 12; }
+    int spacingL() const { return 16; }
+    int spacingXl() const { return 24; }
+    QColor onVideo() const { return QColor(0xFF, 0xFF, 0xFF); }
+    QColor onVideoMuted() const { return QColor(0xB3, 0xB3, 0xB3); }
+    QColor videoBackground() const { return QColor(0, 0, 0); }
+    QColor videoShadeTop() const { return QColor(0, 0, 0, 166); }    // black at 65 %
+    QColor videoShadeBottom() const { return QColor(0, 0, 0, 217); } // black at 85 %
+    QColor videoVeil() const { return QColor(0, 0, 0, 64); }
+    QColor videoScrim() const { return QColor(0, 0, 0, 153); }
+    QColor seekTrack() const { return QColor(0x3A, 0x3A, 0x45); }
+    QColor seekBuffered() const { return QColor(0x6A, 0x6A, 0x77); }
+    QColor bubble() const { return QColor(0, 0, 0, 217); }           // black at 85 %
+    QColor hud() const { return QColor(0, 0, 0, 140); }              // black at 55 %
+    QColor panelGround() const { return QColor(0x0B, 0x0B, 0x0F, 128); }
+    QColor frosted() const { return QColor(0xFF, 0xFF, 0xFF, 38); }
+    QColor frostedHover() const { return QColor(0xFF, 0xFF, 0xFF, 64); }
+    QColor accentFaint() const { return QColor(0x14, 0xB8, 0xA6, 31); } // the accent at 12 %
+    QColor favourite() const { return QColor(0xFF, 0x3B, 0x5C); }
+    QColor danger() const { return QColor(0xFF, 0x52, 0x52); }
 
     Q_INVOKABLE QColor chipLabel(bool selected) const { return AppTheme::chipLabel(selected); }
 

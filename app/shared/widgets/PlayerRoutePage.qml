@@ -1,21 +1,33 @@
 import QtQuick
 import Morvet
 
-// The full-screen player route. Without a PlayerArgs it says so.
+// The full-screen player route: the player screen with the route's
+// PlayerArgs; without them it says so.
 Rectangle {
-    id: player
+    id: route
     property var page: ({})
     property Router router
 
-    color: "black"
+    color: Theme.videoBackground
     focus: true
-    Keys.onEscapePressed: player.router.pop()
+    Keys.onEscapePressed: route.router.pop()
+
+    Loader {
+        anchors.fill: parent
+        active: route.page.hasExtra === true
+        focus: true
+        sourceComponent: PlayerPage {
+            args: route.page.extra
+            router: route.router
+        }
+    }
 
     Text {
         anchors.centerIn: parent
-        text: player.page.hasExtra ? (player.page.playerTitle || "") : "No stream provided"
+        visible: route.page.hasExtra !== true
+        text: "No stream provided"
         textFormat: Text.PlainText
-        color: "white"
+        color: Theme.onVideo
         font.pixelSize: 16
     }
 }
