@@ -19,9 +19,10 @@ namespace morvet::test {
 
 class FakeWindowControl final : public WindowControl {
 public:
+    explicit FakeWindowControl(QList<bool> *requests) : m_requests(requests) {}
     bool isFullScreen() const override { return fullScreen; }
     QCoro::Task<> setFullScreen(bool on) override {
-        requests.append(on);
+        m_requests->append(on);
         co_return;
     }
     // The window's own button (or the window manager) changed it.
@@ -31,7 +32,9 @@ public:
     }
 
     bool fullScreen = false;
-    QList<bool> requests;
+
+private:
+    QList<bool> *m_requests;
 };
 
 class FakeScreenSaver final : public ScreenSaverInhibitor {
@@ -68,7 +71,8 @@ public:
 // while the scope holds it.
 struct FakePlayerScreen {
     FakePlayer *player = nullptr; // the last player made
-    FakeWindowControl *window = nullptr;
+    FakeWindowControl *window = nullptr; // the last screen's; it goes with its screen
+    QList<bool> fullScreenRequests;      // every screen's, in order
     QList<bool> screenSaver;      // the inhibit states asked for, in order
     FakeGuide guide;
     ShutdownCoordinator shutdown;
@@ -85,7 +89,7 @@ struct FakePlayerScreen {
             return made;
         };
         env->makeWindowControl = [this](QWindow *) -> std::unique_ptr<WindowControl> {
-            auto made = std::make_unique<FakeWindowControl>();
+            auto made = std::make_unique<FakeWindowControl>(&fullScreenRequests);
             window = made.get();
             return made;
         };

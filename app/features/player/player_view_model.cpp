@@ -285,6 +285,13 @@ void PlayerViewModel::start() {
                                &PlayerViewModel::favouriteChanged);
     favoritesProvider().state(); // starts the first read
 
+    // What the player reported before the screen listened (a player that
+    // answers at once) counts as reported now.
+    if (p.state().durationMs > 0)
+        onDuration(p.state().durationMs);
+    if (p.state().playing)
+        onPlaying(true);
+
     feedSeekBar();
     changed();
     Q_EMIT statusChanged();
