@@ -125,6 +125,18 @@ QCoro::Task<> DatabaseExecutor::customStatement(QString sql, std::vector<SqlValu
     co_await task;
 }
 
+QCoro::Task<> DatabaseExecutor::forEachRow(QString sql, std::vector<SqlValue> args,
+                                           std::function<void(const SqliteStatement &)> row) {
+    auto work = [sql = sql.toUtf8(), args = std::move(args), row = std::move(row)](dbinternal::WorkerContext &context) {
+        auto statement = context.statement(sql);
+        statement->bindAll(args);
+        while (statement->step())
+            row(*statement);
+    };
+    auto task = call<void>(kStatementJob, std::move(work));
+    co_await task;
+}
+
 QCoro::Task<> DatabaseExecutor::runOnWorkerForTesting(std::function<void(SqliteConnection &)> work) {
     auto job = [work = std::move(work)](dbinternal::WorkerContext &context) { work(context.connection()); };
     auto task = call<void>(kStatementJob, std::move(job));

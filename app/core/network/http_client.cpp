@@ -33,6 +33,7 @@ constexpr qsizetype kWorkerDecodeThreshold = 256 * 1024;
 
 // A Content-Length above this is not trusted for reserving the body buffer.
 constexpr qint64 kMaxReserve = 256LL * 1024 * 1024;
+constexpr qint64 kReadBufferBytes = 2LL * 1024 * 1024;
 
 // ---------------------------------------------------------------------------
 // JSON decoding (pure, safe on any thread)
@@ -344,6 +345,10 @@ QCoro::Task<HttpResponse> HttpClient::get(HttpRequest request) {
     const int receiveMs = request.receiveTimeoutMs.value_or(m_defaults.receiveTimeoutMs);
 
     QPointer<QNetworkReply> reply = m_manager->get(netRequest);
+    // The network thread stops reading ahead once this much waits here, so
+    // a big body arrives in pieces that the UI thread copies in a moment
+    // each, however late it comes to them.
+    reply->setReadBufferSize(kReadBufferBytes);
     const auto release = qScopeGuard([&reply] {
         if (reply)
             reply->deleteLater();

@@ -1,6 +1,7 @@
 #include "core/prefs/user_preferences.h"
 
 #include "core/config/app_paths.h"
+#include "core/config/private_files.h"
 #include "core/platform/secret_store.h"
 #include "core/prefs/settings_file.h"
 #include "core/state/app_scope.h"
@@ -126,7 +127,7 @@ struct Loaded {
 Loaded loadFile(const QString &path) {
     Loaded loaded;
     const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder)) {
+    if (!PrivateFiles::makeFolders(folder)) {
         loaded.folderError = QStringLiteral("Could not create the settings folder %1").arg(folder);
         return loaded;
     }

@@ -14,7 +14,7 @@
 
 #include <QCoroFuture>
 
-#include <mpv/client.h>
+#include "features/player/libmpv.h"
 
 #include <cmath>
 
@@ -53,30 +53,7 @@ void releaseCore(std::shared_ptr<MpvCore> core) {
     t_inTeardownWorker = false;
 }
 
-// libavformat's own log goes to the first libmpv core of the process. When
-// that core ends while another still plays, libavformat falls back to
-// printing on standard error, unredacted, stream addresses (and the panel
-// credentials in them) included. A silent core made before any player and
-// kept for the whole run keeps that log from ever reaching the terminal.
-void ensureLogAnchor() {
-    static mpv_handle *const anchor = [] {
-        mpv_handle *handle = mpv_create();
-        if (!handle)
-            return handle;
-        static const char *const options[][2] = {
-            {"config", "no"}, {"load-scripts", "no"}, {"ytdl", "no"}, {"input-default-bindings", "no"},
-            {"terminal", "no"}, {"osc", "no"},         {"vo", "null"}, {"ao", "null"},
-            {"idle", "yes"},
-        };
-        for (const auto &option : options)
-            mpv_set_option_string(handle, option[0], option[1]);
-        mpv_initialize(handle);
-        return handle;
-    }();
-    Q_UNUSED(anchor);
-}
-
-QString mpvErrorText(int error) { return QString::fromUtf8(mpv_error_string(error)); }
+QString mpvErrorText(int error) { return QString::fromUtf8(LibMpv::get().errorString(error)); }
 
 void throwOnError(int error, const QString &what) {
     if (error < 0)
@@ -125,7 +102,7 @@ QImage imageFromScreenshot(const QVariant &result) {
 
 MpvCore::~MpvCore() {
     if (m_handle)
-        mpv_terminate_destroy(m_handle);
+        LibMpv::get().terminateDestroy(m_handle);
 }
 
 MpvPlayer::MpvPlayer(PlayerConfiguration config, QObject *parent)
@@ -133,8 +110,10 @@ MpvPlayer::MpvPlayer(PlayerConfiguration config, QObject *parent)
     qRegisterMetaType<morvet::PlayerTracks>();
     qRegisterMetaType<morvet::VideoParams>();
 
-    ensureLogAnchor();
-    mpv_handle *handle = mpv_create();
+    // Opens libmpv when start-up has not, and makes sure the silent first
+    // core exists before any player's (see startLibmpv).
+    startLibmpv();
+    mpv_handle *handle = LibMpv::get().create();
     if (!handle)
         throw AppError(QStringLiteral("libmpv could not be created"));
 
@@ -150,7 +129,7 @@ MpvPlayer::MpvPlayer(PlayerConfiguration config, QObject *parent)
     std::shared_ptr<MpvCore> core(new MpvCore(handle), deleter);
 
     const auto option = [handle](const char *name, const QString &value) {
-        const int rc = mpv_set_option_string(handle, name, value.toUtf8().constData());
+        const int rc = LibMpv::get().setOptionString(handle, name, value.toUtf8().constData());
         if (rc < 0)
             throw AppError(QStringLiteral("libmpv option %1 failed: %2")
                                .arg(QString::fromLatin1(name), mpvErrorText(rc)));
@@ -177,11 +156,11 @@ MpvPlayer::MpvPlayer(PlayerConfiguration config, QObject *parent)
     option("demuxer-max-bytes", QString::number(m_config.bufferSize));
     option("demuxer-lavf-o", QStringLiteral("protocol_whitelist=[%1]").arg(whitelist.join(QLatin1Char(','))));
 
-    const int init = mpv_initialize(handle);
+    const int init = LibMpv::get().initialize(handle);
     if (init < 0)
         throw AppError(QStringLiteral("libmpv could not be initialised: ") + mpvErrorText(init));
 
-    mpv_request_log_messages(handle, m_config.logLevel.toUtf8().constData());
+    LibMpv::get().requestLogMessages(handle, m_config.logLevel.toUtf8().constData());
     const struct {
         quint64 id;
         const char *name;
@@ -202,10 +181,10 @@ MpvPlayer::MpvPlayer(PlayerConfiguration config, QObject *parent)
         {kVideoParams, "video-params", MPV_FORMAT_NODE},
     };
     for (const auto &p : observed)
-        mpv_observe_property(handle, p.id, p.name, p.format);
+        LibMpv::get().observeProperty(handle, p.id, p.name, p.format);
 
     m_core = std::move(core);
-    mpv_set_wakeup_callback(handle, &MpvPlayer::onWakeup, this);
+    LibMpv::get().setWakeupCallback(handle, &MpvPlayer::onWakeup, this);
 }
 
 MpvPlayer::~MpvPlayer() {
@@ -228,7 +207,7 @@ void MpvPlayer::drainEvents() {
     // Holding the core keeps the handle valid even when a handler disposes.
     const std::shared_ptr<MpvCore> core = m_core;
     while (core && m_core) {
-        const mpv_event *event = mpv_wait_event(core->handle(), 0);
+        const mpv_event *event = LibMpv::get().waitEvent(core->handle(), 0);
         if (!event || event->event_id == MPV_EVENT_NONE)
             break;
         handleEvent(*event);
@@ -237,7 +216,7 @@ void MpvPlayer::drainEvents() {
 
 void MpvPlayer::detach() {
     if (m_core)
-        mpv_set_wakeup_callback(m_core->handle(), nullptr, nullptr);
+        LibMpv::get().setWakeupCallback(m_core->handle(), nullptr, nullptr);
 }
 
 mpv_handle *MpvPlayer::handleOrThrow() const {
@@ -552,7 +531,7 @@ QCoro::Task<QVariant> MpvPlayer::command(QVariant args) {
     NodeBuilder builder;
     mpv_node node = builder.build(args);
     auto [id, awaiter] = newReply();
-    const int rc = mpv_command_node_async(handle, id, &node);
+    const int rc = LibMpv::get().commandNodeAsync(handle, id, &node);
     if (rc < 0) {
         m_replies.erase(id);
         throw AppError(QStringLiteral("mpv command failed: ") + mpvErrorText(rc));
@@ -572,7 +551,7 @@ QCoro::Task<> MpvPlayer::setMpvProperty(QString name, QString value) {
     const QByteArray text = value.toUtf8();
     const char *data = text.constData();
     auto [id, awaiter] = newReply();
-    const int rc = mpv_set_property_async(handle, id, key.constData(), MPV_FORMAT_STRING, &data);
+    const int rc = LibMpv::get().setPropertyAsync(handle, id, key.constData(), MPV_FORMAT_STRING, &data);
     if (rc < 0) {
         m_replies.erase(id);
         throw AppError(QStringLiteral("setting %1 failed: %2").arg(name, mpvErrorText(rc)));
@@ -587,7 +566,7 @@ QCoro::Task<QString> MpvPlayer::mpvProperty(QString name) {
     mpv_handle *handle = handleOrThrow();
     const QByteArray key = name.toUtf8();
     auto [id, awaiter] = newReply();
-    const int rc = mpv_get_property_async(handle, id, key.constData(), MPV_FORMAT_STRING);
+    const int rc = LibMpv::get().getPropertyAsync(handle, id, key.constData(), MPV_FORMAT_STRING);
     if (rc < 0) {
         m_replies.erase(id);
         throw AppError(QStringLiteral("reading %1 failed: %2").arg(name, mpvErrorText(rc)));
@@ -603,7 +582,7 @@ QCoro::Task<> MpvPlayer::observeMpvProperty(QString name, std::function<void(con
     mpv_handle *handle = handleOrThrow();
     const quint64 id = m_nextObserverId++;
     m_observers.emplace(id, std::move(listener));
-    const int rc = mpv_observe_property(handle, id, name.toUtf8().constData(), MPV_FORMAT_STRING);
+    const int rc = LibMpv::get().observeProperty(handle, id, name.toUtf8().constData(), MPV_FORMAT_STRING);
     if (rc < 0) {
         m_observers.erase(id);
         throw AppError(QStringLiteral("observing %1 failed: %2").arg(name, mpvErrorText(rc)));

@@ -1,6 +1,8 @@
 #include "shared/widgets/net_image_provider.h"
 
 #include "core/config/app_config.h"
+#include "core/config/app_paths.h"
+#include "core/config/private_files.h"
 #include "core/network/http_client.h"
 #include "core/utils/redact.h"
 
@@ -16,7 +18,6 @@
 #include <QNetworkRequest>
 #include <QQuickTextureFactory>
 #include <QSaveFile>
-#include <QStandardPaths>
 #include <QThread>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
@@ -36,14 +37,7 @@ NetImageCache &NetImageCache::instance() {
     return cache;
 }
 
-QString NetImageCache::diskDir() const {
-    QMutexLocker lock(&m_mutex);
-    if (m_diskDir.isEmpty()) {
-        m_diskDir = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation))
-                        .filePath(AppConfig::instance().slug + QStringLiteral("/images"));
-    }
-    return m_diskDir;
-}
+QString NetImageCache::diskDir() const { return m_diskDir.isEmpty() ? AppPaths::imageCacheDir() : m_diskDir; }
 
 void NetImageCache::setLimits(int maxImages, qint64 maxBytes) {
     QMutexLocker lock(&m_mutex);
@@ -252,10 +246,13 @@ private:
         const QString diskDir = m_cache.diskDir();
         auto decoding = QtConcurrent::run([bytes, requested, path, diskDir] {
             QImage decoded = decode(bytes, requested);
-            if (!decoded.isNull() && QDir().mkpath(diskDir)) {
+            if (!decoded.isNull() && PrivateFiles::makeFolders(diskDir)) {
                 QSaveFile file(path);
-                if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size())
-                    file.commit();
+                if (file.open(QIODevice::WriteOnly)) {
+                    file.setPermissions(PrivateFiles::kFilePermissions);
+                    if (file.write(bytes) == bytes.size())
+                        file.commit();
+                }
             }
             return decoded;
         });
