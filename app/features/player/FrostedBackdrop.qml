@@ -29,8 +29,8 @@ Item {
         live: true
         hideSource: false
         smooth: true
-        textureSize: Qt.size(Math.max(1, Math.round(piece.width / piece.softness)),
-                             Math.max(1, Math.round(piece.height / piece.softness)))
+        textureSize.width: Math.max(1, Math.round(piece.width / piece.softness))
+        textureSize.height: Math.max(1, Math.round(piece.height / piece.softness))
         sourceRect: {
             piece.at
             const p = piece.video ? piece.mapToItem(piece.video, 0, 0) : Qt.point(0, 0)

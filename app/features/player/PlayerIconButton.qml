@@ -40,7 +40,7 @@ Item {
         onClicked: button.clicked()
     }
 
-    ToolTip.visible: area.containsMouse && button.tip !== ""
+    ToolTip.visible: area.containsMouse && button.enabled && button.tip !== ""
     ToolTip.delay: 600
     ToolTip.text: button.tip
 }

@@ -58,12 +58,11 @@ FocusScope {
         hoverEnabled: true
         acceptedButtons: Qt.LeftButton
         cursorShape: model.cursorShown ? Qt.ArrowCursor : Qt.BlankCursor
-        onPositionChanged: model.pointerMoved()
         onClicked: model.clickPicture()
         onDoubleClicked: model.doubleClickPicture()
     }
     HoverHandler {
-        onPointChanged: model.pointerMoved()
+        onPointChanged: model.pointerAt(point.position)
     }
 
     // 2. Subtitles, drawn by the screen in the live style.

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Layouts
 import Morvet
@@ -39,15 +41,17 @@ Item {
         border.color: Theme.hairline
     }
 
-    ColumnLayout {
+    Item {
         anchors.fill: parent
-        spacing: 0
 
         // Header: the tabs and the close button.
         RowLayout {
-            Layout.fillWidth: true
-            Layout.preferredHeight: 44
-            Layout.leftMargin: Theme.spacingXs
+            id: header
+            anchors.top: parent.top
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.leftMargin: Theme.spacingXs
+            height: 44
             spacing: 0
             Repeater {
                 model: panel.tabTitles
@@ -93,14 +97,19 @@ Item {
             }
         }
         Rectangle {
-            Layout.fillWidth: true
-            Layout.preferredHeight: 1
+            id: rule
+            anchors.top: header.bottom
+            anchors.left: parent.left
+            anchors.right: parent.right
+            height: 1
             color: Theme.hairline
         }
 
         StackLayout {
-            Layout.fillWidth: true
-            Layout.fillHeight: true
+            anchors.top: rule.bottom
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
             currentIndex: panel.settings ? panel.settings.section : 0
 
             TrackList {

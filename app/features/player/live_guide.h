@@ -27,9 +27,8 @@ Q_SIGNALS:
     void changed();
 };
 
-// The guide the player screens read. The one place where the player meets
-// the guide service: until the guide snapshot is in the application, a guide
-// without programmes.
+// The guide the player screens read: the application's guide snapshot
+// (epgProvider), the one place where the player meets the guide service.
 LiveGuide &liveGuideProvider();
 
 } // namespace morvet

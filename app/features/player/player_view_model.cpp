@@ -784,9 +784,11 @@ void PlayerViewModel::runKeyAction(const PlayerKeyOutcome &outcome) {
     }
 }
 
-void PlayerViewModel::pointerMoved() {
-    if (shown())
-        showControls();
+void PlayerViewModel::pointerAt(QPointF point) {
+    if (!shown() || point == m_pointer)
+        return;
+    m_pointer = point;
+    showControls();
 }
 
 void PlayerViewModel::clickPicture() {

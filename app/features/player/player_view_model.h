@@ -16,6 +16,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QPointF>
 #include <QSizeF>
 #include <QStringList>
 #include <QVariant>
@@ -155,10 +156,12 @@ public:
 
     // A key press or repeat; false when the screen does not handle it.
     Q_INVOKABLE bool handleKey(int key, int modifiers, bool autoRepeat);
-    // The pointer moved over the screen; a click and a double click on the
-    // picture (the area not taken by a control). A click acts once the
-    // double-click time has passed without a second one.
-    Q_INVOKABLE void pointerMoved();
+    // The pointer is at this point of the screen; only a point that differs
+    // from the last one is a movement (the scene reports the same point again
+    // whenever the picture changes under a pointer at rest). A click and a
+    // double click on the picture (the area not taken by a control): a click
+    // acts once the double-click time has passed without a second one.
+    Q_INVOKABLE void pointerAt(QPointF point);
     Q_INVOKABLE void clickPicture();
     Q_INVOKABLE void doubleClickPicture();
 
@@ -270,6 +273,7 @@ private:
     QPointer<Router> m_router;
     QPointer<QWindow> m_window;
     QSizeF m_viewSize;
+    std::optional<QPointF> m_pointer;
     bool m_upNextOverlay = false;
 
     Scheduler *m_scheduler = nullptr;

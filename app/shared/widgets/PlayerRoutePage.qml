@@ -13,13 +13,14 @@ Rectangle {
     Keys.onEscapePressed: route.router.pop()
 
     Loader {
+        id: player
         anchors.fill: parent
-        active: route.page.hasExtra === true
         focus: true
-        sourceComponent: PlayerPage {
-            args: route.page.extra
-            router: route.router
-        }
+    }
+    Component.onCompleted: {
+        if (route.page.hasExtra === true)
+            player.setSource("qrc:/qt/qml/Morvet/features/player/PlayerPage.qml",
+                             { args: route.page.extra, router: route.router })
     }
 
     Text {

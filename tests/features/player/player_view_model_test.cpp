@@ -440,11 +440,17 @@ TEST_F(PlayerScreenTest, ControlsHideAfterThreeSecondsAndEveryKeyBringsThemBack)
     EXPECT_FALSE(vm().handleKey(Qt::Key_Q, Qt::NoModifier, false)); // unmapped, not handled...
     EXPECT_TRUE(vm().controlsShown());                                // ...but the controls are back
     advance(2900);
-    vm().pointerMoved();
+    vm().pointerAt({400, 300});
     advance(2900);
     EXPECT_TRUE(vm().controlsShown());
     advance(100);
     EXPECT_FALSE(vm().controlsShown());
+    // The same point again is the scene's repeat, not a movement.
+    vm().pointerAt({400, 300});
+    EXPECT_FALSE(vm().controlsShown());
+    vm().pointerAt({401, 300});
+    EXPECT_TRUE(vm().controlsShown());
+    advance(3000);
 
     // An open settings panel keeps them.
     vm().toggleSettings();
