@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+
 #include "core/state/provider.h"
 
 #include <QColor>
@@ -37,6 +39,7 @@ public:
     static inline const QColor kSurfaceHigh = QColor(0x1F, 0x1F, 0x27);
     static inline const QColor kHairline = QColor(0x2A, 0x2A, 0x33);
     static inline const QColor kErrorPanel = QColor(0x2A, 0x0A, 0x0A);
+    static inline const QColor kDanger = QColor(0xFF, 0x52, 0x52);
     static inline const QColor kUnselectedChip = QColor(0xB3, 0xB3, 0xB3);
     static inline const QString kFontFamily = QStringLiteral("Inter");
     static inline const QString kIconFamily = QStringLiteral("Material Icons");
@@ -110,6 +113,10 @@ class ThemeBridge : public QObject {
     Q_PROPERTY(QColor surfaceHigh READ surfaceHigh CONSTANT)
     Q_PROPERTY(QColor hairline READ hairline CONSTANT)
     Q_PROPERTY(QColor errorPanel READ errorPanel CONSTANT)
+    Q_PROPERTY(QColor danger READ danger CONSTANT)
+    Q_PROPERTY(QColor chrome READ chrome CONSTANT)
+    Q_PROPERTY(QColor onChrome READ onChrome CONSTANT)
+    Q_PROPERTY(QColor video READ video CONSTANT)
     Q_PROPERTY(QString fontFamily READ fontFamily CONSTANT)
     Q_PROPERTY(QString iconFamily READ iconFamily CONSTANT)
     Q_PROPERTY(int cardRadius READ cardRadius CONSTANT)
@@ -124,7 +131,6 @@ class ThemeBridge : public QObject {
     // Over video the player draws the same in both themes.
     Q_PROPERTY(QColor onVideo READ onVideo CONSTANT)
     Q_PROPERTY(QColor onVideoMuted READ onVideoMuted CONSTANT)
-    Q_PROPERTY(QColor videoBackground READ videoBackground CONSTANT)
     Q_PROPERTY(QColor videoShadeTop READ videoShadeTop CONSTANT)
     Q_PROPERTY(QColor videoShadeBottom READ videoShadeBottom CONSTANT)
     Q_PROPERTY(QColor videoVeil READ videoVeil CONSTANT)
@@ -138,7 +144,6 @@ class ThemeBridge : public QObject {
     Q_PROPERTY(QColor frostedHover READ frostedHover CONSTANT)
     Q_PROPERTY(QColor accentFaint READ accentFaint CONSTANT)
     Q_PROPERTY(QColor favourite READ favourite CONSTANT)
-    Q_PROPERTY(QColor danger READ danger CONSTANT)
 public:
     explicit ThemeBridge(ThemeNotifier &notifier, QObject *parent = nullptr);
     static ThemeBridge *create(QQmlEngine *, QJSEngine *);
@@ -157,6 +162,12 @@ public:
     QColor surfaceHigh() const { return AppTheme::kSurfaceHigh; }
     QColor hairline() const { return AppTheme::kHairline; }
     QColor errorPanel() const { return AppTheme::kErrorPanel; }
+    QColor danger() const { return AppTheme::kDanger; }
+    // The always-dark frame parts (side rail, sheets, dialogs) and their text.
+    QColor chrome() const { return AppTheme::kBackground; }
+    QColor onChrome() const { return Qt::white; }
+    // Behind the video.
+    QColor video() const { return Qt::black; }
     QString fontFamily() const { return AppTheme::kFontFamily; }
     QString iconFamily() const { return AppTheme::kIconFamily; }
     int cardRadius() const { return 12; }
@@ -169,7 +180,6 @@ public:
     int spacingXl() const { return 24; }
     QColor onVideo() const { return QColor(0xFF, 0xFF, 0xFF); }
     QColor onVideoMuted() const { return QColor(0xB3, 0xB3, 0xB3); }
-    QColor videoBackground() const { return QColor(0, 0, 0); }
     QColor videoShadeTop() const { return QColor(0, 0, 0, 166); }    // black at 65 %
     QColor videoShadeBottom() const { return QColor(0, 0, 0, 217); } // black at 85 %
     QColor videoVeil() const { return QColor(0, 0, 0, 64); }
@@ -183,9 +193,14 @@ public:
     QColor frostedHover() const { return QColor(0xFF, 0xFF, 0xFF, 64); }
     QColor accentFaint() const { return QColor(0x14, 0xB8, 0xA6, 31); } // the accent at 12 %
     QColor favourite() const { return QColor(0xFF, 0x3B, 0x5C); }
-    QColor danger() const { return QColor(0xFF, 0x52, 0x52); }
 
     Q_INVOKABLE QColor chipLabel(bool selected) const { return AppTheme::chipLabel(selected); }
+    // A theme colour with the given opacity (0..1): hover tints, washes.
+    Q_INVOKABLE QColor alpha(const QColor &color, qreal opacity) const {
+        QColor c = color;
+        c.setAlphaF(float(std::clamp(opacity, 0.0, 1.0)));
+        return c;
+    }
 
 Q_SIGNALS:
     void themeChanged();

@@ -36,7 +36,7 @@ FocusScope {
 
     Rectangle {
         anchors.fill: parent
-        color: Theme.videoBackground
+        color: Theme.video
     }
 
     // 1. The video, scaled around its centre by the zoom.

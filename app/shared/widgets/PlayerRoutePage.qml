@@ -8,7 +8,7 @@ Rectangle {
     property var page: ({})
     property Router router
 
-    color: Theme.videoBackground
+    color: Theme.video
     focus: true
     Keys.onEscapePressed: route.router.pop()
 
@@ -26,7 +26,7 @@ Rectangle {
     Text {
         anchors.centerIn: parent
         visible: route.page.hasExtra !== true
-        text: "No stream provided"
+        text: "No stream provided" // verbatim
         textFormat: Text.PlainText
         color: Theme.onVideo
         font.pixelSize: 16
