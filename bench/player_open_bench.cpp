@@ -176,6 +176,11 @@ int main(int argc, char **argv) {
         spinFor(300);
     }
 
+    std::printf("%-52s %10s\n", "figure (median of 5 runs)", "ms");
+    std::printf("%-52s %10.1f\n", "mpv --vo=null --ao=null --frames=1 (with start)", median(mpvRuns));
+    std::printf("%-52s %10.1f\n", "Morvet: open to first frame on screen", median(morvetRuns));
+    std::fflush(stdout);
+
     // 2. A 10-second seek of the paused movie until the new frame is shown.
     PlayerViewModel *screen = window.open(movieArgs(url));
     if (!screen || !spinUntil([&] { return screen->session() && screen->session()->player().state().positionMs > 2000; },
@@ -214,9 +219,6 @@ int main(int argc, char **argv) {
     window.close();
     spinFor(500);
 
-    std::printf("%-52s %10s\n", "figure (median of 5 runs)", "ms");
-    std::printf("%-52s %10.1f\n", "mpv --vo=null --ao=null --frames=1 (with start)", median(mpvRuns));
-    std::printf("%-52s %10.1f\n", "Morvet: open to first frame on screen", median(morvetRuns));
     std::printf("%-52s %10.1f\n", "Morvet: 10 s seek to new frame on screen", median(seekRuns));
     std::printf("%-52s %10.1f\n", "Morvet: worst UI-thread gap (play, seek, history)", worstMs);
     return 0;
