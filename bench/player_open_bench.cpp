@@ -185,7 +185,7 @@ int main(int argc, char **argv) {
     PlayerViewModel *screen = window.open(movieArgs(url));
     if (!screen || !spinUntil([&] { return screen->session() && screen->session()->player().state().positionMs > 2000; },
                               20'000)) {
-        std::fprintf(stderr, "the movie did not play\n");
+        std::fprintf(stderr, "the movie did not play (%s)\n", screen ? "no position" : "no screen");
         return 1;
     }
     IPlayer &player = screen->session()->player();
