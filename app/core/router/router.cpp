@@ -294,7 +294,7 @@ QList<RouteEntry> Router::overlayPages() const {
     return pages;
 }
 
-Router &appRouterProvider() {
+Router &appRouter() {
     return AppScope::current().service<Router>([] { return std::make_unique<Router>(); });
 }
 

@@ -72,24 +72,18 @@ private:
 
 // Reads "app.theme" once from the key store. A failing read leaves the state
 // in error, and the application stays dark.
-class ThemeNotifier : public QObject {
-    Q_OBJECT
+class ThemeNotifier : public AsyncProvider<bool> {
 public:
     explicit ThemeNotifier(SecretStore &secrets, QObject *parent = nullptr);
 
-    const AsyncValue<bool> &state() { return m_provider.state(); }
-    QCoro::Task<bool> future() { return m_provider.future(); }
-    // The value, or dark while there is none (loading or failed).
-    bool isDarkOrDefault();
-
-Q_SIGNALS:
-    void changed();
+    // The value, or dark while there is none (loading or failed). Never
+    // starts the build.
+    bool isDarkOrDefault() const;
 
 private:
     QCoro::Task<bool> build();
 
     SecretStore &m_secrets;
-    AsyncProvider<bool> m_provider;
 };
 
 ThemeNotifier &themeProvider();

@@ -34,7 +34,7 @@ public:
 
     // Through the shared HTTP client.
     static QCoro::Task<M3uParseResult> load(QString urlOrPath) {
-        return load(std::move(urlOrPath), [](HttpRequest request) { return dioProvider().get(std::move(request)); });
+        return load(std::move(urlOrPath), [](HttpRequest request) { return httpClient().get(std::move(request)); });
     }
     static QCoro::Task<M3uParseResult> load(QString urlOrPath, Fetch fetch);
 

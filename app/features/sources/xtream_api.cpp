@@ -1,6 +1,6 @@
 #include "features/sources/xtream_api.h"
 
-#include "core/state/clock.h"
+#include "core/state/scheduler.h"
 #include "core/utils/on_worker.h"
 #include "features/sources/address_account.h"
 
@@ -236,7 +236,7 @@ MediaDetail commonDetail(const QJsonObject &info) {
 
 // ---------------------------------------------------------------------------
 
-XtreamApi::XtreamApi() : m_http(&dioProvider()) {}
+XtreamApi::XtreamApi() : m_http(&httpClient()) {}
 XtreamApi::XtreamApi(HttpClient &http) : m_http(&http) {}
 
 QString XtreamApi::serverBase(const QString &url) { return url.endsWith(u'/') ? url.chopped(1) : url; }
@@ -444,7 +444,7 @@ QCoro::Task<QList<MediaItem>> XtreamApi::vodStreams(XtreamSource source, StreamA
     QJsonArray entries = co_await std::move(fetching);
     std::function<QList<MediaItem>()> read = [entries = std::move(entries), id = source.id(),
                                                addressing = addressingOf(source, addresses),
-                                               now = Clock::system().nowMs()]() {
+                                               now = appClock().nowMs()]() {
         return readVodStreams(id, entries, addressing, now);
     };
     QCoro::Task<QList<MediaItem>> reading = onWorker(std::move(read));
@@ -457,7 +457,7 @@ QCoro::Task<QList<MediaItem>> XtreamApi::seriesList(XtreamSource source, StreamA
     QCoro::Task<QJsonArray> fetching = list(source, QStringLiteral("get_series"));
     QJsonArray entries = co_await std::move(fetching);
     std::function<QList<MediaItem>()> read = [entries = std::move(entries), id = source.id(),
-                                               now = Clock::system().nowMs()]() {
+                                               now = appClock().nowMs()]() {
         return readSeriesList(id, entries, now);
     };
     QCoro::Task<QList<MediaItem>> reading = onWorker(std::move(read));
@@ -482,7 +482,7 @@ QCoro::Task<SeriesDetail> XtreamApi::seriesInfo(XtreamSource source, QString ser
     QCoro::Task<HttpResponse> fetching = m_http->get(std::move(request));
     const HttpResponse response = co_await std::move(fetching);
     co_return readSeriesInfo(response.json ? safeMap(*response.json) : QJsonObject(), series,
-                             addressingOf(source, addresses), Clock::system().nowMs(),
+                             addressingOf(source, addresses), appClock().nowMs(),
                              response.json ? episodeKeyOrder(response.body) : QStringList());
 }
 

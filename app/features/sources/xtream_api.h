@@ -82,7 +82,7 @@ enum class StreamAddresses { Complete, Template };
 // value, so a caller's temporary may go away while a request runs.
 class XtreamApi {
 public:
-    XtreamApi(); // the shared client, dioProvider()
+    XtreamApi(); // the shared client, httpClient()
     explicit XtreamApi(HttpClient &http);
 
     // Lists: throw PanelReplyError when the reply is not a list, HttpError
