@@ -33,7 +33,7 @@ void PlayerWindow::prepareProcess() {
 
 PlayerViewModel *PlayerWindow::open(const PlayerArgs &args) {
     close();
-    Router &router = appRouterProvider();
+    Router &router = appRouter();
     router.go(QStringLiteral("/player"), QVariant::fromValue(args));
     QQmlComponent component(&m_engine, QUrl(QStringLiteral("qrc:/qt/qml/Morvet/shared/widgets/RoutePage.qml")));
     QObject *made = component.createWithInitialProperties(

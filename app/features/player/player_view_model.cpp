@@ -43,14 +43,6 @@ QString flag(bool value) { return value ? QStringLiteral("true") : QStringLitera
 
 HistoryEntry::Duration micros(qint64 ms) { return std::chrono::milliseconds(ms); }
 
-Scheduler &appScheduler() {
-    return AppScope::current().service<Scheduler>([] { return std::make_unique<QtScheduler>(); });
-}
-
-const Clock &appClock() {
-    return AppScope::current().service<Clock>([] { return std::make_unique<SystemClock>(); });
-}
-
 // A command of the session or the player nobody waits for; its failure is
 // the session's to ignore.
 void detach(QCoro::Task<> task) { runDetached(std::move(task)); }
@@ -214,7 +206,7 @@ void PlayerViewModel::start() {
     m_exitTask = makeShutdownTask([self] { return saveForExit(self); });
     m_shutdown->registerTask(m_exitTask);
 
-    m_session = PlayerSession::create({env.makePlayer, m_scheduler, m_shutdown});
+    m_session = PlayerSession::create({env.makePlayer, m_shutdown});
     m_session->enableAutoResume();
     IPlayer &p = player();
 

@@ -41,7 +41,7 @@ protected:
         m_model.reset();
         // The settings file is written in call order: a last write of a
         // section nobody reads waits for the panel's writes to land.
-        await(appPrefsStoreProvider().writeSection(QStringLiteral("test"), {}));
+        await(appPrefsStore().writeSection(QStringLiteral("test"), {}));
         test::drainEvents();
         AppScopeTest::TearDown();
     }
@@ -121,7 +121,7 @@ TEST_F(PlayerSettingsTest, SpeedQualityAndZoom) {
     model.selectQuality(static_cast<int>(QualityCap::High));
     EXPECT_EQ(model.qualities()->selectedRow(), static_cast<int>(QualityCap::High));
     EXPECT_TRUE(waitUntil([&] {
-        return await(userPreferencesProvider().getString(QStringLiteral("playback_quality"))) == QStringLiteral("high");
+        return await(userPreferences().getString(QStringLiteral("playback_quality"))) == QStringLiteral("high");
     }));
 
     model.selectZoom(static_cast<int>(VideoZoomMode::Cinema21x9));
