@@ -134,6 +134,21 @@ class ThemeBridge : public QObject {
     Q_PROPERTY(int fontSubtitle READ fontSubtitle CONSTANT)
     Q_PROPERTY(int fontHeading READ fontHeading CONSTANT)
     Q_PROPERTY(int fontTitle READ fontTitle CONSTANT)
+    // Over video the player draws the same in both themes.
+    Q_PROPERTY(QColor onVideo READ onVideo CONSTANT)
+    Q_PROPERTY(QColor onVideoMuted READ onVideoMuted CONSTANT)
+    Q_PROPERTY(QColor videoShadeTop READ videoShadeTop CONSTANT)
+    Q_PROPERTY(QColor videoShadeBottom READ videoShadeBottom CONSTANT)
+    Q_PROPERTY(QColor videoVeil READ videoVeil CONSTANT)
+    Q_PROPERTY(QColor videoScrim READ videoScrim CONSTANT)
+    Q_PROPERTY(QColor seekTrack READ seekTrack CONSTANT)
+    Q_PROPERTY(QColor seekBuffered READ seekBuffered CONSTANT)
+    Q_PROPERTY(QColor bubble READ bubble CONSTANT)
+    Q_PROPERTY(QColor hud READ hud CONSTANT)
+    Q_PROPERTY(QColor panelGround READ panelGround CONSTANT)
+    Q_PROPERTY(QColor frosted READ frosted CONSTANT)
+    Q_PROPERTY(QColor frostedHover READ frostedHover CONSTANT)
+    Q_PROPERTY(QColor favourite READ favourite CONSTANT)
 public:
     explicit ThemeBridge(ThemeNotifier &notifier, QObject *parent = nullptr);
     static ThemeBridge *create(QQmlEngine *, QJSEngine *);
@@ -177,6 +192,20 @@ public:
     int fontSubtitle() const { return 17; }
     int fontHeading() const { return 20; }
     int fontTitle() const { return 32; }
+    QColor onVideo() const { return QColor(0xFF, 0xFF, 0xFF); }
+    QColor onVideoMuted() const { return QColor(0xB3, 0xB3, 0xB3); }
+    QColor videoShadeTop() const { return QColor(0, 0, 0, 166); }    // black at 65 %
+    QColor videoShadeBottom() const { return QColor(0, 0, 0, 217); } // black at 85 %
+    QColor videoVeil() const { return QColor(0, 0, 0, 64); }
+    QColor videoScrim() const { return QColor(0, 0, 0, 153); }
+    QColor seekTrack() const { return QColor(0x3A, 0x3A, 0x45); }
+    QColor seekBuffered() const { return QColor(0x6A, 0x6A, 0x77); }
+    QColor bubble() const { return QColor(0, 0, 0, 217); }           // black at 85 %
+    QColor hud() const { return QColor(0, 0, 0, 140); }              // black at 55 %
+    QColor panelGround() const { return QColor(0x0B, 0x0B, 0x0F, 128); }
+    QColor frosted() const { return QColor(0xFF, 0xFF, 0xFF, 38); }
+    QColor frostedHover() const { return QColor(0xFF, 0xFF, 0xFF, 64); }
+    QColor favourite() const { return QColor(0xFF, 0x3B, 0x5C); }
 
     Q_INVOKABLE QColor chipLabel(bool selected) const { return AppTheme::chipLabel(selected); }
     // A theme colour with the given opacity (0..1): hover tints, washes.

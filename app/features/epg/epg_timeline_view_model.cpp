@@ -214,10 +214,9 @@ std::optional<EpgProgram> EpgTimelineViewModel::hoveredProgram() const {
 
 PlayerArgs EpgTimelineViewModel::playerArgsFor(const MediaItem &channel) {
     PlayerArgs args;
-    args.title = channel.displayName();
-    args.streamUrl = channel.streamUrl();
+    args.item = channel;
     args.isLive = true;
-    args.startPositionMs = 0;
+    args.startMs = 0;
     return args;
 }
 

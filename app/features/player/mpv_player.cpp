@@ -142,6 +142,15 @@ MpvPlayer::MpvPlayer(PlayerConfiguration config, QObject *parent)
     option("input-vo-keyboard", QStringLiteral("no"));
     option("terminal", QStringLiteral("no"));
     option("osc", QStringLiteral("no"));
+    // The screen draws the subtitles itself, from "sub-text"; libmpv's own
+    // drawing is invisible text: transparent, without border, shadow or
+    // background, and without a file's own (ASS) styles.
+    option("sub-color", QStringLiteral("#00000000"));
+    option("sub-border-size", QStringLiteral("0"));
+    option("sub-shadow-offset", QStringLiteral("0"));
+    option("sub-back-color", QStringLiteral("#00000000"));
+    option("sub-font-size", QStringLiteral("1"));
+    option("sub-ass-override", QStringLiteral("strip"));
     option("load-stats-overlay", QStringLiteral("no"));
     option("load-osd-console", QStringLiteral("no"));
     option("load-auto-profiles", QStringLiteral("no"));

@@ -21,7 +21,7 @@ bool isPlayerArgs(const QVariant &extra) { return extra.metaType() == QMetaType:
              },
          .describe =
              [](const QVariant &extra) {
-                 return QVariantMap{{QStringLiteral("playerTitle"), extra.value<PlayerArgs>().title}};
+                 return QVariantMap{{QStringLiteral("playerTitle"), extra.value<PlayerArgs>().item.displayName()}};
              }});
     return true;
 }();

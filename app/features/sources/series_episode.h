@@ -17,6 +17,8 @@ struct SeriesEpisode {
     QString imageUrl;
     QDateTime addedAt; // UTC
     QString releaseDate;
+
+    bool operator==(const SeriesEpisode &) const = default;
 };
 
 } // namespace morvet

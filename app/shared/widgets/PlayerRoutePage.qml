@@ -1,21 +1,34 @@
 import QtQuick
 import Morvet
 
-// The full-screen player route. Without a PlayerArgs it says so.
+// The full-screen player route: the player screen with the route's
+// PlayerArgs; without them it says so.
 Rectangle {
-    id: player
+    id: route
     property var page: ({})
     property Router router
 
     color: Theme.video
     focus: true
-    Keys.onEscapePressed: player.router.pop()
+    Keys.onEscapePressed: route.router.pop()
+
+    Loader {
+        id: player
+        anchors.fill: parent
+        focus: true
+    }
+    Component.onCompleted: {
+        if (route.page.hasExtra === true)
+            player.setSource("qrc:/qt/qml/Morvet/features/player/PlayerPage.qml",
+                             { args: route.page.extra, router: route.router })
+    }
 
     Text {
         anchors.centerIn: parent
-        text: player.page.hasExtra ? (player.page.playerTitle || "") : "No stream provided"
+        visible: route.page.hasExtra !== true
+        text: "No stream provided" // verbatim
         textFormat: Text.PlainText
-        color: Theme.onChrome
+        color: Theme.onVideo
         font.pixelSize: 16
     }
 }

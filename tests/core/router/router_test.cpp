@@ -14,6 +14,17 @@ using morvet::test::waitUntil;
 
 namespace {
 
+// The player's route extra for an item of that name and stream.
+PlayerArgs playerArgs(const QString &name, const QString &url, bool live, qint64 startMs) {
+    MediaItem::Fields fields;
+    fields.sourceId = QStringLiteral("s");
+    fields.streamId = QStringLiteral("1");
+    fields.name = name;
+    fields.streamUrl = url;
+    fields.kind = live ? MediaKind::Live : MediaKind::Movie;
+    return PlayerArgs{MediaItem(std::move(fields)), live, startMs, std::nullopt};
+}
+
 QStringList locations(const Router &router) {
     QStringList out;
     for (const RouteEntry &entry : router.stack())
@@ -145,7 +156,7 @@ TEST(Router, PlayerRouteTakesPlayerArgs) {
     EXPECT_EQ(router.shellPages().size(), 1);
     router.pop();
 
-    const PlayerArgs args{QStringLiteral("News"), QStringLiteral("http://example.test/1.ts"), true, 0};
+    const PlayerArgs args = playerArgs(QStringLiteral("News"), QStringLiteral("http://example.test/1.ts"), true, 0);
     router.pushLocation("/player", QVariant::fromValue(args));
     EXPECT_EQ(router.stack().last().extra.value<PlayerArgs>(), args);
     EXPECT_EQ(Router::describe(router.stack().last()).value("playerTitle").toString(), "News");
@@ -225,7 +236,7 @@ TEST(Router, ThePlayerExtraTravelsUntouched) {
     ManualClock clock;
     NavThrottle throttle(clock);
     Router router(throttle);
-    const PlayerArgs args{QStringLiteral("Film"), QStringLiteral("http://example.test/2.mkv"), false, 61'000};
+    const PlayerArgs args = playerArgs(QStringLiteral("Film"), QStringLiteral("http://example.test/2.mkv"), false, 61'000);
     router.pushLocation("/player", QVariant::fromValue(args));
     const QVariantMap page = Router::describe(router.stack().last());
     EXPECT_EQ(page.value("extra").value<PlayerArgs>(), args);

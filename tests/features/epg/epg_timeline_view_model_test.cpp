@@ -379,8 +379,8 @@ TEST_F(TimelineTest, AProgrammeOpensItsChannelLiveOncePerThrottleWindow) {
     const PlayerArgs args = router.stack().last().extra.value<PlayerArgs>();
     EXPECT_EQ(args, EpgTimelineViewModel::playerArgsFor(news));
     EXPECT_TRUE(args.isLive);
-    EXPECT_EQ(args.startPositionMs, 0);
-    EXPECT_EQ(args.streamUrl, news.streamUrl());
+    EXPECT_EQ(args.startMs, 0);
+    EXPECT_EQ(args.item.streamUrl(), news.streamUrl());
 
     router.pop();
     clock.advanceMs(399);

@@ -122,6 +122,15 @@ TEST_F(LibmpvTest, RunsWithTheSafetyOptions) {
     await(player.dispose());
 }
 
+TEST_F(LibmpvTest, DrawsItsOwnSubtitlesAsInvisibleText) {
+    MpvPlayer player(headless());
+    EXPECT_EQ(await(player.mpvProperty(QStringLiteral("sub-ass-override"))), "strip");
+    EXPECT_EQ(await(player.mpvProperty(QStringLiteral("sub-border-size"))), "0.000000");
+    EXPECT_EQ(await(player.mpvProperty(QStringLiteral("sub-font-size"))), "1.000000");
+    EXPECT_EQ(await(player.mpvProperty(QStringLiteral("sub-color"))).right(2), "00"); // alpha 0
+    await(player.dispose());
+}
+
 TEST_F(LibmpvTest, SessionOpensAtTheStartPositionWithItsOptions) {
     await(session().open(url(QStringLiteral("/clip.mp4")), 4000));
     IPlayer &player = session().player();

@@ -9,6 +9,7 @@
 #include "features/player/player_args.h"
 
 #include "support/async.h"
+#include "support/fake_player_screen.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -24,6 +25,17 @@ using morvet::test::waitUntil;
 
 namespace {
 
+// The player's route extra for an item of that name and stream.
+PlayerArgs playerArgs(const QString &name, const QString &url, bool live, qint64 startMs) {
+    MediaItem::Fields fields;
+    fields.sourceId = QStringLiteral("s");
+    fields.streamId = QStringLiteral("1");
+    fields.name = name;
+    fields.streamUrl = url;
+    fields.kind = live ? MediaKind::Live : MediaKind::Movie;
+    return PlayerArgs{MediaItem(std::move(fields)), live, startMs, std::nullopt};
+}
+
 class RoutePageView : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -31,6 +43,7 @@ protected:
         AppScope::resetForTesting();
         AppPaths::setRootsForTesting(m_root.filePath("support"), m_root.filePath("docs"));
         AppScope::current().override<SecretStore>(std::make_unique<MemorySecretStore>());
+        m_player.install(); // the player page plays nothing for real here
         await(localeProvider().future());
         m_engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         m_window.resize(800, 600);
@@ -67,6 +80,7 @@ protected:
     }
 
     QTemporaryDir m_root;
+    test::FakePlayerScreen m_player;
     ManualClock m_clock;
     NavThrottle m_throttle{m_clock};
     QQmlEngine m_engine;
@@ -88,7 +102,7 @@ TEST_F(RoutePageView, ShowsTheViewTheRouteTableNames) {
         {"/live", {}, morvet::tr("live.noChannels")},            // the live page, with no channel yet
         {"/watchlists/w%201", {}, "id = w 1"},                   // placeholder of a route without a label
         {"/player", {}, "No stream provided"},                   // the player's page, no extra
-        {"/player", QVariant::fromValue(PlayerArgs{"News", "http://example.test/1.ts", true, 0}), "News"},
+        {"/player", QVariant::fromValue(playerArgs("News", "http://example.test/1.ts", true, 0)), "News"},
         {"/player", QVariant(7), "\"/player\" expects PlayerArgs, got int"}, // the caller's mistake
         {"/nowhere", {}, morvet::tr("router.notFound")},
     };

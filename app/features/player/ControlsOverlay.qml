@@ -1,0 +1,212 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Morvet
+
+// The controls over the video: shading, the title row with back and the
+// favourite heart (and a live channel's programme line), the transport
+// buttons in the middle (a spinner while buffering), the seek bar and the
+// bottom row. Fully transparent and deaf to the pointer while hidden.
+Item {
+    id: overlay
+    required property PlayerViewModel vm
+    property Item backdrop
+
+    readonly property bool shown: overlay.vm.controlsShown
+
+    opacity: shown ? 1 : 0
+    enabled: shown
+    Behavior on opacity { NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
+
+    // 1. Shading: dark at the top, clear in the upper middle, darker at the bottom.
+    Rectangle {
+        anchors.fill: parent
+        gradient: Gradient {
+            GradientStop { position: 0.0; color: Theme.videoShadeTop }
+            GradientStop { position: 0.45; color: "transparent" }
+            GradientStop { position: 1.0; color: Theme.videoShadeBottom }
+        }
+    }
+
+    // 2. Title row.
+    RowLayout {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.margins: Theme.spacingXl
+        spacing: Theme.spacingMd
+
+        PlayerIconButton {
+            glyph: "\ue5c4"
+            glyphSize: 28
+            onClicked: overlay.vm.back()
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 2
+            Text {
+                Layout.fillWidth: true
+                text: overlay.vm.title
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                color: Theme.onVideo
+                font.pixelSize: 20
+                font.weight: Font.DemiBold
+            }
+            Text {
+                Layout.fillWidth: true
+                visible: overlay.vm.isLive && text !== ""
+                text: overlay.vm.programme ? overlay.vm.programme.text : ""
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                color: Theme.onVideoMuted
+                font.pixelSize: 13
+            }
+        }
+        PlayerIconButton {
+            glyph: overlay.vm.isFavourite ? "\ue87d" : "\ue87e"
+            tint: overlay.vm.isFavourite ? Theme.favourite : Theme.onVideo
+            tip: overlay.vm.isFavourite ? Tr.tr("common.inFav") : Tr.tr("common.addToFav")
+            onClicked: overlay.vm.toggleFavourite()
+        }
+    }
+
+    // 3. Middle: the transport buttons, or a spinner while buffering.
+    BusyIndicator {
+        anchors.centerIn: parent
+        visible: overlay.vm.buffering
+        running: visible
+        palette.dark: Theme.accent
+        width: 64
+        height: 64
+    }
+    Row {
+        anchors.centerIn: parent
+        visible: !overlay.vm.buffering
+        spacing: 40
+        FrostedCircleButton {
+            anchors.verticalCenter: parent.verticalCenter
+            glyph: "\ue059"
+            tip: Tr.tr("player.back10Tip")
+            diameter: 60
+            onClicked: overlay.vm.seekBack10()
+        }
+        FrostedCircleButton {
+            anchors.verticalCenter: parent.verticalCenter
+            glyph: overlay.vm.playing ? "\ue034" : "\ue037"
+            diameter: 84
+            onClicked: overlay.vm.togglePlayPause()
+        }
+        FrostedCircleButton {
+            anchors.verticalCenter: parent.verticalCenter
+            glyph: "\ue056"
+            tip: Tr.tr("player.forward10Tip")
+            diameter: 60
+            onClicked: overlay.vm.seekForward10()
+        }
+    }
+
+    // 4. Bottom block: the seek bar and the bottom row.
+    ColumnLayout {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.leftMargin: Theme.spacingXl
+        anchors.rightMargin: Theme.spacingXl
+        anchors.bottomMargin: Theme.spacingLg
+        spacing: Theme.spacingXs
+
+        ProgressBarWithPreview {
+            Layout.fillWidth: true
+            model: overlay.vm.seekBar
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: Theme.spacingXs
+
+            PlayerIconButton {
+                glyph: overlay.vm.playing ? "\ue034" : "\ue037"
+                tip: overlay.vm.playing ? Tr.tr("player.pause") : Tr.tr("player.play")
+                onClicked: overlay.vm.togglePlayPause()
+            }
+            PlayerIconButton {
+                visible: overlay.vm.hasQueue
+                enabled: overlay.vm.hasPreviousEpisode
+                glyph: "\ue045"
+                tip: Tr.tr("player.prevEp")
+                onClicked: overlay.vm.playPreviousEpisode()
+            }
+            PlayerIconButton {
+                glyph: "\ue059"
+                tip: Tr.tr("player.back10")
+                onClicked: overlay.vm.seekBack10()
+            }
+            PlayerIconButton {
+                glyph: "\ue056"
+                tip: Tr.tr("player.forward10")
+                onClicked: overlay.vm.seekForward10()
+            }
+            PlayerIconButton {
+                visible: overlay.vm.hasQueue
+                enabled: overlay.vm.hasNextEpisode
+                glyph: "\ue044"
+                tip: Tr.tr("player.nextEp")
+                onClicked: overlay.vm.playNextEpisode()
+            }
+
+            // The volume: a mute button and a slider.
+            PlayerIconButton {
+                glyph: overlay.vm.volume === 0 ? "\ue04f" : "\ue050"
+                tip: overlay.vm.volume === 0 ? Tr.tr("player.unmute") : Tr.tr("player.mute")
+                onClicked: overlay.vm.toggleMute()
+            }
+            Slider {
+                id: volume
+                Layout.preferredWidth: 110
+                from: 0
+                to: 100
+                value: overlay.vm.volume
+                onMoved: overlay.vm.setVolume(volume.value)
+                background: Rectangle {
+                    x: volume.leftPadding
+                    y: volume.topPadding + volume.availableHeight / 2 - height / 2
+                    width: volume.availableWidth
+                    height: 4
+                    radius: 2
+                    color: Theme.seekTrack
+                    Rectangle {
+                        width: volume.visualPosition * parent.width
+                        height: parent.height
+                        radius: 2
+                        color: Theme.accent
+                    }
+                }
+                handle: Rectangle {
+                    x: volume.leftPadding + volume.visualPosition * (volume.availableWidth - width)
+                    y: volume.topPadding + volume.availableHeight / 2 - height / 2
+                    width: 12
+                    height: 12
+                    radius: 6
+                    color: Theme.onVideo
+                }
+            }
+
+            Item { Layout.fillWidth: true }
+
+            PlayerIconButton {
+                glyph: "\ue8b8"
+                tint: overlay.vm.settingsOpen ? Theme.accent : Theme.onVideo
+                tip: Tr.tr("player.settings")
+                onClicked: overlay.vm.toggleSettings()
+            }
+            PlayerIconButton {
+                glyph: overlay.vm.fullscreen ? "\ue5d1" : "\ue5d0"
+                tip: overlay.vm.fullscreen ? Tr.tr("player.exitFullscreen") : Tr.tr("player.fullscreen")
+                onClicked: overlay.vm.toggleFullscreen()
+            }
+        }
+    }
+}

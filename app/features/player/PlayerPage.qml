@@ -1,0 +1,136 @@
+import QtQuick
+import QtQuick.Window
+import Morvet
+
+// The full-window player screen, from bottom to top: the video (scaled by the
+// zoom, clipped to the window), the subtitles, the controls, the settings
+// panel, the status layer, the centred notice and the notices at the top
+// right. PlayerViewModel does the work; this file lays out and animates.
+FocusScope {
+    id: screen
+    required property var args
+    property Router router
+
+    readonly property PlayerViewModel vm: model
+
+    focus: true
+    Keys.onPressed: (event) => { event.accepted = model.handleKey(event.key, event.modifiers, event.isAutoRepeat) }
+
+    PlayerViewModel {
+        id: model
+        args: screen.args
+        router: screen.router
+        window: screen.Window.window
+        viewSize: Qt.size(screen.width, screen.height)
+    }
+
+    Component.onCompleted: {
+        model.start()
+        screen.forceActiveFocus()
+    }
+
+    Connections {
+        target: model
+        function onFocusRequested() { screen.forceActiveFocus() }
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.video
+    }
+
+    // 1. The video, scaled around its centre by the zoom.
+    Item {
+        id: videoLayer
+        anchors.fill: parent
+        clip: true
+        MpvVideoItem {
+            anchors.fill: parent
+            controller: model.videoController
+            scale: model.zoomScale
+            transformOrigin: Item.Center
+        }
+    }
+
+    // Clicks and the pointer on the picture (where no control is).
+    MouseArea {
+        anchors.fill: parent
+        hoverEnabled: true
+        acceptedButtons: Qt.LeftButton
+        cursorShape: model.cursorShown ? Qt.ArrowCursor : Qt.BlankCursor
+        onClicked: model.clickPicture()
+        onDoubleClicked: model.doubleClickPicture()
+    }
+    HoverHandler {
+        onPointChanged: model.pointerAt(point.position)
+    }
+
+    // 2. Subtitles, drawn by the screen in the live style.
+    SubtitleLayer {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.leftMargin: 28
+        anchors.rightMargin: 28
+        anchors.bottomMargin: 36
+        lines: model.subtitleLines
+    }
+
+    // 3. The controls.
+    ControlsOverlay {
+        anchors.fill: parent
+        vm: model
+        backdrop: videoLayer
+    }
+
+    // 6. The settings panel slides in from the right.
+    PlayerSettingsPanel {
+        id: settingsPanel
+        settings: model.settings
+        backdrop: videoLayer
+        y: screen.height - height - 110
+        x: model.settingsOpen ? screen.width - width - 24 : screen.width + 400
+        opacity: model.settingsOpen ? 1 : 0
+        visible: opacity > 0
+        onCloseRequested: model.toggleSettings()
+        Behavior on x { NumberAnimation { duration: 220; easing.type: Easing.OutCubic } }
+        Behavior on opacity { NumberAnimation { duration: 220; easing.type: Easing.OutCubic } }
+    }
+
+    // 7. Opening, reconnecting, ended, failed.
+    PlayerStatusLayer {
+        anchors.fill: parent
+        vm: model
+        backdrop: videoLayer
+    }
+
+    // 9. The centred notice (zoom mode, black bars).
+    Rectangle {
+        anchors.centerIn: parent
+        visible: model.hudText !== ""
+        width: hudText.implicitWidth + 2 * Theme.spacingXl
+        height: hudText.implicitHeight + 2 * Theme.spacingLg
+        radius: Theme.cardRadius
+        color: Theme.hud
+        Text {
+            id: hudText
+            anchors.centerIn: parent
+            text: model.hudText
+            textFormat: Text.PlainText
+            horizontalAlignment: Text.AlignHCenter
+            color: Theme.onVideo
+            font.pixelSize: 16
+            font.bold: true
+        }
+    }
+
+    // 10. What went wrong, in the user's language, at the top right.
+    PlayerNotice {
+        anchors.top: parent.top
+        anchors.right: parent.right
+        anchors.topMargin: 64
+        anchors.rightMargin: 20
+        textKey: model.noticeKey
+        onDismissed: model.dismissNotice()
+    }
+}

@@ -1,0 +1,28 @@
+#include "features/player/player_screen_environment.h"
+
+#include "core/config/app_config.h"
+#include "core/state/app_scope.h"
+#include "features/library/history_notifier.h"
+#include "features/player/live_guide.h"
+
+namespace morvet {
+
+PlayerScreenEnvironment PlayerScreenEnvironment::standard() {
+    PlayerScreenEnvironment env;
+    env.makeWindowControl = [](QWindow *window) -> std::unique_ptr<WindowControl> {
+        return std::make_unique<QuickWindowControl>(window);
+    };
+    env.makeScreenSaverInhibitor = []() -> std::unique_ptr<ScreenSaverInhibitor> {
+        return std::make_unique<DBusScreenSaverInhibitor>(AppConfig::instance().appName);
+    };
+    env.guide = []() -> LiveGuide & { return liveGuideProvider(); };
+    env.history = []() -> HistoryNotifier * { return &historyProvider(); };
+    return env;
+}
+
+PlayerScreenEnvironment &playerScreenEnvironment() {
+    return AppScope::current().service<PlayerScreenEnvironment>(
+        [] { return std::make_unique<PlayerScreenEnvironment>(PlayerScreenEnvironment::standard()); });
+}
+
+} // namespace morvet

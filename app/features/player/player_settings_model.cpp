@@ -1,0 +1,300 @@
+#include "features/player/player_settings_model.h"
+
+#include "core/l10n/locale_notifier.h"
+#include "core/utils/detached.h"
+#include "features/player/i_player.h"
+#include "features/player/quality_cap.h"
+#include "features/player/subtitle_settings_providers.h"
+#include "features/player/track_prefs.h"
+#include "features/player/video_zoom_mode.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace morvet {
+
+namespace {
+
+// The swatches and weights of the style section, in row order.
+const QList<quint32> kTextColors{0xFFFFFFFF, 0xFFFFEB3B, 0xFF00E5FF, 0xFF7CFF6B, 0xFFFF8A65, 0xFFFF4081};
+const QList<quint32> kOutlineColors{0xFF000000, 0xFF222222, 0xFF555555, 0x00000000};
+const QList<quint32> kBackgroundColors{0x00000000, 0x66000000, 0xAA000000, 0xFF000000};
+
+struct WeightChoice {
+    int weight;
+    const char *key;
+};
+const WeightChoice kWeights[] = {
+    {400, trKey("player.weightNormal")},
+    {600, trKey("player.weightSemi")},
+    {800, trKey("player.weightBold")},
+};
+
+QList<ChoiceListModel::Choice> swatches(const QList<quint32> &colors) {
+    QList<ChoiceListModel::Choice> out;
+    for (const quint32 argb : colors)
+        out.append({.color = QColor::fromRgba(argb)});
+    return out;
+}
+
+int rowOf(const QList<quint32> &colors, quint32 value) { return static_cast<int>(colors.indexOf(value)); }
+
+int rowOfTrack(const QList<PlayerTrack> &list, const PlayerTrack &current) {
+    for (int i = 0; i < list.size(); ++i) {
+        if (list.at(i).id == current.id)
+            return i;
+    }
+    return -1;
+}
+
+bool hasRealTrack(const QList<PlayerTrack> &list) {
+    return std::any_of(list.cbegin(), list.cend(), [](const PlayerTrack &t) { return !t.isPseudo(); });
+}
+
+QList<ChoiceListModel::Choice> trackChoices(const QList<PlayerTrack> &list) {
+    QList<ChoiceListModel::Choice> out;
+    for (const PlayerTrack &track : list) {
+        const TrackLabel label = trackLabel(track);
+        out.append({.label = label.text, .labelKey = label.key});
+    }
+    return out;
+}
+
+// Runs one player command without waiting; a failure leaves the player as it
+// was, and the lists keep showing what it actually uses.
+template <class Command>
+QCoro::Task<> onPlayer(QPointer<IPlayer> player, Command command) {
+    if (!player)
+        co_return;
+    try {
+        QCoro::Task<> running = command(*player);
+        co_await running;
+    } catch (...) {
+    }
+}
+
+std::optional<QString> presentText(const std::optional<QString> &text) {
+    if (!text || text->isEmpty())
+        return std::nullopt;
+    return text;
+}
+
+} // namespace
+
+TrackLabel trackLabel(const PlayerTrack &track) {
+    if (track.id == QLatin1String("auto"))
+        return {QString(), QString::fromLatin1(trKey("player.auto"))};
+    if (track.id == QLatin1String("no"))
+        return {QString(), QString::fromLatin1(trKey("player.off"))};
+    QStringList parts;
+    if (track.title && !track.title->isEmpty())
+        parts.append(*track.title);
+    if (track.language && !track.language->isEmpty())
+        parts.append(QLatin1Char('(') + *track.language + QLatin1Char(')'));
+    return {parts.isEmpty() ? track.id : parts.join(QLatin1Char(' ')), QString()};
+}
+
+const QList<double> &PlayerSettingsModel::speedChoices() {
+    static const QList<double> speeds{0.5, 0.75, 1.0, 1.25, 1.5, 2.0};
+    return speeds;
+}
+
+QString PlayerSettingsModel::speedLabel(double rate) {
+    const bool whole = rate == std::floor(rate);
+    return QString::number(rate, 'f', whole ? 1 : 2) + QLatin1Char('x');
+}
+
+PlayerSettingsModel::PlayerSettingsModel(IPlayer &player, QualityNotifier &quality, VideoZoomNotifier &zoom,
+                                         SubtitleSettingsNotifier &subtitles, TrackPrefsNotifier &trackPrefs,
+                                         QObject *parent)
+    : QObject(parent), m_player(&player), m_quality(quality), m_zoom(zoom), m_subtitleStyle(subtitles),
+      m_trackPrefs(trackPrefs) {
+    QList<ChoiceListModel::Choice> caps;
+    for (const QualityCapInfo &cap : qualityCaps())
+        caps.append({.label = cap.label, .description = cap.description});
+    m_qualities.setChoices(caps);
+
+    QList<ChoiceListModel::Choice> modes;
+    for (const VideoZoomModeInfo &mode : videoZoomModes())
+        modes.append({.label = mode.label, .description = mode.description});
+    m_zooms.setChoices(modes);
+
+    QList<ChoiceListModel::Choice> speeds;
+    for (const double rate : speedChoices())
+        speeds.append({.label = speedLabel(rate)});
+    m_speeds.setChoices(speeds);
+
+    m_textColors.setChoices(swatches(kTextColors));
+    m_outlineColors.setChoices(swatches(kOutlineColors));
+    m_backgrounds.setChoices(swatches(kBackgroundColors));
+    QList<ChoiceListModel::Choice> weights;
+    for (const WeightChoice &w : kWeights)
+        weights.append({.labelKey = QString::fromLatin1(w.key), .weight = w.weight});
+    m_weights.setChoices(weights);
+
+    connect(&player, &IPlayer::tracksChanged, this, [this] { refreshTracks(); });
+    connect(&player, &IPlayer::selectedTracksChanged, this, [this] { refreshSelectedTracks(); });
+    connect(&player, &IPlayer::rateChanged, this, [this] { refreshSpeed(); });
+    connect(&quality, &ProviderBase::changed, this, [this] { refreshQuality(); });
+    connect(&zoom, &ProviderBase::changed, this, [this] { refreshZoom(); });
+    connect(&subtitles, &ProviderBase::changed, this, [this] { refreshStyle(); });
+
+    refreshTracks();
+    refreshQuality();
+    refreshZoom();
+    refreshSpeed();
+    refreshStyle();
+}
+
+void PlayerSettingsModel::setSection(int section) {
+    if (section < Audio || section > Speed || section == m_section)
+        return;
+    m_section = section;
+    Q_EMIT sectionChanged();
+}
+
+void PlayerSettingsModel::refreshTracks() {
+    if (!m_player)
+        return;
+    const PlayerTracks &tracks = m_player->state().tracks;
+    // Without a real track the list says there is none.
+    const QList<PlayerTrack> audio = hasRealTrack(tracks.audio) ? tracks.audio : QList<PlayerTrack>();
+    const QList<PlayerTrack> subtitles = hasRealTrack(tracks.subtitle) ? tracks.subtitle : QList<PlayerTrack>();
+    if (audio != m_audioList) {
+        m_audioList = audio;
+        m_audio.setChoices(trackChoices(audio));
+    }
+    if (subtitles != m_subtitleList) {
+        m_subtitleList = subtitles;
+        m_subtitles.setChoices(trackChoices(subtitles));
+    }
+    refreshSelectedTracks();
+}
+
+void PlayerSettingsModel::refreshSelectedTracks() {
+    if (!m_player)
+        return;
+    m_audio.setSelectedRow(rowOfTrack(m_audioList, m_player->state().audioTrack));
+    m_subtitles.setSelectedRow(rowOfTrack(m_subtitleList, m_player->state().subtitleTrack));
+}
+
+void PlayerSettingsModel::refreshQuality() {
+    const QualityCap *cap = m_quality.state().valueOrNull();
+    m_qualities.setSelectedRow(static_cast<int>(cap ? *cap : QualityCap::Auto));
+}
+
+void PlayerSettingsModel::refreshZoom() { m_zooms.setSelectedRow(static_cast<int>(m_zoom.value())); }
+
+void PlayerSettingsModel::refreshSpeed() {
+    const double rate = m_player ? m_player->state().rate : 1.0;
+    int row = -1;
+    for (int i = 0; i < speedChoices().size(); ++i) {
+        if (std::abs(speedChoices().at(i) - rate) < 0.01)
+            row = i;
+    }
+    m_speeds.setSelectedRow(row);
+}
+
+void PlayerSettingsModel::refreshStyle() {
+    const SubtitleSettings &style = m_subtitleStyle.value();
+    m_textColors.setSelectedRow(rowOf(kTextColors, style.color));
+    m_outlineColors.setSelectedRow(rowOf(kOutlineColors, style.outlineColor));
+    m_backgrounds.setSelectedRow(rowOf(kBackgroundColors, style.backgroundColor));
+    int weightRow = -1;
+    for (int i = 0; i < int(std::size(kWeights)); ++i) {
+        if (kWeights[i].weight == style.fontWeight)
+            weightRow = i;
+    }
+    m_weights.setSelectedRow(weightRow);
+    Q_EMIT styleChanged();
+}
+
+double PlayerSettingsModel::fontSize() const { return m_subtitleStyle.value().fontSize; }
+
+QString PlayerSettingsModel::fontSizeText() const {
+    return QString::number(std::llround(fontSize())) + QStringLiteral(" px");
+}
+
+double PlayerSettingsModel::outlineWidth() const { return m_subtitleStyle.value().outlineWidth; }
+
+QString PlayerSettingsModel::outlineWidthText() const { return QString::number(outlineWidth(), 'f', 1); }
+
+QString PlayerSettingsModel::qualityNote() const {
+    return QStringLiteral("HLS / DASH yayınlarda en yüksek izin verilen bant genişliği. Düz TS / MP4 streamlerde bu "
+                          "ayar yok sayılır.");
+}
+
+QString PlayerSettingsModel::zoomNote() const {
+    return QStringLiteral("Bazı yayınlar 21:9 sinemaskop içeriği 16:9 kabın içine yapıştırılmış halde gelir - "
+                          "üst/alt siyah bantlar görüntünün kendi parçasıdır. Sinema 21:9 modu bu bantları kırpar, "
+                          "4:3 modu yan bantlı eski içeriklerde aynı işi yapar.\n\nKlavyeden Z tuşu modları "
+                          "döndürür.");
+}
+
+void PlayerSettingsModel::selectAudio(int row) {
+    if (!m_player || row < 0 || row >= m_audioList.size())
+        return;
+    const PlayerTrack track = m_audioList.at(row);
+    runDetached(onPlayer(m_player, [track](IPlayer &player) { return player.setAudioTrack(track); }));
+    runDetached(m_trackPrefs.setAudio(presentText(track.language), presentText(track.title)));
+}
+
+void PlayerSettingsModel::selectSubtitle(int row) {
+    if (!m_player || row < 0 || row >= m_subtitleList.size())
+        return;
+    const PlayerTrack track = m_subtitleList.at(row);
+    runDetached(onPlayer(m_player, [track](IPlayer &player) { return player.setSubtitleTrack(track); }));
+    const std::optional<QString> id = track.isPseudo() ? std::optional<QString>(track.id) : std::nullopt;
+    runDetached(m_trackPrefs.setSubtitle(id, presentText(track.language), presentText(track.title)));
+}
+
+void PlayerSettingsModel::selectQuality(int row) {
+    if (row < 0 || row >= qualityCaps().size())
+        return;
+    runDetached(m_quality.set(qualityCaps().at(row).value));
+}
+
+void PlayerSettingsModel::selectZoom(int row) {
+    if (row < 0 || row >= videoZoomModes().size())
+        return;
+    m_zoom.set(videoZoomModes().at(row).value);
+}
+
+void PlayerSettingsModel::selectSpeed(int row) {
+    if (!m_player || row < 0 || row >= speedChoices().size())
+        return;
+    const double rate = speedChoices().at(row);
+    runDetached(onPlayer(m_player, [rate](IPlayer &player) { return player.setRate(rate); }));
+}
+
+void PlayerSettingsModel::setFontSize(double size) {
+    const double stepped = std::round(size / kFontSizeStep) * kFontSizeStep;
+    m_subtitleStyle.setFontSize(std::clamp(stepped, kMinFontSize, kMaxFontSize));
+}
+
+void PlayerSettingsModel::pickTextColor(int row) {
+    if (row >= 0 && row < kTextColors.size())
+        m_subtitleStyle.setColor(kTextColors.at(row));
+}
+
+void PlayerSettingsModel::pickOutlineColor(int row) {
+    if (row >= 0 && row < kOutlineColors.size())
+        m_subtitleStyle.setOutlineColor(kOutlineColors.at(row));
+}
+
+void PlayerSettingsModel::setOutlineWidth(double width) {
+    const double stepped = std::round(width / kOutlineWidthStep) * kOutlineWidthStep;
+    m_subtitleStyle.setOutlineWidth(std::clamp(stepped, 0.0, kMaxOutlineWidth));
+}
+
+void PlayerSettingsModel::pickBackground(int row) {
+    if (row >= 0 && row < kBackgroundColors.size())
+        m_subtitleStyle.setBackgroundColor(kBackgroundColors.at(row));
+}
+
+void PlayerSettingsModel::pickWeight(int row) {
+    if (row >= 0 && row < int(std::size(kWeights)))
+        m_subtitleStyle.setFontWeight(kWeights[row].weight);
+}
+
+} // namespace morvet

@@ -1,0 +1,134 @@
+// The player's settings panel without pixels: the rows of its lists, what a
+// click on a row does to the player and to the saved settings.
+#include "features/player/player_settings_model.h"
+
+#include "core/prefs/app_prefs_store.h"
+#include "core/prefs/user_preferences.h"
+#include "features/player/fake_player.h"
+#include "features/player/quality_cap.h"
+#include "features/player/subtitle_settings_providers.h"
+#include "features/player/track_prefs.h"
+#include "features/player/video_zoom_mode.h"
+
+#include "support/app_scope_fixture.h"
+#include "support/async.h"
+#include "support/model_tester.h"
+
+#include <gtest/gtest.h>
+
+using namespace morvet;
+using morvet::test::await;
+using morvet::test::waitUntil;
+
+namespace {
+
+PlayerTrack track(const QString &id, std::optional<QString> title, std::optional<QString> language) {
+    return {id, std::move(title), std::move(language)};
+}
+
+class PlayerSettingsTest : public test::AppScopeTest {
+protected:
+    PlayerSettingsModel &open() {
+        // The saved settings are read before the panel opens, so no read is
+        // left running when the test ends.
+        await(qualityProvider().future());
+        await(trackPrefsProvider().future());
+        m_model = std::make_unique<PlayerSettingsModel>(m_player, qualityProvider(), videoZoomProvider(),
+                                                        subtitleSettingsProvider(), trackPrefsProvider());
+        return *m_model;
+    }
+    void TearDown() override {
+        m_model.reset();
+        // The settings file is written in call order: a last write of a
+        // section nobody reads waits for the panel's writes to land.
+        await(appPrefsStore().writeSection(QStringLiteral("test"), {}));
+        test::drainEvents();
+        AppScopeTest::TearDown();
+    }
+
+    FakePlayer m_player;
+    std::unique_ptr<PlayerSettingsModel> m_model;
+};
+
+} // namespace
+
+TEST(TrackLabel, TitleAndLanguageOrTheId) {
+    const struct {
+        PlayerTrack track;
+        QString text;
+        QString key;
+    } cases[] = {
+        {PlayerTrack::autoTrack(), {}, "player.auto"},
+        {PlayerTrack::noTrack(), {}, "player.off"},
+        {track("3", QStringLiteral("Director's commentary"), QStringLiteral("eng")), "Director's commentary (eng)", {}},
+        {track("4", std::nullopt, QStringLiteral("tur")), "(tur)", {}},
+        {track("5", QString(), QString()), "5", {}},
+    };
+    for (const auto &c : cases) {
+        const TrackLabel label = trackLabel(c.track);
+        EXPECT_EQ(label.text, c.text) << c.track.id.toStdString();
+        EXPECT_EQ(label.key, c.key) << c.track.id.toStdString();
+    }
+}
+
+TEST(SpeedLabel, OneDecimalForWholeNumbersElseTwo) {
+    QStringList labels;
+    for (const double rate : PlayerSettingsModel::speedChoices())
+        labels.append(PlayerSettingsModel::speedLabel(rate));
+    EXPECT_EQ(labels, QStringList({"0.50x", "0.75x", "1.0x", "1.25x", "1.50x", "2.0x"}));
+}
+
+TEST_F(PlayerSettingsTest, TrackRowsFollowThePlayerAndAClickSelectsAndSaves) {
+    PlayerSettingsModel &model = open();
+    test::ModelTester tester(model.audioTracks());
+    EXPECT_EQ(model.audioTracks()->count(), 0); // no track data yet: the list says so
+
+    PlayerTracks tracks;
+    tracks.audio.append(track("1", QStringLiteral("Stereo"), QStringLiteral("eng")));
+    tracks.subtitle.append(track("1", std::nullopt, QStringLiteral("tur")));
+    m_player.setTracks(tracks);
+    ASSERT_EQ(model.audioTracks()->count(), 3); // "auto", "no" and the stream's one
+    EXPECT_EQ(model.audioTracks()->at(0).labelKey, "player.auto");
+    EXPECT_EQ(model.audioTracks()->at(2).label, "Stereo (eng)");
+    EXPECT_EQ(model.audioTracks()->selectedRow(), 0); // the player's automatic choice
+
+    model.selectAudio(2);
+    EXPECT_TRUE(waitUntil([&] { return model.audioTracks()->selectedRow() == 2; }));
+    EXPECT_EQ(m_player.callNames().last(), "setAudioTrack");
+    EXPECT_TRUE(waitUntil([&] {
+        const TrackPrefs *saved = trackPrefsProvider().state().valueOrNull();
+        return saved && saved->audioLang == QStringLiteral("eng") && saved->audioTitle == QStringLiteral("Stereo");
+    }));
+
+    model.selectSubtitle(1); // off
+    EXPECT_TRUE(waitUntil([&] { return model.subtitleTracks()->selectedRow() == 1; }));
+    EXPECT_TRUE(waitUntil([&] {
+        const TrackPrefs *saved = trackPrefsProvider().state().valueOrNull();
+        return saved && saved->subtitleId == QStringLiteral("no");
+    }));
+}
+
+TEST_F(PlayerSettingsTest, SpeedQualityAndZoom) {
+    PlayerSettingsModel &model = open();
+    EXPECT_EQ(model.speeds()->selectedRow(), 2); // 1.0x
+
+    model.selectSpeed(4);
+    test::drainEvents();
+    EXPECT_DOUBLE_EQ(m_player.state().rate, 1.5);
+    EXPECT_EQ(model.speeds()->selectedRow(), 4);
+    EXPECT_EQ(model.speeds()->at(4).label, "1.50x");
+
+    model.selectQuality(static_cast<int>(QualityCap::High));
+    EXPECT_EQ(model.qualities()->selectedRow(), static_cast<int>(QualityCap::High));
+    EXPECT_TRUE(waitUntil([&] {
+        return await(userPreferences().getString(QStringLiteral("playback_quality"))) == QStringLiteral("high");
+    }));
+
+    model.selectZoom(static_cast<int>(VideoZoomMode::Cinema21x9));
+    EXPECT_EQ(videoZoomProvider().value(), VideoZoomMode::Cinema21x9);
+    videoZoomProvider().cycle(); // the zoom key shows in the open list at once
+    EXPECT_EQ(model.zoomModes()->selectedRow(), static_cast<int>(VideoZoomMode::Classic4x3));
+
+    model.setSection(PlayerSettingsModel::Speed);
+    EXPECT_EQ(model.section(), PlayerSettingsModel::Speed);
+}
