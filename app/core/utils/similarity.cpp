@@ -83,17 +83,23 @@ int lcs(QStringView a, QStringView b) {
     return lcsTable(a, b);
 }
 
-// How many characters of a can be paired with equal characters of b, each
-// used once: a bound on their LCS.
-int sharedCharacters(QStringView a, QStringView b) {
-    QVarLengthArray<char16_t, 32> seen;
+// A bound on the LCS of a and b: the characters of a that may occur in b,
+// judged by a 64-bit summary of b's characters (it may say "maybe" for a
+// character b lacks, never "no" for one it has). Stops counting at enough.
+int possiblyShared(QStringView a, QStringView b, int enough) {
+    quint64 present = 0;
+    for (const QChar c : b)
+        present |= quint64(1) << (c.unicode() & 63);
     int shared = 0;
+    int missing = 0;
+    const int tolerable = static_cast<int>(a.size()) - enough;
     for (const QChar c : a) {
-        const char16_t u = c.unicode();
-        if (std::find(seen.cbegin(), seen.cend(), u) != seen.cend())
-            continue;
-        seen.append(u);
-        shared += static_cast<int>(std::min(a.count(c), b.count(c)));
+        if (present & (quint64(1) << (c.unicode() & 63))) {
+            if (++shared >= enough)
+                return shared;
+        } else if (++missing > tolerable) {
+            return shared;
+        }
     }
     return shared;
 }
@@ -141,13 +147,12 @@ bool partialRatioAtLeast(QStringView a, QStringView b, int threshold) {
     if (shorter.isEmpty())
         return false;
     const int k = static_cast<int>(shorter.size());
-    // Each window is exactly k long, so the ratio of a window is LCS / k.
-    int needed = 0;
-    while (needed <= k && percent(needed, k) < threshold)
-        ++needed;
+    // Each window is exactly k long, so the ratio of a window is LCS / k,
+    // and round(100 * LCS / k) >= threshold when 200 * LCS >= (2 * threshold - 1) * k.
+    const int needed = ((2 * threshold - 1) * k + 199) / 200;
     if (needed > k)
         return false;
-    if (sharedCharacters(shorter, longer) < needed)
+    if (possiblyShared(shorter, longer, needed) < needed)
         return false;
     if (longer.contains(shorter))
         return true;

@@ -25,6 +25,50 @@ bool isSearchSeparator(QChar c) {
 constexpr int kMinFuzzyLength = 4;
 constexpr int kMinSimilarity = 85;
 
+char32_t lowered(char32_t c) {
+    if (c < 0x80)
+        return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
+    if (c == 0x130) // capital I with dot above
+        return U'i';
+    return QChar::toLower(c);
+}
+
+// Writes the normalised text at out (room for text.size() code units:
+// lowering one letter never takes more room here); gives where it begins
+// and ends there (leading and trailing white space left outside).
+std::pair<qsizetype, qsizetype> writeNormalised(char16_t *out, QStringView text) {
+    qsizetype n = 0;
+    bool inRun = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (isSearchSeparator(c)) {
+            if (!inRun)
+                out[n++] = u' ';
+            inRun = true;
+            continue;
+        }
+        inRun = false;
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            const char32_t lower = lowered(QChar::surrogateToUcs4(c, text.at(i + 1)));
+            if (QChar::requiresSurrogates(lower)) {
+                out[n++] = QChar::highSurrogate(lower);
+                out[n++] = QChar::lowSurrogate(lower);
+            } else {
+                out[n++] = static_cast<char16_t>(lower);
+            }
+            ++i;
+        } else {
+            out[n++] = static_cast<char16_t>(lowered(c.unicode()));
+        }
+    }
+    qsizetype begin = 0;
+    while (begin < n && QChar(out[begin]).isSpace())
+        ++begin;
+    while (n > begin && QChar(out[n - 1]).isSpace())
+        --n;
+    return {begin, n};
+}
+
 } // namespace
 
 std::pair<QString, QString> BrowseIndex::parseCategory(const QString &name) const {
@@ -152,31 +196,29 @@ std::shared_ptr<const BrowseIndex> buildBrowseIndex(MediaItemList items, QString
     }
 
     // 5. The names as the search compares them.
-    index->searchNames.reserve(n);
+    qsizetype total = 0;
+    for (qsizetype p = 0; p < n; ++p)
+        total += list.at(p).name().size();
+    index->searchText.resize(total);
+    index->searchBounds.resize(static_cast<std::size_t>(2 * n));
+    char16_t *buffer = reinterpret_cast<char16_t *>(index->searchText.data());
+    qsizetype used = 0;
     for (qsizetype p = 0; p < n; ++p) {
         if (stopped(stop, p))
             return nullptr;
-        index->searchNames.append(normaliseForSearch(list.at(p).name()));
+        const auto [begin, end] = writeNormalised(buffer + used, list.at(p).name());
+        index->searchBounds[static_cast<std::size_t>(2 * p)] = static_cast<qint32>(used + begin);
+        index->searchBounds[static_cast<std::size_t>(2 * p + 1)] = static_cast<qint32>(used + end);
+        used += end;
     }
+    index->searchText.truncate(used);
     return index;
 }
 
-QString normaliseForSearch(const QString &text) {
-    const QString lower = text.toLower();
-    QString out;
-    out.reserve(lower.size());
-    bool inRun = false;
-    for (const QChar c : lower) {
-        if (isSearchSeparator(c)) {
-            if (!inRun)
-                out.append(QLatin1Char(' '));
-            inRun = true;
-        } else {
-            out.append(c);
-            inRun = false;
-        }
-    }
-    return out.trimmed();
+QString normaliseForSearch(QStringView text) {
+    QString out(text.size(), Qt::Uninitialized);
+    const auto [begin, end] = writeNormalised(reinterpret_cast<char16_t *>(out.data()), text);
+    return out.mid(begin, end - begin);
 }
 
 QStringList searchTokens(const QString &query) {
@@ -275,7 +317,7 @@ BrowseShown computeBrowseShown(const BrowseIndex &index, const BrowseBase &base,
                 return shown;
             }
             const qint32 p = baseAt(i);
-            if (p >= 0 && p < n && matchesSearch(tokens, index.searchNames.at(p)))
+            if (p >= 0 && p < n && matchesSearch(tokens, index.searchName(p)))
                 rows.append(p);
         }
     }

@@ -50,8 +50,15 @@ struct BrowseIndex {
     // the group of items without a code is kOtherGroup.
     std::vector<qint32> groupOfCategory;
     QStringList groupCodes;
-    // Per item: the name normalised for the search.
-    QStringList searchNames;
+    // The names normalised for the search, one after the other in one
+    // buffer (one allocation for the whole list, not one per item).
+    QString searchText;
+    std::vector<qint32> searchBounds; // per item: begin and end in searchText
+
+    QStringView searchName(qsizetype item) const {
+        const qint32 begin = searchBounds[static_cast<std::size_t>(2 * item)];
+        return QStringView(searchText).sliced(begin, searchBounds[static_cast<std::size_t>(2 * item + 1)] - begin);
+    }
 
     static constexpr qint32 kOtherGroup = -1;
     // A bucket with no recorded first item sorts as if it had one here.
@@ -69,7 +76,9 @@ std::shared_ptr<const BrowseIndex> buildBrowseIndex(MediaItemList items, QString
                                                     const std::atomic<bool> *stop = nullptr);
 
 // Lower case, every run of ".", "_" and "-" turned into one space, trimmed.
-QString normaliseForSearch(const QString &text);
+// Letters are lowered one by one (the capital dotted I becomes "i"), so a
+// name keeps its length and "İstanbul" is found by "istanbul".
+QString normaliseForSearch(QStringView text);
 
 // The search tokens of a query: the normalised text split at runs of white
 // space. Empty when the query is blank.
