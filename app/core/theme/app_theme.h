@@ -38,6 +38,9 @@ public:
     static inline const QColor kHairline = QColor(0x2A, 0x2A, 0x33);
     static inline const QColor kErrorPanel = QColor(0x2A, 0x0A, 0x0A);
     static inline const QColor kUnselectedChip = QColor(0xB3, 0xB3, 0xB3);
+    // Ratings (the amber star), and the grey of secondary text over artwork.
+    static inline const QColor kAmber = QColor(0xFF, 0xC1, 0x07);
+    static inline const QColor kGrey = QColor(0xB3, 0xB3, 0xB3);
     static inline const QString kFontFamily = QStringLiteral("Inter");
     static inline const QString kIconFamily = QStringLiteral("Material Icons");
 
@@ -110,6 +113,11 @@ class ThemeBridge : public QObject {
     Q_PROPERTY(QColor surfaceHigh READ surfaceHigh CONSTANT)
     Q_PROPERTY(QColor hairline READ hairline CONSTANT)
     Q_PROPERTY(QColor errorPanel READ errorPanel CONSTANT)
+    // The dark background, also in the light theme: banners and viewers
+    // that are always dark fade into it.
+    Q_PROPERTY(QColor darkBackground READ darkBackground CONSTANT)
+    Q_PROPERTY(QColor amber READ amber CONSTANT)
+    Q_PROPERTY(QColor grey READ grey CONSTANT)
     Q_PROPERTY(QString fontFamily READ fontFamily CONSTANT)
     Q_PROPERTY(QString iconFamily READ iconFamily CONSTANT)
     Q_PROPERTY(int cardRadius READ cardRadius CONSTANT)
@@ -133,6 +141,9 @@ public:
     QColor surfaceHigh() const { return AppTheme::kSurfaceHigh; }
     QColor hairline() const { return AppTheme::kHairline; }
     QColor errorPanel() const { return AppTheme::kErrorPanel; }
+    QColor darkBackground() const { return AppTheme::kBackground; }
+    QColor amber() const { return AppTheme::kAmber; }
+    QColor grey() const { return AppTheme::kGrey; }
     QString fontFamily() const { return AppTheme::kFontFamily; }
     QString iconFamily() const { return AppTheme::kIconFamily; }
     int cardRadius() const { return 12; }

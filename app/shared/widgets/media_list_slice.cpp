@@ -6,7 +6,7 @@ namespace morvet {
 
 MediaListSlice::MediaListSlice(QObject *parent) : QAbstractListModel(parent) {}
 
-void MediaListSlice::setSource(QAbstractItemModel *source) {
+void MediaListSlice::setSource(MediaListModel *source) {
     if (m_source == source)
         return;
     beginResetModel();

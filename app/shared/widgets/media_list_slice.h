@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QQmlEngine>
 
+#include "shared/media_list_model.h"
+
 namespace morvet {
 
 // A run of consecutive rows of another list model (count rows from first),
@@ -13,14 +15,14 @@ namespace morvet {
 class MediaListSlice : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QAbstractItemModel *source READ source WRITE setSource NOTIFY sourceChanged)
+    Q_PROPERTY(morvet::MediaListModel *source READ source WRITE setSource NOTIFY sourceChanged)
     Q_PROPERTY(int first READ first WRITE setFirst NOTIFY firstChanged)
     Q_PROPERTY(int count READ count WRITE setCount NOTIFY countChanged)
 public:
     explicit MediaListSlice(QObject *parent = nullptr);
 
-    QAbstractItemModel *source() const { return m_source; }
-    void setSource(QAbstractItemModel *source);
+    MediaListModel *source() const { return m_source; }
+    void setSource(MediaListModel *source);
     int first() const { return m_first; }
     void setFirst(int first);
     int count() const { return m_count; }
@@ -41,7 +43,7 @@ private:
     void resize(int before);
     void onSourceDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles);
 
-    QPointer<QAbstractItemModel> m_source;
+    QPointer<MediaListModel> m_source;
     int m_first = 0;
     int m_count = 0;
     int m_rowRole = 0;

@@ -56,6 +56,20 @@ QSizeF fittedTrailerDialog(double windowWidth, double windowHeight) {
     return size * scale;
 }
 
+namespace {
+double draggedShare(double start, double dy, double windowHeight) {
+    return windowHeight > 0 ? start - dy / windowHeight : start;
+}
+} // namespace
+
+double sheetFraction(double start, double dy, double windowHeight) {
+    return std::clamp(draggedShare(start, dy, windowHeight), kSheetMin, kSheetMax);
+}
+
+bool sheetDismissed(double start, double dy, double windowHeight) {
+    return draggedShare(start, dy, windowHeight) < kSheetMin - 0.1;
+}
+
 int viewerDecodeWidth(double windowWidth, double devicePixelRatio) {
     const double pixels = std::trunc(windowWidth * devicePixelRatio);
     return static_cast<int>(std::clamp(pixels, 1.0, 2560.0));

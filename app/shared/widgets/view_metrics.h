@@ -24,6 +24,15 @@ QSizeF trailerDialogSize(double windowWidth);
 // That size fitted into the window, 24 pixels from each edge, keeping 16:9.
 QSizeF fittedTrailerDialog(double windowWidth, double windowHeight);
 
+// A bottom sheet dragged by dy from the height share start: the new share
+// of the window height, from 40 % to 95 % (it opens at 70 %); and whether
+// the drag took it so far below the lowest that it closes.
+inline constexpr double kSheetMin = 0.4;
+inline constexpr double kSheetMax = 0.95;
+inline constexpr double kSheetStart = 0.7;
+double sheetFraction(double start, double dy, double windowHeight);
+bool sheetDismissed(double start, double dy, double windowHeight);
+
 // The width an image viewer page decodes its image at: the window width in
 // device pixels, whole, within 1 to 2560.
 int viewerDecodeWidth(double windowWidth, double devicePixelRatio);
@@ -42,6 +51,12 @@ public:
     }
     Q_INVOKABLE static int decodeWidth(double windowWidth, double devicePixelRatio) {
         return viewerDecodeWidth(windowWidth, devicePixelRatio);
+    }
+    Q_INVOKABLE static double sheetFraction(double start, double dy, double windowHeight) {
+        return morvet::sheetFraction(start, dy, windowHeight);
+    }
+    Q_INVOKABLE static bool sheetDismissed(double start, double dy, double windowHeight) {
+        return morvet::sheetDismissed(start, dy, windowHeight);
     }
     // The nine-patch of "image://shadow/<blur>/<radius>": how far the shadow
     // reaches past its box, and the border of the patch.
