@@ -1,9 +1,10 @@
 #include "app_main.h"
 
 #include "core/platform/platform_plugins.h"
+#include "core/utils/detached.h"
 #include "core/utils/log.h"
+#include "features/player/libmpv.h"
 #include "morvet_application.h"
-#include "shared/widgets/error_reporter.h"
 #include "startup_steps.h"
 
 #include <QQuickStyle>
@@ -27,6 +28,9 @@ QCoro::Task<> startUp(StartupContext &context, StartupSequence &sequence) {
 } // namespace
 
 int appMain(int argc, char **argv) {
+    // The player step's check runs in a copy of the process, made here while
+    // the process still has a single thread; the step waits for its outcome.
+    LibmpvCheck::start();
     const std::vector<int> registered = registerPlatformPlugins();
     Q_UNUSED(registered);
 

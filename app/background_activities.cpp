@@ -1,7 +1,8 @@
 #include "background_activities.h"
 
+#include "core/utils/detached.h"
 #include "core/utils/log.h"
-#include "shared/widgets/error_reporter.h"
+#include "features/epg/epg_providers.h"
 
 namespace morvet {
 
@@ -11,6 +12,14 @@ QCoro::Task<> nothing() { co_return; }
 
 BackgroundActivities::Hooks BackgroundActivities::noOpHooks() {
     return Hooks{[] { return nothing(); }, [] { return nothing(); }};
+}
+
+BackgroundActivities::Hooks BackgroundActivities::guideHooks() {
+    return Hooks{[]() -> QCoro::Task<> {
+                     auto loading = epgProvider().future();
+                     co_await loading;
+                 },
+                 [] { return epgProvider().refreshNow(); }};
 }
 
 BackgroundActivities::BackgroundActivities(Scheduler &scheduler, Hooks hooks, QObject *parent)

@@ -26,8 +26,12 @@ public:
         std::function<QCoro::Task<>()> epgLoad;
         std::function<QCoro::Task<>()> epgAutoRefresh;
     };
-    // Hooks that do nothing yet.
+    // Hooks that do nothing.
     static Hooks noOpHooks();
+    // The guide's: epgLoad builds epgProvider (the stored guide, then a fetch
+    // of every source) and waits for its first snapshot; epgAutoRefresh is
+    // epgProvider's refreshNow().
+    static Hooks guideHooks();
 
     explicit BackgroundActivities(Scheduler &scheduler, Hooks hooks = noOpHooks(), QObject *parent = nullptr);
 

@@ -1,7 +1,7 @@
 #include "exit_controller.h"
 
 #include "core/shutdown/shutdown_coordinator.h"
-#include "shared/widgets/error_reporter.h"
+#include "core/utils/detached.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,6 +1,6 @@
 #include "morvet_application.h"
 
-#include "shared/widgets/error_reporter.h"
+#include "core/utils/detached.h"
 
 #include <atomic>
 

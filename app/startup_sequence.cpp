@@ -1,7 +1,7 @@
 #include "startup_sequence.h"
 
+#include "core/utils/detached.h"
 #include "core/utils/log.h"
-#include "shared/widgets/error_reporter.h"
 
 namespace morvet {
 

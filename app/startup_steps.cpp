@@ -1,6 +1,8 @@
 #include "startup_steps.h"
 
 #include "core/config/app_config.h"
+#include "core/config/private_files.h"
+#include "core/l10n/locale_notifier.h"
 #include "core/l10n/translations.h"
 #include "core/platform/window_frame.h"
 #include "core/prefs/legacy_storage_migration.h"
@@ -9,6 +11,7 @@
 #include "core/trailer/trailer_server.h"
 #include "core/utils/app_error.h"
 #include "exit_controller.h"
+#include "features/player/libmpv.h"
 #include "features/sources/source_providers.h"
 #include "morvet_application.h"
 #include "shared/widgets/error_reporter.h"
@@ -16,16 +19,22 @@
 #include "shared/widgets/net_image_provider.h"
 #include "tavelo_app_state.h"
 
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScreen>
+#include <QSslSocket>
+#include <QThreadPool>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
-#include <mpv/client.h>
+#include <QCoroFuture>
+#include <QCoroSignal>
 
+#include <chrono>
 #include <clocale>
 
 namespace morvet {
@@ -33,6 +42,35 @@ namespace morvet {
 namespace {
 
 QCoro::Task<> done() { co_return; }
+
+const QUrl kRootViewUrl(QStringLiteral("qrc:/qt/qml/Morvet/TaveloApp.qml"));
+
+// Runs the player library check on a worker; its outcome is an error text,
+// empty when libmpv started.
+QFuture<QString> startPlayerCheck(std::function<void()> check) {
+    return QtConcurrent::run([check = std::move(check)] {
+        try {
+            check();
+            return QString();
+        } catch (...) {
+            return currentExceptionText();
+        }
+    });
+}
+
+// Waits until the user's language is loaded (its loading never fails: a
+// broken or missing file leaves the built-in texts). The files are small and
+// local; should the documents folder hang, the view is made after a while all
+// the same, its texts following the language once it arrives.
+QCoro::Task<> waitForLanguage() {
+    constexpr std::chrono::milliseconds kLongest{3000};
+    LocaleNotifier &locale = localeProvider();
+    QDeadlineTimer deadline(kLongest);
+    while (locale.state().isLoading() && !deadline.hasExpired()) {
+        auto changed = qCoro(&locale, &LocaleNotifier::changed, std::chrono::milliseconds(deadline.remainingTime()));
+        co_await changed;
+    }
+}
 
 QString qmlErrorsText(const QList<QQmlError> &errors) {
     QStringList lines;
@@ -46,43 +84,44 @@ QString qmlErrorsText(const QList<QQmlError> &errors) {
 StartupContext::StartupContext() : initialisePlayer(&initialiseLibmpv) {}
 
 StartupContext::~StartupContext() {
+    // The player check may still be loading the library on its worker; the
+    // process does not end under it.
+    playerStarted.waitForFinished();
     // The view goes before the engine that made it.
     delete rootView.data();
+    rootComponent.reset();
     state.reset();
     window.reset();
     engine.reset();
 }
 
-void initialiseLibmpv() {
-    // libmpv refuses to start unless numbers are formatted the C way.
-    std::setlocale(LC_NUMERIC, "C");
-    mpv_handle *handle = mpv_create();
-    if (!handle)
-        throw AppError(QStringLiteral("libmpv initialisation failed: mpv_create gave no handle"));
-    for (const auto &[name, value] : {std::pair{"config", "no"}, std::pair{"load-scripts", "no"},
-                                      std::pair{"ytdl", "no"}, std::pair{"input-default-bindings", "no"},
-                                      std::pair{"vo", "null"}, std::pair{"ao", "null"}}) {
-        mpv_set_option_string(handle, name, value);
-    }
-    const int status = mpv_initialize(handle);
-    mpv_terminate_destroy(handle);
-    if (status < 0) {
-        throw AppError(QStringLiteral("libmpv initialisation failed: ") + QString::fromUtf8(mpv_error_string(status)));
-    }
-}
+void initialiseLibmpv() { LibmpvCheck::finish(); }
 
 StartupSequence buildStartupSequence(StartupContext &ctx) {
     StartupSequence sequence;
     StartupContext *c = &ctx;
 
     // 1. The engine binding: the QML engine, the fonts and the (hidden) window,
-    //    so assets, plugins and the window can be used from here on.
+    //    so assets, plugins and the window can be used from here on. Work
+    //    that nobody sees starts here and goes on in the background: a worker
+    //    waits for the player library's check (the player step takes its
+    //    outcome and fails there) and the root view's QML compiles (the root
+    //    view step makes the view from it).
     sequence.add({QStringLiteral("binding"), false, {}, [c] {
+        // libmpv only starts with C number formatting; the locale is
+        // process-wide, so it is set here, before the worker runs.
+        std::setlocale(LC_NUMERIC, "C");
+        c->playerStarted = startPlayerCheck(c->initialisePlayer);
+        // The TLS library, which the trailer server's set-up and the HTTP
+        // client load, loads on a worker meanwhile too.
+        QThreadPool::globalInstance()->start([] { QSslSocket::supportsSsl(); });
         AppTheme::loadFonts();
         c->engine = std::make_unique<QQmlEngine>();
         c->engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
         c->window = std::make_unique<QQuickWindow>();
         c->window->setColor(AppTheme::kBackground);
+        c->rootComponent = std::make_unique<QQmlComponent>(c->engine.get());
+        c->rootComponent->loadUrl(kRootViewUrl, QQmlComponent::Asynchronous);
         return done();
     }});
     // 2. The decoded-image cache, held by the network image provider.
@@ -121,17 +160,35 @@ StartupSequence buildStartupSequence(StartupContext &ctx) {
         return done();
     }});
     // 7. The player library; without it start-up ends here.
-    sequence.add({QStringLiteral("player"), false, {}, [c] {
-        c->initialisePlayer();
-        return done();
+    sequence.add({QStringLiteral("player"), false, {}, [c]() -> QCoro::Task<> {
+        if (!c->playerStarted.isValid())
+            c->playerStarted = startPlayerCheck(c->initialisePlayer);
+        QFuture<QString> started = c->playerStarted;
+        const QString error = co_await started;
+        if (!error.isEmpty())
+            throw AppError(error);
     }});
     sequence.add({QStringLiteral("trailerServer"), true, QStringLiteral("trailer server start"),
                   [] { return TrailerServer::instance().start(); }});
+    // 9. The former name's storage is carried over; then every file and
+    //    folder of the storage, carried over or made by an earlier version,
+    //    is made owner-only (this is no part of the migration's failure).
     sequence.add({QStringLiteral("legacyMigration"), true, QStringLiteral("legacy migration"),
-                  [] { return LegacyStorageMigration::run(); }});
+                  []() -> QCoro::Task<> {
+                      std::exception_ptr failure;
+                      try {
+                          co_await LegacyStorageMigration::run();
+                      } catch (...) {
+                          failure = std::current_exception();
+                      }
+                      co_await PrivateFiles::restrictStorageInBackground();
+                      if (failure)
+                          std::rethrow_exception(failure);
+                  }});
     sequence.add({QStringLiteral("ensureUserDir"), true, QStringLiteral("ensureUserDir"),
                   []() -> QCoro::Task<> { co_await Translations::ensureUserDir(); }});
-    // 11. Window options; the window is shown and focused from the event loop.
+    // 11. Window options. The window is shown and focused once the root view
+    //     is in it, so that its first frame is the shell.
     sequence.add({QStringLiteral("window"), true, QStringLiteral("QQuickWindow init"), [c] {
         QQuickWindow *window = c->window.get();
         if (!window)
@@ -145,40 +202,53 @@ StartupSequence buildStartupSequence(StartupContext &ctx) {
         // The window keeps its system title bar here: Linux window managers
         // draw the window buttons only inside it.
         QPointer<QQuickWindow> guard(window);
-        QTimer::singleShot(0, window, [guard] {
+        c->showWindow = [guard] {
             if (!guard)
                 return;
             guard->show();
             guard->requestActivate();
-        });
+        };
         return done();
     }});
-    // 12. The root view inside the window.
-    sequence.add({QStringLiteral("rootView"), false, {}, [c] {
+    // 12. The root view inside the window, made once the user's language is
+    //     loaded: the first frame shows words, never translation keys.
+    sequence.add({QStringLiteral("rootView"), false, {}, [c]() -> QCoro::Task<> {
         c->exit = std::make_unique<ExitController>();
         if (c->handleSignals)
             c->exit->installSignalHandlers();
         c->state = std::make_unique<TaveloAppState>(appRouterProvider(), themeProvider(),
-                                                    BackgroundActivities::noOpHooks(), *c->exit);
+                                                    BackgroundActivities::guideHooks(), *c->exit);
         // The automatic source refresh lives for the run (its own 900 s
         // timer); the root view reads the source list, whose first
         // non-empty value starts the "startup" refresh.
         sourceAutoRefreshProvider();
         sourcesProvider().state();
-        QQmlComponent component(c->engine.get(), QUrl(QStringLiteral("qrc:/qt/qml/Morvet/TaveloApp.qml")));
-        QObject *made = component.createWithInitialProperties(
+        co_await waitForLanguage();
+        QQmlComponent *component = c->rootComponent.get();
+        if (!component)
+            throw AppError(QStringLiteral("root view failed to build: no engine"));
+        while (component->isLoading()) {
+            auto compiled = qCoro(component, &QQmlComponent::statusChanged);
+            co_await compiled;
+        }
+        QObject *made = component->createWithInitialProperties(
             {{QStringLiteral("app"), QVariant::fromValue(static_cast<QObject *>(c->state.get()))}});
         auto *item = qobject_cast<QQuickItem *>(made);
         if (!item) {
             delete made;
-            throw AppError(QStringLiteral("root view failed to build: ") + qmlErrorsText(component.errors()));
+            throw AppError(QStringLiteral("root view failed to build: ") + qmlErrorsText(component->errors()));
         }
         if (c->window) {
             item->setParentItem(c->window->contentItem());
             c->window->installEventFilter(c->exit.get());
+            if (c->showWindow)
+                QTimer::singleShot(0, c->window.get(), c->showWindow);
+            // The player library for this process's own use, once the first
+            // frame is out; the first playback then finds it loaded.
+            QObject::connect(c->window.get(), &QQuickWindow::frameSwapped, c->window.get(), [] { preloadLibmpv(); },
+                             static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
         }
         c->rootView = item;
-        return done();
     }});
     return sequence;
 }

@@ -2,11 +2,13 @@
 
 #include "startup_sequence.h"
 
+#include <QFuture>
 #include <QPointer>
 
 #include <functional>
 #include <memory>
 
+class QQmlComponent;
 class QQmlEngine;
 class QQuickItem;
 class QQuickWindow;
@@ -23,9 +25,18 @@ struct StartupContext {
     std::unique_ptr<ExitController> exit;
     std::unique_ptr<TaveloAppState> state;
     QPointer<QQuickItem> rootView;
+    // The root view's component, compiled from the binding step on, while
+    // the steps before the root view run.
+    std::unique_ptr<QQmlComponent> rootComponent;
+    // Shows and focuses the window; set by the window step, called once the
+    // root view is in the window.
+    std::function<void()> showWindow;
 
-    // The player library check; tests put a failing one in place.
+    // The player library check; tests put a failing one in place. It runs on
+    // a worker from the binding step on; the player step waits for its
+    // outcome, an error text or nothing.
     std::function<void()> initialisePlayer;
+    QFuture<QString> playerStarted;
     // Installs SIGTERM / SIGINT handling (off in tests).
     bool handleSignals = true;
 
@@ -33,9 +44,10 @@ struct StartupContext {
     ~StartupContext();
 };
 
-// Creates and initialises a libmpv handle (config=no, load-scripts=no,
-// ytdl=no, input-default-bindings=no) and destroys it again. Throws AppError
-// when libmpv cannot start.
+// The player library check (LibmpvCheck::finish): libmpv opened and a silent
+// core made (config=no, load-scripts=no, ytdl=no, input-default-bindings=no,
+// null outputs) in the copy of the process that appMain started, or here
+// when there is none. Throws AppError when libmpv cannot start. Blocking.
 void initialiseLibmpv();
 
 // The start-up sequence, in its fixed order:

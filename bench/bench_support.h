@@ -31,9 +31,37 @@ inline long peakRssKb() {
     return usage.ru_maxrss;
 }
 
-// Prints the one JSON line a measuring child hands back.
-inline void report(double ms, qint64 count, const QString &what) {
-    QJsonObject o{{"ms", ms}, {"peak_kb", double(peakRssKb())}, {"count", double(count)}, {"what", what}};
+// CPU time (user + system, all threads) the process has used so far.
+inline double cpuMs() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+// Wall and CPU time of one measured step, from its construction.
+class Span {
+public:
+    Span() : m_cpuStart(bench::cpuMs()) { m_timer.start(); }
+    double ms() const { return double(m_timer.nsecsElapsed()) / 1e6; }
+    double cpuMs() const { return bench::cpuMs() - m_cpuStart; }
+
+private:
+    double m_cpuStart;
+    QElapsedTimer m_timer;
+};
+
+// Prints the one JSON line a measuring child hands back: the step's wall
+// time, its CPU time when measured (cpuMs >= 0), and the CPU time of the
+// whole process so far.
+inline void report(double ms, qint64 count, const QString &what, double cpuMs = -1) {
+    QJsonObject o{{"ms", ms},
+                  {"peak_kb", double(peakRssKb())},
+                  {"count", double(count)},
+                  {"what", what},
+                  {"process_cpu_ms", bench::cpuMs()}};
+    if (cpuMs >= 0)
+        o.insert("cpu_ms", cpuMs);
     std::printf("%s\n", QJsonDocument(o).toJson(QJsonDocument::Compact).constData());
     std::fflush(stdout);
 }
@@ -49,6 +77,8 @@ struct Figure {
     double ms = 0;
     double peakMb = 0;
     qint64 count = 0;
+    double cpuMs = -1;        // the step's CPU time, -1 when not measured
+    double processCpuMs = -1; // the whole process's, -1 when not reported
 };
 
 inline std::optional<Figure> runChild(const QString &program, const QStringList &args, bool foreign = false) {
@@ -64,7 +94,8 @@ inline std::optional<Figure> runChild(const QString &program, const QStringList 
     const QList<QByteArray> lines = process.readAllStandardOutput().trimmed().split('\n');
     const QJsonObject o = QJsonDocument::fromJson(lines.last()).object();
     return Figure{o.value("ms").toDouble(), o.value("peak_kb").toDouble() / 1024.0,
-                  qint64(o.value("count").toDouble())};
+                  qint64(o.value("count").toDouble()), o.value("cpu_ms").toDouble(-1),
+                  o.value("process_cpu_ms").toDouble(-1)};
 }
 
 struct Row {
@@ -75,6 +106,8 @@ struct Row {
         for (const Figure &f : runs) {
             b.ms = std::min(b.ms, f.ms);
             b.peakMb = std::min(b.peakMb, f.peakMb);
+            b.cpuMs = std::min(b.cpuMs, f.cpuMs);
+            b.processCpuMs = std::min(b.processCpuMs, f.processCpuMs);
         }
         return b;
     }
@@ -87,15 +120,20 @@ struct Row {
     }
 };
 
+// Best and median wall time, best CPU time of the step and of the whole
+// process (user + system, all threads; "-" when not measured), peak memory.
 inline void printRows(const std::vector<Row> &rows) {
-    std::printf("%-46s %10s %10s %10s %10s\n", "", "best ms", "median ms", "peak MB", "count");
+    std::printf("%-46s %10s %10s %10s %10s %10s %10s\n", "", "best ms", "median ms", "CPU ms", "proc CPU",
+                "peak MB", "count");
+    auto cpu = [](double ms) { return ms < 0 ? QByteArray("-") : QByteArray::number(ms, 'f', 1); };
     for (const Row &row : rows) {
         if (row.runs.empty()) {
             std::printf("%-46s %10s\n", qPrintable(row.name), "failed");
             continue;
         }
         const Figure b = row.best();
-        std::printf("%-46s %10.1f %10.1f %10.1f %10lld\n", qPrintable(row.name), b.ms, row.medianMs(), b.peakMb,
+        std::printf("%-46s %10.1f %10.1f %10s %10s %10.1f %10lld\n", qPrintable(row.name), b.ms, row.medianMs(),
+                    cpu(b.cpuMs).constData(), cpu(b.processCpuMs).constData(), b.peakMb,
                     static_cast<long long>(b.count));
     }
 }

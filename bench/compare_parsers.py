@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Reference readers of other ecosystems for the benchmarks: Python's own
 standard library, measured on the same files. Prints one JSON line:
-{"ms": ..., "peak_kb": ..., "count": ..., "what": ...}.
+{"ms": ..., "cpu_ms": ..., "process_cpu_ms": ..., "peak_kb": ..., "count": ..., "what": ...}
+(wall and CPU time of the reading, CPU time of the whole process).
 
   compare_parsers.py m3u FILE          plain line-splitting M3U reader + items
   compare_parsers.py xmltv-tree FILE   ElementTree whole-document reading
@@ -144,10 +145,13 @@ def main():
     mode, path = sys.argv[1], sys.argv[2]
     reader = {"m3u": m3u, "xmltv-tree": xmltv_tree, "xmltv-iter": xmltv_iter, "xmltv-expat": xmltv_expat}[mode]
     began = time.perf_counter()
+    began_cpu = time.process_time()
     count = reader(path)
     ms = (time.perf_counter() - began) * 1000.0
-    peak = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
-    print(json.dumps({"ms": ms, "peak_kb": peak, "count": count, "what": mode}))
+    cpu_ms = (time.process_time() - began_cpu) * 1000.0
+    usage = resource.getrusage(resource.RUSAGE_SELF)
+    print(json.dumps({"ms": ms, "cpu_ms": cpu_ms, "process_cpu_ms": (usage.ru_utime + usage.ru_stime) * 1000.0,
+                      "peak_kb": usage.ru_maxrss, "count": count, "what": mode}))
 
 
 if __name__ == "__main__":

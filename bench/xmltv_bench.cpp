@@ -75,29 +75,38 @@ void generateGuide(const QString &path, int programmes) {
     out << "</tv>\n";
 }
 
+// One figure in this process: the wall and CPU time of the step; the
+// report also gives the process's CPU time up to then, start-up and the
+// release of what was read included.
 int measure(const QString &mode, const QString &path) {
-    QElapsedTimer timer;
-    timer.start();
-    qint64 count = 0;
     if (mode == "baseline") { // nothing read: the process with Qt and libApp loaded
-        bench::report(0, 0, mode);
-    } else if (mode == "floor") {
-        QFile file(path);
-        file.open(QIODevice::ReadOnly);
-        count = file.readAll().size();
-        bench::report(double(timer.nsecsElapsed()) / 1e6, count, mode);
-    } else if (mode == "file") {
-        QFile file(path);
-        file.open(QIODevice::ReadOnly);
-        const QList<EpgProgram> programs = XmltvParser::parse(file);
-        bench::report(double(timer.nsecsElapsed()) / 1e6, programs.size(), mode);
-    } else if (mode == "memory") {
-        QFile file(path);
-        file.open(QIODevice::ReadOnly);
-        const QByteArray bytes = file.readAll();
-        const QList<EpgProgram> programs = XmltvParser::parse(bytes);
-        bench::report(double(timer.nsecsElapsed()) / 1e6, programs.size(), mode);
+        bench::report(0, 0, mode, 0);
+        return 0;
     }
+    double ms = 0;
+    double cpuMs = 0;
+    qint64 count = 0;
+    {
+        const bench::Span span;
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        QByteArray bytes;
+        QList<EpgProgram> programs;
+        if (mode == "floor") {
+            bytes = file.readAll();
+            count = bytes.size();
+        } else if (mode == "file") {
+            programs = XmltvParser::parse(file);
+            count = programs.size();
+        } else if (mode == "memory") {
+            bytes = file.readAll();
+            programs = XmltvParser::parse(bytes);
+            count = programs.size();
+        }
+        ms = span.ms();
+        cpuMs = span.cpuMs();
+    } // what was read is released here
+    bench::report(ms, count, mode, cpuMs);
     return 0;
 }
 
@@ -162,6 +171,11 @@ int main(int argc, char **argv) {
             std::printf("memory above start-up: Morvet %.1f MB\n", ours.peakMb - rows[Baseline].best().peakMb);
         if (!rows[Floor].runs.empty())
             std::printf("Morvet takes %.1fx the floor\n", ours.ms / rows[Floor].best().ms);
+        std::printf("CPU: Morvet's read %.0f ms, its whole process %.0f ms (target <= 2000 ms)", ours.cpuMs,
+                    ours.processCpuMs);
+        if (!rows[Baseline].runs.empty())
+            std::printf(", of which start-up alone %.0f ms", rows[Baseline].best().processCpuMs);
+        std::printf("\n");
     }
     return 0;
 }

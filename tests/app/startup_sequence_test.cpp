@@ -1,6 +1,9 @@
 #include "background_activities.h"
 #include "core/config/app_config.h"
 #include "core/config/app_paths.h"
+#include "core/db/app_database.h"
+#include "core/prefs/app_prefs_store.h"
+#include "core/prefs/user_preferences.h"
 #include "core/l10n/translations.h"
 #include "core/platform/secret_store.h"
 #include "core/router/router.h"
@@ -8,10 +11,14 @@
 #include "core/trailer/trailer_server.h"
 #include "core/utils/app_error.h"
 #include "exit_controller.h"
+#include "features/player/player_session.h"
+#include "features/sources/source_providers.h"
 #include "startup_steps.h"
 #include "tavelo_app_state.h"
 
+#include "support/app_scope_fixture.h"
 #include "support/async.h"
+#include "support/files.h"
 #include "support/log_capture.h"
 
 #include <QFile>
@@ -29,6 +36,10 @@
 
 using namespace morvet;
 using morvet::test::await;
+using morvet::test::defaultFolderMode;
+using morvet::test::makeWithMode;
+using morvet::test::modeOf;
+using morvet::test::writeFile;
 using morvet::test::LogCapture;
 using morvet::test::waitUntil;
 
@@ -43,6 +54,44 @@ QCoro::Task<> failWith(QString message) {
 StartupStep step(const QString &name, bool guarded, std::function<QCoro::Task<>()> run, QString label = {}) {
     return StartupStep{name, guarded, label.isEmpty() ? name : label, std::move(run)};
 }
+
+// The texts of the visible items under item.
+QStringList visibleTexts(QQuickItem *item) {
+    QStringList texts;
+    if (!item->isVisible() || item->opacity() <= 0)
+        return texts;
+    const QVariant text = item->property("text");
+    if (text.typeId() == QMetaType::QString && !text.toString().isEmpty())
+        texts.append(text.toString());
+    for (QQuickItem *child : item->childItems())
+        texts += visibleTexts(child);
+    return texts;
+}
+
+// Reads what the first frame of the first window shown will draw: the texts
+// of its visible items, on the GUI thread just before that frame is made.
+class FirstFrameTexts : public QObject {
+public:
+    FirstFrameTexts() { qApp->installEventFilter(this); }
+    ~FirstFrameTexts() override { qApp->removeEventFilter(this); }
+
+    bool seen = false;
+    QStringList texts;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        auto *window = qobject_cast<QQuickWindow *>(watched);
+        if (window && event->type() == QEvent::Show) {
+            connect(window, &QQuickWindow::afterAnimating, this, [this, window] {
+                if (seen)
+                    return;
+                seen = true;
+                texts = visibleTexts(window->contentItem());
+            });
+        }
+        return false;
+    }
+};
 
 // A key store that never answers (a locked or absent Secret Service).
 class SilentSecrets final : public SecretStore {
@@ -109,18 +158,12 @@ TEST(StartupSequence, LibmpvStartsWithoutConfigFiles) { EXPECT_NO_THROW(initiali
 // folder that cannot be made and a key store that never answers still reach
 // the shell, with the guarded failure logged; a failing player library ends
 // start-up at that step.
-class RealStartup : public ::testing::Test {
+class RealStartup : public morvet::test::AppScopeTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(m_root.isValid());
-        AppScope::resetForTesting();
+        AppScopeTest::SetUp();
         AppScope::current().override<SecretStore>(std::make_unique<SilentSecrets>());
     }
-    void TearDown() override {
-        AppScope::resetForTesting();
-        AppPaths::setRootsForTesting({}, {});
-    }
-    QTemporaryDir m_root;
 };
 
 TEST_F(RealStartup, ReachesTheShellDespiteGuardedFailures) {
@@ -164,6 +207,91 @@ TEST_F(RealStartup, BrokenUserTranslationFileIsSkipped) {
     EXPECT_TRUE(sequence.failed().isEmpty());
     const Translations en = await(Translations::load("en"));
     EXPECT_EQ(en.t("nav.home"), "Home");
+}
+
+// The window's first frame shows the saved language, the user's own texts
+// included, and no translation key.
+TEST_F(RealStartup, TheFirstFrameShowsTheSavedLanguageNotKeys) {
+    AppPaths::setRootsForTesting(m_root.filePath("support"), m_root.filePath("docs"), m_root.filePath("cache"));
+    writeFile(AppPaths::userSettingsFile(), R"({"locale":"de"})");
+    writeFile(QDir(Translations::userDir()).filePath("de.json"), R"({"nav":{"home":"Mein Start"}})");
+    const QHash<QString, QString> german = Translations::readFlatTable("de", QString());
+
+    FirstFrameTexts firstFrame;
+    StartupContext context;
+    context.handleSignals = false;
+    StartupSequence sequence = buildStartupSequence(context);
+    EXPECT_TRUE(await(sequence.run()));
+    ASSERT_TRUE(waitUntil([&] { return firstFrame.seen; }));
+
+    const QStringList keys = Translations::readFlatTable("en", QString()).keys();
+    for (const QString &text : firstFrame.texts)
+        EXPECT_FALSE(keys.contains(text)) << "a key on the first frame: " << text.toStdString();
+    EXPECT_TRUE(firstFrame.texts.contains("Mein Start")) << firstFrame.texts.join(" | ").toStdString();
+    EXPECT_TRUE(firstFrame.texts.contains(german.value("nav.live"))) << firstFrame.texts.join(" | ").toStdString();
+}
+
+// After a start and the first use of each store, everything Morvet keeps for
+// its user is owner-only, and the user's documents folders are as the system
+// makes them.
+TEST_F(RealStartup, StorageIsOwnerOnlyAfterAFreshStart) {
+    AppPaths::setRootsForTesting(m_root.filePath("support"), m_root.filePath("docs"), m_root.filePath("cache"));
+    StartupContext context;
+    context.handleSignals = false;
+    StartupSequence sequence = buildStartupSequence(context);
+    ASSERT_TRUE(await(sequence.run()));
+    ASSERT_TRUE(waitUntil([] { return !sourcesProvider().state().isLoading(); })); // the database opened
+    await(userPreferencesProvider().setString(UserPreferences::kLocale, "tr"));
+    await(appPrefsStoreProvider().writeSection("tracks", QJsonObject{{"audio", "tur"}}));
+    PlayerSession::cacheDir();
+
+    const struct {
+        QString path;
+        int mode;
+    } expected[] = {
+        {AppPaths::slugDir(), 0700},
+        {AppPaths::userSettingsFile(), 0600},
+        {AppPaths::sectionedSettingsFile(), 0600},
+        {AppPaths::databaseFile(), 0600},
+        {AppPaths::playerCacheDir(), 0700},
+        {Translations::userDir(), defaultFolderMode()},
+        {AppPaths::documentsSlugDir(), defaultFolderMode()},
+    };
+    for (const auto &e : expected)
+        EXPECT_EQ(modeOf(e.path), e.mode) << e.path.toStdString();
+}
+
+// Files and folders that an earlier version made readable by others are
+// tightened at start; the user's documents are left as they are.
+TEST_F(RealStartup, StartTightensStorageMadeWithWiderPermissions) {
+    AppPaths::setRootsForTesting(m_root.filePath("support"), m_root.filePath("docs"), m_root.filePath("cache"));
+    const struct {
+        QString path;
+        bool folder;
+        int before, after;
+    } cases[] = {
+        {AppPaths::slugDir(), true, 0755, 0700},
+        {AppPaths::userSettingsFile(), false, 0644, 0600},
+        {AppPaths::userSettingsFile() + ".bak", false, 0644, 0600},
+        {AppPaths::playerCacheDir(), true, 0777, 0700},
+        {AppPaths::sectionedSettingsFile(), false, 0666, 0600},
+        {AppPaths::databaseFile(), false, 0644, 0600},
+        {AppPaths::cacheSlugDir(), true, 0755, 0700},
+        {AppPaths::imageCacheDir(), true, 0755, 0700},
+        {QDir(Translations::userDir()).filePath("de.json"), false, 0644, 0644},
+        {QDir(AppPaths::documentsSlugDir()).filePath("downloads"), true, 0755, 0755},
+    };
+    for (const auto &c : cases)
+        makeWithMode(c.path, c.before, c.folder);
+    QFile::resize(AppPaths::databaseFile(), 0); // an empty database
+
+    StartupContext context;
+    context.handleSignals = false;
+    StartupSequence sequence = buildStartupSequence(context);
+    ASSERT_TRUE(await(sequence.run()));
+    EXPECT_TRUE(sequence.failed().isEmpty()) << sequence.failed().join(", ").toStdString();
+    for (const auto &c : cases)
+        EXPECT_EQ(modeOf(c.path), c.after) << c.path.toStdString();
 }
 
 TEST_F(RealStartup, APlayerLibraryFailureStopsAfterThatStep) {

@@ -11,6 +11,15 @@ namespace morvet::test {
 namespace {
 const QString kAccount = QStringLiteral("");
 const QString kGuide = QStringLiteral("xmltv");
+
+QByteArray infoBody(const QHash<QString, QByteArray> &bodies, const FakeXtreamPanel::InfoMaker &maker,
+                    const QString &id) {
+    const auto found = bodies.constFind(id);
+    if (found != bodies.constEnd())
+        return *found;
+    QByteArray made = maker ? maker(id) : QByteArray();
+    return made.isEmpty() ? QByteArray("{}") : made;
+}
 } // namespace
 
 QByteArray FakeXtreamPanel::fixture(const QString &fileName) {
@@ -42,9 +51,9 @@ FakeXtreamPanel::FakeXtreamPanel() {
         QByteArray body;
         const QByteArray type = m_types.value(key, "application/json");
         if (key == u"get_vod_info")
-            body = m_vodInfo.value(request.queryValue(QStringLiteral("vod_id")), "{}");
+            body = infoBody(m_vodInfo, m_vodInfoMaker, request.queryValue(QStringLiteral("vod_id")));
         else if (key == u"get_series_info")
-            body = m_seriesInfo.value(request.queryValue(QStringLiteral("series_id")), "{}");
+            body = infoBody(m_seriesInfo, m_seriesInfoMaker, request.queryValue(QStringLiteral("series_id")));
         else
             body = m_bodies.value(key, "[]");
         return answer(request, key, body, type);

@@ -29,6 +29,8 @@
 #include <QJsonArray>
 #include <QString>
 
+#include <functional>
+
 namespace morvet {
 class XtreamSource;
 }
@@ -70,6 +72,12 @@ public:
     void setVodInfo(const QString &vodId, QByteArray body);
     void setSeriesInfo(const QString &seriesId, QByteArray body);
     void setGuide(QByteArray xml);
+    // Makes the get_vod_info / get_series_info body of an id that has none
+    // set, when it is asked for (a generated catalogue too big to hold every
+    // body); an empty result answers "{}".
+    using InfoMaker = std::function<QByteArray(const QString &id)>;
+    void setVodInfoMaker(InfoMaker maker) { m_vodInfoMaker = std::move(maker); }
+    void setSeriesInfoMaker(InfoMaker maker) { m_seriesInfoMaker = std::move(maker); }
 
     // The fault for one action ("xmltv" for the guide, "" for the account),
     // or for every request when action is null.
@@ -95,6 +103,8 @@ private:
     QHash<QString, QByteArray> m_types; // set only for bodies that are not application/json
     QHash<QString, QByteArray> m_vodInfo;
     QHash<QString, QByteArray> m_seriesInfo;
+    InfoMaker m_vodInfoMaker;
+    InfoMaker m_seriesInfoMaker;
     QByteArray m_guide;
     QHash<QString, Fault> m_faults;
     Fault m_globalFault = Fault::None;

@@ -1,6 +1,7 @@
 #include "support/media_file_server.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
@@ -10,15 +11,142 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
 
+#include <array>
 #include <optional>
+#include <vector>
 
 namespace morvet::test {
 
+namespace {
+
+// An MPEG-TS file read once and prepared for looping: where each packet's
+// clock and timestamps sit, when each packet is due, and how long one pass
+// lasts (all in the 90 kHz units of the stream's clock).
+struct LoopSource {
+    static constexpr qsizetype kPacket = 188;
+    static constexpr qint64 kWrap = qint64(1) << 33; // timestamps are 33 bits
+
+    struct Packet {
+        qint64 due = 0; // the last clock reference at or before it, from the first one
+        qint16 pcrAt = -1;
+        qint16 ptsAt = -1;
+        qint16 dtsAt = -1;
+    };
+
+    QByteArray data;
+    std::vector<Packet> packets;
+    qint64 span = 0;
+
+    static qint64 readPcr(const char *p) {
+        const auto *u = reinterpret_cast<const uchar *>(p);
+        return (qint64(u[0]) << 25) | (qint64(u[1]) << 17) | (qint64(u[2]) << 9) | (qint64(u[3]) << 1) | (u[4] >> 7);
+    }
+    static void writePcr(char *p, qint64 base) {
+        p[0] = char(base >> 25);
+        p[1] = char(base >> 17);
+        p[2] = char(base >> 9);
+        p[3] = char(base >> 1);
+        p[4] = char(((base & 1) << 7) | (uchar(p[4]) & 0x7F)); // keep the reserved bits and the extension
+    }
+    static qint64 readTimestamp(const char *p) {
+        const auto *u = reinterpret_cast<const uchar *>(p);
+        return (qint64((u[0] >> 1) & 0x07) << 30) | (qint64(u[1]) << 22) | (qint64(u[2] >> 1) << 15) |
+               (qint64(u[3]) << 7) | (u[4] >> 1);
+    }
+    static void writeTimestamp(char *p, qint64 v) {
+        p[0] = char((uchar(p[0]) & 0xF1) | ((v >> 29) & 0x0E)); // keep the prefix and the marker
+        p[1] = char(v >> 22);
+        p[2] = char(((v >> 14) & 0xFE) | (uchar(p[2]) & 1));
+        p[3] = char(v >> 7);
+        p[4] = char(((v << 1) & 0xFE) | (uchar(p[4]) & 1));
+    }
+
+    // Null when the bytes are not whole MPEG-TS packets with a clock and
+    // timestamps.
+    static std::shared_ptr<const LoopSource> read(QByteArray bytes) {
+        if (bytes.isEmpty() || bytes.size() % kPacket != 0)
+            return nullptr;
+        auto source = std::make_shared<LoopSource>();
+        source->data = std::move(bytes);
+        const qsizetype count = source->data.size() / kPacket;
+        source->packets.resize(size_t(count));
+        struct Track {
+            qint64 first = -1;
+            qint64 last = -1;
+            qint64 step = 0; // the smallest positive step between timestamps
+        };
+        QHash<int, Track> tracks;
+        qint64 firstPcr = -1;
+        qint64 lastPcr = -1;
+        for (qsizetype i = 0; i < count; ++i) {
+            const char *p = source->data.constData() + i * kPacket;
+            if (uchar(p[0]) != 0x47)
+                return nullptr;
+            Packet &packet = source->packets[size_t(i)];
+            const int pid = ((uchar(p[1]) & 0x1F) << 8) | uchar(p[2]);
+            const int control = (uchar(p[3]) >> 4) & 3;
+            qsizetype payload = 4;
+            if (control & 2) {
+                const int length = uchar(p[4]);
+                if (length > 0 && (uchar(p[5]) & 0x10) && length >= 7) {
+                    packet.pcrAt = 6;
+                    lastPcr = readPcr(p + 6);
+                    if (firstPcr < 0)
+                        firstPcr = lastPcr;
+                }
+                payload = 5 + length;
+            }
+            packet.due = firstPcr < 0 ? 0 : lastPcr - firstPcr;
+            const bool unitStart = uchar(p[1]) & 0x40;
+            if (!(control & 1) || !unitStart || payload + 19 > kPacket)
+                continue;
+            const auto *pes = reinterpret_cast<const uchar *>(p + payload);
+            if (pes[0] != 0 || pes[1] != 0 || pes[2] != 1 || (pes[6] & 0xC0) != 0x80)
+                continue;
+            const int flags = pes[7] >> 6;
+            if (flags & 2) {
+                packet.ptsAt = qint16(payload + 9);
+                const qint64 pts = readTimestamp(p + packet.ptsAt);
+                Track &track = tracks[pid];
+                if (track.first < 0 || pts < track.first)
+                    track.first = pts;
+                if (track.last >= 0 && pts > track.last && (track.step == 0 || pts - track.last < track.step))
+                    track.step = pts - track.last;
+                track.last = std::max(track.last, pts);
+            }
+            if (flags == 3)
+                packet.dtsAt = qint16(payload + 14);
+        }
+        if (firstPcr < 0 || tracks.isEmpty())
+            return nullptr;
+        qint64 start = -1;
+        qint64 end = 0;
+        for (const Track &track : std::as_const(tracks)) {
+            start = start < 0 ? track.first : std::min(start, track.first);
+            end = std::max(end, track.last + track.step);
+        }
+        source->span = end - start;
+        if (source->span <= 0)
+            return nullptr;
+        return source;
+    }
+};
+
+} // namespace
+
 struct MediaFileServer::Shared {
+    struct LiveLoop {
+        QString file;
+        double headStartSeconds = 3.0;
+        std::shared_ptr<const LoopSource> source; // read on first use (on the server thread)
+    };
+
     QString root;
     mutable QMutex mutex;
     QHash<QString, QString> mapped;
+    QHash<QString, LiveLoop> liveLoops;
     std::atomic<int> fault{static_cast<int>(Fault::None)};
     std::atomic<qint64> faultAfterBytes{0};
     std::atomic<int> requests{0};
@@ -39,6 +167,21 @@ struct MediaFileServer::Shared {
         if (!QFileInfo(candidate).isFile())
             return std::nullopt;
         return candidate;
+    }
+
+    // The live loop of a request path: none when the path is not one; a
+    // null source when its file is not a usable MPEG-TS.
+    std::optional<std::pair<std::shared_ptr<const LoopSource>, double>> liveLoop(const QString &path) {
+        QMutexLocker lock(&mutex);
+        auto it = liveLoops.find(path);
+        if (it == liveLoops.end())
+            return std::nullopt;
+        if (!it->source) {
+            QFile file(it->file);
+            if (file.open(QIODevice::ReadOnly))
+                it->source = LoopSource::read(file.readAll());
+        }
+        return std::make_pair(it->source, it->headStartSeconds);
     }
 };
 
@@ -110,6 +253,81 @@ private:
         m_socket->disconnectFromHost();
     }
 
+    // A live loop: headers, then packets as they fall due, until the client
+    // goes (or a fault ends it).
+    void startLive(std::shared_ptr<const LoopSource> source, double headStartSeconds, bool headOnly) {
+        m_socket->write("HTTP/1.1 200 OK\r\nContent-Type: video/mp2t\r\nCache-Control: no-cache\r\n"
+                        "Connection: close\r\n\r\n");
+        if (headOnly) {
+            m_socket->disconnectFromHost();
+            return;
+        }
+        m_live = std::move(source);
+        m_headStart = qint64(headStartSeconds * 90000);
+        m_lastCc.fill(-1);
+        m_clock.start();
+        auto *timer = new QTimer(this);
+        connect(timer, &QTimer::timeout, this, [this] { sendLive(); });
+        timer->start(20);
+        sendLive();
+    }
+
+    void sendLive() {
+        if (!m_live || m_socket->state() != QAbstractSocket::ConnectedState)
+            return;
+        const auto fault = static_cast<MediaFileServer::Fault>(m_shared->fault.load());
+        const bool faulty = fault == MediaFileServer::Fault::Stall || fault == MediaFileServer::Fault::DropConnection;
+        const qint64 now = m_clock.elapsed() * 90 + m_headStart;
+        constexpr qsizetype kQueued = 512 * 1024;
+        QByteArray chunk;
+        while (m_socket->bytesToWrite() + chunk.size() < kQueued) {
+            const LoopSource::Packet &packet = m_live->packets[m_packet];
+            if (m_pass * m_live->span + packet.due > now)
+                break;
+            if (faulty && m_sent >= m_shared->faultAfterBytes.load())
+                break;
+            chunk.append(m_live->data.constData() + qsizetype(m_packet) * LoopSource::kPacket, LoopSource::kPacket);
+            carryOn(chunk.data() + chunk.size() - LoopSource::kPacket, packet);
+            m_sent += LoopSource::kPacket;
+            if (++m_packet == m_live->packets.size()) {
+                m_packet = 0;
+                ++m_pass;
+            }
+        }
+        if (!chunk.isEmpty())
+            m_socket->write(chunk);
+        if (faulty && m_sent >= m_shared->faultAfterBytes.load()) {
+            m_live.reset(); // a stalled channel stays open, silent
+            if (fault == MediaFileServer::Fault::DropConnection) {
+                m_socket->flush();
+                m_socket->abort();
+            }
+        }
+    }
+
+    // One packet of a later pass: its clock and timestamps moved on by the
+    // passes before, its continuity counter following the last one sent on
+    // its stream.
+    void carryOn(char *p, const LoopSource::Packet &packet) {
+        const int pid = ((uchar(p[1]) & 0x1F) << 8) | uchar(p[2]);
+        const bool hasPayload = (uchar(p[3]) >> 4) & 1;
+        int &last = m_lastCc[size_t(pid)];
+        const int cc = last < 0 ? (uchar(p[3]) & 0x0F) : hasPayload ? (last + 1) & 0x0F : last;
+        p[3] = char((uchar(p[3]) & 0xF0) | cc);
+        last = cc;
+        if (m_pass == 0)
+            return;
+        const qint64 offset = m_pass * m_live->span;
+        if (packet.pcrAt >= 0)
+            LoopSource::writePcr(p + packet.pcrAt, (LoopSource::readPcr(p + packet.pcrAt) + offset) % LoopSource::kWrap);
+        if (packet.ptsAt >= 0)
+            LoopSource::writeTimestamp(p + packet.ptsAt,
+                                       (LoopSource::readTimestamp(p + packet.ptsAt) + offset) % LoopSource::kWrap);
+        if (packet.dtsAt >= 0)
+            LoopSource::writeTimestamp(p + packet.dtsAt,
+                                       (LoopSource::readTimestamp(p + packet.dtsAt) + offset) % LoopSource::kWrap);
+    }
+
     void answer(const QByteArray &head) {
         ++m_shared->requests;
         const QList<QByteArray> lines = head.split('\n');
@@ -130,6 +348,15 @@ private:
             const QByteArray line = lines[i].trimmed();
             if (line.toLower().startsWith("range:"))
                 range = line.mid(6).trimmed();
+        }
+
+        if (auto live = m_shared->liveLoop(path)) {
+            if (!live->first)
+                reply(500, "Internal Server Error", {"Content-Type: text/plain"}, "not a live MPEG-TS\n",
+                      method == "HEAD");
+            else
+                startLive(std::move(live->first), live->second, method == "HEAD");
+            return;
         }
 
         const std::optional<QString> file = m_shared->resolve(path);
@@ -180,6 +407,14 @@ private:
     std::shared_ptr<MediaFileServer::Shared> m_shared;
     QByteArray m_buffer;
     bool m_answered = false;
+
+    std::shared_ptr<const LoopSource> m_live;
+    qint64 m_headStart = 0;
+    QElapsedTimer m_clock;
+    size_t m_packet = 0;
+    qint64 m_pass = 0;
+    qint64 m_sent = 0;
+    std::array<int, 8192> m_lastCc{};
 };
 
 } // namespace
@@ -222,6 +457,11 @@ QUrl MediaFileServer::url(const QString &path) const {
 void MediaFileServer::mapPath(const QString &urlPath, const QString &filePath) {
     QMutexLocker lock(&m_shared->mutex);
     m_shared->mapped.insert(urlPath, filePath);
+}
+
+void MediaFileServer::mapLiveLoop(const QString &urlPath, const QString &tsFilePath, double headStartSeconds) {
+    QMutexLocker lock(&m_shared->mutex);
+    m_shared->liveLoops.insert(urlPath, Shared::LiveLoop{tsFilePath, headStartSeconds, nullptr});
 }
 
 void MediaFileServer::setFault(Fault fault, qint64 afterBytes) {

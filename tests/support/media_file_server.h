@@ -13,9 +13,10 @@ namespace morvet::test {
 
 // A small HTTP/1.1 file server for player tests, on 127.0.0.1 with a port the
 // system picks. It serves the files under a root folder (and extra paths
-// mapped to files), answers Range requests with 206 and Content-Range, and can
-// misbehave on purpose. It runs on its own thread, so a test that blocks its
-// own event loop still gets answers.
+// mapped to files), answers Range requests with 206 and Content-Range, plays
+// MPEG-TS files as never-ending live channels, and can misbehave on purpose.
+// It runs on its own thread, so a test that blocks its own event loop still
+// gets answers.
 class MediaFileServer {
 public:
     enum class Fault {
@@ -36,6 +37,15 @@ public:
 
     // Serves filePath (absolute) under urlPath, e.g. "/movie/user/secret/1.mp4".
     void mapPath(const QString &urlPath, const QString &filePath);
+
+    // Serves the MPEG-TS file tsFilePath (absolute) under urlPath as a live
+    // channel that never ends: the file over and over, each pass with its
+    // timestamps and continuity counters carried on from the pass before, so
+    // that the passes join like one stream. The packets go out at the pace of
+    // the stream's own clock after a head start of headStartSeconds; the
+    // answer is a 200 without a length or ranges, ended only by the client.
+    // A file that is not an MPEG-TS with timestamps gets 500.
+    void mapLiveLoop(const QString &urlPath, const QString &tsFilePath, double headStartSeconds = 3.0);
 
     // Applies to requests that arrive from now on.
     void setFault(Fault fault, qint64 afterBytes = 0);

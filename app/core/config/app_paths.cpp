@@ -10,6 +10,7 @@ namespace morvet {
 namespace {
 QString g_supportOverride;
 QString g_documentsOverride;
+QString g_cacheOverride;
 } // namespace
 
 QString AppPaths::applicationSupport() {
@@ -31,6 +32,12 @@ QString AppPaths::documents() {
 
 QString AppPaths::temporary() { return QDir::tempPath(); }
 
+QString AppPaths::cache() {
+    if (!g_cacheOverride.isEmpty())
+        return g_cacheOverride;
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+}
+
 QString AppPaths::slugDir() { return QDir(applicationSupport()).filePath(AppConfig::instance().slug); }
 
 QString AppPaths::userSettingsFile() { return QDir(slugDir()).filePath(QStringLiteral("settings.json")); }
@@ -45,9 +52,17 @@ QString AppPaths::databaseFile() {
 
 QString AppPaths::documentsSlugDir() { return QDir(documents()).filePath(AppConfig::instance().slug); }
 
-void AppPaths::setRootsForTesting(const QString &applicationSupport, const QString &documents) {
+QString AppPaths::playerCacheDir() { return QDir(slugDir()).filePath(QStringLiteral("mpv_cache")); }
+
+QString AppPaths::cacheSlugDir() { return QDir(cache()).filePath(AppConfig::instance().slug); }
+
+QString AppPaths::imageCacheDir() { return QDir(cacheSlugDir()).filePath(QStringLiteral("images")); }
+
+void AppPaths::setRootsForTesting(const QString &applicationSupport, const QString &documents,
+                                  const QString &cache) {
     g_supportOverride = applicationSupport;
     g_documentsOverride = documents;
+    g_cacheOverride = cache;
 }
 
 } // namespace morvet

@@ -65,23 +65,23 @@ QCoro::Task<> AppDatabase::close() {
     m_closed = true;
     if (!m_worker)
         co_return; // never opened: nothing to close, no file made
-    auto reply = std::make_shared<dbinternal::Reply<void>>();
+    auto reply = std::make_shared<Reply<void>>();
     m_worker->post(dbinternal::makeJob<void>(Job::Kind::Close, 0, this, reply, [](dbinternal::WorkerContext &) {}));
-    dbinternal::ReplyAwaiter<void> answer{reply};
+    ReplyAwaiter<void> answer{reply};
     co_await answer;
 }
 
 QCoro::Task<> AppDatabase::beginTransaction(quint64 id) {
-    auto reply = std::make_shared<dbinternal::Reply<void>>();
+    auto reply = std::make_shared<Reply<void>>();
     submit(dbinternal::makeJob<void>(Job::Kind::Begin, id, this, reply, [](dbinternal::WorkerContext &context) {
         context.connection().execute(QStringLiteral("BEGIN"));
     }));
-    dbinternal::ReplyAwaiter<void> answer{reply};
+    ReplyAwaiter<void> answer{reply};
     co_await answer;
 }
 
 QCoro::Task<> AppDatabase::commitTransaction(quint64 id) {
-    auto reply = std::make_shared<dbinternal::Reply<void>>();
+    auto reply = std::make_shared<Reply<void>>();
     submit(dbinternal::makeJob<void>(Job::Kind::Commit, id, this, reply, [](dbinternal::WorkerContext &context) {
         SqliteConnection &connection = context.connection();
         try {
@@ -96,18 +96,18 @@ QCoro::Task<> AppDatabase::commitTransaction(quint64 id) {
             throw;
         }
     }));
-    dbinternal::ReplyAwaiter<void> answer{reply};
+    ReplyAwaiter<void> answer{reply};
     co_await answer;
 }
 
 QCoro::Task<> AppDatabase::rollbackTransaction(quint64 id) {
-    auto reply = std::make_shared<dbinternal::Reply<void>>();
+    auto reply = std::make_shared<Reply<void>>();
     submit(dbinternal::makeJob<void>(Job::Kind::Rollback, id, this, reply, [](dbinternal::WorkerContext &context) {
         if (context.connection().inTransaction())
             context.connection().execute(QStringLiteral("ROLLBACK"));
     }));
     try {
-        dbinternal::ReplyAwaiter<void> answer{reply};
+        ReplyAwaiter<void> answer{reply};
     co_await answer;
     } catch (...) {
         // The block's own failure is the one passed on.
@@ -120,6 +120,18 @@ QCoro::Task<> DatabaseExecutor::customStatement(QString sql, std::vector<SqlValu
         statement->bindAll(args);
         while (statement->step()) {
         }
+    };
+    auto task = call<void>(kStatementJob, std::move(work));
+    co_await task;
+}
+
+QCoro::Task<> DatabaseExecutor::forEachRow(QString sql, std::vector<SqlValue> args,
+                                           std::function<void(const SqliteStatement &)> row) {
+    auto work = [sql = sql.toUtf8(), args = std::move(args), row = std::move(row)](dbinternal::WorkerContext &context) {
+        auto statement = context.statement(sql);
+        statement->bindAll(args);
+        while (statement->step())
+            row(*statement);
     };
     auto task = call<void>(kStatementJob, std::move(work));
     co_await task;

@@ -91,6 +91,8 @@ class QThread;
 
 namespace morvet {
 
+class SqliteStatement;
+
 namespace dbinternal {
 class Job;
 class Worker;
@@ -155,8 +157,21 @@ public:
     template <TableCompanion C>
     QCoro::Task<> insertAllOrReplace(std::vector<C> rows);
 
+    // The same for rows made one at a time on the worker, rowAt(0) to
+    // rowAt(count - 1), so that a big batch never sits in memory as
+    // companions. A row that fails its check undoes the rows before it.
+    template <TableCompanion C>
+    QCoro::Task<> insertAllOrReplaceEach(qsizetype count, std::function<C(qsizetype index)> rowAt);
+
     // One SQL statement with positional "?" parameters; its result is not used.
     QCoro::Task<> customStatement(QString sql, std::vector<SqlValue> args = {});
+
+    // One query with positional "?" parameters whose rows are handed to
+    // `row` on the worker one by one as they are stepped: for big reads that
+    // keep the rows in a compact form of their own instead of row objects.
+    // `row` must not keep the statement or the bytes it reads from it.
+    QCoro::Task<> forEachRow(QString sql, std::vector<SqlValue> args,
+                             std::function<void(const SqliteStatement &)> row);
 
     // Runs work on the worker with the open connection (tests and diagnostics).
     QCoro::Task<> runOnWorkerForTesting(std::function<void(SqliteConnection &)> work);

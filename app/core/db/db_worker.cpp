@@ -1,5 +1,6 @@
 #include "core/db/db_worker.h"
 
+#include "core/config/private_files.h"
 #include "core/db/migration.h"
 
 #include <QDir>
@@ -148,8 +149,14 @@ void Worker::open() {
     try {
         const QFileInfo file(m_filePath);
         const QString folder = file.absolutePath();
-        if (!QDir().mkpath(folder))
+        if (!PrivateFiles::makeFolders(folder))
             throw AppError(QStringLiteral("Cannot create the folder %1").arg(folder));
+        // The file is the user's alone. SQLite gives its journal files the
+        // file's permissions, so they follow; ones left by an earlier run
+        // are restricted too. A failure here leaves the opening to report.
+        PrivateFiles::prepareFile(file.absoluteFilePath());
+        for (const QString &companion : PrivateFiles::databaseCompanions(file.absoluteFilePath()))
+            PrivateFiles::restrict(companion);
         setSqliteTemporaryDirectory(m_temporaryDirectory);
         m_connection = SqliteConnection(file.absoluteFilePath());
         schema::migrate(m_connection);

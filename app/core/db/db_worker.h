@@ -5,6 +5,7 @@
 // AppDatabase. Other code uses app_database.h.
 
 #include "core/db/sqlite_connection.h"
+#include "core/state/reply.h"
 
 #include <QMetaObject>
 #include <QObject>
@@ -13,7 +14,6 @@
 #include <QThread>
 
 #include <condition_variable>
-#include <coroutine>
 #include <deque>
 #include <exception>
 #include <memory>
@@ -51,36 +51,9 @@ private:
     quint64 m_transaction;
 };
 
-// The answer of one job, filled on the worker and completed on the thread of
-// the AppDatabase (the queued completion orders the two).
-template <class T>
-struct Reply {
-    using Stored = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
-    std::optional<Stored> value;
-    std::exception_ptr error;
-    bool done = false;
-    std::coroutine_handle<> waiter;
-
-    void complete() {
-        done = true;
-        if (waiter)
-            std::exchange(waiter, nullptr).resume();
-    }
-};
-
-template <class T>
-struct ReplyAwaiter {
-    std::shared_ptr<Reply<T>> reply;
-
-    bool await_ready() const noexcept { return reply->done; }
-    void await_suspend(std::coroutine_handle<> handle) noexcept { reply->waiter = handle; }
-    T await_resume() {
-        if (reply->error)
-            std::rethrow_exception(reply->error);
-        if constexpr (!std::is_void_v<T>)
-            return std::move(*reply->value);
-    }
-};
+// The answer of one job is a Reply (core/state/reply.h), filled on the worker
+// and completed on the thread of the AppDatabase (the queued completion
+// orders the two).
 
 template <class T, class F>
 class CallJob final : public Job {

@@ -11,10 +11,10 @@ template <class T, class F>
 QCoro::Task<T> DatabaseExecutor::call(int kind, F work) {
     if (m_ended)
         throw AppError(QStringLiteral("The transaction has already ended"));
-    auto reply = std::make_shared<dbinternal::Reply<T>>();
+    auto reply = std::make_shared<Reply<T>>();
     m_database->submit(
         dbinternal::makeJob<T>(dbinternal::Job::Kind(kind), m_transaction, m_database, reply, std::move(work)));
-    dbinternal::ReplyAwaiter<T> answer{reply};
+    ReplyAwaiter<T> answer{reply};
     if constexpr (std::is_void_v<T>)
         co_await answer;
     else

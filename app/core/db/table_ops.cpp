@@ -184,6 +184,38 @@ void writeBatch(WorkerContext &context, const std::vector<C> &rows) {
     }
 }
 
+// The same for rows made one at a time; each is checked before it is
+// written, and a failing one undoes the batch.
+template <TableCompanion C>
+void writeBatchEach(WorkerContext &context, qsizetype count, const std::function<C(qsizetype)> &rowAt) {
+    const TableInfo &table = tableInfo<typename C::Row>();
+    SqliteConnection &connection = context.connection();
+    connection.execute(QStringLiteral("SAVEPOINT \"batch\""));
+    try {
+        SqliteStatement *statement = nullptr;
+        ColumnMask current = 0;
+        for (qsizetype i = 0; i < count; ++i) {
+            const C row = rowAt(i);
+            dbdetail::validateCompanion(row, true);
+            const ColumnMask columns = presentColumns(row);
+            if (!statement || columns != current) {
+                statement = &context.prepared(sqlbuilder::insert(table, columns, InsertMode::InsertOrReplace));
+                current = columns;
+            }
+            const WorkerContext::Lease lease(*statement);
+            bindCompanion(context, *statement, row);
+            statement->step();
+        }
+        connection.execute(QStringLiteral("RELEASE \"batch\""));
+    } catch (...) {
+        try {
+            connection.execute(QStringLiteral("ROLLBACK TO \"batch\"; RELEASE \"batch\""));
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
 sqlbuilder::Ordering orderingOf(const auto &terms) {
     sqlbuilder::Ordering order;
     order.reserve(terms.size());
@@ -295,6 +327,15 @@ QCoro::Task<> DatabaseExecutor::insertAllOrReplace(std::vector<C> rows) {
     co_await task;
 }
 
+template <TableCompanion C>
+QCoro::Task<> DatabaseExecutor::insertAllOrReplaceEach(qsizetype count, std::function<C(qsizetype)> rowAt) {
+    if (count <= 0)
+        co_return;
+    auto work = [count, rowAt = std::move(rowAt)](WorkerContext &context) { writeBatchEach(context, count, rowAt); };
+    auto task = call<void>(kStatementJob, std::move(work));
+    co_await task;
+}
+
 #define MORVET_DB_INSTANTIATE(Row)                                                                                    \
     template QCoro::Task<std::vector<Row>> DatabaseExecutor::select<Row>(Filter<Row>, OrderBy<Row>);                   \
     template QCoro::Task<std::optional<Row>> DatabaseExecutor::selectOne<Row>(Filter<Row>);                            \
@@ -307,7 +348,9 @@ QCoro::Task<> DatabaseExecutor::insertAllOrReplace(std::vector<C> rows) {
     template QCoro::Task<int> DatabaseExecutor::deleteWhere<Row>(Filter<Row>);                                         \
     template QCoro::Task<int> DatabaseExecutor::deleteAll<Row>();                                                      \
     template QCoro::Task<> DatabaseExecutor::insertAllOrReplace<TableDescriptor<Row>::Companion>(                      \
-        std::vector<TableDescriptor<Row>::Companion>);
+        std::vector<TableDescriptor<Row>::Companion>);                                                                 \
+    template QCoro::Task<> DatabaseExecutor::insertAllOrReplaceEach<TableDescriptor<Row>::Companion>(                  \
+        qsizetype, std::function<TableDescriptor<Row>::Companion(qsizetype)>);
 
 MORVET_DB_INSTANTIATE(Source)
 MORVET_DB_INSTANTIATE(CachedChannel)

@@ -4,6 +4,8 @@
 #include "core/state/app_scope.h"
 #include "core/utils/app_error.h"
 
+#include <QPointer>
+
 namespace morvet {
 
 LocaleNotifier::LocaleNotifier(UserPreferences &prefs, QObject *parent)
@@ -22,14 +24,19 @@ Translations LocaleNotifier::translations() {
 }
 
 QCoro::Task<LocaleState> LocaleNotifier::build() {
+    // The notifier may go (the scope is reset) while this build waits.
+    QPointer<LocaleNotifier> self(this);
     try {
         co_await Translations::ensureUserDir();
     } catch (const AppError &) {
         // The built-in texts still apply; start-up logs this failure itself.
     }
+    if (!self)
+        throw AppError(QStringLiteral("language settings closed"));
     std::optional<QString> saved;
     try {
-        saved = co_await m_prefs.getString(UserPreferences::kLocale);
+        auto reading = m_prefs.getString(UserPreferences::kLocale);
+        saved = co_await reading;
     } catch (const AppError &) {
         // Settings that cannot be read leave the default language.
     }
@@ -41,15 +48,21 @@ QCoro::Task<LocaleState> LocaleNotifier::build() {
         code = QStringLiteral("en");
     else
         code = available.first();
-    Translations translations = co_await Translations::load(code);
+    auto loading = Translations::load(code);
+    Translations translations = co_await loading;
     co_return LocaleState{code, std::move(translations), available};
 }
 
 QCoro::Task<> LocaleNotifier::setLocale(QString code) {
+    QPointer<LocaleNotifier> self(this);
     const QStringList available = co_await Translations::availableCodes();
-    Translations translations = co_await Translations::load(code);
+    auto loading = Translations::load(code);
+    Translations translations = co_await loading;
+    if (!self)
+        co_return;
     m_provider.setData(LocaleState{code, std::move(translations), available});
-    co_await m_prefs.setString(UserPreferences::kLocale, code);
+    auto saving = m_prefs.setString(UserPreferences::kLocale, code);
+    co_await saving;
 }
 
 LocaleNotifier &localeProvider() {

@@ -12,7 +12,8 @@ namespace {
 
 QCoro::Task<> setLocaleLogged(LocaleNotifier &locale, QString code) {
     try {
-        co_await locale.setLocale(code);
+        auto setting = locale.setLocale(code);
+        co_await setting;
     } catch (const std::exception &e) {
         log::app(QStringLiteral("setLocale failed: ") + QString::fromUtf8(e.what()));
     }

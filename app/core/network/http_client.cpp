@@ -33,6 +33,7 @@ constexpr qsizetype kWorkerDecodeThreshold = 256 * 1024;
 
 // A Content-Length above this is not trusted for reserving the body buffer.
 constexpr qint64 kMaxReserve = 256LL * 1024 * 1024;
+constexpr qint64 kReadBufferBytes = 2LL * 1024 * 1024;
 
 // ---------------------------------------------------------------------------
 // JSON decoding (pure, safe on any thread)
@@ -344,13 +345,17 @@ QCoro::Task<HttpResponse> HttpClient::get(HttpRequest request) {
     const int receiveMs = request.receiveTimeoutMs.value_or(m_defaults.receiveTimeoutMs);
 
     QPointer<QNetworkReply> reply = m_manager->get(netRequest);
+    // The network thread stops reading ahead once this much waits here, so
+    // a big body arrives in pieces that the UI thread copies in a moment
+    // each, however late it comes to them.
+    reply->setReadBufferSize(kReadBufferBytes);
     const auto release = qScopeGuard([&reply] {
         if (reply)
             reply->deleteLater();
     });
     ReplyWatch watch(reply, connectMs, receiveMs);
-    if (!reply->isFinished())
-        co_await qCoro(reply.data(), &QNetworkReply::finished);
+    auto finishing = replyFinished(reply.data());
+    co_await finishing;
     // From here on nothing touches the client: its destructor may be what
     // finished the reply.
     watch.finish();
@@ -417,7 +422,8 @@ QCoro::Task<HttpResponse> HttpClient::get(HttpRequest request) {
 
 QCoro::Task<QJsonValue> HttpClient::getJson(HttpRequest request) {
     request.responseType = ResponseType::Json;
-    HttpResponse response = co_await get(std::move(request));
+    auto fetching = get(std::move(request));
+    HttpResponse response = co_await fetching;
     if (!response.json) {
         const QString detail =
             response.body.isEmpty()
@@ -429,6 +435,11 @@ QCoro::Task<QJsonValue> HttpClient::getJson(HttpRequest request) {
         throw HttpError(Kind::BadBody, describe(Kind::BadBody, detail, url), std::move(response));
     }
     co_return *std::move(response.json);
+}
+
+QCoro::Task<> replyFinished(QNetworkReply *reply) {
+    if (!reply->isFinished())
+        co_await qCoro(reply, &QNetworkReply::finished);
 }
 
 HttpClient &dioProvider() {

@@ -14,6 +14,7 @@
 #include <utility>
 
 class QNetworkAccessManager;
+class QNetworkReply;
 
 namespace morvet {
 
@@ -134,5 +135,9 @@ private:
 
 // The shared client, kept for the whole run.
 HttpClient &dioProvider();
+
+// Completes when the reply has finished (at once when it already has), with
+// or without an error. The way every request of the program is awaited.
+QCoro::Task<> replyFinished(QNetworkReply *reply);
 
 } // namespace morvet

@@ -1,6 +1,7 @@
 #include "core/platform/platform_plugins.h"
 
-#include <QtWebEngineQuick/QtWebEngineQuick>
+#include <QCoreApplication>
+#include <QQuickWindow>
 
 namespace morvet {
 
@@ -8,13 +9,23 @@ namespace {
 
 void noSetupNeeded() {}
 
+// A web view draws with OpenGL into textures that the scene graph shows, so
+// the scene graph draws with OpenGL and every OpenGL context of the process
+// shares with one global context, which the GUI application makes when this
+// is asked before it exists. That is what the web engine's own initialisation
+// (QtWebEngineQuick::initialize) sets up, and none of its libraries is needed
+// for it: they load with the QML module QtWebEngine, when the first component
+// that imports it is made (the trailer dialog's), not at start.
+void prepareWebViews() {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+}
+
 } // namespace
 
 const std::vector<PlatformPlugin> &platformPlugins() {
     static const std::vector<PlatformPlugin> plugins = {
-        // The web engine must be set up before the GUI application exists.
-        {1, QStringLiteral("embedded web view"), QStringLiteral("Qt WebEngine Quick"),
-         [] { QtWebEngineQuick::initialize(); }},
+        {1, QStringLiteral("embedded web view"), QStringLiteral("Qt WebEngine Quick"), prepareWebViews},
         {2, QStringLiteral("secure key store"), QStringLiteral("QtKeychain (Secret Service)"), noSetupNeeded},
         // libmpv is a system library here; there is nothing to supply or register.
         {3, QStringLiteral("player native libraries"), QString(), nullptr},

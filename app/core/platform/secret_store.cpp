@@ -72,7 +72,8 @@ QCoro::Task<std::optional<QString>> KeychainSecretStore::read(const QString &key
     const QString name = key; // the caller's reference may not outlive the wait
     checkKey(name);
     auto job = makeJob<QKeychain::ReadPasswordJob>(m_service, name);
-    co_await runJob(job.get());
+    auto running = runJob(job.get());
+    co_await running;
     switch (job->error()) {
     case QKeychain::NoError:
         co_return job->textData();
@@ -88,7 +89,8 @@ QCoro::Task<> KeychainSecretStore::write(const QString &key, const QString &valu
     checkKey(name);
     auto job = makeJob<QKeychain::WritePasswordJob>(m_service, name);
     job->setTextData(value);
-    co_await runJob(job.get());
+    auto running = runJob(job.get());
+    co_await running;
     if (job->error() != QKeychain::NoError)
         throw SecretStoreError(describe(QStringLiteral("store"), name, *job));
 }
@@ -97,7 +99,8 @@ QCoro::Task<> KeychainSecretStore::remove(const QString &key) {
     const QString name = key;
     checkKey(name);
     auto job = makeJob<QKeychain::DeletePasswordJob>(m_service, name);
-    co_await runJob(job.get());
+    auto running = runJob(job.get());
+    co_await running;
     if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound)
         throw SecretStoreError(describe(QStringLiteral("delete"), name, *job));
 }

@@ -3,6 +3,7 @@
 #include "core/config/app_paths.h"
 #include "core/prefs/settings_file.h"
 #include "core/state/app_scope.h"
+#include "core/state/shared_load.h"
 #include "core/state/turn_queue.h"
 #include "core/utils/app_error.h"
 #include "core/utils/log.h"
@@ -55,26 +56,20 @@ struct AppPrefsStore::Impl {
     QString path;
     QThreadPool files;
     std::optional<QJsonObject> map;
-    std::shared_ptr<Completion> loading;
+    SharedLoad loading;
     bool keepAside = false;
     TurnQueue writes;
 
     QCoro::Task<> ensureLoaded() {
         if (map)
             co_return;
-        if (loading) {
-            const std::shared_ptr<Completion> pending = loading;
-            const QFuture<void> ended = pending->future();
-            co_await ended;
-            co_return;
-        }
-        auto pending = std::make_shared<Completion>();
-        loading = pending;
-        auto end = qScopeGuard([this, pending] {
+        auto joining = loading.join();
+        const std::optional<SharedLoad::Run> run = co_await joining;
+        if (!run)
+            co_return; // loaded by the caller that came first
+        auto end = qScopeGuard([this] {
             if (!map)
                 map.emplace();
-            loading.reset();
-            pending->finish();
         });
         QFuture<Loaded> reading = QtConcurrent::run(&files, loadFile, path);
         Loaded loaded = co_await reading;

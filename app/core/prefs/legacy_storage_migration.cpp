@@ -79,9 +79,11 @@ QCoro::Task<> LegacyStorageMigration::run() {
     const QString slug = AppConfig::instance().slug;
     if (slug == kLegacyName)
         co_return;
-    co_await migrateIn(AppPaths::applicationSupport(), slug);
+    auto migrating = migrateIn(AppPaths::applicationSupport(), slug);
+    co_await migrating;
     try {
-        co_await migrateIn(AppPaths::documents(), slug);
+        auto migratingDocuments = migrateIn(AppPaths::documents(), slug);
+        co_await migratingDocuments;
     } catch (const std::exception &) {
         // documents are best effort
     }

@@ -1,5 +1,7 @@
 #include "core/prefs/settings_file.h"
 
+#include "core/config/private_files.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -31,7 +33,7 @@ SettingsFile::Contents SettingsFile::read(const QString &path) {
 
 QString SettingsFile::writeAtomically(const QString &path, const QByteArray &bytes, bool keepAside) {
     const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder))
+    if (!PrivateFiles::makeFolders(folder))
         return QStringLiteral("could not create the folder %1").arg(folder);
 
     if (keepAside && QFileInfo(path).isFile()) {
@@ -40,11 +42,16 @@ QString SettingsFile::writeAtomically(const QString &path, const QByteArray &byt
             return QStringLiteral("could not replace %1").arg(backup);
         if (!QFile::rename(path, backup))
             return QStringLiteral("could not keep the unreadable %1 aside as %2").arg(path, backup);
+        PrivateFiles::restrict(backup);
     }
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return QStringLiteral("could not write %1: %2").arg(path, file.errorString());
+    // The new file replaces the old one, so it takes these permissions, not
+    // the old file's (which QSaveFile would copy). A file system without
+    // permissions refuses; the settings are written all the same.
+    file.setPermissions(PrivateFiles::kFilePermissions);
     if (file.write(bytes) != bytes.size()) {
         const QString reason = file.errorString();
         file.cancelWriting();

@@ -22,7 +22,7 @@ public:
     static QString backupPath(const QString &path) { return path + QStringLiteral(".bak"); }
 
     // Writes bytes through a temporary file renamed into place, creating the
-    // folder when it is missing. With keepAside, a plain file at the path is
+    // folder when it is missing (owner-only, like the file, see PrivateFiles). With keepAside, a plain file at the path is
     // first moved to backupPath() (replacing an older copy), so its content
     // survives the rewrite. Returns an empty text on success, else the reason.
     static QString writeAtomically(const QString &path, const QByteArray &bytes, bool keepAside);

@@ -1,9 +1,11 @@
 #include "core/prefs/user_preferences.h"
 
 #include "core/config/app_paths.h"
+#include "core/config/private_files.h"
 #include "core/platform/secret_store.h"
 #include "core/prefs/settings_file.h"
 #include "core/state/app_scope.h"
+#include "core/state/shared_load.h"
 #include "core/state/turn_queue.h"
 #include "core/utils/app_error.h"
 #include "core/utils/log.h"
@@ -125,7 +127,7 @@ struct Loaded {
 Loaded loadFile(const QString &path) {
     Loaded loaded;
     const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder)) {
+    if (!PrivateFiles::makeFolders(folder)) {
         loaded.folderError = QStringLiteral("Could not create the settings folder %1").arg(folder);
         return loaded;
     }
@@ -167,11 +169,6 @@ QString failureLine(const QString &what, const QString &error, const QString &wh
     return what + QStringLiteral(" FAILED: ") + error + QLatin1Char('\n') + QStringLiteral("    at ") + where;
 }
 
-struct PendingLoad {
-    Completion done;
-    QString error; // for the callers that waited for it
-};
-
 } // namespace
 
 struct UserPreferences::Impl {
@@ -183,7 +180,7 @@ struct UserPreferences::Impl {
     SecretStore &secrets;
     QThreadPool files;
     std::optional<Entries> entries;
-    std::shared_ptr<PendingLoad> loading;
+    SharedLoad loading;
     bool keepAside = false;
     TurnQueue writes;
     TurnQueue secretTurns; // key-store operations one after the other
@@ -192,22 +189,13 @@ struct UserPreferences::Impl {
     QCoro::Task<> ensureLoaded() {
         if (entries)
             co_return;
-        if (loading) {
-            const std::shared_ptr<PendingLoad> pending = loading;
-            const QFuture<void> ended = pending->done.future();
-            co_await ended;
-            if (!pending->error.isEmpty())
-                throw AppError(pending->error);
-            co_return;
-        }
-
-        auto pending = std::make_shared<PendingLoad>();
-        loading = pending;
-        auto end = qScopeGuard([this, pending] {
+        auto joining = loading.join();
+        std::optional<SharedLoad::Run> run = co_await joining;
+        if (!run)
+            co_return; // loaded by the caller that came first
+        auto end = qScopeGuard([this] {
             if (!entries)
                 entries.emplace();
-            loading.reset();
-            pending->done.finish();
         });
         ++fileReads;
         // No capturing lambda inside the co_await: GCC 12 destroys its captures
@@ -215,7 +203,7 @@ struct UserPreferences::Impl {
         QFuture<Loaded> reading = QtConcurrent::run(&files, loadFile, path);
         Loaded loaded = co_await reading;
         if (!loaded.folderError.isEmpty()) {
-            pending->error = loaded.folderError;
+            run->fail(loaded.folderError); // for the callers that waited for it
             entries.emplace();
             co_return; // this caller goes on with the empty map
         }
@@ -257,7 +245,8 @@ struct UserPreferences::Impl {
         const std::optional<QString> inFile = entries->text(kTmdbApiKey);
         std::optional<QString> stored;
         try {
-            stored = co_await secrets.read(kTmdbApiKey);
+            auto reading = secrets.read(kTmdbApiKey);
+            stored = co_await reading;
         } catch (const AppError &) {
             if (inFile)
                 co_return inFile; // the key store cannot be asked; the old copy still works
@@ -273,7 +262,8 @@ struct UserPreferences::Impl {
         // A value left in the file by an earlier version: move it into the key
         // store, and drop it from the file only once the key store has it.
         try {
-            co_await secrets.write(kTmdbApiKey, *inFile);
+            auto moving = secrets.write(kTmdbApiKey, *inFile);
+            co_await moving;
         } catch (const AppError &) {
             co_return inFile;
         }
@@ -284,10 +274,8 @@ struct UserPreferences::Impl {
 
     QCoro::Task<> writeTmdbKey(QString value) {
         auto turn = co_await secretTurns.take();
-        if (value.isEmpty())
-            co_await secrets.remove(kTmdbApiKey);
-        else
-            co_await secrets.write(kTmdbApiKey, value);
+        auto storing = value.isEmpty() ? secrets.remove(kTmdbApiKey) : secrets.write(kTmdbApiKey, value);
+        co_await storing;
         if (entries->remove(kTmdbApiKey))
             co_await writeFile();
     }
@@ -309,7 +297,8 @@ QCoro::Task<> UserPreferences::setString(QString key, std::optional<QString> val
     const QString trimmed = value ? value->trimmed() : QString();
     co_await d->ensureLoaded();
     if (key == kTmdbApiKey) {
-        co_await d->writeTmdbKey(trimmed);
+        auto storing = d->writeTmdbKey(trimmed);
+        co_await storing;
         co_return;
     }
     if (trimmed.isEmpty())

@@ -205,7 +205,8 @@ QCoro::Task<QVariant> Router::push(QString location, QVariant extra) {
 QCoro::Task<QVariant> Router::pushOnce(QString location, QVariant extra) {
     if (!m_throttle.allow())
         co_return QVariant();
-    co_return co_await push(std::move(location), std::move(extra));
+    auto pushing = push(std::move(location), std::move(extra));
+    co_return co_await pushing;
 }
 
 void Router::pushLocation(const QString &location, const QVariant &extra) { push(location, extra); }

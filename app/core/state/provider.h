@@ -121,6 +121,15 @@ public:
         Q_EMIT changed();
     }
 
+    // Lets a notifier report a failure directly; the data it had stays
+    // readable. It also supersedes any build still running.
+    void setError(QString message) {
+        ++m_generation;
+        m_started = true;
+        m_state = AsyncValue<T>::error(std::move(message), m_state.optional());
+        Q_EMIT changed();
+    }
+
     quint64 generation() const { return m_generation; }
 
 private:

@@ -53,7 +53,7 @@ public:
     // Runs callback every intervalMs until the handle is dropped.
     [[nodiscard]] virtual TimerHandle periodic(qint64 intervalMs, std::function<void()> callback) = 0;
 
-    // Completes after delayMs (from a coroutine: co_await scheduler.sleep(500)).
+    // Completes after delayMs (from a coroutine: auto pause = scheduler.sleep(500); co_await pause;).
     QCoro::Task<> sleep(qint64 delayMs);
 
     // The process-wide scheduler on the system clock.

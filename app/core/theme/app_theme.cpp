@@ -71,7 +71,9 @@ ThemeNotifier::ThemeNotifier(SecretStore &secrets, QObject *parent)
 }
 
 QCoro::Task<bool> ThemeNotifier::build() {
-    const std::optional<QString> value = co_await m_secrets.read(QStringLiteral("app.theme"));
+    const QString key = QStringLiteral("app.theme"); // read() holds a reference to it
+    auto reading = m_secrets.read(key);
+    const std::optional<QString> value = co_await reading;
     const bool dark = AppTheme::isDarkChoice(value);
     AppTheme::setDark(dark);
     co_return dark;

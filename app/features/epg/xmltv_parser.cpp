@@ -1,20 +1,21 @@
 #include "features/epg/xmltv_parser.h"
 
+#include "features/epg/xml_scanner.h"
+#include "features/epg/xmltv_reading.h"
 #include "features/sources/text_arena.h"
 #include "features/sources/text_trim.h"
 
-#include <QBuffer>
-#include <QByteArrayMatcher>
-#include <QFile>
 #include <QHash>
-#include <QThread>
-#include <QXmlStreamReader>
+#include <QIODevice>
+#include <QStringConverter>
+#include <QSysInfo>
+
+#include <expat.h>
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
+#include <exception>
 #include <optional>
-#include <thread>
 #include <vector>
 
 namespace morvet {
@@ -115,14 +116,15 @@ std::optional<qint64> parseXmltvDate(QStringView raw) {
     return (seconds - parseOffsetMinutes(zonePart) * 60) * 1000;
 }
 
-// ---- The reader ------------------------------------------------------------
+// ---- Programmes from the document's events -------------------------------
 
 enum class Field { None, Title, Desc, Category };
 
 struct OpenProgramme {
     int depth = 0;
     qsizetype sequence = 0;
-    bool valid = false;
+    bool valid = false;   // a channel, a readable start and, when it is written, a readable stop
+    bool hasStop = false; // the stop is known (written, or the start of the channel's next programme)
     bool titleSeen = false;
     bool descSeen = false;
     QString channelId;
@@ -137,83 +139,50 @@ struct OpenProgramme {
     QString text;
 };
 
-class GuideReader {
+// A finished programme without a stop: it ends where the next programme of
+// its channel starts. Its place in the result is held by a placeholder.
+struct Waiting {
+    qsizetype index = 0;
+    QString channelId;
+    QString title;
+    QString description;
+    qint64 startMs = 0;
+    QStringList categories;
+};
+
+bool isNamed(const char *name, const char *expected) { return std::strcmp(name, expected) == 0; }
+
+bool isXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Turns the events of a guide document into programmes: every "programme"
+// element at any depth with "channel", a readable "start" and "stop" and a
+// non-empty first "title" child. A programme without "stop" ends where the
+// next programme of its channel (in the order of the start tags, with a
+// readable start) begins; the last one of its channel is left out.
+class GuideReader final : public XmlEvents {
 public:
-    explicit GuideReader(QXmlStreamReader &xml) : m_xml(xml) { m_xml.setNamespaceProcessing(false); }
-
-    QList<EpgProgram> run(qsizetype sizeHint) {
-        if (sizeHint > 0)
-            m_done.reserve(std::min<qsizetype>(sizeHint / 300 + 16, 4'000'000));
-        while (!m_xml.atEnd()) {
-            switch (m_xml.readNext()) {
-            case QXmlStreamReader::StartElement:
-                startElement();
-                break;
-            case QXmlStreamReader::EndElement:
-                endElement();
-                break;
-            case QXmlStreamReader::Characters:
-                if (m_collecting)
-                    characters(m_xml.text());
-                break;
-            case QXmlStreamReader::EntityReference:
-                // An entity the document declares in an external DTD that is
-                // not read: kept as the text it stands in.
-                if (m_collecting)
-                    characters(QStringLiteral("&") + m_xml.name().toString() + u';');
-                break;
-            default:
-                break;
-            }
-        }
-        if (m_xml.hasError())
-            throw XmltvError(QStringLiteral("The guide is not well-formed XML (line %1, column %2): %3")
-                                 .arg(m_xml.lineNumber())
-                                 .arg(m_xml.columnNumber())
-                                 .arg(m_xml.errorString()));
-        if (m_nested) {
-            std::stable_sort(m_order.begin(), m_order.end());
-            QList<EpgProgram> ordered;
-            ordered.reserve(m_done.size());
-            for (const auto &entry : m_order)
-                ordered.append(m_done[entry.second]);
-            return ordered;
-        }
-        return std::move(m_done);
+    void reserveFor(qint64 documentSize) {
+        if (documentSize > 0)
+            m_done.reserve(qsizetype(std::min<qint64>(documentSize / 300 + 16, 4'000'000)));
     }
 
-private:
-    OpenProgramme &push() {
-        if (qsizetype(m_open.size()) == m_depthUsed)
-            m_open.emplace_back();
-        OpenProgramme &p = m_open[m_depthUsed++];
-        p.valid = false;
-        p.titleSeen = p.descSeen = false;
-        p.title = QString();
-        p.description = QString();
-        p.categories = QStringList();
-        p.field = Field::None;
-        return p;
-    }
-
-    void startElement() {
+    void startElement(const char *name, const char *const *attributes) override {
         ++m_depth;
-        const QStringView name = m_xml.qualifiedName();
         if (m_depthUsed > 0) {
-            OpenProgramme &top = m_open[m_depthUsed - 1];
+            OpenProgramme &top = m_open[size_t(m_depthUsed - 1)];
             if (top.valid && top.field == Field::None && m_depth == top.depth + 1) {
                 Field field = Field::None;
-                if (name == u"title") {
+                if (isNamed(name, "title")) {
                     if (!top.titleSeen) {
                         top.titleSeen = true;
                         field = Field::Title;
                     }
-                } else if (name == u"desc") {
+                } else if (isNamed(name, "desc")) {
                     if (!top.descSeen) {
                         top.descSeen = true;
                         field = Field::Desc;
                     }
-                } else if (name == u"category") {
+                } else if (isNamed(name, "category")) {
                     field = Field::Category;
                 }
                 if (field != Field::None) {
@@ -224,11 +193,72 @@ private:
                 }
             }
         }
-        if (name == u"programme")
-            startProgramme();
+        if (isNamed(name, "programme"))
+            startProgramme(attributes);
     }
 
-    void startProgramme() {
+    void endElement() override {
+        if (m_collecting) {
+            for (qsizetype i = m_depthUsed - 1; i >= 0; --i) {
+                OpenProgramme &p = m_open[size_t(i)];
+                if (p.field != Field::None && p.fieldDepth == m_depth) {
+                    finishField(p);
+                    break;
+                }
+            }
+        }
+        if (m_depthUsed > 0 && m_open[size_t(m_depthUsed - 1)].depth == m_depth)
+            finishProgramme();
+        --m_depth;
+    }
+
+    bool wantsText() const override { return m_collecting > 0; }
+
+    void characters(const char *text, qsizetype size) override {
+        for (qsizetype i = 0; i < m_depthUsed; ++i)
+            if (m_open[size_t(i)].field != Field::None)
+                appendUtf8(m_open[size_t(i)].text, text, size);
+    }
+
+    // The programmes in the order of their start tags.
+    QList<EpgProgram> takePrograms() {
+        if (!m_nested && m_waiting.isEmpty())
+            return std::move(m_done);
+        std::vector<char> dropped(size_t(m_done.size()), 0);
+        for (const Waiting &w : std::as_const(m_waiting))
+            dropped[size_t(w.index)] = 1;
+        if (!m_nested) {
+            QList<EpgProgram> kept;
+            kept.reserve(m_done.size() - m_waiting.size());
+            for (qsizetype i = 0; i < m_done.size(); ++i)
+                if (!dropped[size_t(i)])
+                    kept.append(std::move(m_done[i]));
+            return kept;
+        }
+        std::stable_sort(m_order.begin(), m_order.end());
+        QList<EpgProgram> ordered;
+        ordered.reserve(m_done.size());
+        for (const auto &entry : std::as_const(m_order))
+            if (!dropped[size_t(entry.second)])
+                ordered.append(m_done[entry.second]);
+        return ordered;
+    }
+
+private:
+    OpenProgramme &push() {
+        if (qsizetype(m_open.size()) == m_depthUsed)
+            m_open.emplace_back();
+        OpenProgramme &p = m_open[size_t(m_depthUsed++)];
+        p.valid = p.hasStop = false;
+        p.titleSeen = p.descSeen = false;
+        p.title = QString();
+        p.description = QString();
+        p.categories = QStringList();
+        p.field = Field::None;
+        return p;
+    }
+
+    void startProgramme(const char *const *attributes) {
         if (m_depthUsed > 0 && !m_nested) {
             // From now on programmes can finish out of order: the ones done
             // so far all started before every open one.
@@ -240,56 +270,69 @@ private:
         OpenProgramme &p = push();
         p.depth = m_depth;
         p.sequence = m_sequence++;
-        const QXmlStreamAttributes attributes = m_xml.attributes();
-        bool hasChannel = false, hasStart = false, hasStop = false;
-        QStringView channel, start, stop;
-        for (const QXmlStreamAttribute &a : attributes) {
-            const QStringView n = a.qualifiedName();
-            if (n == u"channel") {
-                hasChannel = true;
-                channel = a.value();
-            } else if (n == u"start") {
-                hasStart = true;
-                start = a.value();
-            } else if (n == u"stop") {
-                hasStop = true;
-                stop = a.value();
+        const char *channel = nullptr;
+        const char *start = nullptr;
+        const char *stop = nullptr;
+        for (const char *const *a = attributes; *a; a += 2) {
+            if (isNamed(a[0], "channel"))
+                channel = a[1];
+            else if (isNamed(a[0], "start"))
+                start = a[1];
+            else if (isNamed(a[0], "stop"))
+                stop = a[1];
+        }
+        if (!channel || !start)
+            return;
+        const std::optional<qint64> startMs = parseXmltvDate(utf16(start));
+        if (!startMs)
+            return;
+        // Guides list a channel's programmes together: reuse the last text.
+        if (m_lastChannel.isNull() || std::strcmp(channel, m_lastChannelUtf8.constData()) != 0) {
+            m_lastChannelUtf8 = QByteArray(channel);
+            const QString text = QString::fromUtf8(m_lastChannelUtf8);
+            m_lastChannel = shared(m_channels, text.isNull() ? QStringLiteral("") : text);
+        }
+        // The channel's programme that waits for its stop ends here.
+        if (!m_openEnded.isEmpty()) {
+            const auto it = m_openEnded.constFind(m_lastChannel);
+            if (it != m_openEnded.constEnd()) {
+                const qsizetype waiting = *it;
+                m_openEnded.erase(it);
+                setStop(waiting, *startMs);
             }
         }
-        if (!hasChannel || !hasStart || !hasStop)
-            return;
-        const std::optional<qint64> startMs = parseXmltvDate(start);
-        const std::optional<qint64> stopMs = parseXmltvDate(stop);
-        if (!startMs || !stopMs)
-            return;
+        if (stop) {
+            const std::optional<qint64> stopMs = parseXmltvDate(utf16(stop));
+            if (!stopMs)
+                return;
+            p.stopMs = *stopMs;
+            p.hasStop = true;
+        } else {
+            m_openEnded.insert(m_lastChannel, p.sequence);
+        }
         p.valid = true;
         p.startMs = *startMs;
-        p.stopMs = *stopMs;
-        // Guides list a channel's programmes together: reuse the last text.
-        if (m_lastChannel.isNull() || channel != m_lastChannel)
-            m_lastChannel = shared(m_channels, channel);
         p.channelId = m_lastChannel;
     }
 
-    void characters(QStringView text) {
-        for (qsizetype i = 0; i < m_depthUsed; ++i)
-            if (m_open[i].field != Field::None)
-                m_open[i].text.append(text);
-    }
-
-    void endElement() {
-        if (m_collecting) {
-            for (qsizetype i = m_depthUsed - 1; i >= 0; --i) {
-                OpenProgramme &p = m_open[i];
-                if (p.field != Field::None && p.fieldDepth == m_depth) {
-                    finishField(p);
-                    break;
-                }
+    // The stop of the programme with the given sequence number, still open
+    // or finished and waiting.
+    void setStop(qsizetype sequence, qint64 stopMs) {
+        for (qsizetype i = 0; i < m_depthUsed; ++i) {
+            OpenProgramme &p = m_open[size_t(i)];
+            if (p.sequence == sequence) {
+                p.stopMs = stopMs;
+                p.hasStop = true;
+                return;
             }
         }
-        if (m_depthUsed > 0 && m_open[m_depthUsed - 1].depth == m_depth)
-            finishProgramme();
-        --m_depth;
+        const auto it = m_waiting.find(sequence);
+        if (it == m_waiting.end())
+            return; // skipped
+        Waiting &w = *it;
+        m_done[w.index] = EpgProgram(std::move(w.channelId), std::move(w.title), std::move(w.description), w.startMs,
+                                     stopMs, std::move(w.categories));
+        m_waiting.erase(it);
     }
 
     void finishField(OpenProgramme &p) {
@@ -306,7 +349,7 @@ private:
             break;
         case Field::Category:
             if (!value.isEmpty())
-                p.categories.append(shared(m_categories, value));
+                p.categories.append(shared(m_categories, value.toString()));
             break;
         case Field::None:
             break;
@@ -316,7 +359,7 @@ private:
     }
 
     void finishProgramme() {
-        OpenProgramme &p = m_open[--m_depthUsed];
+        OpenProgramme &p = m_open[size_t(--m_depthUsed)];
         if (p.field != Field::None) { // cannot happen on well-formed input
             p.field = Field::None;
             --m_collecting;
@@ -325,8 +368,28 @@ private:
             return;
         if (m_nested)
             m_order.append({p.sequence, m_done.size()});
-        m_done.append(EpgProgram(p.channelId, std::move(p.title), std::move(p.description), p.startMs, p.stopMs,
-                                 sharedList(p.categories)));
+        if (p.hasStop) {
+            m_done.append(EpgProgram(p.channelId, std::move(p.title), std::move(p.description), p.startMs, p.stopMs,
+                                     sharedList(p.categories)));
+            return;
+        }
+        m_waiting.insert(p.sequence, Waiting{m_done.size(), p.channelId, std::move(p.title), std::move(p.description),
+                                             p.startMs, sharedList(p.categories)});
+        m_done.append(EpgProgram());
+    }
+
+    void appendUtf8(QString &to, const char *text, qsizetype size) {
+        const qsizetype at = to.size();
+        to.resize(at + size);
+        QChar *end = m_utf8.appendToBuffer(to.data() + at, QByteArrayView(text, size));
+        to.truncate(end - to.constData());
+    }
+
+    // A short attribute value in UTF-16, valid until the next call.
+    QStringView utf16(const char *text) {
+        m_scratch.truncate(0);
+        appendUtf8(m_scratch, text, qsizetype(std::strlen(text)));
+        return m_scratch;
     }
 
     // Programmes of a guide share a handful of category lists: equal lists
@@ -343,18 +406,21 @@ private:
     }
 
     // Channel ids and category names repeat: one shared text each.
-    static QString shared(QHash<QString, QString> &pool, QStringView text) {
-        const QString key = text.toString();
-        auto it = pool.constFind(key);
+    static QString shared(QHash<QString, QString> &pool, const QString &text) {
+        auto it = pool.constFind(text);
         if (it == pool.constEnd()) {
             if (pool.size() > 100'000)
-                return key;
-            it = pool.insert(key, key);
+                return text;
+            it = pool.insert(text, text);
         }
         return *it;
     }
 
-    QXmlStreamReader &m_xml;
+    // Stateless: every piece is whole; a U+FEFF at the start of a piece is a
+    // character like any other.
+    QStringDecoder m_utf8{QStringDecoder::Utf8,
+                          QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom};
+    QString m_scratch;
     int m_depth = 0;
     std::vector<OpenProgramme> m_open;
     qsizetype m_depthUsed = 0;
@@ -363,7 +429,10 @@ private:
     bool m_nested = false;
     QList<std::pair<qsizetype, qsizetype>> m_order; // (sequence, index in m_done), only when nested
     QList<EpgProgram> m_done;
+    QHash<QString, qsizetype> m_openEnded; // channel -> sequence of its programme without a stop
+    QHash<qsizetype, Waiting> m_waiting;   // by sequence
     QHash<QString, QString> m_channels;
+    QByteArray m_lastChannelUtf8;
     QString m_lastChannel;
     QStringList m_recentLists[16];
     size_t m_nextRecent = 0;
@@ -371,308 +440,343 @@ private:
     QHash<QString, QString> m_categories;
 };
 
-// ---- Reading in parallel segments ------------------------------------------
+// ---- expat ---------------------------------------------------------------
 //
-// A big guide is cut before some "<programme" start tags near evenly spaced
-// offsets, and the segments are read at once on several threads. Every
-// segment but the first is given the document's own prolog (XML and
-// DOCTYPE declarations and the root start tag) in front, and every segment
-// but the last the root end tag behind, so each is a document of its own.
-// When every segment reads cleanly the programmes are exactly those of one
-// pass over the whole document: a cut inside a comment, a CDATA section, a
-// tag or a nested element leaves the segment before it unterminated, which
-// fails it. Any failure (and a DOCTYPE with an internal subset, whose
-// declarations the segments would not share) falls back to reading the
-// whole document in one pass, so errors are those of that pass.
+// Reads any well-formed document: it resolves character references and the
+// entities of the internal DTD subset (external entities and DTDs are never
+// loaded) and checks well-formedness throughout.
 
-constexpr qint64 kSegmentSize = 8 << 20;
-constexpr qint64 kPrologLimit = 64 << 10;
-constexpr qint64 kCutWindow = 1 << 20;
+constexpr int kChunk = 256 << 10;
 
-// The bytes of the document, readable from any offset.
-class Bytes {
+class ExpatReader {
 public:
-    virtual ~Bytes() = default;
-    virtual qint64 size() const = 0;
-    virtual QByteArray read(qint64 offset, qint64 length) const = 0;
-    // A device over [offset, offset + length) for one segment's thread.
-    virtual std::unique_ptr<QIODevice> open(qint64 offset, qint64 length) const = 0;
-};
-
-class MemoryBytes final : public Bytes {
-public:
-    explicit MemoryBytes(const QByteArray &data) : m_data(data) {}
-    qint64 size() const override { return m_data.size(); }
-    QByteArray read(qint64 offset, qint64 length) const override {
-        return QByteArray::fromRawData(m_data.constData() + offset, std::min(length, size() - offset));
+    // encoding: the encoding the bytes are in whatever the document
+    // declares, or null to go by the document (its byte-order mark or XML
+    // declaration, UTF-8 by default).
+    ExpatReader(XmlEvents &events, const char *encoding) : m_events(events), m_parser(XML_ParserCreate(encoding)) {
+        if (!m_parser)
+            throw std::bad_alloc();
+        XML_SetUserData(m_parser, this);
+        // Parameter entities of the internal subset are expanded; nothing
+        // external is read (there is no handler that would load it).
+        XML_SetParamEntityParsing(m_parser, XML_PARAM_ENTITY_PARSING_UNLESS_STANDALONE);
+        XML_SetXmlDeclHandler(m_parser, &ExpatReader::onXmlDecl);
+        XML_SetElementHandler(m_parser, &ExpatReader::onStart, &ExpatReader::onEnd);
+        XML_SetCharacterDataHandler(m_parser, &ExpatReader::onText);
+        XML_SetSkippedEntityHandler(m_parser, &ExpatReader::onSkippedEntity);
     }
-    std::unique_ptr<QIODevice> open(qint64 offset, qint64 length) const override {
-        auto buffer = std::make_unique<QBuffer>();
-        buffer->setData(QByteArray::fromRawData(m_data.constData() + offset, length));
-        buffer->open(QIODevice::ReadOnly);
-        return buffer;
-    }
+    ~ExpatReader() { XML_ParserFree(m_parser); }
+    ExpatReader(const ExpatReader &) = delete;
+    ExpatReader &operator=(const ExpatReader &) = delete;
 
-private:
-    const QByteArray &m_data;
-};
-
-class FileBytes final : public Bytes {
-public:
-    FileBytes(QString path, qint64 size) : m_path(std::move(path)), m_size(size) {}
-    qint64 size() const override { return m_size; }
-    QByteArray read(qint64 offset, qint64 length) const override {
-        QFile file(m_path);
-        if (!file.open(QIODevice::ReadOnly) || !file.seek(offset))
-            return {};
-        return file.read(std::min(length, m_size - offset));
-    }
-    std::unique_ptr<QIODevice> open(qint64 offset, qint64 length) const override;
-
-private:
-    QString m_path;
-    qint64 m_size;
-};
-
-// prefix + [offset, offset + length) of the source + suffix, read in order.
-class SegmentDevice final : public QIODevice {
-public:
-    SegmentDevice(QByteArray prefix, std::unique_ptr<QIODevice> body, qint64 bodyLength, QByteArray suffix)
-        : m_prefix(std::move(prefix)), m_body(std::move(body)), m_bodyLeft(bodyLength), m_suffix(std::move(suffix)) {
-        open(QIODevice::ReadOnly);
-    }
-    bool isSequential() const override { return true; }
-
-protected:
-    qint64 readData(char *data, qint64 maxSize) override {
-        qint64 done = 0;
-        done += take(m_prefix, m_prefixAt, data, maxSize);
-        if (done < maxSize && m_bodyLeft > 0) {
-            const qint64 n = m_body->read(data + done, std::min(maxSize - done, m_bodyLeft));
-            if (n < 0)
-                return -1;
-            if (n == 0)
-                m_bodyLeft = 0; // cut short
-            m_bodyLeft -= n;
-            done += n;
-            return done;
-        }
-        if (done < maxSize && m_bodyLeft <= 0)
-            done += take(m_suffix, m_suffixAt, data + done, maxSize - done);
-        return done;
-    }
-    qint64 writeData(const char *, qint64) override { return -1; }
-
-private:
-    static qint64 take(const QByteArray &from, qint64 &at, char *data, qint64 maxSize) {
-        const qint64 n = std::min(maxSize, qint64(from.size()) - at);
-        if (n <= 0)
-            return 0;
-        std::memcpy(data, from.constData() + at, size_t(n));
-        at += n;
-        return n;
-    }
-
-    QByteArray m_prefix;
-    qint64 m_prefixAt = 0;
-    std::unique_ptr<QIODevice> m_body;
-    qint64 m_bodyLeft;
-    QByteArray m_suffix;
-    qint64 m_suffixAt = 0;
-};
-
-std::unique_ptr<QIODevice> FileBytes::open(qint64 offset, qint64 length) const {
-    Q_UNUSED(length);
-    auto file = std::make_unique<QFile>(m_path);
-    if (!file->open(QIODevice::ReadOnly) || !file->seek(offset))
-        return nullptr;
-    return file;
-}
-
-struct Prolog {
-    QByteArray bytes;    // from the start of the document to the end of the root start tag
-    QByteArray rootName; // the root element's name as written
-};
-
-bool isXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-// The prolog of a UTF-8 (or ASCII) document, when it is simple enough to
-// repeat in front of every segment.
-std::optional<Prolog> findProlog(const QByteArray &head) {
-    qsizetype i = 0;
-    const qsizetype n = head.size();
-    if (head.startsWith("\xEF\xBB\xBF"))
-        i = 3;
-    while (i < n) {
-        while (i < n && isXmlSpace(head[i]))
-            ++i;
-        if (i >= n || head[i] != '<')
-            return std::nullopt;
-        if (head.mid(i, 2) == "<?") {
-            const qsizetype end = head.indexOf("?>", i + 2);
-            if (end < 0)
-                return std::nullopt;
-            const QByteArray pi = head.mid(i, end - i).toLower();
-            if (pi.startsWith("<?xml") && pi.contains("encoding") && !pi.contains("utf-8") && !pi.contains("utf8"))
-                return std::nullopt; // other encodings are read in one pass
-            i = end + 2;
-        } else if (head.mid(i, 4) == "<!--") {
-            const qsizetype end = head.indexOf("-->", i + 4);
-            if (end < 0)
-                return std::nullopt;
-            i = end + 3;
-        } else if (head.mid(i, 9) == "<!DOCTYPE") {
-            qsizetype j = i + 9;
-            char quote = 0;
-            for (; j < n; ++j) {
-                const char c = head[j];
-                if (quote) {
-                    if (c == quote)
-                        quote = 0;
-                } else if (c == '"' || c == '\'') {
-                    quote = c;
-                } else if (c == '[') {
-                    return std::nullopt; // internal subset
-                } else if (c == '>') {
-                    break;
-                }
-            }
-            if (j >= n)
-                return std::nullopt;
-            i = j + 1;
-        } else if (head.mid(i, 2) == "<!") {
-            return std::nullopt;
-        } else {
-            // The root start tag.
-            qsizetype j = i + 1;
-            while (j < n && !isXmlSpace(head[j]) && head[j] != '>' && head[j] != '/')
-                ++j;
-            const QByteArray name = head.mid(i + 1, j - i - 1);
-            char quote = 0;
-            for (; j < n; ++j) {
-                const char c = head[j];
-                if (quote) {
-                    if (c == quote)
-                        quote = 0;
-                } else if (c == '"' || c == '\'') {
-                    quote = c;
-                } else if (c == '>') {
-                    break;
-                }
-            }
-            if (j >= n || name.isEmpty() || head[j - 1] == '/')
-                return std::nullopt;
-            return Prolog{head.left(j + 1), name};
+    void feed(const char *data, qint64 size) {
+        while (size > 0) {
+            const int n = int(std::min<qint64>(size, kChunk));
+            check(XML_Parse(m_parser, data, n, XML_FALSE));
+            data += n;
+            size -= n;
         }
     }
-    return std::nullopt;
-}
 
-bool endsTagName(char c) { return isXmlSpace(c) || c == '>' || c == '/'; }
-
-// The offset of the first "<programme" start tag at or after from, looked
-// for within a window; -1 when there is none.
-qint64 findCut(const Bytes &bytes, qint64 from) {
-    static const QByteArrayMatcher matcher(QByteArrayLiteral("<programme"));
-    const QByteArray window = bytes.read(from, kCutWindow);
-    qsizetype at = 0;
-    while ((at = matcher.indexIn(window, at)) >= 0) {
-        if (at + 10 < window.size() && endsTagName(window[at + 10]))
-            return from + at;
-        at += 10;
+    // Room for up to kChunk bytes, handed over with parseBuffer.
+    char *buffer() {
+        void *room = XML_GetBuffer(m_parser, kChunk);
+        if (!room)
+            check(XML_STATUS_ERROR);
+        return static_cast<char *>(room);
     }
-    return -1;
-}
+    void parseBuffer(int size) { check(XML_ParseBuffer(m_parser, size, XML_FALSE)); }
 
-QList<EpgProgram> readSequential(QIODevice &device, qint64 sizeHint) {
-    QXmlStreamReader xml(&device);
-    return GuideReader(xml).run(sizeHint);
-}
+    void finish() { check(XML_Parse(m_parser, nullptr, 0, XML_TRUE)); }
 
-// Reads the document in parallel segments; nothing when it cannot be done
-// or a segment fails (the caller then reads it in one pass).
-std::optional<QList<EpgProgram>> readInSegments(const Bytes &bytes) {
-    const qint64 size = bytes.size();
-    const int wanted = int(std::min<qint64>({size / kSegmentSize, QThread::idealThreadCount(), 8}));
-    if (wanted < 2)
-        return std::nullopt;
-    const std::optional<Prolog> prolog = findProlog(bytes.read(0, kPrologLimit));
-    if (!prolog)
-        return std::nullopt;
-    std::vector<qint64> cuts{0};
-    for (int k = 1; k < wanted; ++k) {
-        const qint64 from = std::max(cuts.back() + 1, std::max<qint64>(prolog->bytes.size(), size * k / wanted));
-        const qint64 cut = from < size ? findCut(bytes, from) : -1;
-        if (cut > cuts.back())
-            cuts.push_back(cut);
-    }
-    if (cuts.size() < 2)
-        return std::nullopt;
-    cuts.push_back(size);
-    const int segments = int(cuts.size()) - 1;
-    const QByteArray rootEnd = "</" + prolog->rootName + ">";
-
-    std::vector<QList<EpgProgram>> parts(static_cast<size_t>(segments));
-    std::vector<char> failed(static_cast<size_t>(segments), 0);
-    auto readSegment = [&](int i) {
+private:
+    // Nothing may be thrown through expat: a failure stops the parser and
+    // is thrown once it has returned.
+    template <class F>
+    static void guarded(void *self, F &&f) {
+        auto *reader = static_cast<ExpatReader *>(self);
         try {
-            const qint64 offset = cuts[size_t(i)];
-            const qint64 length = cuts[size_t(i) + 1] - offset;
-            std::unique_ptr<QIODevice> body = bytes.open(offset, length);
-            if (!body) {
-                failed[size_t(i)] = 1;
-                return;
-            }
-            SegmentDevice device(i == 0 ? QByteArray() : prolog->bytes, std::move(body), length,
-                                 i == segments - 1 ? QByteArray() : rootEnd);
-            parts[size_t(i)] = readSequential(device, length);
+            f(*reader);
         } catch (...) {
-            failed[size_t(i)] = 1;
+            reader->m_failure = std::current_exception();
+            XML_StopParser(reader->m_parser, XML_FALSE);
         }
-    };
-    std::vector<std::thread> threads;
-    for (int i = 1; i < segments; ++i)
-        threads.emplace_back(readSegment, i);
-    readSegment(0);
-    for (std::thread &t : threads)
-        t.join();
-    if (std::find(failed.begin(), failed.end(), 1) != failed.end())
-        return std::nullopt;
+    }
 
-    qsizetype total = 0;
-    for (const QList<EpgProgram> &part : parts)
-        total += part.size();
-    QList<EpgProgram> programs = std::move(parts[0]);
-    programs.reserve(total);
-    for (int i = 1; i < segments; ++i)
-        programs.append(std::move(parts[size_t(i)]));
-    return programs;
+    static void XMLCALL onXmlDecl(void *self, const XML_Char *version, const XML_Char *, int) {
+        guarded(self, [version](ExpatReader &r) {
+            if (version && !isNamed(version, "1.0"))
+                r.fail(QStringLiteral("unsupported XML version %1").arg(QString::fromUtf8(version)));
+        });
+    }
+    static void XMLCALL onStart(void *self, const XML_Char *name, const XML_Char **attributes) {
+        guarded(self, [=](ExpatReader &r) { r.m_events.startElement(name, attributes); });
+    }
+    static void XMLCALL onEnd(void *self, const XML_Char *) {
+        guarded(self, [](ExpatReader &r) { r.m_events.endElement(); });
+    }
+    static void XMLCALL onText(void *self, const XML_Char *text, int size) {
+        if (static_cast<ExpatReader *>(self)->m_events.wantsText())
+            guarded(self, [=](ExpatReader &r) { r.m_events.characters(text, size); });
+    }
+    // An entity the document declares in an external DTD that is not read:
+    // kept as the text it stands in.
+    static void XMLCALL onSkippedEntity(void *self, const XML_Char *name, int isParameterEntity) {
+        if (!isParameterEntity && static_cast<ExpatReader *>(self)->m_events.wantsText())
+            guarded(self, [=](ExpatReader &r) {
+                const QByteArray reference = "&" + QByteArray(name) + ";";
+                r.m_events.characters(reference.constData(), reference.size());
+            });
+    }
+
+    [[noreturn]] void fail(const QString &message) {
+        throw XmltvError(QStringLiteral("The guide is not well-formed XML (line %1, column %2): %3")
+                             .arg(XML_GetCurrentLineNumber(m_parser))
+                             .arg(XML_GetCurrentColumnNumber(m_parser) + 1)
+                             .arg(message));
+    }
+
+    void check(XML_Status status) {
+        if (m_failure)
+            std::rethrow_exception(m_failure);
+        if (status != XML_STATUS_ERROR)
+            return;
+        const XML_Error code = XML_GetErrorCode(m_parser);
+        if (code == XML_ERROR_NO_MEMORY)
+            throw std::bad_alloc();
+        fail(QString::fromUtf8(XML_ErrorString(code)));
+    }
+
+    XmlEvents &m_events;
+    XML_Parser m_parser;
+    std::exception_ptr m_failure;
+};
+
+// ---- Encodings ---------------------------------------------------------------
+//
+// expat reads UTF-8, UTF-16, ISO-8859-1 and US-ASCII itself. A document in
+// another encoding (UTF-32, or any other that its declaration names) is
+// decoded to UTF-16 first and handed to expat as such.
+
+const char *hostUtf16() { return QSysInfo::ByteOrder == QSysInfo::LittleEndian ? "UTF-16LE" : "UTF-16BE"; }
+
+struct DocumentEncoding {
+    const char *told = nullptr; // what expat is told the bytes are; null: as the document says
+    QByteArray decodeFrom;      // not empty: decode from this encoding to UTF-16 first
+};
+
+// The encoding that an ASCII-compatible document's XML declaration names,
+// or nothing.
+QByteArray declaredEncoding(QByteArrayView head) {
+    if (!head.startsWith("<?xml") || head.size() < 6 || !isXmlSpace(head[5]))
+        return {};
+    const qsizetype end = head.indexOf("?>");
+    const QByteArrayView decl = head.first(end < 0 ? head.size() : end);
+    const qsizetype key = decl.indexOf("encoding");
+    if (key < 0)
+        return {};
+    qsizetype i = key + 8;
+    auto skipSpace = [&] {
+        while (i < decl.size() && isXmlSpace(decl[i]))
+            ++i;
+    };
+    skipSpace();
+    if (i >= decl.size() || decl[i] != '=')
+        return {};
+    ++i;
+    skipSpace();
+    if (i >= decl.size() || (decl[i] != '"' && decl[i] != '\''))
+        return {};
+    const char quote = decl[i++];
+    const qsizetype close = decl.indexOf(quote, i);
+    return close < 0 ? QByteArray() : decl.sliced(i, close - i).toByteArray();
+}
+
+DocumentEncoding sniffEncoding(QByteArrayView head) {
+    auto startsWith = [&](std::initializer_list<unsigned char> bytes) {
+        if (head.size() < qsizetype(bytes.size()))
+            return false;
+        qsizetype i = 0;
+        for (unsigned char b : bytes)
+            if (static_cast<unsigned char>(head[i++]) != b)
+                return false;
+        return true;
+    };
+    if (startsWith({0x00, 0x00, 0xFE, 0xFF}) || startsWith({0x00, 0x00, 0x00, 0x3C}))
+        return {hostUtf16(), "UTF-32BE"};
+    if (startsWith({0xFF, 0xFE, 0x00, 0x00}) || startsWith({0x3C, 0x00, 0x00, 0x00}))
+        return {hostUtf16(), "UTF-32LE"};
+    if (startsWith({0xFE, 0xFF}) || startsWith({0xFF, 0xFE}) || startsWith({0x00, 0x3C}) ||
+        startsWith({0x3C, 0x00}) || startsWith({0xEF, 0xBB, 0xBF}))
+        return {};
+    const QByteArray name = declaredEncoding(head);
+    if (name.isEmpty())
+        return {};
+    for (const char *own : {"UTF-8", "UTF-16", "UTF-16BE", "UTF-16LE", "ISO-8859-1", "US-ASCII"})
+        if (name.compare(own, Qt::CaseInsensitive) == 0)
+            return {};
+    if (const std::optional<QStringConverter::Encoding> known = QStringConverter::encodingForName(name.constData())) {
+        if (*known == QStringConverter::Utf8)
+            return {"UTF-8", {}};
+        if (*known == QStringConverter::Latin1)
+            return {"ISO-8859-1", {}};
+    }
+    return {hostUtf16(), name};
+}
+
+// Decodes a document's bytes to UTF-16 on their way to expat.
+class Transcoder {
+public:
+    explicit Transcoder(const QByteArray &encoding) : m_decoder(encoding.constData()) {
+        if (!m_decoder.isValid())
+            throw XmltvError(
+                QStringLiteral("The guide's encoding %1 is not supported").arg(QString::fromLatin1(encoding)));
+    }
+    void feed(ExpatReader &reader, const char *data, qint64 size) {
+        while (size > 0) {
+            const qint64 n = std::min<qint64>(size, kChunk);
+            const QString text = m_decoder.decode(QByteArrayView(data, n));
+            if (m_decoder.hasError())
+                throw XmltvError(QStringLiteral("The guide is not well-formed XML: it holds bytes that are not %1")
+                                     .arg(QString::fromLatin1(m_decoder.name())));
+            reader.feed(reinterpret_cast<const char *>(text.utf16()), text.size() * qint64(sizeof(char16_t)));
+            data += n;
+            size -= n;
+        }
+    }
+
+private:
+    QStringDecoder m_decoder;
+};
+
+constexpr qsizetype kHead = 4096;
+
+// ---- Reading ---------------------------------------------------------------
+//
+// A document goes through the scanner first; the few that it declines
+// (another encoding, a DTD internal subset, other entities, non-ASCII names,
+// and every malformed one) are read again from the start with expat.
+
+constexpr qsizetype kWindow = 1 << 20;
+
+std::optional<QList<EpgProgram>> scanBytes(const QByteArray &document) {
+    GuideReader reader;
+    reader.reserveFor(document.size());
+    XmlScanner scanner(reader);
+    qsizetype consumed = 0;
+    if (scanner.scan(document.constData(), document.size(), true, consumed) != XmlScanner::Status::Done)
+        return std::nullopt;
+    return reader.takePrograms();
+}
+
+// Through a window that moves over the device's bytes.
+std::optional<QList<EpgProgram>> scanDevice(QIODevice &device, qsizetype window) {
+    GuideReader reader;
+    reader.reserveFor(device.isSequential() ? 0 : device.size() - device.pos());
+    XmlScanner scanner(reader);
+    std::vector<char> buffer(size_t(std::max<qsizetype>(window, 1)));
+    qsizetype filled = 0;
+    bool last = false;
+    for (;;) {
+        while (!last && filled < qsizetype(buffer.size())) {
+            const qint64 n = device.read(buffer.data() + filled, qint64(buffer.size()) - filled);
+            if (n <= 0)
+                last = true;
+            else
+                filled += qsizetype(n);
+        }
+        qsizetype consumed = 0;
+        const XmlScanner::Status status = scanner.scan(buffer.data(), filled, last, consumed);
+        if (status == XmlScanner::Status::Done)
+            return reader.takePrograms();
+        if (status == XmlScanner::Status::Declined || last)
+            return std::nullopt;
+        std::memmove(buffer.data(), buffer.data() + consumed, size_t(filled - consumed));
+        filled -= consumed;
+        if (filled == qsizetype(buffer.size())) // one construct fills the window
+            buffer.resize(buffer.size() * 2);
+    }
+}
+
+QList<EpgProgram> expatBytes(const QByteArray &document) {
+    const DocumentEncoding encoding = sniffEncoding(QByteArrayView(document).first(std::min(document.size(), kHead)));
+    GuideReader reader;
+    reader.reserveFor(document.size());
+    ExpatReader expat(reader, encoding.told);
+    if (encoding.decodeFrom.isEmpty()) {
+        expat.feed(document.constData(), document.size());
+    } else {
+        Transcoder transcoder(encoding.decodeFrom);
+        transcoder.feed(expat, document.constData(), document.size());
+    }
+    expat.finish();
+    return reader.takePrograms();
+}
+
+QList<EpgProgram> expatDevice(QIODevice &device) {
+    const QByteArray head = device.read(kHead);
+    const DocumentEncoding encoding = sniffEncoding(head);
+    GuideReader reader;
+    reader.reserveFor(device.isSequential() ? 0 : device.size());
+    ExpatReader expat(reader, encoding.told);
+    if (!encoding.decodeFrom.isEmpty()) {
+        Transcoder transcoder(encoding.decodeFrom);
+        transcoder.feed(expat, head.constData(), head.size());
+        QByteArray chunk;
+        while (!(chunk = device.read(kChunk)).isEmpty())
+            transcoder.feed(expat, chunk.constData(), chunk.size());
+    } else {
+        expat.feed(head.constData(), head.size());
+        for (;;) {
+            char *room = expat.buffer();
+            const qint64 n = device.read(room, kChunk);
+            if (n <= 0)
+                break;
+            expat.parseBuffer(int(n));
+        }
+    }
+    expat.finish();
+    return reader.takePrograms();
 }
 
 } // namespace
 
+namespace xmltv {
+
+std::optional<QList<EpgProgram>> readWithScanner(const QByteArray &document) { return scanBytes(document); }
+
+std::optional<QList<EpgProgram>> readWithScanner(QIODevice &device, qsizetype window) {
+    return scanDevice(device, window);
+}
+
+QList<EpgProgram> readWithExpat(const QByteArray &document) { return expatBytes(document); }
+
+} // namespace xmltv
+
 QList<EpgProgram> XmltvParser::parse(const QString &text) {
-    QXmlStreamReader xml(text);
-    return GuideReader(xml).run(text.size());
+    GuideReader reader;
+    reader.reserveFor(text.size());
+    ExpatReader expat(reader, hostUtf16());
+    expat.feed(reinterpret_cast<const char *>(text.utf16()), text.size() * qint64(sizeof(char16_t)));
+    expat.finish();
+    return reader.takePrograms();
 }
 
 QList<EpgProgram> XmltvParser::parse(const QByteArray &document) {
-    if (std::optional<QList<EpgProgram>> programs = readInSegments(MemoryBytes(document)))
+    if (std::optional<QList<EpgProgram>> programs = scanBytes(document))
         return std::move(*programs);
-    QBuffer buffer;
-    buffer.setData(document);
-    buffer.open(QIODevice::ReadOnly);
-    return readSequential(buffer, document.size());
+    return expatBytes(document);
 }
 
 QList<EpgProgram> XmltvParser::parse(QIODevice &device) {
-    // A whole local file is read in segments from its path.
-    if (auto *file = qobject_cast<QFile *>(&device);
-        file && !file->isSequential() && file->pos() == 0 && !file->fileName().isEmpty()) {
-        if (std::optional<QList<EpgProgram>> programs = readInSegments(FileBytes(file->fileName(), file->size())))
-            return std::move(*programs);
-    }
-    return readSequential(device, device.isSequential() ? 0 : device.size());
+    if (device.isSequential())
+        return expatDevice(device);
+    const qint64 start = device.pos();
+    if (std::optional<QList<EpgProgram>> programs = scanDevice(device, kWindow))
+        return std::move(*programs);
+    if (!device.seek(start))
+        throw XmltvError(QStringLiteral("Cannot read the guide again: %1").arg(device.errorString()));
+    return expatDevice(device);
 }
 
 } // namespace morvet

@@ -21,11 +21,13 @@ public:
 };
 
 // Reads XMLTV guides into programmes, in document order. The document is
-// read as a stream (never held as a tree or decoded whole); the result is
-// the same as reading the whole document at once: every "programme" element
-// at any depth with "channel", readable "start" and "stop" and a non-empty
-// first "title" child becomes one EpgProgram; a document that is not
-// well-formed fails as a whole with XmltvError.
+// read as a stream (never held as a tree or decoded whole) in one pass:
+// every "programme" element at any depth with "channel", a readable "start"
+// and a non-empty first "title" child becomes one EpgProgram. Its stop is
+// the "stop" attribute (an unreadable one skips the programme); without
+// one, the programme ends where the next programme of its channel starts,
+// and the last programme of a channel without a stop is left out. A
+// document that is not well-formed fails as a whole with XmltvError.
 class XmltvParser {
 public:
     static QList<EpgProgram> parse(const QString &text);

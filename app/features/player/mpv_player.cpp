@@ -1,7 +1,9 @@
 #include "features/player/mpv_player.h"
 
+#include "core/state/reply.h"
 #include "core/utils/app_error.h"
 #include "core/utils/redact.h"
+#include "features/player/mpv_node.h"
 
 #include "core/state/turn_queue.h"
 
@@ -12,12 +14,9 @@
 
 #include <QCoroFuture>
 
-#include <mpv/client.h>
+#include "features/player/libmpv.h"
 
 #include <cmath>
-#include <deque>
-#include <string>
-#include <vector>
 
 namespace morvet {
 
@@ -47,113 +46,6 @@ enum ObservedId : quint64 {
 // ends right there instead of being handed to yet another thread.
 thread_local bool t_inTeardownWorker = false;
 
-QVariant toVariant(const mpv_node &node) {
-    switch (node.format) {
-    case MPV_FORMAT_STRING:
-        return QString::fromUtf8(node.u.string);
-    case MPV_FORMAT_FLAG:
-        return node.u.flag != 0;
-    case MPV_FORMAT_INT64:
-        return static_cast<qlonglong>(node.u.int64);
-    case MPV_FORMAT_DOUBLE:
-        return node.u.double_;
-    case MPV_FORMAT_NODE_ARRAY: {
-        QVariantList list;
-        list.reserve(node.u.list->num);
-        for (int i = 0; i < node.u.list->num; ++i)
-            list.append(toVariant(node.u.list->values[i]));
-        return list;
-    }
-    case MPV_FORMAT_NODE_MAP: {
-        QVariantMap map;
-        for (int i = 0; i < node.u.list->num; ++i)
-            map.insert(QString::fromUtf8(node.u.list->keys[i]), toVariant(node.u.list->values[i]));
-        return map;
-    }
-    case MPV_FORMAT_BYTE_ARRAY:
-        return QByteArray(static_cast<const char *>(node.u.ba->data), static_cast<qsizetype>(node.u.ba->size));
-    default:
-        return {};
-    }
-}
-
-// Builds an mpv_node tree from a QVariant; owns every piece it points to.
-class NodeBuilder {
-public:
-    mpv_node build(const QVariant &value) {
-        mpv_node node{};
-        switch (value.typeId()) {
-        case QMetaType::Bool:
-            node.format = MPV_FORMAT_FLAG;
-            node.u.flag = value.toBool() ? 1 : 0;
-            break;
-        case QMetaType::Int:
-        case QMetaType::LongLong:
-        case QMetaType::UInt:
-        case QMetaType::ULongLong:
-            node.format = MPV_FORMAT_INT64;
-            node.u.int64 = value.toLongLong();
-            break;
-        case QMetaType::Double:
-        case QMetaType::Float:
-            node.format = MPV_FORMAT_DOUBLE;
-            node.u.double_ = value.toDouble();
-            break;
-        case QMetaType::QVariantList:
-        case QMetaType::QStringList: {
-            const QVariantList items = value.toList();
-            auto *list = newList(items.size(), false);
-            for (qsizetype i = 0; i < items.size(); ++i)
-                list->values[i] = build(items[i]);
-            node.format = MPV_FORMAT_NODE_ARRAY;
-            node.u.list = list;
-            break;
-        }
-        case QMetaType::QVariantMap: {
-            const QVariantMap items = value.toMap();
-            auto *list = newList(items.size(), true);
-            int i = 0;
-            for (auto it = items.begin(); it != items.end(); ++it, ++i) {
-                list->keys[i] = text(it.key());
-                list->values[i] = build(it.value());
-            }
-            node.format = MPV_FORMAT_NODE_MAP;
-            node.u.list = list;
-            break;
-        }
-        default:
-            node.format = MPV_FORMAT_STRING;
-            node.u.string = text(value.toString());
-            break;
-        }
-        return node;
-    }
-
-private:
-    char *text(const QString &value) {
-        m_texts.push_back(value.toStdString());
-        return m_texts.back().data();
-    }
-    mpv_node_list *newList(qsizetype size, bool withKeys) {
-        m_lists.push_back(std::make_unique<mpv_node_list>());
-        mpv_node_list *list = m_lists.back().get();
-        m_values.push_back(std::vector<mpv_node>(static_cast<size_t>(size)));
-        list->num = static_cast<int>(size);
-        list->values = m_values.back().data();
-        list->keys = nullptr;
-        if (withKeys) {
-            m_keys.push_back(std::vector<char *>(static_cast<size_t>(size)));
-            list->keys = m_keys.back().data();
-        }
-        return list;
-    }
-
-    std::deque<std::string> m_texts;
-    std::deque<std::unique_ptr<mpv_node_list>> m_lists;
-    std::deque<std::vector<mpv_node>> m_values;
-    std::deque<std::vector<char *>> m_keys;
-};
-
 // Drops a core reference on a worker; the last one ends the core right here.
 void releaseCore(std::shared_ptr<MpvCore> core) {
     t_inTeardownWorker = true;
@@ -161,34 +53,18 @@ void releaseCore(std::shared_ptr<MpvCore> core) {
     t_inTeardownWorker = false;
 }
 
-// libavformat's own log goes to the first libmpv core of the process. When
-// that core ends while another still plays, libavformat falls back to
-// printing on standard error, unredacted, stream addresses (and the panel
-// credentials in them) included. A silent core made before any player and
-// kept for the whole run keeps that log from ever reaching the terminal.
-void ensureLogAnchor() {
-    static mpv_handle *const anchor = [] {
-        mpv_handle *handle = mpv_create();
-        if (!handle)
-            return handle;
-        static const char *const options[][2] = {
-            {"config", "no"}, {"load-scripts", "no"}, {"ytdl", "no"}, {"input-default-bindings", "no"},
-            {"terminal", "no"}, {"osc", "no"},         {"vo", "null"}, {"ao", "null"},
-            {"idle", "yes"},
-        };
-        for (const auto &option : options)
-            mpv_set_option_string(handle, option[0], option[1]);
-        mpv_initialize(handle);
-        return handle;
-    }();
-    Q_UNUSED(anchor);
+QString mpvErrorText(int error) { return QString::fromUtf8(LibMpv::get().errorString(error)); }
+
+void throwOnError(int error, const QString &what) {
+    if (error < 0)
+        throw AppError(redact(what + QStringLiteral(" failed: ") + mpvErrorText(error)));
 }
 
-QString mpvErrorText(int error) { return QString::fromUtf8(mpv_error_string(error)); }
-
-void throwOnError(const std::shared_ptr<MpvPlayer::Reply> &reply, const QString &what) {
-    if (reply->error < 0)
-        throw AppError(redact(what + QStringLiteral(" failed: ") + mpvErrorText(reply->error)));
+// Resumes a waiting request from the event loop, never from inside the
+// event handling.
+void resumeLater(std::coroutine_handle<> waiter) {
+    if (waiter)
+        QTimer::singleShot(0, [waiter] { waiter.resume(); });
 }
 
 std::optional<QString> optionalText(const QVariantMap &map, const char *key) {
@@ -226,7 +102,7 @@ QImage imageFromScreenshot(const QVariant &result) {
 
 MpvCore::~MpvCore() {
     if (m_handle)
-        mpv_terminate_destroy(m_handle);
+        LibMpv::get().terminateDestroy(m_handle);
 }
 
 MpvPlayer::MpvPlayer(PlayerConfiguration config, QObject *parent)
@@ -234,8 +110,10 @@ MpvPlayer::MpvPlayer(PlayerConfiguration config, QObject *parent)
     qRegisterMetaType<morvet::PlayerTracks>();
     qRegisterMetaType<morvet::VideoParams>();
 
-    ensureLogAnchor();
-    mpv_handle *handle = mpv_create();
+    // Opens libmpv when start-up has not, and makes sure the silent first
+    // core exists before any player's (see startLibmpv).
+    startLibmpv();
+    mpv_handle *handle = LibMpv::get().create();
     if (!handle)
         throw AppError(QStringLiteral("libmpv could not be created"));
 
@@ -251,7 +129,7 @@ MpvPlayer::MpvPlayer(PlayerConfiguration config, QObject *parent)
     std::shared_ptr<MpvCore> core(new MpvCore(handle), deleter);
 
     const auto option = [handle](const char *name, const QString &value) {
-        const int rc = mpv_set_option_string(handle, name, value.toUtf8().constData());
+        const int rc = LibMpv::get().setOptionString(handle, name, value.toUtf8().constData());
         if (rc < 0)
             throw AppError(QStringLiteral("libmpv option %1 failed: %2")
                                .arg(QString::fromLatin1(name), mpvErrorText(rc)));
@@ -278,11 +156,11 @@ MpvPlayer::MpvPlayer(PlayerConfiguration config, QObject *parent)
     option("demuxer-max-bytes", QString::number(m_config.bufferSize));
     option("demuxer-lavf-o", QStringLiteral("protocol_whitelist=[%1]").arg(whitelist.join(QLatin1Char(','))));
 
-    const int init = mpv_initialize(handle);
+    const int init = LibMpv::get().initialize(handle);
     if (init < 0)
         throw AppError(QStringLiteral("libmpv could not be initialised: ") + mpvErrorText(init));
 
-    mpv_request_log_messages(handle, m_config.logLevel.toUtf8().constData());
+    LibMpv::get().requestLogMessages(handle, m_config.logLevel.toUtf8().constData());
     const struct {
         quint64 id;
         const char *name;
@@ -303,10 +181,10 @@ MpvPlayer::MpvPlayer(PlayerConfiguration config, QObject *parent)
         {kVideoParams, "video-params", MPV_FORMAT_NODE},
     };
     for (const auto &p : observed)
-        mpv_observe_property(handle, p.id, p.name, p.format);
+        LibMpv::get().observeProperty(handle, p.id, p.name, p.format);
 
     m_core = std::move(core);
-    mpv_set_wakeup_callback(handle, &MpvPlayer::onWakeup, this);
+    LibMpv::get().setWakeupCallback(handle, &MpvPlayer::onWakeup, this);
 }
 
 MpvPlayer::~MpvPlayer() {
@@ -329,7 +207,7 @@ void MpvPlayer::drainEvents() {
     // Holding the core keeps the handle valid even when a handler disposes.
     const std::shared_ptr<MpvCore> core = m_core;
     while (core && m_core) {
-        const mpv_event *event = mpv_wait_event(core->handle(), 0);
+        const mpv_event *event = LibMpv::get().waitEvent(core->handle(), 0);
         if (!event || event->event_id == MPV_EVENT_NONE)
             break;
         handleEvent(*event);
@@ -338,7 +216,7 @@ void MpvPlayer::drainEvents() {
 
 void MpvPlayer::detach() {
     if (m_core)
-        mpv_set_wakeup_callback(m_core->handle(), nullptr, nullptr);
+        LibMpv::get().setWakeupCallback(m_core->handle(), nullptr, nullptr);
 }
 
 mpv_handle *MpvPlayer::handleOrThrow() const {
@@ -347,36 +225,29 @@ mpv_handle *MpvPlayer::handleOrThrow() const {
     return m_core->handle();
 }
 
-std::pair<quint64, MpvPlayer::ReplyAwaiter> MpvPlayer::newReply() {
+std::pair<quint64, ReplyAwaiter<MpvPlayer::MpvReply>> MpvPlayer::newReply() {
     const quint64 id = m_nextReplyId++;
-    auto reply = std::make_shared<Reply>();
+    auto reply = std::make_shared<Reply<MpvReply>>();
     m_replies.emplace(id, reply);
-    return {id, ReplyAwaiter{reply}};
+    return {id, ReplyAwaiter<MpvReply>{reply}};
 }
 
 void MpvPlayer::finishReply(quint64 id, int error, QVariant result) {
     auto it = m_replies.find(id);
     if (it == m_replies.end())
         return;
-    std::shared_ptr<Reply> reply = it->second;
+    std::shared_ptr<Reply<MpvReply>> reply = it->second;
     m_replies.erase(it);
-    reply->done = true;
-    reply->error = error;
-    reply->result = std::move(result);
-    if (reply->waiter) {
-        // Resumed from the event loop, never from inside the event handling.
-        QTimer::singleShot(0, [h = reply->waiter] { h.resume(); });
-    }
+    reply->value.emplace(MpvReply{error, std::move(result)});
+    resumeLater(reply->finish());
 }
 
 void MpvPlayer::failAllReplies() {
     auto replies = std::move(m_replies);
     m_replies.clear();
     for (auto &[id, reply] : replies) {
-        reply->done = true;
-        reply->error = MPV_ERROR_UNINITIALIZED;
-        if (reply->waiter)
-            QTimer::singleShot(0, [h = reply->waiter] { h.resume(); });
+        reply->value.emplace(MpvReply{MPV_ERROR_UNINITIALIZED, {}});
+        resumeLater(reply->finish());
     }
 }
 
@@ -660,18 +531,18 @@ QCoro::Task<QVariant> MpvPlayer::command(QVariant args) {
     NodeBuilder builder;
     mpv_node node = builder.build(args);
     auto [id, awaiter] = newReply();
-    const int rc = mpv_command_node_async(handle, id, &node);
+    const int rc = LibMpv::get().commandNodeAsync(handle, id, &node);
     if (rc < 0) {
         m_replies.erase(id);
         throw AppError(QStringLiteral("mpv command failed: ") + mpvErrorText(rc));
     }
     const QString name = args.typeId() == QMetaType::QVariantMap ? args.toMap().value(QStringLiteral("name")).toString()
                                                                 : args.toList().value(0).toString();
-    auto reply = co_await awaiter;
-    if (reply->error == MPV_ERROR_UNINITIALIZED)
+    MpvReply reply = co_await awaiter;
+    if (reply.error == MPV_ERROR_UNINITIALIZED)
         throw AppError(kDisposed);
-    throwOnError(reply, QStringLiteral("mpv ") + name);
-    co_return reply->result;
+    throwOnError(reply.error, QStringLiteral("mpv ") + name);
+    co_return reply.result;
 }
 
 QCoro::Task<> MpvPlayer::setMpvProperty(QString name, QString value) {
@@ -680,38 +551,38 @@ QCoro::Task<> MpvPlayer::setMpvProperty(QString name, QString value) {
     const QByteArray text = value.toUtf8();
     const char *data = text.constData();
     auto [id, awaiter] = newReply();
-    const int rc = mpv_set_property_async(handle, id, key.constData(), MPV_FORMAT_STRING, &data);
+    const int rc = LibMpv::get().setPropertyAsync(handle, id, key.constData(), MPV_FORMAT_STRING, &data);
     if (rc < 0) {
         m_replies.erase(id);
         throw AppError(QStringLiteral("setting %1 failed: %2").arg(name, mpvErrorText(rc)));
     }
-    auto reply = co_await awaiter;
-    if (reply->error == MPV_ERROR_UNINITIALIZED)
+    const MpvReply reply = co_await awaiter;
+    if (reply.error == MPV_ERROR_UNINITIALIZED)
         throw AppError(kDisposed);
-    throwOnError(reply, QStringLiteral("setting ") + name + QStringLiteral("=") + value);
+    throwOnError(reply.error, QStringLiteral("setting ") + name + QStringLiteral("=") + value);
 }
 
 QCoro::Task<QString> MpvPlayer::mpvProperty(QString name) {
     mpv_handle *handle = handleOrThrow();
     const QByteArray key = name.toUtf8();
     auto [id, awaiter] = newReply();
-    const int rc = mpv_get_property_async(handle, id, key.constData(), MPV_FORMAT_STRING);
+    const int rc = LibMpv::get().getPropertyAsync(handle, id, key.constData(), MPV_FORMAT_STRING);
     if (rc < 0) {
         m_replies.erase(id);
         throw AppError(QStringLiteral("reading %1 failed: %2").arg(name, mpvErrorText(rc)));
     }
-    auto reply = co_await awaiter;
-    if (reply->error == MPV_ERROR_UNINITIALIZED)
+    const MpvReply reply = co_await awaiter;
+    if (reply.error == MPV_ERROR_UNINITIALIZED)
         throw AppError(kDisposed);
-    throwOnError(reply, QStringLiteral("reading ") + name);
-    co_return reply->result.toString();
+    throwOnError(reply.error, QStringLiteral("reading ") + name);
+    co_return reply.result.toString();
 }
 
 QCoro::Task<> MpvPlayer::observeMpvProperty(QString name, std::function<void(const QString &)> listener) {
     mpv_handle *handle = handleOrThrow();
     const quint64 id = m_nextObserverId++;
     m_observers.emplace(id, std::move(listener));
-    const int rc = mpv_observe_property(handle, id, name.toUtf8().constData(), MPV_FORMAT_STRING);
+    const int rc = LibMpv::get().observeProperty(handle, id, name.toUtf8().constData(), MPV_FORMAT_STRING);
     if (rc < 0) {
         m_observers.erase(id);
         throw AppError(QStringLiteral("observing %1 failed: %2").arg(name, mpvErrorText(rc)));

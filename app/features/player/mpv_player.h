@@ -6,7 +6,6 @@
 #include <QVariant>
 
 #include <atomic>
-#include <coroutine>
 #include <memory>
 #include <unordered_map>
 
@@ -14,6 +13,11 @@ struct mpv_handle;
 struct mpv_event;
 
 namespace morvet {
+
+template <class T>
+struct Reply;
+template <class T>
+struct ReplyAwaiter;
 
 // One libmpv core. Whoever holds the last reference ends it; the handle is
 // terminated off the user-interface thread (see MpvPlayer::dispose).
@@ -86,20 +90,11 @@ public:
     // context exists.
     void notifyVideoOutputReady();
 
-    // The outcome of one asynchronous request. Public only for the awaiter.
-    struct Reply {
-        bool done = false;
+private:
+    // libmpv's answer to one asynchronous request.
+    struct MpvReply {
         int error = 0;
         QVariant result;
-        std::coroutine_handle<> waiter;
-    };
-
-private:
-    struct ReplyAwaiter {
-        std::shared_ptr<Reply> reply;
-        bool await_ready() const noexcept { return reply->done; }
-        void await_suspend(std::coroutine_handle<> h) noexcept { reply->waiter = h; }
-        std::shared_ptr<Reply> await_resume() const noexcept { return reply; }
     };
 
     static QCoro::Task<> waitForVideoOutput(QPointer<MpvPlayer> self, int timeoutMs);
@@ -113,7 +108,7 @@ private:
     void detach();
 
     // Starts a request; the returned awaiter completes with libmpv's reply.
-    std::pair<quint64, ReplyAwaiter> newReply();
+    std::pair<quint64, ReplyAwaiter<MpvReply>> newReply();
     mpv_handle *handleOrThrow() const;
 
     void setTracks(const QVariant &trackList);
@@ -135,7 +130,7 @@ private:
     QString m_sid;
 
     quint64 m_nextReplyId = 1;
-    std::unordered_map<quint64, std::shared_ptr<Reply>> m_replies;
+    std::unordered_map<quint64, std::shared_ptr<Reply<MpvReply>>> m_replies;
     quint64 m_nextObserverId = 1000;
     std::unordered_map<quint64, std::function<void(const QString &)>> m_observers;
 };

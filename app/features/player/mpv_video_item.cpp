@@ -9,6 +9,8 @@
 #include <QQuickOpenGLUtils>
 #include <QQuickWindow>
 
+#include "features/player/libmpv.h"
+
 #include <mpv/render_gl.h>
 
 namespace morvet {
@@ -72,7 +74,7 @@ public:
             {MPV_RENDER_PARAM_FLIP_Y, &flipY},
             {MPV_RENDER_PARAM_INVALID, nullptr},
         };
-        mpv_render_context_render(m_context, params);
+        LibMpv::get().renderContextRender(m_context, params);
         QQuickOpenGLUtils::resetOpenGLState();
     }
 
@@ -89,22 +91,22 @@ private:
             {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &glInit},
             {MPV_RENDER_PARAM_INVALID, nullptr},
         };
-        const int rc = mpv_render_context_create(&m_context, m_core->handle(), params);
+        const int rc = LibMpv::get().renderContextCreate(&m_context, m_core->handle(), params);
         if (rc < 0) {
             log::tagged(QStringLiteral("Player"), QStringLiteral("video output unavailable: ") +
-                                                      QString::fromUtf8(mpv_error_string(rc)));
+                                                      QString::fromUtf8(LibMpv::get().errorString(rc)));
             m_context = nullptr;
             m_core.reset();
             return;
         }
-        mpv_render_context_set_update_callback(m_context, &MpvRenderer::onUpdate, &m_relay);
+        LibMpv::get().renderContextSetUpdateCallback(m_context, &MpvRenderer::onUpdate, &m_relay);
         Q_EMIT m_relay.contextCreated();
     }
 
     void freeContext() {
         if (m_context) {
             // After this returns libmpv calls onUpdate no more.
-            mpv_render_context_free(m_context);
+            LibMpv::get().renderContextFree(m_context);
             m_context = nullptr;
         }
         m_core.reset(); // the last reference ends the core on a worker

@@ -1,6 +1,7 @@
 #include "features/player/player_session.h"
 
 #include "core/config/app_paths.h"
+#include "core/config/private_files.h"
 #include "core/utils/app_error.h"
 #include "core/utils/log.h"
 #include "features/player/cache_wipe.h"
@@ -113,8 +114,8 @@ PlayerSession::~PlayerSession() {
 }
 
 QString PlayerSession::cacheDir() {
-    const QString dir = QDir(AppPaths::slugDir()).filePath(QStringLiteral("mpv_cache"));
-    if (!QDir().mkpath(dir))
+    const QString dir = AppPaths::playerCacheDir();
+    if (!PrivateFiles::makeFolders(dir))
         throw AppError(QStringLiteral("cannot create the cache folder ") + dir);
     return dir;
 }

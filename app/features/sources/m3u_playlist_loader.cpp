@@ -1,41 +1,10 @@
 #include "features/sources/m3u_playlist_loader.h"
 
+#include "core/utils/on_worker.h"
+
 #include <QFile>
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <QCoroFuture>
-
-#include <exception>
 
 namespace morvet {
-
-namespace {
-
-struct Outcome {
-    M3uParseResult result;
-    std::exception_ptr error;
-};
-
-// Runs read() on a worker thread. (Futures and tasks are named locals:
-// temporaries inside co_await expressions are not handled reliably by
-// every compiler.)
-QCoro::Task<M3uParseResult> onWorker(std::function<M3uParseResult()> read) {
-    QFuture<Outcome> future = QtConcurrent::run([read = std::move(read)]() {
-        Outcome o;
-        try {
-            o.result = read();
-        } catch (...) {
-            o.error = std::current_exception();
-        }
-        return o;
-    });
-    Outcome outcome = co_await future;
-    if (outcome.error)
-        std::rethrow_exception(outcome.error);
-    co_return std::move(outcome.result);
-}
-
-} // namespace
 
 HttpRequest M3uPlaylistLoader::requestFor(const QString &url) {
     HttpRequest request;

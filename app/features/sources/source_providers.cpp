@@ -1,16 +1,15 @@
 #include "features/sources/source_providers.h"
 
-#include "core/config/app_config.h"
 #include "core/db/app_database.h"
 #include "core/demo/demo_mode.h"
 #include "core/network/http_client.h"
 #include "core/platform/secret_store.h"
 #include "core/state/app_scope.h"
 #include "core/state/family.h"
+#include "core/utils/detached.h"
 #include "core/utils/log.h"
 #include "features/library/adult_content.h"
 #include "features/library/library_providers.h"
-#include "shared/widgets/error_reporter.h"
 
 #include <QCoroFuture>
 #include <QFuture>
@@ -230,14 +229,13 @@ QCoro::Task<> SourceAutoRefresh::refresh(QString reason) {
     const qsizetype count = list ? list->size() : 0;
     if (count == 0)
         co_return;
-    const QString prefix = QLatin1Char('[') + AppConfig::instance().appName + QStringLiteral("] auto-refresh (") +
-                           reason + QStringLiteral(") ");
-    log::raw(prefix + QStringLiteral("sources=") + QString::number(count));
+    const QString what = QStringLiteral("auto-refresh (") + reason + QStringLiteral(") ");
+    log::app(what + QStringLiteral("sources=") + QString::number(count));
     try {
         auto refreshing = m_sources.refreshAll();
         co_await refreshing;
     } catch (...) {
-        log::raw(prefix + QStringLiteral("error: ") + currentExceptionText() + QLatin1Char('\n'));
+        log::app(what + QStringLiteral("error: ") + currentExceptionText() + QLatin1Char('\n'));
     }
 }
 

@@ -1,6 +1,5 @@
 #include "features/sources/source_repository.h"
 
-#include "core/config/app_config.h"
 #include "core/db/app_database.h"
 #include "core/network/http_client.h"
 #include "core/platform/secret_store.h"
@@ -174,8 +173,6 @@ QList<MediaItem> withCategoryNames(QList<MediaItem> live, QList<MediaItem> vod, 
     append(series, seriesNames);
     return all;
 }
-
-QString prefix() { return QLatin1Char('[') + AppConfig::instance().appName + QStringLiteral("] "); }
 
 struct M3uItems {
     QList<MediaItem> items;
@@ -385,7 +382,7 @@ QCoro::Task<QList<MediaCategory>> SourceRepository::safeCats(XtreamSource source
 
 QCoro::Task<SourceLoadResult> SourceRepository::loadXtream(XtreamSource source) {
     const std::weak_ptr<const bool> alive = m_alive;
-    log::raw(prefix() + QStringLiteral("_loadXtream start name=") + source.name());
+    log::app(QStringLiteral("_loadXtream start name=") + source.name());
     auto liveCatsTask = safeCats(source, MediaKind::Live);
     const QList<MediaCategory> liveCats = co_await liveCatsTask;
     ensureAlive(alive);
@@ -395,10 +392,10 @@ QCoro::Task<SourceLoadResult> SourceRepository::loadXtream(XtreamSource source) 
     auto seriesCatsTask = safeCats(source, MediaKind::Series);
     const QList<MediaCategory> seriesCats = co_await seriesCatsTask;
     ensureAlive(alive);
-    log::raw(prefix() + QStringLiteral("_loadXtream cats live=%1 vod=%2 series=%3")
-                            .arg(liveCats.size())
-                            .arg(vodCats.size())
-                            .arg(seriesCats.size()));
+    log::app(QStringLiteral("_loadXtream cats live=%1 vod=%2 series=%3")
+                 .arg(liveCats.size())
+                 .arg(vodCats.size())
+                 .arg(seriesCats.size()));
     auto mapOf = [](const QList<MediaCategory> &cats) {
         QHash<QString, QString> names;
         for (const MediaCategory &c : cats)
@@ -430,14 +427,14 @@ QCoro::Task<SourceLoadResult> SourceRepository::loadXtream(XtreamSource source) 
     joining = QFuture<QList<MediaItem>>(); // the list's only holder is now `all`
     ensureAlive(alive);
     const qsizetype total = all.size();
-    log::raw(prefix() + QStringLiteral("_loadXtream streams live=%1 vod=%2 series=%3 total=%4")
-                            .arg(liveCount)
-                            .arg(vodCount)
-                            .arg(seriesCount)
-                            .arg(total));
+    log::app(QStringLiteral("_loadXtream streams live=%1 vod=%2 series=%3 total=%4")
+                 .arg(liveCount)
+                 .arg(vodCount)
+                 .arg(seriesCount)
+                 .arg(total));
     auto cache = cacheItems(source.id(), std::move(all));
     co_await cache;
-    log::raw(prefix() + QStringLiteral("_loadXtream cached %1 items for ").arg(total) + source.id());
+    log::app(QStringLiteral("_loadXtream cached %1 items for ").arg(total) + source.id());
     co_return SourceLoadResult{};
 }
 
@@ -599,7 +596,7 @@ QCoro::Task<QList<MediaItem>> SourceRepository::cachedItems(std::optional<MediaK
     auto query = m_db.select(std::move(where), {asc(&CachedChannel::position)});
     std::vector<CachedChannel> rows = co_await query;
     ensureAlive(alive);
-    log::raw(prefix() + QStringLiteral("cachedItems sourceId=null kind=") +
+    log::app(QStringLiteral("cachedItems sourceId=null kind=") +
              (kind ? mediaKindName(*kind) : QStringLiteral("null")) + QStringLiteral(" -> ") +
              QString::number(rows.size()) + QStringLiteral(" rows"));
     Credentials credentials;

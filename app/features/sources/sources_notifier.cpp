@@ -1,19 +1,10 @@
 #include "features/sources/sources_notifier.h"
 
-#include "core/config/app_config.h"
+#include "core/utils/detached.h"
 #include "core/utils/log.h"
 #include "features/sources/source_repository.h"
-#include "shared/widgets/error_reporter.h"
 
 namespace morvet {
-
-namespace {
-
-QString prefix() { return QLatin1Char('[') + AppConfig::instance().appName + QStringLiteral("] "); }
-
-void line(const QString &text) { log::raw(prefix() + text); }
-
-} // namespace
 
 SourcesNotifier::SourcesNotifier(SourceRepository &repository, Invalidations invalidations)
     : AsyncProvider<QList<IptvSourcePtr>>([&repository] { return repository.listSources(); }),
@@ -35,7 +26,7 @@ QCoro::Task<> SourcesNotifier::addSource(IptvSourcePtr source) {
 }
 
 QCoro::Task<> SourcesNotifier::removeSource(QString id) {
-    line(QStringLiteral("removeSource start id=") + id);
+    log::app(QStringLiteral("removeSource start id=") + id);
     const QList<IptvSourcePtr> *current = state().valueOrNull();
     const QList<IptvSourcePtr> remembered = current ? *current : QList<IptvSourcePtr>();
     QList<IptvSourcePtr> without;
@@ -47,30 +38,30 @@ QCoro::Task<> SourcesNotifier::removeSource(QString id) {
     try {
         auto removal = m_repository.deleteSource(id);
         co_await removal;
-        line(QStringLiteral("removeSource db delete ok"));
+        log::app(QStringLiteral("removeSource db delete ok"));
     } catch (...) {
-        line(QStringLiteral("removeSource error: ") + currentExceptionText() + QLatin1Char('\n'));
+        log::app(QStringLiteral("removeSource error: ") + currentExceptionText() + QLatin1Char('\n'));
         setData(remembered);
         throw;
     }
     if (m_invalidations.afterRemove)
         m_invalidations.afterRemove();
-    line(QStringLiteral("removeSource invalidations done"));
+    log::app(QStringLiteral("removeSource invalidations done"));
 }
 
 QCoro::Task<> SourcesNotifier::refreshSource(IptvSourcePtr source) {
-    line(QStringLiteral("refreshSource start name=") + source->name());
+    log::app(QStringLiteral("refreshSource start name=") + source->name());
     try {
         auto load = m_repository.loadSource(source);
         co_await load;
-        line(QStringLiteral("refreshSource load ok"));
+        log::app(QStringLiteral("refreshSource load ok"));
     } catch (...) {
-        line(QStringLiteral("refreshSource error: ") + currentExceptionText() + QLatin1Char('\n'));
+        log::app(QStringLiteral("refreshSource error: ") + currentExceptionText() + QLatin1Char('\n'));
         throw;
     }
     if (m_invalidations.afterRefresh)
         m_invalidations.afterRefresh(source->id());
-    line(QStringLiteral("refreshSource invalidations done"));
+    log::app(QStringLiteral("refreshSource invalidations done"));
 }
 
 QCoro::Task<> SourcesNotifier::refreshAll() {
@@ -83,7 +74,7 @@ QCoro::Task<> SourcesNotifier::refreshAll() {
     }
     if (sources.isEmpty())
         co_return;
-    line(QStringLiteral("refreshAll start count=") + QString::number(sources.size()));
+    log::app(QStringLiteral("refreshAll start count=") + QString::number(sources.size()));
     for (const IptvSourcePtr &source : sources) {
         try {
             auto refresh = refreshSource(source);
@@ -92,7 +83,7 @@ QCoro::Task<> SourcesNotifier::refreshAll() {
             // logged by refreshSource; the next source follows
         }
     }
-    line(QStringLiteral("refreshAll done"));
+    log::app(QStringLiteral("refreshAll done"));
 }
 
 } // namespace morvet

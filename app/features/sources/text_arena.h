@@ -16,7 +16,11 @@ class TextArena {
 public:
     // A text of this size or more gets an allocation of its own.
     static constexpr qsizetype kLargeText = 2048;
-    static constexpr qsizetype kBlock = 64 * 1024; // UTF-16 units
+    // UTF-16 units. A block with its header stays below malloc's threshold
+    // for a mapping of its own (128 KiB): blocks come from the heap, so
+    // releasing a reader's texts does not unmap hundreds of mappings one by
+    // one, and the next reading reuses the memory.
+    static constexpr qsizetype kBlock = 64 * 1024 - 64;
 
     // ASCII bytes (every byte below 0x80), widened.
     QString fromAscii(const char *text, qsizetype n) {

@@ -1,17 +1,14 @@
 #include "features/sources/xtream_api.h"
 
 #include "core/state/clock.h"
+#include "core/utils/on_worker.h"
 #include "features/sources/address_account.h"
 
 #include <QJsonDocument>
 #include <QUrl>
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <QCoroFuture>
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
 #include <functional>
 
 namespace morvet {
@@ -151,33 +148,6 @@ private:
     MediaKind m_kind;
     QString m_prefix;
 };
-
-// --- worker -----------------------------------------------------------------
-
-template <class T>
-struct Outcome {
-    T result;
-    std::exception_ptr error;
-};
-
-// Runs read() on a worker thread; its captures are released there too.
-template <class T>
-QCoro::Task<T> onWorker(std::function<T()> read) {
-    QFuture<Outcome<T>> future = QtConcurrent::run([read = std::move(read)]() mutable {
-        Outcome<T> o;
-        try {
-            o.result = read();
-        } catch (...) {
-            o.error = std::current_exception();
-        }
-        read = nullptr;
-        return o;
-    });
-    Outcome<T> outcome = co_await future;
-    if (outcome.error)
-        std::rethrow_exception(outcome.error);
-    co_return std::move(outcome.result);
-}
 
 // --- requests ---------------------------------------------------------------
 

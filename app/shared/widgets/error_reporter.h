@@ -1,26 +1,14 @@
 #pragma once
 
+#include "core/utils/detached.h" // the road of the errors no caller caught
+
 #include <QObject>
 #include <QQmlEngine>
 #include <QString>
 
 #include <QCoroTask>
 
-#include <exception>
-#include <functional>
-
 namespace morvet {
-
-// Reports an error that escaped every caller (an event handler or a detached
-// coroutine): "[<appName>] QEventDispatcher error: <error>" (+ newline and the
-// stack when there is one). The process goes on.
-void handleUncaughtError(const QString &error, const QString &stack = {});
-// The text of the exception in flight (call from a catch block).
-QString currentExceptionText();
-
-// Runs a coroutine nobody waits for; an escaping error reaches
-// handleUncaughtError instead of vanishing.
-void runDetached(QCoro::Task<> task);
 
 // The common error surfaces: the modal error dialog, the red panel that
 // replaces a screen part that failed to build, and the clipboard copy.

@@ -1,6 +1,9 @@
 #include "shared/widgets/net_image_provider.h"
 
 #include "core/config/app_config.h"
+#include "core/config/app_paths.h"
+#include "core/config/private_files.h"
+#include "core/network/http_client.h"
 #include "core/utils/redact.h"
 #include "shared/widgets/image_effects.h"
 
@@ -16,13 +19,11 @@
 #include <QNetworkRequest>
 #include <QQuickTextureFactory>
 #include <QSaveFile>
-#include <QStandardPaths>
 #include <QThread>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoroFuture>
-#include <QCoroNetworkReply>
 
 #include <algorithm>
 #include <atomic>
@@ -39,14 +40,7 @@ NetImageCache &NetImageCache::instance() {
     return cache;
 }
 
-QString NetImageCache::diskDir() const {
-    QMutexLocker lock(&m_mutex);
-    if (m_diskDir.isEmpty()) {
-        m_diskDir = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation))
-                        .filePath(AppConfig::instance().slug + QStringLiteral("/images"));
-    }
-    return m_diskDir;
-}
+QString NetImageCache::diskDir() const { return m_diskDir.isEmpty() ? AppPaths::imageCacheDir() : m_diskDir; }
 
 void NetImageCache::setLimits(int maxImages, qint64 maxBytes) {
     QMutexLocker lock(&m_mutex);
@@ -262,7 +256,8 @@ private:
         request.setTransferTimeout(30'000);
         ++requests;
         QNetworkReply *reply = m_manager->get(request);
-        co_await reply;
+        auto finishing = replyFinished(reply);
+        co_await finishing;
         reply->deleteLater();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299) {
@@ -273,10 +268,13 @@ private:
         const QString diskDir = m_cache.diskDir();
         auto decoding = QtConcurrent::run([bytes, requested, style, path, diskDir] {
             QImage decoded = decode(bytes, requested, style);
-            if (!decoded.isNull() && QDir().mkpath(diskDir)) {
+            if (!decoded.isNull() && PrivateFiles::makeFolders(diskDir)) {
                 QSaveFile file(path);
-                if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size())
-                    file.commit();
+                if (file.open(QIODevice::WriteOnly)) {
+                    file.setPermissions(PrivateFiles::kFilePermissions);
+                    if (file.write(bytes) == bytes.size())
+                        file.commit();
+                }
             }
             return decoded;
         });

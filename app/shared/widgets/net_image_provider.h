@@ -25,8 +25,9 @@ public:
     static constexpr int kDefaultMaxImages = 3000;
     static constexpr qint64 kDefaultMaxBytes = 314572800;
 
-    // An empty diskDir means "<cache folder>/<slug>/images", resolved at the
-    // first disk use (after the configuration has been read).
+    // An empty diskDir means AppPaths::imageCacheDir() ("<cache
+    // folder>/<slug>/images"), resolved at each disk use (after the
+    // configuration has been read). Its folders and files are owner-only.
     explicit NetImageCache(QString diskDir = {});
 
     // The process-wide cache.
@@ -52,7 +53,7 @@ private:
     void evictLocked();
 
     mutable QMutex m_mutex;
-    mutable QString m_diskDir;
+    const QString m_diskDir;
     int m_maxImages = kDefaultMaxImages;
     qint64 m_maxBytes = kDefaultMaxBytes;
     qint64 m_bytes = 0;

@@ -6,7 +6,9 @@
 #include "core/config/app_paths.h"
 #include "core/state/app_scope.h"
 
+#include "support/app_scope_fixture.h"
 #include "support/async.h"
+#include "support/files.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -67,16 +69,11 @@ protected:
 
 // ---- provider and opening
 
-class DatabaseProviderTest : public ::testing::Test {
+class DatabaseProviderTest : public test::AppScopeTest {
 protected:
     void SetUp() override {
-        AppScope::resetForTesting();
+        AppScopeTest::SetUp();
         AppPaths::setRootsForTesting(support(), folder.file(QStringLiteral("documents")));
-    }
-    void TearDown() override {
-        AppScope::resetForTesting();
-        AppPaths::setRootsForTesting({}, {});
-        AppConfig::setInstance(AppConfig::fromName(AppConfig::kDefaultName));
     }
     QString support() const { return folder.file(QStringLiteral("support/nested")); }
 
@@ -500,6 +497,34 @@ TEST_F(DatabaseTest, StatementsFromOutsideWaitUntilTheTransactionEnds) {
     EXPECT_EQ(await(std::move(outsideRead)).size(), 2u);
     await(std::move(outsideWrite));
     EXPECT_EQ(await(db.select<Favorite>()).size(), 3u);
+}
+
+// The database is its user's alone, and so is SQLite's journal, which takes
+// the database file's permissions: for a new file and for a file that an
+// earlier version left readable by others.
+TEST_F(DatabaseTest, TheFileAndItsJournalAreOwnerOnly) {
+    for (const bool earlier : {false, true}) {
+        const QString file = folder.file(earlier ? QStringLiteral("earlier.sqlite") : QStringLiteral("new.sqlite"));
+        if (earlier) {
+            test::buildFileAtVersion(file, 10, false);
+            ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0644), 0);
+        }
+        AppDatabase db(file);
+        Gate gate;
+        bool inside = false;
+        auto block = [&](Transaction &tx) -> QCoro::Task<> {
+            auto first = tx.insert(favorite("a"));
+            co_await first;
+            inside = true;
+            co_await gate.wait(); // the journal exists while the transaction is open
+        };
+        auto transaction = db.transaction(block);
+        ASSERT_TRUE(waitUntil([&] { return inside; }));
+        EXPECT_EQ(test::modeOf(file), 0600) << earlier;
+        EXPECT_EQ(test::modeOf(file + QStringLiteral("-journal")), 0600) << earlier;
+        gate.release();
+        await(std::move(transaction));
+    }
 }
 
 TEST_F(DatabaseTest, DisposingWithATransactionThatCannotFinishRollsItBack) {

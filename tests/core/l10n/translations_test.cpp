@@ -7,6 +7,7 @@
 #include "core/prefs/user_preferences.h"
 #include "core/state/app_scope.h"
 
+#include "support/app_scope_fixture.h"
 #include "support/files.h"
 #include "support/async.h"
 
@@ -41,23 +42,14 @@ public:
 };
 
 // Each test gets its own documents and application-support folders.
-class TranslationsTest : public ::testing::Test {
+class TranslationsTest : public morvet::test::AppScopeTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(m_root.isValid());
-        AppConfig::setInstance(AppConfig::fromName(QStringLiteral("Morvet")));
-        AppPaths::setRootsForTesting(m_root.filePath(QStringLiteral("support")), m_root.filePath(QStringLiteral("docs")));
-        AppScope::resetForTesting();
-    }
     void TearDown() override {
-        AppScope::resetForTesting();
-        AppPaths::setRootsForTesting({}, {});
+        AppScopeTest::TearDown();
         Translations::setAssetDirForTesting({});
     }
     QString userDir() const { return Translations::userDir(); }
     QString userFile(const QString &code) const { return QDir(userDir()).filePath(code + QStringLiteral(".json")); }
-
-    QTemporaryDir m_root;
 };
 
 } // namespace
@@ -126,7 +118,8 @@ TEST_F(TranslationsTest, UserFileOverridesOnlyWhatItHolds) {
     const Translations tr = await(Translations::load(QStringLiteral("tr")));
     const Translations builtIn = await([]() -> QCoro::Task<Translations> {
         AppPaths::setRootsForTesting(QStringLiteral("/nonexistent/support"), QStringLiteral("/nonexistent/docs"));
-        co_return co_await Translations::load(QStringLiteral("tr"));
+        auto loading = Translations::load(QStringLiteral("tr"));
+        co_return co_await loading;
     }());
     EXPECT_EQ(tr.t("nav.home"), "Evim");
     EXPECT_NE(builtIn.t("nav.home"), "Evim");

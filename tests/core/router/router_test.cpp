@@ -162,7 +162,10 @@ TEST(Router, PushCompletesWithWhatThePageGivesBack) {
 
     std::optional<QVariant> result;
     // The lambda must outlive its coroutine: keep it in a named variable.
-    auto pushing = [&]() -> QCoro::Task<> { result = co_await router.push("/movie/s/1"); };
+    auto pushing = [&]() -> QCoro::Task<> {
+        auto pushed = router.push("/movie/s/1");
+        result = co_await pushed;
+    };
     auto waiting = pushing();
     EXPECT_EQ(locations(router), QStringList({"/home", "/movie/s/1"}));
     router.pop(QVariant(42));
@@ -171,7 +174,10 @@ TEST(Router, PushCompletesWithWhatThePageGivesBack) {
 
     // A page removed by go() completes its push with nothing.
     std::optional<QVariant> replaced;
-    auto pushingSecond = [&]() -> QCoro::Task<> { replaced = co_await router.push("/series/s/2"); };
+    auto pushingSecond = [&]() -> QCoro::Task<> {
+        auto pushed = router.push("/series/s/2");
+        replaced = co_await pushed;
+    };
     auto second = pushingSecond();
     router.go("/home");
     ASSERT_TRUE(waitUntil([&] { return replaced.has_value(); }));

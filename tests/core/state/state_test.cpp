@@ -17,7 +17,8 @@ using morvet::test::Gate;
 TEST(AsyncProvider, BuildsOnFirstReadAndKeepsDataWhileReloading) {
     int builds = 0;
     AsyncProvider<int> provider([&]() -> QCoro::Task<int> {
-        co_await Scheduler::system().sleep(1);
+        auto pause = Scheduler::system().sleep(1);
+        co_await pause;
         co_return ++builds;
     });
     EXPECT_EQ(builds, 0); // lazy
@@ -34,7 +35,8 @@ TEST(AsyncProvider, BuildsOnFirstReadAndKeepsDataWhileReloading) {
 TEST(AsyncProvider, ErrorKeepsPreviousDataAndFutureThrows) {
     bool fail = false;
     AsyncProvider<QString> provider([&]() -> QCoro::Task<QString> {
-        co_await Scheduler::system().sleep(1);
+        auto pause = Scheduler::system().sleep(1);
+        co_await pause;
         if (fail)
             throw AppError("panel said no");
         co_return QStringLiteral("ok");
@@ -53,7 +55,8 @@ TEST(AsyncProvider, StaleResultNeverOverwritesNewerOne) {
     int call = 0;
     AsyncProvider<int> provider([&]() -> QCoro::Task<int> {
         const int mine = ++call;
-        co_await (mine == 1 ? slow : fast).wait();
+        auto waiting = (mine == 1 ? slow : fast).wait();
+        co_await waiting;
         co_return mine;
     });
     provider.state();      // build 1 waits on `slow`

@@ -18,7 +18,8 @@ namespace {
 QCoro::Task<> holder(TurnQueue &queue, std::vector<int> &log, int id, bool fail) {
     auto turn = co_await queue.take();
     log.push_back(id);
-    co_await Scheduler::system().sleep(id % 2 ? 5 : 1);
+    auto pause = Scheduler::system().sleep(id % 2 ? 5 : 1);
+    co_await pause;
     log.push_back(-id);
     if (fail)
         throw AppError(QStringLiteral("holder %1 failed").arg(id));

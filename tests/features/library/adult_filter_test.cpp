@@ -3,7 +3,7 @@
 
 #include "core/prefs/app_prefs_store.h"
 
-#include "library_fixture.h"
+#include "support/library_fixture.h"
 #include "support/log_capture.h"
 
 #include <QCryptographicHash>

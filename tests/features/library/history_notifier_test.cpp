@@ -3,7 +3,7 @@
 #include "core/db/app_database.h"
 #include "features/library/library_providers.h"
 
-#include "library_fixture.h"
+#include "support/library_fixture.h"
 
 #include <gtest/gtest.h>
 

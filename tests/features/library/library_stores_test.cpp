@@ -2,7 +2,7 @@
 
 #include "core/db/app_database.h"
 
-#include "library_fixture.h"
+#include "support/library_fixture.h"
 
 #include <QRegularExpression>
 

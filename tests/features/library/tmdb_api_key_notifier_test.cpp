@@ -2,7 +2,7 @@
 
 #include "core/prefs/user_preferences.h"
 
-#include "library_fixture.h"
+#include "support/library_fixture.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

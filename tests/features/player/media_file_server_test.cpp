@@ -1,8 +1,9 @@
-// The loopback media server the player tests rely on: Range answers and the
-// fault modes.
+// The loopback media server the player tests rely on: Range answers, the
+// fault modes and the looping live channel.
 #include "support/media_file_server.h"
 
 #include "support/async.h"
+#include "support/test_media.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -45,6 +46,33 @@ Reply get(const MediaFileServer &server, const QByteArray &path, const QByteArra
     reply.head = all.left(split);
     reply.body = split >= 0 ? all.mid(split + 4) : QByteArray();
     return reply;
+}
+
+// The head of an endless answer and its first `bytes` body bytes.
+Reply getFirst(const MediaFileServer &server, const QByteArray &path, qsizetype bytes) {
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), server.port());
+    if (!socket.waitForConnected(2000))
+        return {};
+    socket.write("GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    QByteArray all;
+    qsizetype split = -1;
+    while (socket.waitForReadyRead(5000)) {
+        all += socket.readAll();
+        split = all.indexOf("\r\n\r\n");
+        if (split >= 0 && all.size() - split - 4 >= bytes)
+            break;
+    }
+    Reply reply;
+    reply.head = all.left(split);
+    reply.body = split >= 0 ? all.mid(split + 4, bytes) : QByteArray();
+    return reply;
+}
+
+qint64 timestampAt(const QByteArray &ts, qsizetype at) {
+    const auto *u = reinterpret_cast<const uchar *>(ts.constData() + at);
+    return (qint64((u[0] >> 1) & 0x07) << 30) | (qint64(u[1]) << 22) | (qint64(u[2] >> 1) << 15) |
+           (qint64(u[3]) << 7) | (u[4] >> 1);
 }
 
 class MediaFileServerTest : public ::testing::Test {
@@ -105,4 +133,50 @@ TEST_F(MediaFileServerTest, FaultModes) {
     Reply stalled = get(*m_server, "/data.bin", {}, 700);
     EXPECT_FALSE(stalled.closed) << "a stalled answer keeps the connection open";
     EXPECT_EQ(stalled.body, m_content.left(300));
+}
+
+TEST_F(MediaFileServerTest, LoopsAnMpegTsAsOneEndlessChannel) {
+    MORVET_REQUIRE_TEST_MEDIA("hls/v0/seg000.ts");
+    QFile file(morvet::test::testMediaFile(QStringLiteral("hls/v0/seg000.ts")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray pass = file.readAll();
+    // A head start longer than three passes: everything read is due at once.
+    m_server->mapLiveLoop(QStringLiteral("/live/1.ts"), file.fileName(), 60);
+
+    const Reply live = getFirst(*m_server, "/live/1.ts", 3 * pass.size() + 188);
+    EXPECT_TRUE(live.head.startsWith("HTTP/1.1 200"));
+    EXPECT_FALSE(live.head.toLower().contains("content-length"));
+    ASSERT_EQ(live.body.size(), 3 * pass.size() + 188) << "the channel goes on past the end of its file";
+
+    // Every stream's continuity counter steps by one across the joins, and the
+    // presentation times keep rising (no jump back to the start of the file).
+    QHash<int, int> lastCc;
+    QHash<int, qint64> lastPts;
+    for (qsizetype at = 0; at + 188 <= live.body.size(); at += 188) {
+        const auto *p = reinterpret_cast<const uchar *>(live.body.constData() + at);
+        ASSERT_EQ(p[0], 0x47) << "packet at " << at;
+        const int pid = ((p[1] & 0x1F) << 8) | p[2];
+        const int control = (p[3] >> 4) & 3;
+        const int cc = p[3] & 0x0F;
+        if (lastCc.contains(pid)) {
+            EXPECT_EQ(cc, (control & 1) ? (lastCc[pid] + 1) & 0x0F : lastCc[pid]) << "pid " << pid << " at " << at;
+        }
+        lastCc[pid] = cc;
+        const qsizetype payload = (control & 2) ? 5 + p[4] : 4;
+        if (!(control & 1) || !(p[1] & 0x40) || payload + 19 > 188)
+            continue;
+        const uchar *pes = p + payload;
+        if (pes[0] != 0 || pes[1] != 0 || pes[2] != 1 || !(pes[7] & 0x80))
+            continue;
+        const qint64 pts = timestampAt(live.body, at + payload + 9);
+        if (lastPts.contains(pid)) {
+            EXPECT_GT(pts, lastPts[pid]) << "pid " << pid << " at " << at;
+        }
+        lastPts[pid] = pts;
+    }
+    EXPECT_GE(lastPts.size(), 2) << "video and sound";
+    EXPECT_EQ(live.body.left(pass.size()), pass) << "the first pass is the file itself";
+
+    m_server->mapLiveLoop(QStringLiteral("/live/2.ts"), m_dir.filePath(QStringLiteral("data.bin")));
+    EXPECT_TRUE(get(*m_server, "/live/2.ts").head.startsWith("HTTP/1.1 500")) << "not an MPEG-TS";
 }

@@ -4,7 +4,7 @@
 #include "core/network/http_client.h"
 #include "core/platform/secret_store.h"
 
-#include "features/library/library_fixture.h"
+#include "support/library_fixture.h"
 #include "support/fake_xtream_panel.h"
 #include "support/log_capture.h"
 #include "support/test_http_server.h"
@@ -246,7 +246,7 @@ TEST_F(SourceRepositoryTest, LoadsAnM3uPlaylistFromTheWebAndKeepsTheCacheWhenALa
     EXPECT_EQ(detailIds(), QStringList{"m1|b"});
 
     // A missing local playlist fails too and leaves the other source's rows.
-    auto local = std::make_shared<M3uSource>("m2", "Local", kT0, m_dir.filePath("missing.m3u"));
+    auto local = std::make_shared<M3uSource>("m2", "Local", kT0, m_root.filePath("missing.m3u"));
     EXPECT_THROW(await(repo().loadSource(local)), AppError);
     EXPECT_EQ(await(repo().cachedItems()).size(), 3);
 
@@ -261,7 +261,7 @@ TEST_F(SourceRepositoryTest, LoadsAnM3uPlaylistFromTheWebAndKeepsTheCacheWhenALa
 }
 
 TEST_F(SourceRepositoryTest, KeepsEveryFeedListedUnderOneTvgId) {
-    const QString path = m_dir.filePath(QStringLiteral("list.m3u"));
+    const QString path = m_root.filePath(QStringLiteral("list.m3u"));
     auto m3u = std::make_shared<M3uSource>("m1", "List", kT0, path);
     auto entry = [](const char *tvgId, const char *feed) {
         return QByteArray("#EXTINF:-1 tvg-id=\"") + tvgId + "\",T\nhttp://cdn.example/" + feed + "\n";
@@ -525,7 +525,7 @@ TEST_F(SourceRepositoryTest, NoFileHoldsThePassword) {
     for (const QString &p : {password, playlist.password, userInfoPassword})
         secrets << p.toUtf8() << encoded(p).toUtf8();
     int scanned = 0;
-    QDirIterator files(m_dir.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    QDirIterator files(m_root.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (files.hasNext()) {
         const QString path = files.next();
         ++scanned;
@@ -679,7 +679,7 @@ TEST_F(SourceRepositoryTest, LoadsAPanelAndStoresNoCredentials) {
     for (const CachedChannel &row : await(db().select<CachedChannel>()))
         EXPECT_FALSE(row.streamUrl.contains("p%23") || row.streamUrl.contains("p#")) << row.streamUrl.toStdString();
     await(db().close());
-    QDirIterator files(m_dir.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    QDirIterator files(m_root.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (files.hasNext()) {
         const QByteArray bytes = readFile(files.next());
         EXPECT_FALSE(bytes.contains("p#?/%w"));
@@ -823,7 +823,7 @@ TEST_F(SourceRepositoryTest, LoadsTheFakePanelAndSurvivesEachFaultMode) {
     EXPECT_EQ(detailIds(), QStringList{cached.last().id()});
 
     await(db().close());
-    QDirIterator files(m_dir.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    QDirIterator files(m_root.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (files.hasNext()) {
         const QByteArray bytes = readFile(files.next());
         EXPECT_FALSE(bytes.contains("p#ss?/%"));

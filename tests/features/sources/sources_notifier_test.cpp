@@ -4,7 +4,7 @@
 #include "core/state/scheduler.h"
 #include "features/library/library_providers.h"
 
-#include "features/library/library_fixture.h"
+#include "support/library_fixture.h"
 #include "support/log_capture.h"
 #include "support/test_http_server.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/db/app_database.h"
 
-#include "features/library/library_fixture.h"
+#include "support/library_fixture.h"
 #include "tmdb_test_support.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "core/platform/secret_store.h"
 #include "features/library/library_providers.h"
 
-#include "features/library/library_fixture.h"
+#include "support/library_fixture.h"
 #include "support/fake_tmdb.h"
 #include "support/log_capture.h"
 #include "tmdb_test_support.h"

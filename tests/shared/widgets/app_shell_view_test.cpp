@@ -7,6 +7,7 @@
 #include "core/router/router.h"
 #include "core/state/app_scope.h"
 
+#include "support/app_scope_fixture.h"
 #include "support/async.h"
 
 #include <QDirIterator>
@@ -25,13 +26,12 @@ using morvet::test::waitUntil;
 
 namespace {
 
-class AppShellView : public ::testing::Test {
+class AppShellView : public morvet::test::AppScopeTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(m_root.isValid());
-        AppScope::resetForTesting();
-        AppPaths::setRootsForTesting(m_root.filePath("support"), m_root.filePath("docs"));
-        AppScope::current().override<SecretStore>(std::make_unique<MemorySecretStore>());
+        AppScopeTest::SetUp();
+        if (HasFatalFailure())
+            return;
         await(localeProvider().future());
 
         m_engine = std::make_unique<QQmlEngine>();
@@ -53,8 +53,7 @@ protected:
         m_window.reset();
         m_engine.reset();
         m_router.reset();
-        AppScope::resetForTesting();
-        AppPaths::setRootsForTesting({}, {});
+        AppScopeTest::TearDown();
     }
 
     void resize(int width, int height = 800) {
@@ -89,7 +88,6 @@ protected:
         morvet::test::drainEvents();
     }
 
-    QTemporaryDir m_root;
     ManualClock m_clock;
     NavThrottle m_throttle{m_clock};
     std::unique_ptr<QQmlEngine> m_engine;

@@ -8,6 +8,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -23,8 +24,9 @@ TEST(ErrorDialog, ShowsRedactedDetailsAndCompletesWhenClosed) {
     bool done = false;
     // The lambda must outlive its coroutine: keep it in a named variable.
     auto show = [&]() -> QCoro::Task<> {
-        co_await errors.showErrorDialog("Silinemedi", "failed http://bob:pw@panel.test/live/bob/pw/1.ts?password=pw",
-                                        "#0 a\n#1 b");
+        auto dialog = errors.showErrorDialog("Silinemedi",
+                                             "failed http://bob:pw@panel.test/live/bob/pw/1.ts?password=pw", "#0 a\n#1 b");
+        co_await dialog;
         done = true;
     };
     auto showing = show();
@@ -76,4 +78,45 @@ TEST(ErrorPanel, ReplacesAScreenPartThatFailsToBuild) {
     }));
     EXPECT_TRUE(panel->property("message").toString().contains("Broken.qml"));
     EXPECT_EQ(panel->property("color").value<QColor>(), QColor(0x2A, 0x0A, 0x0A));
+}
+
+// The host, which compiles the dialog only at the first request, shows it.
+TEST(ErrorDialogHost, ShowsTheRequestedDialog) {
+    QQmlEngine engine;
+    engine.addImportPath("qrc:/qt/qml");
+    QQuickWindow window;
+    window.resize(800, 600);
+    QQmlComponent component(&engine, QUrl("qrc:/qt/qml/Morvet/shared/widgets/ErrorDialogHost.qml"));
+    std::unique_ptr<QQuickItem> host(qobject_cast<QQuickItem *>(component.create()));
+    ASSERT_TRUE(host) << component.errorString().toStdString();
+    host->setParentItem(window.contentItem());
+    host->setSize(window.size());
+    window.show();
+
+    ErrorReporter &errors = ErrorReporter::instance();
+    QSignalSpy requested(&errors, &ErrorReporter::dialogRequested);
+    auto show = [&]() -> QCoro::Task<> {
+        auto dialog = errors.showErrorDialog("Silinemedi", "disk full", "");
+        co_await dialog;
+    };
+    auto showing = show();
+    ASSERT_EQ(requested.count(), 1);
+    const auto shownTexts = [&] {
+        QStringList texts;
+        std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+            if (item->isVisible())
+                texts.append(item->property("text").toString());
+            for (QQuickItem *child : item->childItems())
+                walk(child);
+        };
+        QQuickItem *top = window.contentItem();
+        while (top->parentItem())
+            top = top->parentItem();
+        walk(top);
+        return texts;
+    };
+    EXPECT_TRUE(waitUntil([&] { return shownTexts().contains("Hata: Silinemedi"); }))
+        << shownTexts().join(" | ").toStdString();
+    errors.dialogClosed(requested.first().at(0).toInt());
+    morvet::test::drainEvents();
 }

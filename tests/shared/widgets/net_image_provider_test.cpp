@@ -1,6 +1,7 @@
 #include "shared/widgets/net_image_provider.h"
 
 #include "support/async.h"
+#include "support/files.h"
 
 #include <QBuffer>
 #include <QHttpServer>
@@ -103,6 +104,21 @@ TEST(NetImageProvider, CachesInMemoryAndOnDiskAndClearsBoth) {
     const Loaded afterClear = load(provider, server.url("/poster.png"), QSize(100, 150));
     EXPECT_TRUE(afterClear.error.isEmpty());
     EXPECT_EQ(server.requests(), 2);
+}
+
+// The disk cache tells what its user watches: its folders and files are the
+// user's alone.
+TEST(NetImageProvider, TheDiskCacheIsOwnerOnly) {
+    ImageServer server;
+    QTemporaryDir disk;
+    NetImageCache cache(disk.filePath("cache/morvet/images"));
+    NetImageProvider provider(cache);
+    ASSERT_TRUE(load(provider, server.url("/poster.png")).error.isEmpty());
+    const QStringList files = QDir(disk.filePath("cache/morvet/images")).entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(test::modeOf(disk.filePath("cache/morvet/images/") + files.first()), 0600);
+    EXPECT_EQ(test::modeOf(disk.filePath("cache/morvet/images")), 0700);
+    EXPECT_EQ(test::modeOf(disk.filePath("cache/morvet")), 0700);
 }
 
 TEST(NetImageProvider, LoadsOnlyHttpAndHttpsImages) {

@@ -1,44 +1,37 @@
 #pragma once
 
-// The setting of every library store test: the standard folders in a
-// temporary folder (so databaseProvider() opens a fresh file there and the
-// settings files live there), an in-memory key store, a manual clock, and an
-// empty AppScope before and after each test.
+// The setting of every library store test: that of AppScopeTest (so
+// databaseProvider() opens a fresh file in the temporary application-support
+// folder and the settings files live there), with that folder made and a
+// manual clock in the scope.
 
-#include "core/config/app_config.h"
-#include "core/config/app_paths.h"
 #include "core/db/app_database.h"
-#include "core/platform/secret_store.h"
-#include "core/state/app_scope.h"
 #include "core/state/clock.h"
 #include "core/utils/app_error.h"
 
-#include "support/files.h"
+#include "support/app_scope_fixture.h"
 #include "support/async.h"
+#include "support/files.h"
 
+#include <QDateTime>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace morvet::test {
 
-class LibraryTest : public ::testing::Test {
+class LibraryTest : public AppScopeTest {
 protected:
     // A whole second, so times survive the database's whole seconds.
     static constexpr qint64 kStartMs = 1'700'000'000'000;
 
     void SetUp() override {
-        ASSERT_TRUE(m_dir.isValid());
-        AppScope::resetForTesting();
-        AppConfig::setInstance(AppConfig::fromName(QStringLiteral("Morvet")));
-        AppPaths::setRootsForTesting(m_dir.filePath(QStringLiteral("support")), m_dir.filePath(QStringLiteral("docs")));
+        AppScopeTest::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(QDir().mkpath(AppPaths::applicationSupport()));
-        auto secrets = std::make_unique<MemorySecretStore>();
-        m_secrets = secrets.get();
-        AppScope::current().override<SecretStore>(std::move(secrets));
         auto clock = std::make_unique<ManualClock>(kStartMs);
         m_clock = clock.get();
         AppScope::current().override<Clock>(std::move(clock));
@@ -46,12 +39,11 @@ protected:
 
     void TearDown() override {
         AppScope::resetForTesting();
-        drainEvents();
-        AppPaths::setRootsForTesting(QString(), QString());
+        drainEvents(); // what the ended services queued runs now, not in the next test
+        AppScopeTest::TearDown();
     }
 
     AppDatabase &db() { return databaseProvider(); }
-    MemorySecretStore &secrets() { return *m_secrets; }
     ManualClock &clock() { return *m_clock; }
 
     // Local time of the manual clock, as the database gives it back.
@@ -60,8 +52,6 @@ protected:
     static QByteArray readFile(const QString &path) { return test::readFile(path); }
     static void writeFile(const QString &path, const QByteArray &bytes) { test::writeFile(path, bytes); }
 
-    QTemporaryDir m_dir;
-    MemorySecretStore *m_secrets = nullptr;
     ManualClock *m_clock = nullptr;
 };
 

@@ -1,0 +1,76 @@
+// The morvet program itself, started as a user starts it (headless, with a
+// home folder of its own): the player step's check of libmpv runs in a copy
+// of the process made at the start of main, and its outcome still decides
+// whether start-up goes past that step.
+#include "support/files.h"
+
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Outcome {
+    QString output;
+    bool ended = false;
+    int exitCode = -1;
+};
+
+// Runs morvet until `until` shows in its output (empty: until it ends), it
+// ends, or 60 s pass; ends it if it is still running.
+Outcome runMorvet(const QProcessEnvironment &env, const QString &until) {
+    QProcess morvet;
+    morvet.setProcessEnvironment(env);
+    morvet.setProcessChannelMode(QProcess::MergedChannels);
+    morvet.start(QStringLiteral(MORVET_BINARY_DIR "/bin/morvet"), {});
+    Outcome run;
+    if (!morvet.waitForStarted(10'000))
+        return run;
+    QDeadlineTimer deadline(60'000);
+    while ((until.isEmpty() || !run.output.contains(until)) && morvet.state() == QProcess::Running &&
+           !deadline.hasExpired()) {
+        morvet.waitForReadyRead(100);
+        run.output += QString::fromUtf8(morvet.readAll());
+    }
+    if (morvet.state() == QProcess::Running) {
+        morvet.terminate();
+        if (!morvet.waitForFinished(15'000))
+            morvet.kill();
+    } else {
+        run.ended = true;
+        run.exitCode = morvet.exitCode();
+    }
+    morvet.waitForFinished(5'000);
+    run.output += QString::fromUtf8(morvet.readAll());
+    return run;
+}
+
+} // namespace
+
+TEST(ProgramStart, ThePlayerStepFailsStartUpWhenLibmpvCannotStart) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // A library by libmpv's name that cannot be loaded, found first.
+    morvet::test::writeFile(dir.filePath("broken/libmpv.so.2"), "not a library");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", dir.filePath("home"));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + dir.filePath("no-bus"));
+    env.remove("DISPLAY");
+
+    const Outcome started = runMorvet(env, "[TrailerServer] listening on http://127.0.0.1:");
+    EXPECT_TRUE(started.output.contains("[TrailerServer] listening on http://127.0.0.1:")) << started.output.toStdString();
+    EXPECT_FALSE(started.output.contains("libmpv initialisation failed")) << started.output.toStdString();
+
+    env.insert("LD_LIBRARY_PATH", dir.filePath("broken"));
+    const Outcome failed = runMorvet(env, QString());
+    ASSERT_TRUE(failed.ended) << failed.output.toStdString();
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_TRUE(failed.output.contains("[Morvet] QEventDispatcher error: libmpv initialisation failed: cannot open "
+                                       "libmpv.so.2: "))
+        << failed.output.toStdString();
+    EXPECT_FALSE(failed.output.contains("[TrailerServer]")) << "no step after the player step runs";
+}
