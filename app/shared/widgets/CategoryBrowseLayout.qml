@@ -24,45 +24,53 @@ Item {
     Binding { target: layout.model; property: "maxCrossAxisExtent"; value: layout.maxCrossAxisExtent }
     Binding { target: layout.model; property: "childAspectRatio"; value: layout.childAspectRatio }
 
-    BrowseSidebar {
-        id: sidebar
-        objectName: "browseSidebar"
-        visible: layout.model.wide
-        anchors.top: parent.top
-        anchors.bottom: parent.bottom
-        anchors.left: parent.left
-        width: layout.model.wide ? 260 : 0
-        browse: layout.model
-    }
+    // Made once the model is there: the caller's binding of it may come
+    // after this view's own bindings.
+    Loader {
+        anchors.fill: parent
+        active: layout.model !== null
+        sourceComponent: Item {
+            BrowseSidebar {
+                id: sidebar
+                objectName: "browseSidebar"
+                visible: layout.model.wide
+                anchors.top: parent.top
+                anchors.bottom: parent.bottom
+                anchors.left: parent.left
+                width: layout.model.wide ? 260 : 0
+                browse: layout.model
+            }
 
-    Rectangle {
-        id: divider
-        visible: layout.model.wide
-        anchors.top: parent.top
-        anchors.bottom: parent.bottom
-        anchors.left: sidebar.right
-        width: layout.model.wide ? 1 : 0
-        color: Theme.divider
-    }
+            Rectangle {
+                id: divider
+                visible: layout.model.wide
+                anchors.top: parent.top
+                anchors.bottom: parent.bottom
+                anchors.left: sidebar.right
+                width: layout.model.wide ? 1 : 0
+                color: Theme.divider
+            }
 
-    BrowseChipBar {
-        id: chips
-        objectName: "browseChips"
-        visible: !layout.model.wide
-        anchors.top: parent.top
-        anchors.left: parent.left
-        anchors.right: parent.right
-        height: layout.model.wide ? 0 : 52
-        browse: layout.model
-    }
+            BrowseChipBar {
+                id: chips
+                objectName: "browseChips"
+                visible: !layout.model.wide
+                anchors.top: parent.top
+                anchors.left: parent.left
+                anchors.right: parent.right
+                height: layout.model.wide ? 0 : 52
+                browse: layout.model
+            }
 
-    BrowsePanel {
-        anchors.top: chips.bottom
-        anchors.bottom: parent.bottom
-        anchors.left: divider.right
-        anchors.right: parent.right
-        browse: layout.model
-        tile: layout.delegate
-        topView: layout.header
+            BrowsePanel {
+                anchors.top: chips.bottom
+                anchors.bottom: parent.bottom
+                anchors.left: divider.right
+                anchors.right: parent.right
+                browse: layout.model
+                tile: layout.delegate
+                topView: layout.header
+            }
+        }
     }
 }

@@ -56,7 +56,7 @@ Rectangle {
             text: card.content
             textFormat: Text.PlainText
             color: Theme.grey
-            font.pixelSize: 12.5
+            font.pixelSize: 13
             lineHeight: 1.45
             wrapMode: Text.Wrap
             maximumLineCount: 6

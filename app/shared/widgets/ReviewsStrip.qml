@@ -7,7 +7,7 @@ Column {
     id: strip
     required property ReviewListModel reviews
 
-    visible: reviews.count > 0
+    visible: reviews !== null && reviews.count > 0
     spacing: 12
 
     // The whole review of a card, in a sheet over the window.

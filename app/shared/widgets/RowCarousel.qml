@@ -11,7 +11,7 @@ Column {
     property real aspectRatio: 2 / 3
     signal tapped(int index)
 
-    visible: items.count > 0
+    visible: items !== null && items.count > 0
     spacing: 0
 
     Text {

@@ -8,7 +8,7 @@ Column {
     required property string title
     required property VideoListModel videos
 
-    visible: videos.count > 0
+    visible: videos !== null && videos.count > 0
     spacing: 10
 
     // Plays a video in the trailer dialog.

@@ -4,7 +4,7 @@
 
 #include "core/l10n/locale_notifier.h"
 #include "core/prefs/user_preferences.h"
-#include "features/library/library_fixture.h"
+#include "support/library_fixture.h"
 
 #include "support/fake_tmdb.h"
 
