@@ -82,7 +82,7 @@ ApplicationWindow {
                     delegate: Rectangle {
                         id: bar
                         required property int modelData
-                        width: 200
+                        width: 120
                         height: 240
                         color: Theme.surface
                         radius: 8
@@ -105,14 +105,9 @@ ApplicationWindow {
                         }
                     }
                 }
-            }
-
-            Row {
-                x: 20
-                spacing: 24
                 Rectangle {
-                    width: 560
-                    height: 300
+                    width: 500
+                    height: 240
                     color: Theme.surface
                     radius: 12
                     EmptyStateView {
@@ -124,8 +119,8 @@ ApplicationWindow {
                     }
                 }
                 Rectangle {
-                    width: 560
-                    height: 300
+                    width: 500
+                    height: 240
                     color: Theme.surface
                     radius: 12
                     EmptyStateView {

@@ -223,13 +223,22 @@ int main(int argc, char **argv) {
     MediaListModel firstRow;
     firstRow.setItems(items.mid(0, 30));
     MediaItemList mixed;
-    for (const MediaItem &item : items) {
-        if (mixed.size() >= 30)
-            break;
-        if (item.logoUrl().isEmpty() || item.logoUrl().contains(u"/missing") || item.logoUrl().contains(u"/broken") ||
-            item.name().size() > 30 || item.name().front().unicode() > 0x370)
-            mixed.append(item);
-    }
+    const auto pick = [&](auto &&wanted, int count) {
+        for (const MediaItem &item : items) {
+            if (count == 0)
+                break;
+            if (wanted(item)) {
+                mixed.append(item);
+                --count;
+            }
+        }
+    };
+    pick([](const MediaItem &i) { return i.logoUrl().isEmpty() && i.backdropUrl().isEmpty(); }, 3);
+    pick([](const MediaItem &i) { return i.logoUrl().contains(u"/missing"); }, 2);
+    pick([](const MediaItem &i) { return i.logoUrl().contains(u"/broken"); }, 2);
+    pick([](const MediaItem &i) { return i.logoUrl().isEmpty() && !i.backdropUrl().isEmpty(); }, 2);
+    pick([](const MediaItem &i) { return i.name().size() > 40; }, 3);
+    pick([](const MediaItem &i) { return i.name().front().unicode() > 0x370; }, 4);
     MediaListModel mixedRow;
     mixedRow.setItems(mixed);
     MediaListModel emptyRow;

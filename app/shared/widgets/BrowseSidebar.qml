@@ -53,6 +53,8 @@ Item {
                     anchors.rightMargin: 8
                     anchors.verticalCenter: parent.verticalCenter
                     text: header.info.label ?? ""
+                    // Right-to-left names keep to the left edge like the others.
+                    horizontalAlignment: Text.AlignLeft
                     textFormat: Text.PlainText
                     color: header.info.selected ? Theme.accent : Theme.text
                     font.pixelSize: 13
@@ -151,6 +153,8 @@ Item {
                         anchors.rightMargin: 8
                         anchors.verticalCenter: parent.verticalCenter
                         text: row.label
+                        // Right-to-left names keep to the left edge like the others.
+                        horizontalAlignment: Text.AlignLeft
                         textFormat: Text.PlainText
                         color: row.selected ? Theme.accent : Theme.text
                         font.pixelSize: 13
