@@ -19,58 +19,52 @@ Item {
     property Component header: null
     property real maxCrossAxisExtent: 180
     property real childAspectRatio: 2 / 3
+    // A caller's binding of the model may come after the bindings here.
+    readonly property bool wide: model !== null && model.wide
 
     Binding { target: layout.model; property: "windowWidth"; value: layout.Window.width }
     Binding { target: layout.model; property: "maxCrossAxisExtent"; value: layout.maxCrossAxisExtent }
     Binding { target: layout.model; property: "childAspectRatio"; value: layout.childAspectRatio }
 
-    // Made once the model is there: the caller's binding of it may come
-    // after this view's own bindings.
-    Loader {
-        anchors.fill: parent
-        active: layout.model !== null
-        sourceComponent: Item {
-            BrowseSidebar {
-                id: sidebar
-                objectName: "browseSidebar"
-                visible: layout.model.wide
-                anchors.top: parent.top
-                anchors.bottom: parent.bottom
-                anchors.left: parent.left
-                width: layout.model.wide ? 260 : 0
-                browse: layout.model
-            }
+    BrowseSidebar {
+        id: sidebar
+        objectName: "browseSidebar"
+        visible: layout.wide
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.left: parent.left
+        width: layout.wide ? 260 : 0
+        browse: layout.model
+    }
 
-            Rectangle {
-                id: divider
-                visible: layout.model.wide
-                anchors.top: parent.top
-                anchors.bottom: parent.bottom
-                anchors.left: sidebar.right
-                width: layout.model.wide ? 1 : 0
-                color: Theme.divider
-            }
+    Rectangle {
+        id: divider
+        visible: layout.wide
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.left: sidebar.right
+        width: layout.wide ? 1 : 0
+        color: Theme.divider
+    }
 
-            BrowseChipBar {
-                id: chips
-                objectName: "browseChips"
-                visible: !layout.model.wide
-                anchors.top: parent.top
-                anchors.left: parent.left
-                anchors.right: parent.right
-                height: layout.model.wide ? 0 : 52
-                browse: layout.model
-            }
+    BrowseChipBar {
+        id: chips
+        objectName: "browseChips"
+        visible: !layout.wide
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        height: layout.wide ? 0 : 52
+        browse: layout.model
+    }
 
-            BrowsePanel {
-                anchors.top: chips.bottom
-                anchors.bottom: parent.bottom
-                anchors.left: divider.right
-                anchors.right: parent.right
-                browse: layout.model
-                tile: layout.delegate
-                topView: layout.header
-            }
-        }
+    BrowsePanel {
+        anchors.top: chips.bottom
+        anchors.bottom: parent.bottom
+        anchors.left: divider.right
+        anchors.right: parent.right
+        browse: layout.model
+        tile: layout.delegate
+        topView: layout.header
     }
 }

@@ -17,7 +17,7 @@ Column {
     function showViewer(index) {
         const viewer = viewerComponent.createObject(strip, {
             urls: strip.urls, title: strip.viewerTitle, initialIndex: index
-        })
+        }) as ImageViewer
         viewer.open()
     }
 

@@ -72,9 +72,15 @@ Popup {
         }
 
         delegate: ImageViewerPage {
-            width: pager.width
-            height: pager.height
-            decodeWidth: ViewMetrics.decodeWidth(pager.width, Screen.devicePixelRatio)
+            id: page
+            readonly property ListView owner: ListView.view as ListView
+            width: page.owner.width
+            height: page.owner.height
+            decodeWidth: ViewMetrics.decodeWidth(page.owner.width, Screen.devicePixelRatio)
+        }
+
+        // A click anywhere on the pages closes the viewer.
+        TapHandler {
             onTapped: viewer.close()
         }
     }

@@ -3,14 +3,12 @@ import QtQuick.Controls.Basic
 import Morvet
 
 // One page of the image viewer: the image fitted into the window, zoomed by
-// the wheel or a pinch around the pointer, panned while zoomed. A tap (not
-// a drag) is reported.
+// the wheel or a pinch around the pointer, panned while zoomed.
 Item {
     id: page
     required property string modelData
     required property int decodeWidth
     readonly property bool zoomed: image.scale > 1.01
-    signal tapped()
 
     clip: true
 
@@ -48,9 +46,6 @@ Item {
             page.zoomAt(centroid.position.x, centroid.position.y, activeScale / last)
             last = activeScale
         }
-    }
-    TapHandler {
-        onTapped: page.tapped()
     }
 
     // Zooms by factor around the point (page coordinates), from 1 to 2.5,

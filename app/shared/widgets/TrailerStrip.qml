@@ -13,7 +13,7 @@ Column {
 
     // Plays a video in the trailer dialog.
     function play(key) {
-        const dialog = dialogComponent.createObject(strip, { videoKey: key })
+        const dialog = dialogComponent.createObject(strip, { videoKey: key }) as TrailerDialog
         dialog.open()
     }
 

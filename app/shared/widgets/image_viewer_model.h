@@ -19,7 +19,7 @@ namespace morvet {
 class ImageViewerModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QStringList urls READ urls WRITE setUrls NOTIFY urlsChanged)
+    Q_PROPERTY(QList<QString> urls READ urls WRITE setUrls NOTIFY urlsChanged)
     Q_PROPERTY(QString title READ title WRITE setTitle NOTIFY titleChanged)
     Q_PROPERTY(int index READ index WRITE setIndex NOTIFY indexChanged)
     Q_PROPERTY(bool showCounter READ showCounter NOTIFY urlsChanged)

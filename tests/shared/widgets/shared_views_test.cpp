@@ -132,6 +132,7 @@ Item {
         EXPECT_EQ(sidebar->width(), c.sidebar ? 260 : 0) << c.width;
         EXPECT_EQ(chips->height(), c.sidebar ? 0 : 52) << c.width;
     }
+    m_items.clear(); // the views go before their model
     EXPECT_TRUE(m_warnings.isEmpty()) << m_warnings.join('\n').toStdString();
 }
 
@@ -178,6 +179,7 @@ Column {
     }
     EXPECT_FALSE(named(column, "gallery")->isVisible());
     EXPECT_EQ(column->height(), total) << "the empty gallery leaves no gap";
+    m_items.clear();
     EXPECT_TRUE(m_warnings.isEmpty()) << m_warnings.join('\n').toStdString();
 }
 
