@@ -12,17 +12,18 @@ namespace morvet {
 
 class LocaleNotifier;
 
-// The translation lookup for QML:
+// The translation lookup behind QML's `Tr` (Tr.qml, next to this file):
 //
 //     Text { text: Tr.tr("nav.home") }
 //     Text { text: Tr.tr("router.notFoundMsg", { location: path }) }
 //
 // `tr` is a property holding a function, so reading it makes the binding
 // depend on the language: when the language changes the property notifies
-// and every text that called Tr.tr(...) is evaluated again.
+// and every text that called tr(...) is evaluated again. QML files call the
+// `Tr` singleton's function instead, which the QML linter can check.
 class TrBridge : public QObject {
     Q_OBJECT
-    QML_NAMED_ELEMENT(Tr)
+    QML_NAMED_ELEMENT(TrCore)
     QML_SINGLETON
     Q_PROPERTY(QJSValue tr READ trFunction NOTIFY languageChanged)
     Q_PROPERTY(QString code READ code NOTIFY languageChanged)

@@ -258,6 +258,13 @@ QVariantMap Router::describe(const RouteEntry &entry) {
         query.insert(it.key(), it.value());
     page.insert(QStringLiteral("params"), params);
     page.insert(QStringLiteral("query"), query);
+    // "name = value" lines for the pages that list what they were opened with.
+    QStringList arguments;
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        arguments.append(it.key() + QStringLiteral(" = ") + it.value().toString());
+    for (auto it = query.cbegin(); it != query.cend(); ++it)
+        arguments.append(QLatin1Char('?') + it.key() + QStringLiteral(" = ") + it.value().toString());
+    page.insert(QStringLiteral("arguments"), arguments);
     if (const RouteDef *route = Router::route(entry.match->name)) {
         page.insert(QStringLiteral("view"),
                     route->page.isEmpty() ? QString() : QStringLiteral("qrc:/qt/qml/Morvet/") + route->page);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+
 #include "core/state/provider.h"
 
 #include <QColor>
@@ -37,6 +39,7 @@ public:
     static inline const QColor kSurfaceHigh = QColor(0x1F, 0x1F, 0x27);
     static inline const QColor kHairline = QColor(0x2A, 0x2A, 0x33);
     static inline const QColor kErrorPanel = QColor(0x2A, 0x0A, 0x0A);
+    static inline const QColor kDanger = QColor(0xFF, 0x52, 0x52);
     static inline const QColor kUnselectedChip = QColor(0xB3, 0xB3, 0xB3);
     // Ratings (the amber star), and the grey of secondary text over artwork.
     static inline const QColor kAmber = QColor(0xFF, 0xC1, 0x07);
@@ -113,9 +116,10 @@ class ThemeBridge : public QObject {
     Q_PROPERTY(QColor surfaceHigh READ surfaceHigh CONSTANT)
     Q_PROPERTY(QColor hairline READ hairline CONSTANT)
     Q_PROPERTY(QColor errorPanel READ errorPanel CONSTANT)
-    // The dark background, also in the light theme: banners and viewers
-    // that are always dark fade into it.
-    Q_PROPERTY(QColor darkBackground READ darkBackground CONSTANT)
+    Q_PROPERTY(QColor danger READ danger CONSTANT)
+    Q_PROPERTY(QColor chrome READ chrome CONSTANT)
+    Q_PROPERTY(QColor onChrome READ onChrome CONSTANT)
+    Q_PROPERTY(QColor video READ video CONSTANT)
     Q_PROPERTY(QColor amber READ amber CONSTANT)
     Q_PROPERTY(QColor grey READ grey CONSTANT)
     Q_PROPERTY(QString fontFamily READ fontFamily CONSTANT)
@@ -141,7 +145,12 @@ public:
     QColor surfaceHigh() const { return AppTheme::kSurfaceHigh; }
     QColor hairline() const { return AppTheme::kHairline; }
     QColor errorPanel() const { return AppTheme::kErrorPanel; }
-    QColor darkBackground() const { return AppTheme::kBackground; }
+    QColor danger() const { return AppTheme::kDanger; }
+    // The always-dark frame parts (side rail, sheets, dialogs) and their text.
+    QColor chrome() const { return AppTheme::kBackground; }
+    QColor onChrome() const { return Qt::white; }
+    // Behind the video.
+    QColor video() const { return Qt::black; }
     QColor amber() const { return AppTheme::kAmber; }
     QColor grey() const { return AppTheme::kGrey; }
     QString fontFamily() const { return AppTheme::kFontFamily; }
@@ -151,6 +160,12 @@ public:
     int buttonRadius() const { return 8; }
 
     Q_INVOKABLE QColor chipLabel(bool selected) const { return AppTheme::chipLabel(selected); }
+    // A theme colour with the given opacity (0..1): hover tints, washes.
+    Q_INVOKABLE QColor alpha(const QColor &color, qreal opacity) const {
+        QColor c = color;
+        c.setAlphaF(float(std::clamp(opacity, 0.0, 1.0)));
+        return c;
+    }
 
 Q_SIGNALS:
     void themeChanged();

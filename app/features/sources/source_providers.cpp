@@ -10,6 +10,7 @@
 #include "core/utils/log.h"
 #include "features/library/adult_content.h"
 #include "features/library/library_providers.h"
+#include "features/recommendations/recommendation_providers.h"
 
 #include <QCoroFuture>
 #include <QFuture>
@@ -32,9 +33,11 @@ struct SourceState {
         library.invalidateAll();
         favoritesProvider().invalidate();
         historyProvider().invalidate();
+        invalidateRelatedIndex();
     }
     void afterRefresh(const QString &sourceId) {
         library.invalidateAll();
+        invalidateRelatedIndex();
         lastUpdated.invalidate(sourceId);
         favoritesProvider().invalidate();
         historyProvider().invalidate();

@@ -4,9 +4,10 @@
 // wired in source_providers.cpp):
 //   - addSource: sourcesProvider, every libraryItemsProvider;
 //   - removeSource: every libraryItemsProvider, favoritesProvider,
+//     historyProvider, relatedIndexProvider;
+//   - refreshSource: every libraryItemsProvider, relatedIndexProvider,
+//     sourceLastUpdatedProvider of the source, favoritesProvider,
 //     historyProvider;
-//   - refreshSource: every libraryItemsProvider, sourceLastUpdatedProvider of
-//     the source, favoritesProvider, historyProvider;
 //   - sourceByIdProvider follows sourcesProvider;
 //   - libraryItemsProvider follows the adult filter's setting and a reload of
 //     cachedDetailsMapProvider (which the detail pages invalidate after they

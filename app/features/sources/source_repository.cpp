@@ -454,15 +454,20 @@ QCoro::Task<QHash<QString, SourceRepository::StreamAccount>> SourceRepository::s
 }
 
 QCoro::Task<std::optional<MediaDetail>> SourceRepository::movieDetail(IptvSourcePtr source, MediaItem item) {
-    const auto *xtream = dynamic_cast<const XtreamSource *>(source.get());
-    if (!xtream || item.kind() != MediaKind::Movie)
-        co_return std::nullopt;
     try {
-        auto fetch = m_api.vodInfo(*xtream, item.streamId());
+        auto fetch = fetchMovieDetail(std::move(source), std::move(item));
         co_return co_await fetch;
     } catch (const std::exception &) {
         co_return std::nullopt;
     }
+}
+
+QCoro::Task<std::optional<MediaDetail>> SourceRepository::fetchMovieDetail(IptvSourcePtr source, MediaItem item) {
+    const auto *xtream = dynamic_cast<const XtreamSource *>(source.get());
+    if (!xtream || item.kind() != MediaKind::Movie)
+        co_return std::nullopt;
+    auto fetch = m_api.vodInfo(*xtream, item.streamId());
+    co_return co_await fetch;
 }
 
 QCoro::Task<std::optional<SeriesDetail>> SourceRepository::seriesDetail(IptvSourcePtr source, MediaItem item) {

@@ -85,6 +85,10 @@ public:
     // instead); seriesDetail passes panel failures on. Both are absent
     // without a request for other sources and kinds.
     QCoro::Task<std::optional<MediaDetail>> movieDetail(IptvSourcePtr source, MediaItem item);
+    // movieDetail with the panel's and the network's failures passed on
+    // (PanelAuthError, HttpError, ...), so a caller can tell a refused
+    // account from a movie without a detail.
+    QCoro::Task<std::optional<MediaDetail>> fetchMovieDetail(IptvSourcePtr source, MediaItem item);
     QCoro::Task<std::optional<SeriesDetail>> seriesDetail(IptvSourcePtr source, MediaItem item);
 
     // Replaces the source's channel rows in one transaction and, when items

@@ -33,6 +33,18 @@ bool isAbsent(const QJsonValue &v) { return v.isUndefined() || v.isNull(); }
 
 QJsonObject safeMap(const QJsonValue &v) { return v.isObject() ? v.toObject() : QJsonObject(); }
 
+// A reply that is the account object with "auth" 0 (what panels send to a
+// wrong user name or password) rather than the asked-for detail.
+bool refusesAccount(const QJsonObject &reply) {
+    if (reply.contains(QLatin1StringView("info")))
+        return false;
+    const QJsonValue user = reply.value(QLatin1StringView("user_info"));
+    if (!user.isObject())
+        return false;
+    const QJsonValue auth = user.toObject().value(QLatin1StringView("auth"));
+    return auth == QJsonValue(0) || auth == QJsonValue(false) || auth == QJsonValue(QStringLiteral("0"));
+}
+
 QString numberText(double d) {
     if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9.0e15)
         return QString::number(qint64(d));
@@ -457,7 +469,10 @@ QCoro::Task<MediaDetail> XtreamApi::vodInfo(XtreamSource source, QString streamI
     HttpRequest request = apiRequest(source, QStringLiteral("get_vod_info"), {{QStringLiteral("vod_id"), streamId}});
     QCoro::Task<HttpResponse> fetching = m_http->get(std::move(request));
     const HttpResponse response = co_await std::move(fetching);
-    co_return readVodInfo(response.json ? safeMap(*response.json) : QJsonObject());
+    const QJsonObject reply = response.json ? safeMap(*response.json) : QJsonObject();
+    if (refusesAccount(reply))
+        throw PanelAuthError(QStringLiteral("The panel \"%1\" refused the account").arg(source.name()));
+    co_return readVodInfo(reply);
 }
 
 QCoro::Task<SeriesDetail> XtreamApi::seriesInfo(XtreamSource source, QString seriesStreamId, MediaItem series,

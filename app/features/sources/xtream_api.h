@@ -39,6 +39,13 @@ public:
     using AppError::AppError;
 };
 
+// The panel refused the account: a detail request answered with the
+// account object saying "auth": 0 instead of the detail.
+class PanelAuthError : public AppError {
+public:
+    using AppError::AppError;
+};
+
 // The account as the profile screen shows it.
 struct XtreamAccountInfo {
     QString username;
@@ -89,7 +96,7 @@ public:
     QCoro::Task<QList<MediaItem>> seriesList(XtreamSource source, StreamAddresses addresses = StreamAddresses::Complete);
 
     // "get_vod_info" with "vod_id": a reply that is not an object reads as
-    // an empty one.
+    // an empty one; the account object with "auth" 0 throws PanelAuthError.
     QCoro::Task<MediaDetail> vodInfo(XtreamSource source, QString streamId);
     // "get_series_info" with "series_id": the detail of series with its
     // episodes (their addresses written as asked).

@@ -24,7 +24,7 @@ Row {
         visible: brand.tail !== ""
         text: brand.tail
         textFormat: Text.PlainText
-        color: "white"
+        color: Theme.onChrome
         font.pixelSize: brand.size
         font.weight: Font.Normal
         font.letterSpacing: -0.4

@@ -12,7 +12,7 @@ Switch {
         x: control.leftPadding
         y: parent.height / 2 - height / 2
         radius: 12
-        color: control.checked ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.5) : Theme.fill
+        color: control.checked ? Theme.alpha(Theme.accent, 0.5) : Theme.fill
         border.width: control.checked ? 0 : 1
         border.color: Theme.divider
 

@@ -19,16 +19,19 @@ Popup {
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
 
     background: Rectangle {
-        color: "#1F1F27"
+        color: Theme.surfaceHigh
         radius: 16
     }
+
+    Component.onCompleted: open()
 
     onClosed: {
         Errors.dialogClosed(dialogId)
         dialog.destroy()
     }
 
-    contentItem: ColumnLayout {
+    // The ids inside make the content immediate; the dialog is built on demand anyway.
+    contentItem: ColumnLayout { // qmllint disable deferred-property-id
         spacing: 16
 
         RowLayout {
@@ -38,12 +41,12 @@ Popup {
                 text: "\ue000"
                 font.family: Theme.iconFamily
                 font.pixelSize: 24
-                color: "#FF5252"
+                color: Theme.danger
             }
             Text {
-                text: "Hata: " + dialog.title
+                text: "Hata: " + dialog.title // verbatim
                 textFormat: Text.PlainText
-                color: "white"
+                color: Theme.onChrome
                 font.pixelSize: 20
                 font.weight: Font.DemiBold
                 elide: Text.ElideRight
@@ -64,7 +67,7 @@ Popup {
                 readOnly: true
                 selectByMouse: true
                 wrapMode: TextEdit.Wrap
-                color: "white"
+                color: Theme.onChrome
                 font.family: "monospace"
                 font.pixelSize: 12
             }
@@ -89,7 +92,7 @@ Popup {
                     }
                     Text {
                         textFormat: Text.PlainText
-                        text: "Kopyala"
+                        text: "Kopyala" // verbatim
                         color: Theme.accent
                         font.pixelSize: 14
                         font.weight: Font.DemiBold
@@ -98,12 +101,12 @@ Popup {
                 }
                 background: Rectangle {
                     radius: 8
-                    color: copyButton.hovered ? Qt.rgba(1, 1, 1, 0.06) : "transparent"
+                    color: copyButton.hovered ? Theme.alpha(Theme.onChrome, 0.06) : "transparent"
                 }
             }
             Button {
                 id: okButton
-                text: "Tamam"
+                text: "Tamam" // verbatim
                 onClicked: dialog.close()
                 leftPadding: 22
                 rightPadding: 22

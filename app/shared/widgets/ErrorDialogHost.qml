@@ -13,9 +13,8 @@ Item {
         function onDialogRequested(id, title, details) {
             if (!host.dialogComponent)
                 host.dialogComponent = Qt.createComponent("ErrorDialog.qml")
-            const dialog = host.dialogComponent.createObject(host, { dialogId: id, title: title, details: details })
-            if (dialog)
-                dialog.open()
+            // The dialog opens itself once made.
+            host.dialogComponent.createObject(host, { dialogId: id, title: title, details: details })
         }
     }
 }

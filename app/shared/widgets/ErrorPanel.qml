@@ -30,13 +30,13 @@ Rectangle {
                     text: "\ue000"
                     font.family: Theme.iconFamily
                     font.pixelSize: 22
-                    color: "#FF5252"
+                    color: Theme.danger
                     anchors.verticalCenter: parent.verticalCenter
                 }
                 Text {
                     textFormat: Text.PlainText
-                    text: "Widget hatası"
-                    color: "#FF5252"
+                    text: "Widget hatası" // verbatim
+                    color: Theme.danger
                     font.pixelSize: 18
                     font.weight: Font.Bold
                     anchors.verticalCenter: parent.verticalCenter
@@ -49,7 +49,7 @@ Rectangle {
                 readOnly: true
                 selectByMouse: true
                 wrapMode: TextEdit.Wrap
-                color: "white"
+                color: Theme.onChrome
                 font.family: "monospace"
                 font.pixelSize: 13
             }
@@ -61,7 +61,7 @@ Rectangle {
                 readOnly: true
                 selectByMouse: true
                 wrapMode: TextEdit.Wrap
-                color: Qt.rgba(1, 1, 1, 0.7)
+                color: Theme.alpha(Theme.onChrome, 0.7)
                 font.family: "monospace"
                 font.pixelSize: 11
             }

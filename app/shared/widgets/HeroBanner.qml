@@ -60,7 +60,7 @@ Item {
         anchors.fill: parent
         gradient: Gradient {
             GradientStop { position: 0.65; color: "transparent" }
-            GradientStop { position: 1.0; color: Theme.darkBackground }
+            GradientStop { position: 1.0; color: Theme.chrome }
         }
     }
 

@@ -22,7 +22,7 @@ Popup {
     exit: Transition { NumberAnimation { property: "y"; to: sheet.parent.height; duration: 180; easing.type: Easing.InCubic } }
 
     background: Rectangle {
-        color: "#15151B"
+        color: Theme.surface
         radius: 16
         // Square off the bottom corners.
         Rectangle {
@@ -34,7 +34,8 @@ Popup {
         }
     }
 
-    contentItem: ListView {
+    // The list's id makes the content immediate; the sheet is small.
+    contentItem: ListView { // qmllint disable deferred-property-id
         id: list
         interactive: false
         implicitHeight: contentHeight
@@ -47,7 +48,7 @@ Popup {
             objectName: "more:" + route
             width: ListView.view.width
             height: 52
-            color: rowMouse.containsMouse ? Qt.rgba(1, 1, 1, 0.04) : "transparent"
+            color: rowMouse.containsMouse ? Theme.alpha(Theme.onChrome, 0.04) : "transparent"
             Row {
                 anchors.verticalCenter: parent.verticalCenter
                 anchors.left: parent.left
@@ -58,14 +59,14 @@ Popup {
                     text: entry.icon
                     font.family: Theme.iconFamily
                     font.pixelSize: 24
-                    color: "white"
+                    color: Theme.onChrome
                     anchors.verticalCenter: parent.verticalCenter
                 }
                 Text {
                     text: entry.label
                     textFormat: Text.PlainText
                     font.pixelSize: 15
-                    color: "white"
+                    color: Theme.onChrome
                     anchors.verticalCenter: parent.verticalCenter
                 }
             }

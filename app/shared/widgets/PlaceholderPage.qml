@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Layouts
 import Morvet
@@ -9,8 +11,6 @@ Rectangle {
     property var page: ({})
     property Router router
 
-    readonly property var params: page.params || ({})
-    readonly property var query: page.query || ({})
 
     color: Theme.background
 
@@ -38,12 +38,10 @@ Rectangle {
             font.family: "monospace"
         }
         Repeater {
-            model: Object.keys(placeholder.params).concat(Object.keys(placeholder.query).map((k) => "?" + k))
+            model: placeholder.page.arguments || []
             delegate: Text {
                 required property string modelData
-                readonly property bool isQuery: modelData.startsWith("?")
-                readonly property string key: isQuery ? modelData.substring(1) : modelData
-                text: modelData + " = " + (isQuery ? placeholder.query[key] : placeholder.params[key])
+                text: modelData
                 textFormat: Text.PlainText
                 color: Theme.label
                 font.pixelSize: 14

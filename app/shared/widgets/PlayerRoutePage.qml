@@ -7,7 +7,7 @@ Rectangle {
     property var page: ({})
     property Router router
 
-    color: "black"
+    color: Theme.video
     focus: true
     Keys.onEscapePressed: player.router.pop()
 
@@ -15,7 +15,7 @@ Rectangle {
         anchors.centerIn: parent
         text: player.page.hasExtra ? (player.page.playerTitle || "") : "No stream provided"
         textFormat: Text.PlainText
-        color: "white"
+        color: Theme.onChrome
         font.pixelSize: 16
     }
 }

@@ -10,11 +10,11 @@ Rectangle {
     required property string route
     required property bool selected
     readonly property bool hovered: mouse.containsMouse
-    readonly property color tint: selected ? Theme.accent : "white"
+    readonly property color tint: selected ? Theme.accent : Theme.onChrome
     signal tapped()
 
     implicitHeight: row.implicitHeight + 24
-    color: selected ? Qt.rgba(0.078, 0.722, 0.651, 0.08) : hovered ? Qt.rgba(1, 1, 1, 0.04) : "transparent"
+    color: selected ? Theme.alpha(Theme.accent, 0.08) : hovered ? Theme.alpha(Theme.onChrome, 0.04) : "transparent"
     Behavior on color { ColorAnimation { duration: 160; easing.type: Easing.OutCubic } }
 
     Row {

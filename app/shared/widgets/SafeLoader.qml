@@ -14,7 +14,7 @@ Item {
 
     function load() {
         failure = ""
-        if (source.toString() === "") {
+        if (String(box.source) === "") {
             loader.sourceComponent = undefined
             return
         }

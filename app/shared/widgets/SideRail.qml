@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Layouts
 import Morvet
@@ -12,14 +14,14 @@ Rectangle {
     property string appName: ""
     signal picked(string route)
 
-    color: "#0B0B0F"
+    color: Theme.chrome
 
     Rectangle {
         anchors.top: parent.top
         anchors.bottom: parent.bottom
         anchors.right: parent.right
         width: 0.5
-        color: "#2A2A33"
+        color: Theme.hairline
     }
 
     ColumnLayout {
@@ -49,7 +51,7 @@ Rectangle {
             visible: rail.versionLine !== ""
             text: rail.versionLine
             textFormat: Text.PlainText
-            color: Qt.rgba(1, 1, 1, 0.35)
+            color: Theme.alpha(Theme.onChrome, 0.35)
             font.pixelSize: 11
             font.weight: Font.Medium
             font.letterSpacing: 0.3
@@ -63,7 +65,7 @@ Rectangle {
             Layout.leftMargin: 16
             Layout.rightMargin: 16
             Layout.preferredHeight: 1
-            color: "#2A2A33"
+            color: Theme.hairline
         }
 
         Repeater {

@@ -1,0 +1,260 @@
+#include "features/recommendations/recommendation_providers.h"
+
+#include "core/db/app_database.h"
+#include "core/state/app_scope.h"
+#include "core/state/family.h"
+#include "core/state/scheduler.h"
+#include "core/utils/app_error.h"
+#include "features/library/library_providers.h"
+#include "features/recommendations/artwork_fill.h"
+#include "features/sources/source_providers.h"
+
+#include <functional>
+#include <vector>
+
+namespace morvet {
+
+namespace {
+
+// Builds a provider again when one of its inputs changes after the
+// provider's current build read it. read() is called at the start of every
+// build; an input's own first load, started by that read, does not count.
+class InputFollower {
+public:
+    InputFollower(ProviderBase &target, QObject &context) : m_target(target), m_context(context) {}
+
+    template <class T>
+    void follow(AsyncProvider<T> &input) {
+        AsyncProvider<T> *p = &input;
+        m_inputs.push_back({[p] {
+                                p->state();
+                                return p->generation();
+                            },
+                            [p] { return p->generation(); }, 0});
+        const size_t at = m_inputs.size() - 1;
+        QObject::connect(p, &ProviderBase::changed, &m_context, [this, at] {
+            if (m_built && m_inputs[at].now() != m_inputs[at].seen)
+                m_target.invalidate();
+        });
+    }
+
+    void read() {
+        m_built = true;
+        for (Input &input : m_inputs)
+            input.seen = input.start();
+    }
+
+private:
+    struct Input {
+        std::function<quint64()> start;
+        std::function<quint64()> now;
+        quint64 seen;
+    };
+    ProviderBase &m_target;
+    QObject &m_context;
+    std::vector<Input> m_inputs;
+    bool m_built = false;
+};
+
+QCoro::Task<QSet<QString>> watchlistContentIds(AppDatabase &db) {
+    auto query = db.select<WatchlistItem>();
+    const std::vector<WatchlistItem> rows = co_await query;
+    QSet<QString> ids;
+    ids.reserve(qsizetype(rows.size()));
+    for (const WatchlistItem &row : rows)
+        ids.insert(row.contentId);
+    co_return ids;
+}
+
+Scheduler &appScheduler() {
+    return AppScope::current().service<Scheduler>([] { return std::make_unique<QtScheduler>(); });
+}
+
+struct RecommendationState {
+    RecommendationState();
+
+    QCoro::Task<RelatedService *> buildIndex();
+    QCoro::Task<MediaItemList> relatedItems(RelatedQuery query);
+    QCoro::Task<MediaItemList> tagItems(TagBrowseQuery query);
+    QCoro::Task<QList<RecommendedItem>> recommendations();
+    void ensureAlive(const std::weak_ptr<const bool> &living) const {
+        if (living.expired())
+            throw AppError(QStringLiteral("The recommendations were closed"));
+    }
+
+    QObject context; // owns the connections
+    RelatedService service;
+    AsyncProvider<RelatedService *> index;
+    Family<RelatedQuery, AsyncProvider<MediaItemList>> related;
+    Family<TagBrowseQuery, AsyncProvider<MediaItemList>> tags;
+    AsyncProvider<QList<RecommendedItem>> personal;
+    InputFollower indexInputs;
+    InputFollower personalInputs;
+    quint64 indexRequests = 0;
+    std::shared_ptr<const bool> alive = std::make_shared<const bool>(true);
+    std::unique_ptr<DetailBackfillController> backfill;
+};
+
+RecommendationState &recommendationState() {
+    return AppScope::current().service<RecommendationState>([] { return std::make_unique<RecommendationState>(); });
+}
+
+RecommendationState::RecommendationState()
+    : index([this] { return buildIndex(); }),
+      related(
+          [this](const RelatedQuery &query) {
+              return makeProvider(new AsyncProvider<MediaItemList>([this, query] { return relatedItems(query); }));
+          },
+          Lifetime::KeepAlive),
+      tags(
+          [this](const TagBrowseQuery &query) {
+              return makeProvider(new AsyncProvider<MediaItemList>([this, query] { return tagItems(query); }));
+          },
+          Lifetime::KeepAlive),
+      personal([this] { return recommendations(); }), indexInputs(index, context), personalInputs(personal, context) {
+    AsyncProvider<MediaItemList> &library = *libraryItemsProvider(LibraryItemsArgs{});
+    AsyncProvider<DetailsById> &details = cachedDetailsMapProvider();
+    indexInputs.follow(library);
+    indexInputs.follow(details);
+
+    // The lists follow the index's rebuilds.
+    QObject::connect(&index, &ProviderBase::changed, &context, [this] {
+        if (index.state().isLoading() && index.generation() > 1) {
+            related.invalidateAll();
+            tags.invalidateAll();
+        }
+    });
+
+    personalInputs.follow(details);
+    personalInputs.follow(library);
+    personalInputs.follow(userRatingsProvider().provider());
+    personalInputs.follow(historyProvider().provider());
+    personalInputs.follow(favoritesProvider().provider());
+    personalInputs.follow(adultFilterProvider().provider());
+    // A watchlist change alone recomputes them too, so a title just put on a
+    // list leaves the recommendations.
+    WatchlistsNotifier &watchlists = watchlistsProvider();
+    QObject::connect(&watchlists, &WatchlistsNotifier::itemsChanged, &context, [this] { personal.invalidate(); });
+
+    backfill = std::make_unique<DetailBackfillController>(DetailBackfillController::Inputs{
+        sourceRepositoryProvider(), sourcesProvider(), service, appScheduler(),
+        [] {
+            std::shared_ptr<AsyncProvider<MediaItemList>> all = libraryItemsProvider(LibraryItemsArgs{});
+            return all->future();
+        },
+        [] { cachedDetailsMapProvider().invalidate(); }});
+    QObject::connect(backfill.get(), &DetailBackfillController::counterChanged, &context,
+                     [this] { tags.invalidateAll(); });
+}
+
+QCoro::Task<RelatedService *> RecommendationState::buildIndex() {
+    const std::weak_ptr<const bool> living = alive;
+    indexInputs.read();
+    const quint64 mine = ++indexRequests;
+    std::shared_ptr<AsyncProvider<MediaItemList>> library = libraryItemsProvider(LibraryItemsArgs{});
+    auto waitingItems = library->future();
+    MediaItemList items = co_await waitingItems;
+    ensureAlive(living);
+    auto waitingDetails = cachedDetailsMapProvider().future();
+    DetailsById details = co_await waitingDetails;
+    ensureAlive(living);
+    if (mine == indexRequests) {
+        auto rebuilding = service.rebuild(std::move(items), std::move(details));
+        co_await rebuilding;
+        ensureAlive(living);
+    }
+    co_return &service;
+}
+
+QCoro::Task<MediaItemList> RecommendationState::relatedItems(RelatedQuery query) {
+    const std::weak_ptr<const bool> living = alive;
+    auto waitingIndex = index.future();
+    RelatedService *built = co_await waitingIndex;
+    ensureAlive(living);
+    std::shared_ptr<AsyncProvider<std::optional<MediaItem>>> byId =
+        mediaItemByIdProvider(MediaItem::makeId(query.sourceId, query.streamId));
+    auto waitingItem = byId->future();
+    const std::optional<MediaItem> item = co_await waitingItem;
+    ensureAlive(living);
+    if (!item)
+        co_return MediaItemList();
+    std::shared_ptr<AsyncProvider<MediaItemList>> library = libraryItemsProvider(LibraryItemsArgs{});
+    auto waitingItems = library->future();
+    const MediaItemList all = co_await waitingItems;
+    ensureAlive(living);
+    const MediaItemList found = built->related(*item, all);
+    auto waitingDetails = cachedDetailsMapProvider().future();
+    const DetailsById details = co_await waitingDetails;
+    ensureAlive(living);
+    co_return withDetailArtwork(found, details);
+}
+
+QCoro::Task<MediaItemList> RecommendationState::tagItems(TagBrowseQuery query) {
+    const std::weak_ptr<const bool> living = alive;
+    auto waitingIndex = index.future();
+    RelatedService *built = co_await waitingIndex;
+    ensureAlive(living);
+    std::shared_ptr<AsyncProvider<MediaItemList>> library = libraryItemsProvider(LibraryItemsArgs{});
+    auto waitingItems = library->future();
+    const MediaItemList all = co_await waitingItems;
+    ensureAlive(living);
+    co_return built->byTag(query.tag, query.tagType, all, query.exclude);
+}
+
+QCoro::Task<QList<RecommendedItem>> RecommendationState::recommendations() {
+    const std::weak_ptr<const bool> living = alive;
+    personalInputs.read();
+    PersonalizedRecommender::Inputs in;
+    auto waitingDetails = cachedDetailsMapProvider().future();
+    in.details = co_await waitingDetails;
+    ensureAlive(living);
+    std::shared_ptr<AsyncProvider<MediaItemList>> library = libraryItemsProvider(LibraryItemsArgs{});
+    auto waitingItems = library->future();
+    in.items = co_await waitingItems;
+    ensureAlive(living);
+    auto waitingRatings = userRatingsProvider().future();
+    in.ratings = co_await waitingRatings;
+    ensureAlive(living);
+    auto waitingHistory = historyProvider().future();
+    in.history = co_await waitingHistory;
+    ensureAlive(living);
+    auto waitingFavourites = favoritesProvider().future();
+    in.favourites = co_await waitingFavourites;
+    ensureAlive(living);
+    auto readingWatchlists = watchlistContentIds(databaseProvider());
+    in.watchlistIds = co_await readingWatchlists;
+    ensureAlive(living);
+    auto waitingFilter = adultFilterProvider().future();
+    const AdultFilterState filter = co_await waitingFilter;
+    ensureAlive(living);
+    in.dropAdult = !filter.showAdult;
+    auto computing = PersonalizedRecommender::compute(std::move(in));
+    co_return co_await computing;
+}
+
+} // namespace
+
+RelatedService &relatedServiceProvider() { return recommendationState().service; }
+
+AsyncProvider<RelatedService *> &relatedIndexProvider() { return recommendationState().index; }
+
+void invalidateRelatedIndex() {
+    if (AppScope::current().has<RecommendationState>())
+        recommendationState().index.invalidate();
+}
+
+std::shared_ptr<AsyncProvider<MediaItemList>> relatedItemsProvider(const RelatedQuery &query) {
+    return recommendationState().related.get(query);
+}
+
+void invalidateRelatedItems() { recommendationState().related.invalidateAll(); }
+
+std::shared_ptr<AsyncProvider<MediaItemList>> tagBrowseProvider(const TagBrowseQuery &query) {
+    return recommendationState().tags.get(query);
+}
+
+AsyncProvider<QList<RecommendedItem>> &personalizedRecommendationsProvider() { return recommendationState().personal; }
+
+DetailBackfillController &detailBackfillProvider() { return *recommendationState().backfill; }
+
+} // namespace morvet
