@@ -35,8 +35,8 @@ ListView {
             anchors.leftMargin: 8
             anchors.rightMargin: 8
             radius: 8
-            color: header.info.selected ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.10)
-                                        : header.hovered ? Qt.rgba(1, 1, 1, 0.04) : "transparent"
+            color: header.info.selected ? Theme.alpha(Theme.accent, 0.10)
+                                        : header.hovered ? Theme.alpha(Theme.onChrome, 0.04) : "transparent"
             Behavior on color { ColorAnimation { duration: 140 } }
         }
         Text {
@@ -123,8 +123,8 @@ ListView {
             anchors.topMargin: 1
             anchors.bottomMargin: 1
             radius: 8
-            color: row.selected ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.10)
-                                : row.hovered ? Qt.rgba(1, 1, 1, 0.04) : "transparent"
+            color: row.selected ? Theme.alpha(Theme.accent, 0.10)
+                                : row.hovered ? Theme.alpha(Theme.onChrome, 0.04) : "transparent"
             Behavior on color { ColorAnimation { duration: 140 } }
 
             Text {

@@ -11,14 +11,14 @@ Rectangle {
     radius: 4
     color: "transparent"
     border.width: 1.2
-    border.color: Qt.rgba(Theme.grey.r, Theme.grey.g, Theme.grey.b, 0.7)
+    border.color: Theme.alpha(Theme.grey, 0.7)
 
     Text {
         id: label
         anchors.centerIn: parent
         text: badge.text
         textFormat: Text.PlainText
-        color: "white"
+        color: Theme.onChrome
         font.pixelSize: 12
         font.weight: Font.Black
         font.letterSpacing: 0.3

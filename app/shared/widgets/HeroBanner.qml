@@ -50,9 +50,9 @@ Item {
         anchors.fill: parent
         gradient: Gradient {
             orientation: Gradient.Horizontal
-            GradientStop { position: 0.0; color: Qt.rgba(0, 0, 0, 0.95) }
-            GradientStop { position: 0.5; color: Qt.rgba(0, 0, 0, 0.70) }
-            GradientStop { position: 1.0; color: Qt.rgba(0, 0, 0, 0.30) }
+            GradientStop { position: 0.0; color: Theme.alpha(Theme.video, 0.95) }
+            GradientStop { position: 0.5; color: Theme.alpha(Theme.video, 0.70) }
+            GradientStop { position: 1.0; color: Theme.alpha(Theme.video, 0.30) }
         }
     }
 
@@ -79,7 +79,7 @@ Item {
             width: Math.min(tag.implicitWidth + 16, content.width)
             height: tag.implicitHeight + 6
             radius: 4
-            color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.16)
+            color: Theme.alpha(Theme.accent, 0.16)
             border.width: 1
             border.color: Theme.accent
             Text {
@@ -102,7 +102,7 @@ Item {
             width: Math.min(content.width, 720)
             text: hero.title
             textFormat: Text.PlainText
-            color: "white"
+            color: Theme.onChrome
             font.pixelSize: hero.titleSize
             font.weight: Font.Black
             font.letterSpacing: -0.5
@@ -155,13 +155,13 @@ Item {
                         textFormat: Text.PlainText
                         font.family: Theme.iconFamily
                         font.pixelSize: 22
-                        color: "black"
+                        color: Theme.video
                     }
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
                         text: Tr.tr("common.play")
                         textFormat: Text.PlainText
-                        color: "black"
+                        color: Theme.video
                         font.pixelSize: 15
                         font.weight: Font.Bold
                     }
@@ -188,22 +188,22 @@ Item {
                         textFormat: Text.PlainText
                         font.family: Theme.iconFamily
                         font.pixelSize: 20
-                        color: "white"
+                        color: Theme.onChrome
                     }
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
                         text: Tr.tr("common.details")
                         textFormat: Text.PlainText
-                        color: "white"
+                        color: Theme.onChrome
                         font.pixelSize: 15
                         font.weight: Font.DemiBold
                     }
                 }
                 background: Rectangle {
                     radius: 8
-                    color: detailsButton.hovered ? Qt.rgba(1, 1, 1, 0.10) : "transparent"
+                    color: detailsButton.hovered ? Theme.alpha(Theme.onChrome, 0.10) : "transparent"
                     border.width: 1.2
-                    border.color: Qt.rgba(1, 1, 1, 0.85)
+                    border.color: Theme.alpha(Theme.onChrome, 0.85)
                 }
             }
         }

@@ -24,10 +24,10 @@ Popup {
     focus: true
     closePolicy: Popup.NoAutoClose
 
-    T.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.87) }
+    T.Overlay.modal: Rectangle { color: Theme.alpha(Theme.video, 0.87) }
     enter: Transition { NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 180 } }
     exit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 180 } }
-    background: Rectangle { color: Qt.rgba(0, 0, 0, 0.92) }
+    background: Rectangle { color: Theme.alpha(Theme.video, 0.92) }
 
     onOpened: pager.forceActiveFocus()
     onClosed: {
@@ -99,7 +99,7 @@ Popup {
             rightPadding: 8
             text: viewerModel.counter
             textFormat: Text.PlainText
-            color: Qt.rgba(1, 1, 1, 0.7)
+            color: Theme.alpha(Theme.onChrome, 0.7)
             font.pixelSize: 14
             font.weight: Font.DemiBold
         }
@@ -128,15 +128,15 @@ Popup {
         width: notice.implicitWidth + 36
         height: notice.implicitHeight + 22
         radius: 10
-        color: Qt.rgba(0, 0, 0, 0.55)
+        color: Theme.alpha(Theme.video, 0.55)
         border.width: 1
-        border.color: Qt.rgba(1, 1, 1, 0.08)
+        border.color: Theme.alpha(Theme.onChrome, 0.08)
         Text {
             id: notice
             anchors.centerIn: parent
             text: viewerModel.notice
             textFormat: Text.PlainText
-            color: "white"
+            color: Theme.onChrome
             font.pixelSize: 13
             font.weight: Font.DemiBold
         }

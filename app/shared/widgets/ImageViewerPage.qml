@@ -73,6 +73,6 @@ Item {
         textFormat: Text.PlainText
         font.family: Theme.iconFamily
         font.pixelSize: 64
-        color: Qt.rgba(1, 1, 1, 0.54)
+        color: Theme.alpha(Theme.onChrome, 0.54)
     }
 }

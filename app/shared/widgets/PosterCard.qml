@@ -74,7 +74,7 @@ Item {
         Behavior on opacity { NumberAnimation { duration: 160 } }
         gradient: Gradient {
             GradientStop { position: 0.7; color: "transparent" }
-            GradientStop { position: 1.0; color: Qt.rgba(0, 0, 0, 0.85) }
+            GradientStop { position: 1.0; color: Theme.alpha(Theme.video, 0.85) }
         }
     }
 
@@ -88,7 +88,7 @@ Item {
         visible: card.raised
         text: card.name
         textFormat: Text.PlainText
-        color: "white"
+        color: Theme.onChrome
         font.pixelSize: 12
         font.weight: Font.DemiBold
         wrapMode: Text.Wrap
@@ -112,7 +112,7 @@ Item {
         height: 28
         radius: 14
         visible: card.raised && card.removable
-        color: Qt.rgba(0, 0, 0, 0.65)
+        color: Theme.alpha(Theme.video, 0.65)
 
         Text {
             anchors.centerIn: parent
@@ -120,7 +120,7 @@ Item {
             textFormat: Text.PlainText
             font.family: Theme.iconFamily
             font.pixelSize: 16
-            color: "white"
+            color: Theme.onChrome
         }
         MouseArea {
             id: remove

@@ -11,7 +11,7 @@ Rectangle {
     width: implicitWidth
     height: implicitHeight
     radius: 6
-    color: Qt.rgba(Theme.amber.r, Theme.amber.g, Theme.amber.b, 0.15)
+    color: Theme.alpha(Theme.amber, 0.15)
 
     Row {
         id: row

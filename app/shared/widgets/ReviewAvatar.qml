@@ -15,7 +15,7 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: width / 2
-        color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.25)
+        color: Theme.alpha(Theme.accent, 0.25)
         Text {
             anchors.centerIn: parent
             text: avatar.letter

@@ -38,7 +38,7 @@ Rectangle {
                 width: parent.width - face.width - (badge.visible ? badge.width + 10 : 0) - 10
                 text: card.author
                 textFormat: Text.PlainText
-                color: "white"
+                color: Theme.onChrome
                 font.pixelSize: 14
                 font.weight: Font.Bold
                 elide: Text.ElideRight

@@ -27,7 +27,7 @@ Popup {
     focus: true
     closePolicy: Popup.CloseOnEscape
     background: Item {}
-    T.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.54) }
+    T.Overlay.modal: Rectangle { color: Theme.alpha(Theme.video, 0.54) }
     enter: Transition { NumberAnimation { target: body; property: "anchors.bottomMargin"; from: -body.height; to: 0; duration: 220; easing.type: Easing.OutCubic } }
     onClosed: sheet.destroy()
 
@@ -90,7 +90,7 @@ Popup {
                         width: parent.width
                         text: sheet.author
                         textFormat: Text.PlainText
-                        color: "white"
+                        color: Theme.onChrome
                         font.pixelSize: 15
                         font.weight: Font.Bold
                         elide: Text.ElideRight
@@ -147,7 +147,7 @@ Popup {
                 width: parent.width
                 text: sheet.content
                 textFormat: Text.PlainText
-                color: "white"
+                color: Theme.onChrome
                 font.pixelSize: 14
                 lineHeight: 1.55
                 wrapMode: Text.Wrap

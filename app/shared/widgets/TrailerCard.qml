@@ -40,13 +40,13 @@ Item {
             radius: 8
             gradient: Gradient {
                 GradientStop { position: 0.55; color: "transparent" }
-                GradientStop { position: 1.0; color: Qt.rgba(0, 0, 0, 0.54) }
+                GradientStop { position: 1.0; color: Theme.alpha(Theme.video, 0.54) }
             }
         }
         Rectangle {
             anchors.fill: parent
             radius: 8
-            color: "black"
+            color: Theme.video
             opacity: card.hovered ? 0.25 : 0
             Behavior on opacity { NumberAnimation { duration: 160 } }
         }
@@ -56,7 +56,7 @@ Item {
             textFormat: Text.PlainText
             font.family: Theme.iconFamily
             font.pixelSize: 56
-            color: card.hovered ? Theme.accent : Qt.rgba(1, 1, 1, 0.9)
+            color: card.hovered ? Theme.accent : Theme.alpha(Theme.onChrome, 0.9)
             scale: card.hovered ? 1.15 : 1
             Behavior on scale { NumberAnimation { duration: 160 } }
             Behavior on color { ColorAnimation { duration: 160 } }
@@ -68,13 +68,13 @@ Item {
             width: typeText.implicitWidth + 12
             height: typeText.implicitHeight + 6
             radius: 4
-            color: Qt.rgba(0, 0, 0, 0.6)
+            color: Theme.alpha(Theme.video, 0.6)
             Text {
                 id: typeText
                 anchors.centerIn: parent
                 text: card.type
                 textFormat: Text.PlainText
-                color: "white"
+                color: Theme.onChrome
                 font.pixelSize: 9
                 font.weight: Font.Black
                 font.letterSpacing: 1.2

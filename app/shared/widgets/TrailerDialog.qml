@@ -22,7 +22,7 @@ Popup {
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     background: Item {}
-    T.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.9) }
+    T.Overlay.modal: Rectangle { color: Theme.alpha(Theme.video, 0.9) }
 
     onOpened: {
         if (TrailerServer.running)
@@ -36,7 +36,7 @@ Popup {
     Rectangle {
         anchors.fill: parent
         radius: 10
-        color: "black"
+        color: Theme.video
         clip: true
 
         Loader {
@@ -49,9 +49,9 @@ Popup {
             objectName: "trailerUnavailable"
             anchors.centerIn: parent
             visible: !TrailerServer.running
-            text: "Player unavailable"
+            text: "Player unavailable" // verbatim
             textFormat: Text.PlainText
-            color: Qt.rgba(1, 1, 1, 0.7)
+            color: Theme.alpha(Theme.onChrome, 0.7)
             font.pixelSize: 15
         }
     }
@@ -66,16 +66,16 @@ Popup {
         onClicked: dialog.close()
         background: Rectangle {
             radius: 18
-            color: close.hovered ? "#202020" : "black"
+            color: close.hovered ? Theme.surfaceHigh : Theme.video
             border.width: 1
-            border.color: Qt.rgba(1, 1, 1, 0.24)
+            border.color: Theme.alpha(Theme.onChrome, 0.24)
         }
         contentItem: Text {
             text: "\ue5cd"
             textFormat: Text.PlainText
             font.family: Theme.iconFamily
             font.pixelSize: 20
-            color: "white"
+            color: Theme.onChrome
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
         }

@@ -11,7 +11,7 @@ WebEngineView {
     required property url page
 
     url: page
-    backgroundColor: "black"
+    backgroundColor: Theme.video
     settings.javascriptEnabled: true
     settings.playbackRequiresUserGesture: false
     settings.javascriptCanOpenWindows: false

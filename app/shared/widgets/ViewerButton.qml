@@ -20,7 +20,7 @@ AbstractButton {
 
     background: Rectangle {
         radius: 22
-        color: button.hovered ? Qt.rgba(1, 1, 1, 0.14) : Qt.rgba(1, 1, 1, 0.06)
+        color: button.hovered ? Theme.alpha(Theme.onChrome, 0.14) : Theme.alpha(Theme.onChrome, 0.06)
     }
     contentItem: Item {
         Text {
@@ -30,7 +30,7 @@ AbstractButton {
             textFormat: Text.PlainText
             font.family: Theme.iconFamily
             font.pixelSize: 24
-            color: "white"
+            color: Theme.onChrome
         }
         BusyIndicator {
             anchors.centerIn: parent
