@@ -16,7 +16,7 @@ namespace morvet {
 //  - epgAutoRefresh: fetches the guide again every 21600 s.
 // What each one does is a hook; the guide feature puts its own in place. A
 // failing run is logged and the timer goes on. (The third background
-// activity, the automatic source refresh, is sourceAutoRefreshProvider().)
+// activity, the automatic source refresh, is sourceAutoRefresh().)
 class BackgroundActivities : public QObject {
     Q_OBJECT
 public:

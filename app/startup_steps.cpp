@@ -216,13 +216,13 @@ StartupSequence buildStartupSequence(StartupContext &ctx) {
         c->exit = std::make_unique<ExitController>();
         if (c->handleSignals)
             c->exit->installSignalHandlers();
-        c->state = std::make_unique<TaveloAppState>(appRouterProvider(), themeProvider(),
+        c->state = std::make_unique<TaveloAppState>(appRouter(), themeProvider(),
                                                     BackgroundActivities::guideHooks(), *c->exit);
         // The automatic source refresh lives for the run (its own 900 s
         // timer); the root view reads the source list, whose first
         // non-empty value starts the "startup" refresh.
-        sourceAutoRefreshProvider();
-        sourcesProvider().state();
+        sourceAutoRefresh();
+        sourcesProvider().ensureBuilt();
         co_await waitForLanguage();
         QQmlComponent *component = c->rootComponent.get();
         if (!component)

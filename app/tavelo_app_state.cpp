@@ -11,11 +11,12 @@ namespace morvet {
 TaveloAppState::TaveloAppState(Router &router, ThemeNotifier &theme, BackgroundActivities::Hooks hooks,
                                ExitController &exit, QObject *parent)
     : QObject(parent), m_router(router), m_theme(theme),
-      m_activities(Scheduler::system(), std::move(hooks)), m_exit(exit) {
+      m_activities(appScheduler(), std::move(hooks)), m_exit(exit) {
     connect(&m_theme, &ThemeNotifier::changed, this, [this] {
         AppTheme::setDark(isDark());
         Q_EMIT themeChanged();
     });
+    m_theme.ensureBuilt();
     AppTheme::setDark(isDark()); // before any page is built
     m_activities.start();
 }
@@ -25,7 +26,7 @@ bool TaveloAppState::isDark() const { return m_theme.isDarkOrDefault(); }
 QString TaveloAppState::appName() const { return AppConfig::instance().appName; }
 
 QString TaveloAppState::versionLine() const {
-    const AppInfo &info = appInfoProvider();
+    const AppInfo &info = appInfo();
     return QStringLiteral("v") + info.version + QStringLiteral(" (") + info.buildNumber + QLatin1Char(')');
 }
 

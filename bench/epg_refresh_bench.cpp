@@ -113,7 +113,7 @@ int main(int argc, char **argv) {
 
     // Yesterday's guide of the source is stored.
     const QString sourceId = QStringLiteral("guide-source");
-    EpgService &service = epgServiceProvider();
+    EpgService &service = epgService();
     {
         QList<EpgProgram> old = bench::guidePrograms(0, channels, perChannel);
         for (EpgProgram &p : old)
@@ -130,7 +130,7 @@ int main(int argc, char **argv) {
     request.responseType = ResponseType::PlainText;
     gaps.reset();
     t.start();
-    HttpResponse response = await(dioProvider().get(request));
+    HttpResponse response = await(httpClient().get(request));
     line("fetch (loopback)", response.body.size(), t.nsecsElapsed() / 1e6, gaps.longestMs());
     gaps.reset();
     t.start();
@@ -153,7 +153,7 @@ int main(int argc, char **argv) {
 
     // The whole refresh through epgProvider: the build shows the stored
     // guide, then fetches; then refreshNow once more.
-    await(sourceRepositoryProvider().upsertSource(std::make_shared<M3uSource>(
+    await(sourceRepository().upsertSource(std::make_shared<M3uSource>(
         sourceId, QStringLiteral("Bench"), QDateTime::currentDateTimeUtc(), QStringLiteral("list.m3u"), address)));
     EpgNotifier &epg = epgProvider();
     gaps.reset();

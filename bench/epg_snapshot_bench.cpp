@@ -37,7 +37,7 @@ QString sourceId(int s) { return QStringLiteral("source-%1").arg(s); }
 
 void generate(const QString &path, int channels, int perChannel) {
     AppDatabase db(path);
-    EpgService service(dioProvider(), db);
+    EpgService service(httpClient(), db);
     for (int s = 0; s < kSources; ++s)
         await(service.replaceForSource(sourceId(s), bench::guidePrograms(s, channels, perChannel)));
     await(db.close());
@@ -45,7 +45,7 @@ void generate(const QString &path, int channels, int perChannel) {
 
 EpgSnapshot load(const QString &path) {
     AppDatabase db(path);
-    EpgService service(dioProvider(), db);
+    EpgService service(httpClient(), db);
     EpgSnapshot snapshot = await(service.loadCached());
     await(db.close());
     return snapshot;

@@ -147,7 +147,7 @@ int main(int argc, char **argv) {
     const auto source = std::make_shared<XtreamSource>(panel.source());
 
     // Stages, one by one.
-    HttpClient &http = dioProvider();
+    HttpClient &http = httpClient();
     QElapsedTimer t;
     double fetchMs = 0, decodeMs = 0, mapMs = 0;
     QList<MediaItem> all;
@@ -181,7 +181,7 @@ int main(int argc, char **argv) {
     line("fetch (3 lists, loopback)", total, fetchMs);
     line("JSON decode", total, decodeMs);
     line("mapping into records", total, mapMs);
-    SourceRepository &repo = sourceRepositoryProvider();
+    SourceRepository &repo = sourceRepository();
     t.start();
     await(repo.cacheItems(source->id(), all));
     line("transaction (replace + clean-up)", total, t.nsecsElapsed() / 1e6);

@@ -8,6 +8,8 @@
 #include "core/platform/secret_store.h"
 #include "core/router/router.h"
 #include "core/state/app_scope.h"
+#include "core/state/scheduler.h"
+#include "core/theme/app_theme.h"
 #include "core/trailer/trailer_server.h"
 #include "core/utils/app_error.h"
 #include "exit_controller.h"
@@ -187,7 +189,7 @@ TEST_F(RealStartup, ReachesTheShellDespiteGuardedFailures) {
     EXPECT_EQ(context.window->color(), QColor(0x0B, 0x0B, 0x0F));
     EXPECT_TRUE(context.state->isDark()); // the key store has not answered
     EXPECT_TRUE(TrailerServer::instance().isRunning());
-    EXPECT_EQ(appRouterProvider().location(), "/home");
+    EXPECT_EQ(appRouter().location(), "/home");
     EXPECT_TRUE(waitUntil([&] { return context.window->isVisible(); }));
 }
 
@@ -241,8 +243,8 @@ TEST_F(RealStartup, StorageIsOwnerOnlyAfterAFreshStart) {
     StartupSequence sequence = buildStartupSequence(context);
     ASSERT_TRUE(await(sequence.run()));
     ASSERT_TRUE(waitUntil([] { return !sourcesProvider().state().isLoading(); })); // the database opened
-    await(userPreferencesProvider().setString(UserPreferences::kLocale, "tr"));
-    await(appPrefsStoreProvider().writeSection("tracks", QJsonObject{{"audio", "tur"}}));
+    await(userPreferences().setString(UserPreferences::kLocale, "tr"));
+    await(appPrefsStore().writeSection("tracks", QJsonObject{{"audio", "tur"}}));
     PlayerSession::cacheDir();
 
     const struct {
@@ -331,6 +333,25 @@ TEST(BackgroundActivities, GuideAtOnceAndEverySixHours) {
     EXPECT_TRUE(log.contains("[Morvet] epgAutoRefresh failed: guide host down"));
     scheduler.advance(BackgroundActivities::kEpgRefreshMs);
     EXPECT_EQ(calls.count("epgRefresh"), 2);
+}
+
+class RootView : public morvet::test::AppScopeTest {};
+
+TEST_F(RootView, ItsBackgroundTimersRunOnTheScopesScheduler) {
+    auto manual = std::make_unique<ManualScheduler>();
+    ManualScheduler &scheduler = *manual;
+    AppScope::current().override<Scheduler>(std::move(manual));
+    int refreshes = 0;
+    BackgroundActivities::Hooks hooks{[]() -> QCoro::Task<> { co_return; },
+                                      [&]() -> QCoro::Task<> {
+                                          ++refreshes;
+                                          co_return;
+                                      }};
+    ExitController exit([]() -> QCoro::Task<> { co_return; }, [] {});
+    TaveloAppState state(appRouter(), themeProvider(), hooks, exit);
+    EXPECT_EQ(refreshes, 0);
+    scheduler.advance(BackgroundActivities::kEpgRefreshMs);
+    EXPECT_EQ(refreshes, 1);
 }
 
 TEST(ExitController, QuitsOnlyAfterTheExitTasksHaveRun) {

@@ -1,7 +1,7 @@
 #pragma once
 
 // The setting of every library store test: that of AppScopeTest (so
-// databaseProvider() opens a fresh file in the temporary application-support
+// database() opens a fresh file in the temporary application-support
 // folder and the settings files live there), with that folder made and a
 // manual clock in the scope.
 
@@ -43,7 +43,7 @@ protected:
         AppScopeTest::TearDown();
     }
 
-    AppDatabase &db() { return databaseProvider(); }
+    AppDatabase &db() { return database(); }
     ManualClock &clock() { return *m_clock; }
 
     // Local time of the manual clock, as the database gives it back.

@@ -4,7 +4,7 @@
 
 namespace morvet {
 
-const AppInfo &appInfoProvider() {
+const AppInfo &appInfo() {
     static const AppInfo info{QString::fromLatin1(buildinfo::version), QString::fromLatin1(buildinfo::buildNumber)};
     return info;
 }

@@ -10,6 +10,6 @@ struct AppInfo {
     QString buildNumber;
 };
 
-const AppInfo &appInfoProvider();
+const AppInfo &appInfo();
 
 } // namespace morvet

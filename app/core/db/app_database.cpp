@@ -143,7 +143,7 @@ QCoro::Task<> DatabaseExecutor::runOnWorkerForTesting(std::function<void(SqliteC
     co_await task;
 }
 
-AppDatabase &databaseProvider() {
+AppDatabase &database() {
     return AppScope::current().service<AppDatabase>([] { return std::make_unique<AppDatabase>(); });
 }
 

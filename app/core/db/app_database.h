@@ -10,7 +10,7 @@
 // (Value<T>, value.h). Filters and orderings are built from row fields
 // (query.h), so the table follows from the field and every value is bound.
 //
-//   AppDatabase &db = databaseProvider();
+//   AppDatabase &db = database();
 //
 // In a coroutine, start each statement as a statement of its own and
 // co_await the named task (see the note below):
@@ -285,7 +285,7 @@ private:
 
 // The one AppDatabase of the application, created on first use and kept for
 // the run (AppScope); disposing it closes the database.
-AppDatabase &databaseProvider();
+AppDatabase &database();
 
 template <class F>
 auto AppDatabase::transaction(F block) -> std::invoke_result_t<F &, Transaction &> {

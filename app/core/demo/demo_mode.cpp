@@ -5,9 +5,7 @@
 
 namespace morvet {
 
-DemoModeNotifier::DemoModeNotifier(QObject *parent) : QObject(parent), m_provider([] { return build(); }) {
-    connect(&m_provider, &ProviderBase::changed, this, &DemoModeNotifier::changed);
-}
+DemoModeNotifier::DemoModeNotifier(QObject *parent) : AsyncProvider([] { return build(); }, parent) {}
 
 QCoro::Task<DemoModeState> DemoModeNotifier::build() {
     log::tagged(QStringLiteral("demo"), QStringLiteral("build: debugBuild=false autoEnable=false"));

@@ -21,23 +21,13 @@ struct DemoModeState {
     bool operator==(const DemoModeState &) const = default;
 };
 
-class DemoModeNotifier : public QObject {
-    Q_OBJECT
+class DemoModeNotifier : public AsyncProvider<DemoModeState> {
 public:
     explicit DemoModeNotifier(QObject *parent = nullptr);
-
-    const AsyncValue<DemoModeState> &state() { return m_provider.state(); }
-    QCoro::Task<DemoModeState> future() { return m_provider.future(); }
 
     // Logs "[demo] build: debugBuild=false autoEnable=false" and yields the
     // disabled state.
     static QCoro::Task<DemoModeState> build();
-
-Q_SIGNALS:
-    void changed();
-
-private:
-    AsyncProvider<DemoModeState> m_provider;
 };
 
 DemoModeNotifier &demoModeProvider();

@@ -9,16 +9,10 @@
 namespace morvet {
 
 LocaleNotifier::LocaleNotifier(UserPreferences &prefs, QObject *parent)
-    : QObject(parent), m_prefs(prefs), m_provider([this] { return build(); }) {
-    connect(&m_provider, &ProviderBase::changed, this, &LocaleNotifier::changed);
-}
+    : AsyncProvider([this] { return build(); }, parent), m_prefs(prefs) {}
 
-const AsyncValue<LocaleState> &LocaleNotifier::state() { return m_provider.state(); }
-
-QCoro::Task<LocaleState> LocaleNotifier::future() { return m_provider.future(); }
-
-Translations LocaleNotifier::translations() {
-    if (const LocaleState *current = m_provider.state().valueOrNull())
+Translations LocaleNotifier::translations() const {
+    if (const LocaleState *current = peek().valueOrNull())
         return current->translations;
     return Translations();
 }
@@ -60,18 +54,18 @@ QCoro::Task<> LocaleNotifier::setLocale(QString code) {
     Translations translations = co_await loading;
     if (!self)
         co_return;
-    m_provider.setData(LocaleState{code, std::move(translations), available});
+    setData(LocaleState{code, std::move(translations), available});
     auto saving = m_prefs.setString(UserPreferences::kLocale, code);
     co_await saving;
 }
 
 LocaleNotifier &localeProvider() {
     return AppScope::current().service<LocaleNotifier>(
-        [] { return std::make_unique<LocaleNotifier>(userPreferencesProvider()); });
+        [] { return std::make_unique<LocaleNotifier>(userPreferences()); });
 }
 
-Translations translationsProvider() { return localeProvider().translations(); }
+Translations currentTranslations() { return localeProvider().translations(); }
 
-QString tr(const QString &key, const TrParams &params) { return translationsProvider().t(key, params); }
+QString tr(const QString &key, const TrParams &params) { return currentTranslations().t(key, params); }
 
 } // namespace morvet

@@ -21,32 +21,23 @@ struct LocaleState {
 
 // Holds the language for the whole run: built from the saved "locale"
 // preference, changed only through setLocale().
-class LocaleNotifier : public QObject {
-    Q_OBJECT
+class LocaleNotifier : public AsyncProvider<LocaleState> {
 public:
     explicit LocaleNotifier(UserPreferences &prefs, QObject *parent = nullptr);
 
-    // The current state (the first read starts building it).
-    const AsyncValue<LocaleState> &state();
-    // Waits for the first build (or a running one) and gives its state.
-    QCoro::Task<LocaleState> future();
-
-    // The current texts; an empty English table until a state exists.
-    Translations translations();
+    // The current texts; an empty English table until a state exists. Never
+    // starts the build.
+    Translations translations() const;
 
     // Switches the language (the previous one stays until the new texts are
     // loaded), then saves the choice. A failed save reaches the caller after
     // the language has changed.
     QCoro::Task<> setLocale(QString code);
 
-Q_SIGNALS:
-    void changed();
-
 private:
     QCoro::Task<LocaleState> build();
 
     UserPreferences &m_prefs;
-    AsyncProvider<LocaleState> m_provider;
 };
 
 // The process-wide language state holder.
@@ -54,13 +45,13 @@ LocaleNotifier &localeProvider();
 
 // The texts of the current language (an empty English table while the
 // language is loading or failed).
-Translations translationsProvider();
+Translations currentTranslations();
 
 // Marks a literal as a translation key where it is not looked up at once
 // (tables of keys), so the key check finds it.
 constexpr const char *trKey(const char *key) { return key; }
 
-// The lookup for C++ code: translationsProvider().t(key, params). Views that
+// The lookup for C++ code: currentTranslations().t(key, params). Views that
 // show its result listen to localeProvider().changed() to refresh.
 QString tr(const QString &key, const TrParams &params = {});
 

@@ -33,7 +33,7 @@ TrBridge::TrBridge(LocaleNotifier &locale, QJSEngine *engine, QObject *parent)
         ++m_revision;
         Q_EMIT languageChanged();
     });
-    m_locale.state(); // start loading the language
+    m_locale.ensureBuilt(); // start loading the language
 }
 
 TrBridge *TrBridge::create(QQmlEngine *qmlEngine, QJSEngine *jsEngine) {
@@ -46,12 +46,12 @@ TrBridge *TrBridge::create(QQmlEngine *qmlEngine, QJSEngine *jsEngine) {
 }
 
 QString TrBridge::code() const {
-    const LocaleState *state = m_locale.state().valueOrNull();
+    const LocaleState *state = m_locale.peek().valueOrNull();
     return state ? state->code : QStringLiteral("en");
 }
 
 QStringList TrBridge::available() const {
-    const LocaleState *state = m_locale.state().valueOrNull();
+    const LocaleState *state = m_locale.peek().valueOrNull();
     return state ? state->available : Translations::builtInCodes();
 }
 

@@ -442,7 +442,7 @@ QCoro::Task<> replyFinished(QNetworkReply *reply) {
         co_await qCoro(reply, &QNetworkReply::finished);
 }
 
-HttpClient &dioProvider() {
+HttpClient &httpClient() {
     return AppScope::current().service<HttpClient>([] { return std::make_unique<HttpClient>(); });
 }
 

@@ -134,7 +134,7 @@ private:
 };
 
 // The shared client, kept for the whole run.
-HttpClient &dioProvider();
+HttpClient &httpClient();
 
 // Completes when the reply has finished (at once when it already has), with
 // or without an error. The way every request of the program is awaited.

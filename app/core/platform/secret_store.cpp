@@ -141,7 +141,7 @@ QCoro::Task<> MemorySecretStore::remove(const QString &key) {
     co_return;
 }
 
-SecretStore &secretStoreProvider() {
+SecretStore &secretStore() {
     return AppScope::current().service<SecretStore>([] { return std::make_unique<KeychainSecretStore>(); });
 }
 

@@ -62,6 +62,6 @@ private:
 
 // The process-wide key store (the QtKeychain one unless a test put another in
 // the AppScope under SecretStore).
-SecretStore &secretStoreProvider();
+SecretStore &secretStore();
 
 } // namespace morvet

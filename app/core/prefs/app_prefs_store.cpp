@@ -97,25 +97,27 @@ struct AppPrefsStore::Impl {
 };
 
 AppPrefsStore::AppPrefsStore(QString filePath, QObject *parent)
-    : QObject(parent), d(std::make_unique<Impl>(std::move(filePath))) {}
+    : QObject(parent), d(std::make_shared<Impl>(std::move(filePath))) {}
 
 AppPrefsStore::~AppPrefsStore() = default;
 
 QCoro::Task<std::optional<QJsonObject>> AppPrefsStore::readSection(QString name) {
-    co_await d->ensureLoaded();
-    const QJsonValue section = d->map->value(name);
+    const std::shared_ptr<Impl> impl = d;
+    co_await impl->ensureLoaded();
+    const QJsonValue section = impl->map->value(name);
     if (!section.isObject())
         co_return std::nullopt;
     co_return section.toObject();
 }
 
 QCoro::Task<> AppPrefsStore::writeSection(QString name, QJsonObject section) {
-    co_await d->ensureLoaded();
-    d->map->insert(name, section);
-    co_await d->flush();
+    const std::shared_ptr<Impl> impl = d;
+    co_await impl->ensureLoaded();
+    impl->map->insert(name, section);
+    co_await impl->flush();
 }
 
-AppPrefsStore &appPrefsStoreProvider() {
+AppPrefsStore &appPrefsStore() {
     return AppScope::current().service<AppPrefsStore>(
         [] { return std::make_unique<AppPrefsStore>(AppPaths::sectionedSettingsFile()); });
 }

@@ -312,9 +312,9 @@ QCoro::Task<> UserPreferences::remove(QString key) { return setString(std::move(
 
 int UserPreferences::fileReads() const { return d->fileReads; }
 
-UserPreferences &userPreferencesProvider() {
+UserPreferences &userPreferences() {
     return AppScope::current().service<UserPreferences>([] {
-        return std::make_unique<UserPreferences>(AppPaths::userSettingsFile(), secretStoreProvider());
+        return std::make_unique<UserPreferences>(AppPaths::userSettingsFile(), secretStore());
     });
 }
 

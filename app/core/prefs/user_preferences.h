@@ -53,6 +53,6 @@ private:
     std::unique_ptr<Impl> d;
 };
 
-UserPreferences &userPreferencesProvider();
+UserPreferences &userPreferences();
 
 } // namespace morvet

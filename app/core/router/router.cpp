@@ -65,12 +65,16 @@ const QList<RouteDef> &Router::routes() {
         {.pattern = "/ratings", .name = "ratings", .labelKey = trKey("nav.myRatings"), .navItem = "ratings"},
         {.pattern = "/watchlists", .name = "watchlists", .labelKey = trKey("nav.watchlists"), .navItem = "watchlists"},
         {.pattern = "/watchlists/:id", .name = "watchlist-detail", .parent = "/watchlists", .navItem = "watchlists"},
-        {.pattern = "/sources", .name = "sources"},
-        {.pattern = "/sources/add", .name = "sources-add", .parent = "/sources"},
+        {.pattern = "/sources", .name = "sources", .page = "features/sources/SourcesListPage.qml"},
+        {.pattern = "/sources/add", .name = "sources-add", .parent = "/sources", .page = "features/sources/AddSourcePage.qml"},
         {.pattern = "/sources/subtitle-style", .name = "subtitle-style", .parent = "/sources"},
         {.pattern = "/search", .name = "search", .labelKey = trKey("nav.search"), .navItem = "search"},
         {.pattern = "/settings", .name = "settings", .labelKey = trKey("nav.settings"), .navItem = "settings"},
-        {.pattern = "/profile", .name = "profile", .labelKey = trKey("nav.profile"), .navItem = "profile"},
+        {.pattern = "/profile",
+         .name = "profile",
+         .page = "features/profile/ProfilePage.qml",
+         .labelKey = trKey("nav.profile"),
+         .navItem = "profile"},
         {.pattern = "/movie/:sourceId/:id", .name = "movie-detail", .navItem = "movies"},
         {.pattern = "/series/:sourceId/:id", .name = "series-detail", .navItem = "series"},
         {.pattern = "/person/:name", .name = "person-detail", .navItem = "movies"},
@@ -294,7 +298,7 @@ QList<RouteEntry> Router::overlayPages() const {
     return pages;
 }
 
-Router &appRouterProvider() {
+Router &appRouter() {
     return AppScope::current().service<Router>([] { return std::make_unique<Router>(); });
 }
 

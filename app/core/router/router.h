@@ -156,6 +156,6 @@ private:
 };
 
 // The process-wide router (created on first use, kept for the run).
-Router &appRouterProvider();
+Router &appRouter();
 
 } // namespace morvet

@@ -13,7 +13,7 @@ namespace morvet {
 // interface type), so tests can put a fake in place before anything asks for
 // it, and reset the whole scope between tests.
 //
-//   UserPreferences &userPreferencesProvider() {
+//   UserPreferences &userPreferences() {
 //       return AppScope::current().service<UserPreferences>([] { return std::make_unique<UserPreferences>(...); });
 //   }
 class AppScope {

@@ -11,9 +11,6 @@ public:
     virtual qint64 nowMs() const = 0; // milliseconds since 1970-01-01 UTC
     QDateTime nowUtc() const { return QDateTime::fromMSecsSinceEpoch(nowMs(), Qt::UTC); }
     QDateTime nowLocal() const { return QDateTime::fromMSecsSinceEpoch(nowMs()); }
-
-    // The process-wide wall clock.
-    static Clock &system();
 };
 
 class SystemClock final : public Clock {

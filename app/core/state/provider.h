@@ -58,10 +58,12 @@ private:
     std::optional<T> m_value;
 };
 
-// A provider whose value comes from a coroutine. The first read starts the
-// build; invalidate() starts a new one and keeps the old data visible while it
-// runs. A build that finishes after a newer one started is thrown away, so a
-// stale result never overwrites a newer one.
+// A provider whose value comes from a coroutine. The first read through
+// state() (or ensureBuilt()) starts the build; peek() reads without starting
+// anything. invalidate() starts a new build and keeps the old data visible
+// while it runs. A build that finishes after a newer one started is thrown
+// away, so a stale result never overwrites a newer one. A notifier (a provider
+// with operations of its own) derives from this class.
 template <class T>
 class AsyncProvider : public ProviderBase {
 public:
@@ -70,11 +72,30 @@ public:
     explicit AsyncProvider(Builder builder, QObject *parent = nullptr)
         : ProviderBase(parent), m_builder(std::move(builder)) {}
 
+    // A value held in memory from the start: data at once, changed only
+    // through setData() (a rebuild gives the value it holds).
+    struct Held {
+        T initial;
+    };
+    explicit AsyncProvider(Held held, QObject *parent = nullptr)
+        : ProviderBase(parent), m_builder([this] { return settled(*m_state.valueOrNull()); }),
+          m_state(AsyncValue<T>::data(std::move(held.initial))), m_started(true) {}
+
     // The current state; starts the first build when nothing was built yet.
     const AsyncValue<T> &state() {
+        ensureBuilt();
+        return m_state;
+    }
+
+    // The current state as it is, without side effects: loading with no
+    // value while nothing was built. Property getters read this; whoever
+    // shows the value starts the build with ensureBuilt().
+    const AsyncValue<T> &peek() const { return m_state; }
+
+    // Starts the first build when nothing was built yet; else does nothing.
+    void ensureBuilt() {
         if (!m_started)
             rebuild();
-        return m_state;
     }
 
     // Waits until the current build has finished, then gives its value or
@@ -133,6 +154,8 @@ public:
     quint64 generation() const { return m_generation; }
 
 private:
+    static QCoro::Task<T> settled(T value) { co_return value; }
+
     void rebuild() {
         m_started = true;
         const quint64 generation = ++m_generation;
@@ -145,19 +168,22 @@ private:
         QPointer<AsyncProvider> self(this);
         std::optional<T> result;
         QString error;
+        std::exception_ptr failure;
         try {
             result = co_await m_builder();
         } catch (const AppError &e) {
             error = e.message();
+            failure = std::current_exception();
         } catch (const std::exception &e) {
             error = QString::fromUtf8(e.what());
+            failure = std::current_exception();
         }
         if (!self || self->m_generation != generation)
             co_return; // disposed, or a newer build has started
         if (result)
             self->m_state = AsyncValue<T>::data(std::move(*result));
         else
-            self->m_state = AsyncValue<T>::error(error, self->m_state.optional());
+            self->m_state = AsyncValue<T>::error(error, self->m_state.optional(), std::move(failure));
         Q_EMIT self->changed();
     }
 

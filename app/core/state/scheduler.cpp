@@ -1,5 +1,7 @@
 #include "core/state/scheduler.h"
 
+#include "core/state/app_scope.h"
+
 #include <QPointer>
 #include <QTimer>
 
@@ -7,14 +9,15 @@
 
 namespace morvet {
 
-Clock &Clock::system() {
-    static SystemClock clock;
-    return clock;
+Scheduler &appScheduler() {
+    return AppScope::current().service<Scheduler>([] { return std::make_unique<QtScheduler>(); });
 }
 
-Scheduler &Scheduler::system() {
-    static QtScheduler scheduler;
-    return scheduler;
+const Clock &appClock() {
+    AppScope &scope = AppScope::current();
+    if (scope.has<Clock>())
+        return scope.service<Clock>([] { return std::make_unique<SystemClock>(); });
+    return appScheduler().clock();
 }
 
 QCoro::Task<> Scheduler::sleep(qint64 delayMs) {

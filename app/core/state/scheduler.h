@@ -55,9 +55,6 @@ public:
 
     // Completes after delayMs (from a coroutine: auto pause = scheduler.sleep(500); co_await pause;).
     QCoro::Task<> sleep(qint64 delayMs);
-
-    // The process-wide scheduler on the system clock.
-    static Scheduler &system();
 };
 
 class QtScheduler final : public Scheduler {
@@ -100,5 +97,14 @@ private:
     std::map<quint64, Timer> m_timers;
     quint64 m_nextId = 1;
 };
+
+// The scheduler every timer of the program comes from: the AppScope's
+// Scheduler (a QtScheduler unless a test put another one in place).
+Scheduler &appScheduler();
+
+// The time all logic reads: the AppScope's Clock when one was put
+// in place, else the clock of appScheduler(), so a test that puts a
+// ManualScheduler in place moves both.
+const Clock &appClock();
 
 } // namespace morvet

@@ -66,9 +66,7 @@ bool AppTheme::loadFonts() {
 }
 
 ThemeNotifier::ThemeNotifier(SecretStore &secrets, QObject *parent)
-    : QObject(parent), m_secrets(secrets), m_provider([this] { return build(); }) {
-    connect(&m_provider, &ProviderBase::changed, this, &ThemeNotifier::changed);
-}
+    : AsyncProvider([this] { return build(); }, parent), m_secrets(secrets) {}
 
 QCoro::Task<bool> ThemeNotifier::build() {
     const QString key = QStringLiteral("app.theme"); // read() holds a reference to it
@@ -79,19 +77,20 @@ QCoro::Task<bool> ThemeNotifier::build() {
     co_return dark;
 }
 
-bool ThemeNotifier::isDarkOrDefault() {
-    const AsyncValue<bool> &current = m_provider.state();
+bool ThemeNotifier::isDarkOrDefault() const {
+    const AsyncValue<bool> &current = peek();
     return current.hasData() ? *current.valueOrNull() : true;
 }
 
 ThemeNotifier &themeProvider() {
     return AppScope::current().service<ThemeNotifier>(
-        [] { return std::make_unique<ThemeNotifier>(secretStoreProvider()); });
+        [] { return std::make_unique<ThemeNotifier>(secretStore()); });
 }
 
 ThemeBridge::ThemeBridge(ThemeNotifier &notifier, QObject *parent)
     : QObject(parent), m_notifier(notifier), m_data(AppTheme::data(true)) {
     connect(&m_notifier, &ThemeNotifier::changed, this, &ThemeBridge::refresh);
+    m_notifier.ensureBuilt();
     refresh();
 }
 

@@ -75,24 +75,18 @@ private:
 
 // Reads "app.theme" once from the key store. A failing read leaves the state
 // in error, and the application stays dark.
-class ThemeNotifier : public QObject {
-    Q_OBJECT
+class ThemeNotifier : public AsyncProvider<bool> {
 public:
     explicit ThemeNotifier(SecretStore &secrets, QObject *parent = nullptr);
 
-    const AsyncValue<bool> &state() { return m_provider.state(); }
-    QCoro::Task<bool> future() { return m_provider.future(); }
-    // The value, or dark while there is none (loading or failed).
-    bool isDarkOrDefault();
-
-Q_SIGNALS:
-    void changed();
+    // The value, or dark while there is none (loading or failed). Never
+    // starts the build.
+    bool isDarkOrDefault() const;
 
 private:
     QCoro::Task<bool> build();
 
     SecretStore &m_secrets;
-    AsyncProvider<bool> m_provider;
 };
 
 ThemeNotifier &themeProvider();
@@ -127,6 +121,20 @@ class ThemeBridge : public QObject {
     Q_PROPERTY(int cardRadius READ cardRadius CONSTANT)
     Q_PROPERTY(int fieldRadius READ fieldRadius CONSTANT)
     Q_PROPERTY(int buttonRadius READ buttonRadius CONSTANT)
+    // Spacing steps and the page's outer margin.
+    Q_PROPERTY(int spacingXs READ spacingXs CONSTANT)
+    Q_PROPERTY(int spacingSm READ spacingSm CONSTANT)
+    Q_PROPERTY(int spacingMd READ spacingMd CONSTANT)
+    Q_PROPERTY(int spacingLg READ spacingLg CONSTANT)
+    Q_PROPERTY(int spacingXl READ spacingXl CONSTANT)
+    Q_PROPERTY(int pageMargin READ pageMargin CONSTANT)
+    // Type sizes, in pixels.
+    Q_PROPERTY(int fontCaption READ fontCaption CONSTANT)
+    Q_PROPERTY(int fontSmall READ fontSmall CONSTANT)
+    Q_PROPERTY(int fontBody READ fontBody CONSTANT)
+    Q_PROPERTY(int fontSubtitle READ fontSubtitle CONSTANT)
+    Q_PROPERTY(int fontHeading READ fontHeading CONSTANT)
+    Q_PROPERTY(int fontTitle READ fontTitle CONSTANT)
 public:
     explicit ThemeBridge(ThemeNotifier &notifier, QObject *parent = nullptr);
     static ThemeBridge *create(QQmlEngine *, QJSEngine *);
@@ -158,6 +166,18 @@ public:
     int cardRadius() const { return 12; }
     int fieldRadius() const { return 10; }
     int buttonRadius() const { return 8; }
+    int spacingXs() const { return 4; }
+    int spacingSm() const { return 8; }
+    int spacingMd() const { return 12; }
+    int spacingLg() const { return 16; }
+    int spacingXl() const { return 24; }
+    int pageMargin() const { return 40; }
+    int fontCaption() const { return 12; }
+    int fontSmall() const { return 13; }
+    int fontBody() const { return 15; }
+    int fontSubtitle() const { return 17; }
+    int fontHeading() const { return 20; }
+    int fontTitle() const { return 32; }
 
     Q_INVOKABLE QColor chipLabel(bool selected) const { return AppTheme::chipLabel(selected); }
     // A theme colour with the given opacity (0..1): hover tints, washes.

@@ -7,14 +7,14 @@
 
 namespace morvet {
 
-EpgService &epgServiceProvider() {
+EpgService &epgService() {
     return AppScope::current().service<EpgService>(
-        [] { return std::make_unique<EpgService>(dioProvider(), databaseProvider()); });
+        [] { return std::make_unique<EpgService>(httpClient(), database()); });
 }
 
 EpgNotifier &epgProvider() {
     return AppScope::current().service<EpgNotifier>([] {
-        return std::make_unique<EpgNotifier>([]() -> EpgService & { return epgServiceProvider(); },
+        return std::make_unique<EpgNotifier>([]() -> EpgService & { return epgService(); },
                                              sourcesProvider());
     });
 }

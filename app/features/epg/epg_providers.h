@@ -1,7 +1,7 @@
 #pragma once
 
 // The guide's shared state in the AppScope:
-//   - epgServiceProvider: the EpgService over the shared HTTP client and the
+//   - epgService: the EpgService over the shared HTTP client and the
 //     database;
 //   - epgProvider: the current EpgSnapshot (EpgNotifier); it follows the
 //     source list (sourcesProvider) and is kept for the run.
@@ -14,7 +14,7 @@
 
 namespace morvet {
 
-EpgService &epgServiceProvider();
+EpgService &epgService();
 EpgNotifier &epgProvider();
 
 } // namespace morvet

@@ -18,9 +18,7 @@ bool isSet(const std::optional<QString> &hash) { return hash && !hash->isEmpty()
 } // namespace
 
 AdultFilterNotifier::AdultFilterNotifier(AppPrefsStore &prefs, QObject *parent)
-    : QObject(parent), LibraryStore([this] { return build(); }), m_prefs(prefs) {
-    connect(&m_provider, &ProviderBase::changed, this, &AdultFilterNotifier::changed);
-}
+    : LibraryStore([this] { return build(); }, parent), m_prefs(prefs) {}
 
 QString AdultFilterNotifier::hashPin(const QString &pin) {
     return QString::fromLatin1(QCryptographicHash::hash(pin.toUtf8(), QCryptographicHash::Sha256).toHex());
@@ -51,10 +49,10 @@ QCoro::Task<AdultFilterState> AdultFilterNotifier::build() {
 }
 
 QCoro::Task<> AdultFilterNotifier::settled() {
-    if (m_provider.generation() != 0 && !m_provider.state().isLoading())
+    if (!peek().isLoading())
         co_return;
     try {
-        auto waiting = m_provider.future();
+        auto waiting = future();
         co_await waiting;
     } catch (const AppError &) {
         // the section could not be read; a change writes a new one
@@ -92,7 +90,7 @@ QCoro::Task<> AdultFilterNotifier::setShowAdult(bool show) {
 QCoro::Task<> AdultFilterNotifier::save(std::optional<QString> pinHash, bool showAdult) {
     const quint64 change = ++m_changes;
     m_pinHash = pinHash;
-    m_provider.setData(AdultFilterState{showAdult, isSet(pinHash)});
+    setData(AdultFilterState{showAdult, isSet(pinHash)});
 
     QJsonObject section{{kShowAdult, showAdult}};
     if (pinHash)
@@ -125,9 +123,9 @@ QCoro::Task<> AdultFilterNotifier::undoUnsaved() {
     try {
         const Parsed saved = parse(m_savedSection);
         m_pinHash = saved.pinHash;
-        m_provider.setData(saved.state);
+        setData(saved.state);
     } catch (const AppError &) {
-        m_provider.invalidate(); // the file holds an unreadable section: back to its error
+        invalidate(); // the file holds an unreadable section: back to its error
     }
     try {
         co_await restoring;

@@ -31,7 +31,7 @@ struct AdultFilterState {
 // write fails, the change is undone (state, hash and the settings store's copy
 // of the section go back to what the file holds) and the error reaches the
 // caller, so an unsaved change is neither shown nor written later.
-class AdultFilterNotifier : public QObject, public LibraryStore<AdultFilterState> {
+class AdultFilterNotifier : public LibraryStore<AdultFilterState> {
     Q_OBJECT
 public:
     static inline const QString kSection = QStringLiteral("adultFilter");
@@ -48,8 +48,6 @@ public:
     // Sets the switch; the PIN stays.
     QCoro::Task<> setShowAdult(bool show);
 
-Q_SIGNALS:
-    void changed();
 
 private:
     struct Parsed {

@@ -6,9 +6,7 @@
 namespace morvet {
 
 FavoritesNotifier::FavoritesNotifier(AppDatabase &db, const Clock &clock, QObject *parent)
-    : QObject(parent), LibraryStore([this] { return build(); }), m_db(db), m_clock(clock) {
-    connect(&m_provider, &ProviderBase::changed, this, &FavoritesNotifier::changed);
-}
+    : LibraryStore([this] { return build(); }, parent), m_db(db), m_clock(clock) {}
 
 QCoro::Task<FavoriteSet> FavoritesNotifier::build() {
     auto query = m_db.select<Favorite>();

@@ -17,7 +17,7 @@ class Clock;
 // of all sources. toggle decides from the set in memory, writes the table and
 // then sets the new set; a failed statement fails the toggle and leaves the
 // set as it was. Nothing is caught or logged here.
-class FavoritesNotifier : public QObject, public LibraryStore<FavoriteSet> {
+class FavoritesNotifier : public LibraryStore<FavoriteSet> {
     Q_OBJECT
 public:
     FavoritesNotifier(AppDatabase &db, const Clock &clock, QObject *parent = nullptr);
@@ -28,8 +28,6 @@ public:
     // quick presses of a star switch twice.
     QCoro::Task<> toggle(QString sourceId, QString contentId);
 
-Q_SIGNALS:
-    void changed();
 
 private:
     QCoro::Task<FavoriteSet> build();

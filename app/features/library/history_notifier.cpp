@@ -16,9 +16,7 @@ qint64 msOr0(const std::optional<HistoryEntry::Duration> &d) { return d ? wholeM
 } // namespace
 
 HistoryNotifier::HistoryNotifier(AppDatabase &db, const Clock &clock, QObject *parent)
-    : QObject(parent), LibraryStore([this] { return build(); }), m_db(db), m_clock(clock) {
-    connect(&m_provider, &ProviderBase::changed, this, &HistoryNotifier::changed);
-}
+    : LibraryStore([this] { return build(); }, parent), m_db(db), m_clock(clock) {}
 
 QCoro::Task<QList<HistoryEntry>> HistoryNotifier::build() {
     auto query = m_db.select<WatchHistoryData>({}, {desc(&WatchHistoryData::lastWatchedAt)});
@@ -116,7 +114,7 @@ QCoro::Task<> HistoryNotifier::clearAll() {
     co_await removal;
     // The result does not depend on the list in memory, so it also replaces
     // a build still running.
-    m_provider.setData({});
+    setData({});
 }
 
 } // namespace morvet

@@ -34,7 +34,7 @@ struct HistorySaveArgs {
 // Every operation writes the table first and then sets the list from the one
 // in memory; a failed statement fails the operation and leaves the list as it
 // was. Nothing is caught or logged here.
-class HistoryNotifier : public QObject, public LibraryStore<QList<HistoryEntry>> {
+class HistoryNotifier : public LibraryStore<QList<HistoryEntry>> {
     Q_OBJECT
 public:
     HistoryNotifier(AppDatabase &db, const Clock &clock, QObject *parent = nullptr);
@@ -55,8 +55,6 @@ public:
     QCoro::Task<> removeForContent(QString contentId, QString sourceId);
     QCoro::Task<> clearAll();
 
-Q_SIGNALS:
-    void changed();
 
 private:
     QCoro::Task<QList<HistoryEntry>> build();

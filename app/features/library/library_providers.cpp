@@ -5,15 +5,16 @@
 #include "core/prefs/app_prefs_store.h"
 #include "core/prefs/user_preferences.h"
 #include "core/state/app_scope.h"
-#include "core/state/clock.h"
+#include "core/state/scheduler.h"
 #include "core/state/family.h"
+#include "core/state/follow.h"
 
 namespace morvet {
 
 namespace {
 
 // The two cached item reads of the watchlists, one provider per argument,
-// kept for the run.
+// kept while someone holds it.
 struct WatchlistQueries {
     explicit WatchlistQueries(AppDatabase &db)
         : containing(
@@ -21,13 +22,13 @@ struct WatchlistQueries {
                   return makeProvider(new AsyncProvider<QSet<QString>>(
                       [&db, contentId] { return WatchlistsNotifier::readContaining(db, contentId); }));
               },
-              Lifetime::KeepAlive),
+              Lifetime::AutoDispose),
           items(
               [&db](const WatchlistItemsArgs &args) {
                   return makeProvider(new AsyncProvider<QList<WatchlistEntry>>(
                       [&db, id = args.watchlistId] { return WatchlistsNotifier::readItems(db, id); }));
               },
-              Lifetime::KeepAlive) {}
+              Lifetime::AutoDispose) {}
 
     Family<QString, AsyncProvider<QSet<QString>>> containing;
     Family<WatchlistItemsArgs, AsyncProvider<QList<WatchlistEntry>>> items;
@@ -35,7 +36,7 @@ struct WatchlistQueries {
 
 WatchlistQueries &watchlistQueries() {
     return AppScope::current().service<WatchlistQueries>(
-        [] { return std::make_unique<WatchlistQueries>(databaseProvider()); });
+        [] { return std::make_unique<WatchlistQueries>(database()); });
 }
 
 // Builds the store again whenever the demo mode takes a value other than
@@ -43,29 +44,16 @@ WatchlistQueries &watchlistQueries() {
 template <class Store>
 void followDemoMode(Store &store) {
     DemoModeNotifier &demo = demoModeProvider();
-    auto seen = std::make_shared<std::optional<DemoModeState>>();
-    QObject::connect(&demo, &DemoModeNotifier::changed, &store, [&demo, &store, seen] {
-        const DemoModeState *value = demo.state().valueOrNull();
-        if (!value || !demo.state().hasData() || (*seen && **seen == *value))
-            return;
-        const bool first = !seen->has_value();
-        *seen = *value;
-        if (!first)
-            store.invalidate();
-    });
-    if (const DemoModeState *value = demo.state().valueOrNull(); value && demo.state().hasData())
-        *seen = *value; // already built (reading it starts the build otherwise)
+    follow(demo, &store, [](const DemoModeState &state) { return state; },
+           [&store](const DemoModeState &) { store.invalidate(); });
+    demo.ensureBuilt();
 }
 
 } // namespace
 
-const Clock &libraryClock() {
-    return AppScope::current().service<Clock>([] { return std::make_unique<SystemClock>(); });
-}
-
 HistoryNotifier &historyProvider() {
     return AppScope::current().service<HistoryNotifier>([] {
-        auto store = std::make_unique<HistoryNotifier>(databaseProvider(), libraryClock());
+        auto store = std::make_unique<HistoryNotifier>(database(), appClock());
         followDemoMode(*store);
         return store;
     });
@@ -73,7 +61,7 @@ HistoryNotifier &historyProvider() {
 
 FavoritesNotifier &favoritesProvider() {
     return AppScope::current().service<FavoritesNotifier>([] {
-        auto store = std::make_unique<FavoritesNotifier>(databaseProvider(), libraryClock());
+        auto store = std::make_unique<FavoritesNotifier>(database(), appClock());
         followDemoMode(*store);
         return store;
     });
@@ -81,13 +69,13 @@ FavoritesNotifier &favoritesProvider() {
 
 UserRatingsNotifier &userRatingsProvider() {
     return AppScope::current().service<UserRatingsNotifier>(
-        [] { return std::make_unique<UserRatingsNotifier>(databaseProvider(), libraryClock()); });
+        [] { return std::make_unique<UserRatingsNotifier>(database(), appClock()); });
 }
 
 WatchlistsNotifier &watchlistsProvider() {
     return AppScope::current().service<WatchlistsNotifier>([] {
         WatchlistQueries &queries = watchlistQueries();
-        auto store = std::make_unique<WatchlistsNotifier>(databaseProvider(), libraryClock());
+        auto store = std::make_unique<WatchlistsNotifier>(database(), appClock());
         QObject::connect(store.get(), &WatchlistsNotifier::itemsChanged, store.get(), [&queries] {
             queries.containing.invalidateAll();
             queries.items.invalidateAll();
@@ -106,12 +94,12 @@ std::shared_ptr<AsyncProvider<QList<WatchlistEntry>>> watchlistItemsProvider(con
 
 AdultFilterNotifier &adultFilterProvider() {
     return AppScope::current().service<AdultFilterNotifier>(
-        [] { return std::make_unique<AdultFilterNotifier>(appPrefsStoreProvider()); });
+        [] { return std::make_unique<AdultFilterNotifier>(appPrefsStore()); });
 }
 
 TmdbApiKeyNotifier &tmdbApiKeyProvider() {
     return AppScope::current().service<TmdbApiKeyNotifier>(
-        [] { return std::make_unique<TmdbApiKeyNotifier>(userPreferencesProvider()); });
+        [] { return std::make_unique<TmdbApiKeyNotifier>(userPreferences()); });
 }
 
 } // namespace morvet

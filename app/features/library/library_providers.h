@@ -20,10 +20,4 @@
 
 namespace morvet {
 
-class Clock;
-
-// The clock of the library stores' time stamps: the AppScope's Clock (a
-// test puts a ManualClock there), else the system clock.
-const Clock &libraryClock();
-
 } // namespace morvet

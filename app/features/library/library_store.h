@@ -6,34 +6,22 @@
 
 namespace morvet {
 
-// What every library store shares: one AsyncProvider holding its state, built
-// from its table (or settings) on first read, and the way an operation puts
+// What every library store shares: it is the provider of its state, built
+// from its table (or settings) on first read, with the way an operation puts
 // its result in place after its write has succeeded.
 template <class T>
-class LibraryStore {
+class LibraryStore : public AsyncProvider<T> {
 public:
     using State = T;
 
-    AsyncProvider<T> &provider() { return m_provider; }
-
-    // The current state; the first read starts the build.
-    const AsyncValue<T> &state() { return m_provider.state(); }
-    // Waits for the running build (or starts the first) and gives its value.
-    QCoro::Task<T> future() { return m_provider.future(); }
-    // Builds again (at once when the store has been read).
-    void invalidate() { m_provider.invalidate(); }
-
 protected:
-    explicit LibraryStore(typename AsyncProvider<T>::Builder builder) : m_provider(std::move(builder)) {}
-    ~LibraryStore() = default;
+    explicit LibraryStore(typename AsyncProvider<T>::Builder builder, QObject *parent = nullptr)
+        : AsyncProvider<T>(std::move(builder), parent) {}
+    ~LibraryStore() override = default;
 
     // The state in memory, or null when there is none yet; never starts a
     // build.
-    const T *current() {
-        if (m_provider.generation() == 0)
-            return nullptr;
-        return m_provider.state().valueOrNull();
-    }
+    const T *current() const { return this->peek().valueOrNull(); }
 
     // Sets the state after a write from the state in memory, without reading
     // the table again. Only a built state is changed this way: when nothing
@@ -43,17 +31,15 @@ protected:
     // that holds the written entry alone.
     template <class F>
     void applyAfterWrite(F change) {
-        if (m_provider.generation() == 0)
+        if (this->generation() == 0)
             return;
-        const AsyncValue<T> &state = m_provider.state();
+        const AsyncValue<T> &state = this->peek();
         if (!state.hasData()) {
-            m_provider.invalidate();
+            this->invalidate();
             return;
         }
-        m_provider.setData(change(*state.valueOrNull()));
+        this->setData(change(*state.valueOrNull()));
     }
-
-    AsyncProvider<T> m_provider;
 };
 
 } // namespace morvet

@@ -5,9 +5,7 @@
 namespace morvet {
 
 TmdbApiKeyNotifier::TmdbApiKeyNotifier(UserPreferences &prefs, QObject *parent)
-    : QObject(parent), LibraryStore([this] { return build(); }), m_prefs(prefs) {
-    connect(&m_provider, &ProviderBase::changed, this, &TmdbApiKeyNotifier::changed);
-}
+    : LibraryStore([this] { return build(); }, parent), m_prefs(prefs) {}
 
 QCoro::Task<QString> TmdbApiKeyNotifier::build() {
     auto reading = m_prefs.getString(UserPreferences::kTmdbApiKey);
@@ -18,13 +16,13 @@ QCoro::Task<QString> TmdbApiKeyNotifier::build() {
 QCoro::Task<> TmdbApiKeyNotifier::setKey(QString value) {
     auto storing = m_prefs.setString(UserPreferences::kTmdbApiKey, value);
     co_await storing;
-    m_provider.invalidate();
+    invalidate();
 }
 
 QCoro::Task<> TmdbApiKeyNotifier::clear() {
     auto removing = m_prefs.remove(UserPreferences::kTmdbApiKey);
     co_await removing;
-    m_provider.invalidate();
+    invalidate();
 }
 
 } // namespace morvet

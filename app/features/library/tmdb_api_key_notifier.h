@@ -16,7 +16,7 @@ class UserPreferences;
 // there and moves a value an older version left in its file into the key
 // store, dropping it from the file only once the key store has it). The key
 // never goes into a log line or an error text.
-class TmdbApiKeyNotifier : public QObject, public LibraryStore<QString> {
+class TmdbApiKeyNotifier : public LibraryStore<QString> {
     Q_OBJECT
 public:
     explicit TmdbApiKeyNotifier(UserPreferences &prefs, QObject *parent = nullptr);
@@ -27,8 +27,6 @@ public:
     // Removes the key, then builds the state again.
     QCoro::Task<> clear();
 
-Q_SIGNALS:
-    void changed();
 
 private:
     QCoro::Task<QString> build();

@@ -8,9 +8,7 @@
 namespace morvet {
 
 UserRatingsNotifier::UserRatingsNotifier(AppDatabase &db, const Clock &clock, QObject *parent)
-    : QObject(parent), LibraryStore([this] { return build(); }), m_db(db), m_clock(clock) {
-    connect(&m_provider, &ProviderBase::changed, this, &UserRatingsNotifier::changed);
-}
+    : LibraryStore([this] { return build(); }, parent), m_db(db), m_clock(clock) {}
 
 QCoro::Task<QHash<QString, RatingEntry>> UserRatingsNotifier::build() {
     auto query = m_db.select<UserRatingRow>();

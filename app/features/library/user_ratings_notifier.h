@@ -24,7 +24,7 @@ struct RateArgs {
 // rating. Operations write the table first and then set the map from the one
 // in memory; a failed statement fails the operation and leaves the map as it
 // was. Nothing is caught or logged here.
-class UserRatingsNotifier : public QObject, public LibraryStore<QHash<QString, RatingEntry>> {
+class UserRatingsNotifier : public LibraryStore<QHash<QString, RatingEntry>> {
     Q_OBJECT
 public:
     UserRatingsNotifier(AppDatabase &db, const Clock &clock, QObject *parent = nullptr);
@@ -34,8 +34,6 @@ public:
     QCoro::Task<> rate(RateArgs args);
     QCoro::Task<> remove(QString contentId, QString sourceId);
 
-Q_SIGNALS:
-    void changed();
 
 private:
     QCoro::Task<QHash<QString, RatingEntry>> build();

@@ -29,9 +29,7 @@ QString newWatchlistId() {
 }
 
 WatchlistsNotifier::WatchlistsNotifier(AppDatabase &db, const Clock &clock, QObject *parent)
-    : QObject(parent), LibraryStore([this] { return build(); }), m_db(db), m_clock(clock) {
-    connect(&m_provider, &ProviderBase::changed, this, &WatchlistsNotifier::changed);
-}
+    : LibraryStore([this] { return build(); }, parent), m_db(db), m_clock(clock) {}
 
 QCoro::Task<QList<WatchlistInfo>> WatchlistsNotifier::build() {
     auto query = m_db.select<WatchlistRow>({}, {asc(&WatchlistRow::position), asc(&WatchlistRow::createdAt)});

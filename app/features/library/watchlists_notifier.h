@@ -38,7 +38,7 @@ struct WatchlistItemArgs {
 // set the lists from the ones in memory; a failed statement fails the
 // operation and leaves the lists as they were. Nothing is caught or logged
 // here.
-class WatchlistsNotifier : public QObject, public LibraryStore<QList<WatchlistInfo>> {
+class WatchlistsNotifier : public LibraryStore<QList<WatchlistInfo>> {
     Q_OBJECT
 public:
     WatchlistsNotifier(AppDatabase &db, const Clock &clock, QObject *parent = nullptr);
@@ -59,7 +59,6 @@ public:
     static QCoro::Task<QList<WatchlistEntry>> readItems(AppDatabase &db, QString watchlistId);
 
 Q_SIGNALS:
-    void changed();
     // The items of some lists have changed (deleteList, addItem, removeItem).
     void itemsChanged();
 
@@ -77,11 +76,11 @@ QString newWatchlistId();
 WatchlistsNotifier &watchlistsProvider();
 
 // The identifiers of the lists holding a content (of any source), kept per
-// content identifier for the run and read again after a change of the items.
+// content identifier while someone holds it and read again after a change of the items.
 std::shared_ptr<AsyncProvider<QSet<QString>>> watchlistsContainingProvider(const QString &contentId);
 
-// A list's items, most recently added first, kept per list for the run and
-// read again after a change of the items.
+// A list's items, most recently added first, kept per list while someone
+// holds it and read again after a change of the items.
 std::shared_ptr<AsyncProvider<QList<WatchlistEntry>>> watchlistItemsProvider(const WatchlistItemsArgs &args);
 
 } // namespace morvet

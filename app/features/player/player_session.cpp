@@ -85,8 +85,6 @@ std::shared_ptr<PlayerSession> PlayerSession::create(Dependencies dependencies) 
             return std::make_unique<MpvPlayer>(config);
         };
     }
-    if (!dependencies.scheduler)
-        dependencies.scheduler = &Scheduler::system();
     if (!dependencies.shutdown)
         dependencies.shutdown = &ShutdownCoordinator::instance();
 
@@ -101,7 +99,7 @@ std::shared_ptr<PlayerSession> PlayerSession::create(Dependencies dependencies) 
 }
 
 PlayerSession::PlayerSession(Dependencies dependencies)
-    : m_scheduler(dependencies.scheduler), m_shutdown(dependencies.shutdown),
+    : m_scheduler(&appScheduler()), m_shutdown(dependencies.shutdown),
       m_player(dependencies.makePlayer(playerConfiguration())),
       m_videoController(std::make_unique<VideoController>(m_player.get())) {}
 

@@ -33,7 +33,6 @@ public:
 
     struct Dependencies {
         PlayerFactory makePlayer;                // default: an MpvPlayer
-        Scheduler *scheduler = nullptr;          // default: Scheduler::system()
         ShutdownCoordinator *shutdown = nullptr; // default: ShutdownCoordinator::instance()
     };
 

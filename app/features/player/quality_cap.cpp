@@ -62,7 +62,7 @@ QCoro::Task<> QualityNotifier::set(QualityCap cap) {
 
 QualityNotifier &qualityProvider() {
     return AppScope::current().service<QualityNotifier>(
-        [] { return std::make_unique<QualityNotifier>(userPreferencesProvider()); });
+        [] { return std::make_unique<QualityNotifier>(userPreferences()); });
 }
 
 } // namespace morvet

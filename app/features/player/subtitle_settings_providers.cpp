@@ -57,42 +57,45 @@ QCoro::Task<> PersistedSubtitleSettingsNotifier::setFontWeight(int value) {
     return persist(current().copyWith({.fontWeight = value}));
 }
 
-SubtitleSettingsNotifier::SubtitleSettingsNotifier(PersistedSubtitleSettingsNotifier &persisted, QObject *parent)
-    : ProviderBase(parent), m_persisted(persisted) {
-    connect(&m_persisted, &ProviderBase::changed, this, [this] { invalidate(); });
-    const AsyncValue<SubtitleSettings> &saved = m_persisted.state(); // starts the first load
-    m_value = saved.hasValue() ? *saved.valueOrNull() : SubtitleSettings::defaults();
+namespace {
+
+SubtitleSettings savedOrDefaults(const AsyncValue<SubtitleSettings> &saved) {
+    return saved.hasValue() ? *saved.valueOrNull() : SubtitleSettings::defaults();
 }
 
-void SubtitleSettingsNotifier::invalidate() {
-    const AsyncValue<SubtitleSettings> &saved = m_persisted.state();
-    replace(saved.hasValue() ? *saved.valueOrNull() : SubtitleSettings::defaults());
+} // namespace
+
+SubtitleSettingsNotifier::SubtitleSettingsNotifier(PersistedSubtitleSettingsNotifier &persisted, QObject *parent)
+    // Reading the saved style starts its first load.
+    : AsyncProvider(Held{savedOrDefaults(persisted.state())}, parent), m_persisted(persisted) {
+    connect(&m_persisted, &ProviderBase::changed, this, [this] { invalidate(); });
 }
+
+void SubtitleSettingsNotifier::invalidate() { replace(savedOrDefaults(m_persisted.state())); }
 
 void SubtitleSettingsNotifier::resetToPersisted() {
     if (const SubtitleSettings *saved = m_persisted.state().valueOrNull())
         replace(*saved);
 }
 
-void SubtitleSettingsNotifier::replace(const SubtitleSettings &value) {
-    if (value == m_value)
+void SubtitleSettingsNotifier::replace(const SubtitleSettings &next) {
+    if (next == value())
         return;
-    m_value = value;
-    Q_EMIT changed();
+    setData(next);
 }
 
-void SubtitleSettingsNotifier::setFontSize(double value) { replace(m_value.copyWith({.fontSize = value})); }
-void SubtitleSettingsNotifier::setColor(quint32 value) { replace(m_value.copyWith({.color = value})); }
-void SubtitleSettingsNotifier::setOutlineColor(quint32 value) { replace(m_value.copyWith({.outlineColor = value})); }
-void SubtitleSettingsNotifier::setOutlineWidth(double value) { replace(m_value.copyWith({.outlineWidth = value})); }
+void SubtitleSettingsNotifier::setFontSize(double value) { replace(this->value().copyWith({.fontSize = value})); }
+void SubtitleSettingsNotifier::setColor(quint32 value) { replace(this->value().copyWith({.color = value})); }
+void SubtitleSettingsNotifier::setOutlineColor(quint32 value) { replace(this->value().copyWith({.outlineColor = value})); }
+void SubtitleSettingsNotifier::setOutlineWidth(double value) { replace(this->value().copyWith({.outlineWidth = value})); }
 void SubtitleSettingsNotifier::setBackgroundColor(quint32 value) {
-    replace(m_value.copyWith({.backgroundColor = value}));
+    replace(this->value().copyWith({.backgroundColor = value}));
 }
-void SubtitleSettingsNotifier::setFontWeight(int value) { replace(m_value.copyWith({.fontWeight = value})); }
+void SubtitleSettingsNotifier::setFontWeight(int value) { replace(this->value().copyWith({.fontWeight = value})); }
 
 PersistedSubtitleSettingsNotifier &persistedSubtitleSettingsProvider() {
     return AppScope::current().service<PersistedSubtitleSettingsNotifier>(
-        [] { return std::make_unique<PersistedSubtitleSettingsNotifier>(appPrefsStoreProvider()); });
+        [] { return std::make_unique<PersistedSubtitleSettingsNotifier>(appPrefsStore()); });
 }
 
 SubtitleSettingsNotifier &subtitleSettingsProvider() {

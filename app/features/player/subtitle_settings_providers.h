@@ -35,12 +35,11 @@ private:
 // The style the player's subtitle layer uses now: the saved style (the
 // default until it has loaded), replaced whenever the saved style changes,
 // and changed for the current item only by the player's style tab.
-class SubtitleSettingsNotifier : public ProviderBase {
-    Q_OBJECT
+class SubtitleSettingsNotifier : public AsyncProvider<SubtitleSettings> {
 public:
     explicit SubtitleSettingsNotifier(PersistedSubtitleSettingsNotifier &persisted, QObject *parent = nullptr);
 
-    const SubtitleSettings &value() const { return m_value; }
+    const SubtitleSettings &value() const { return *peek().valueOrNull(); }
 
     void setFontSize(double value);
     void setColor(quint32 value);
@@ -56,10 +55,9 @@ public:
     void invalidate() override;
 
 private:
-    void replace(const SubtitleSettings &value);
+    void replace(const SubtitleSettings &next);
 
     PersistedSubtitleSettingsNotifier &m_persisted;
-    SubtitleSettings m_value;
 };
 
 PersistedSubtitleSettingsNotifier &persistedSubtitleSettingsProvider();

@@ -129,7 +129,7 @@ QCoro::Task<> TrackPrefsNotifier::setSubtitle(std::optional<QString> id, std::op
 
 TrackPrefsNotifier &trackPrefsProvider() {
     return AppScope::current().service<TrackPrefsNotifier>(
-        [] { return std::make_unique<TrackPrefsNotifier>(appPrefsStoreProvider()); });
+        [] { return std::make_unique<TrackPrefsNotifier>(appPrefsStore()); });
 }
 
 } // namespace morvet

@@ -52,22 +52,20 @@ double zoomScaleFor(VideoZoomMode mode, const std::optional<BlackBarResult> &fil
 }
 
 void VideoZoomNotifier::set(VideoZoomMode mode) {
-    if (mode == m_mode)
+    if (mode == value())
         return;
-    m_mode = mode;
-    Q_EMIT changed();
+    setData(mode);
 }
 
 VideoZoomMode VideoZoomNotifier::cycle() {
-    set(nextZoomMode(m_mode));
-    return m_mode;
+    set(nextZoomMode(value()));
+    return value();
 }
 
 void DynamicFillResultNotifier::set(std::optional<BlackBarResult> result) {
-    if (result == m_result)
+    if (result == value())
         return;
-    m_result = std::move(result);
-    Q_EMIT changed();
+    setData(std::move(result));
 }
 
 VideoZoomNotifier &videoZoomProvider() {

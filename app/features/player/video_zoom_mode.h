@@ -35,32 +35,24 @@ VideoZoomMode nextZoomMode(VideoZoomMode mode);
 double zoomScaleFor(VideoZoomMode mode, const std::optional<BlackBarResult> &fill, QSizeF window);
 
 // The zoom mode, shared by every player screen for the whole run.
-class VideoZoomNotifier : public ProviderBase {
-    Q_OBJECT
+class VideoZoomNotifier : public AsyncProvider<VideoZoomMode> {
 public:
-    using ProviderBase::ProviderBase;
-    VideoZoomMode value() const { return m_mode; }
+    explicit VideoZoomNotifier(QObject *parent = nullptr) : AsyncProvider(Held{VideoZoomMode::Auto}, parent) {}
+    VideoZoomMode value() const { return *peek().valueOrNull(); }
     void set(VideoZoomMode mode);
     // Moves to the next mode and gives it (the Z key).
     VideoZoomMode cycle();
     void invalidate() override {}
-
-private:
-    VideoZoomMode m_mode = VideoZoomMode::Auto;
 };
 
 // The bars the fill mode uses now, or none; shared for the whole run.
-class DynamicFillResultNotifier : public ProviderBase {
-    Q_OBJECT
+class DynamicFillResultNotifier : public AsyncProvider<std::optional<BlackBarResult>> {
 public:
-    using ProviderBase::ProviderBase;
-    const std::optional<BlackBarResult> &value() const { return m_result; }
+    explicit DynamicFillResultNotifier(QObject *parent = nullptr) : AsyncProvider(Held{std::nullopt}, parent) {}
+    const std::optional<BlackBarResult> &value() const { return *peek().valueOrNull(); }
     void set(std::optional<BlackBarResult> result);
     void clear() { set(std::nullopt); }
     void invalidate() override {}
-
-private:
-    std::optional<BlackBarResult> m_result;
 };
 
 VideoZoomNotifier &videoZoomProvider();

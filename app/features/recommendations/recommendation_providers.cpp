@@ -66,10 +66,6 @@ QCoro::Task<QSet<QString>> watchlistContentIds(AppDatabase &db) {
     co_return ids;
 }
 
-Scheduler &appScheduler() {
-    return AppScope::current().service<Scheduler>([] { return std::make_unique<QtScheduler>(); });
-}
-
 struct RecommendationState {
     RecommendationState();
 
@@ -127,17 +123,17 @@ RecommendationState::RecommendationState()
 
     personalInputs.follow(details);
     personalInputs.follow(library);
-    personalInputs.follow(userRatingsProvider().provider());
-    personalInputs.follow(historyProvider().provider());
-    personalInputs.follow(favoritesProvider().provider());
-    personalInputs.follow(adultFilterProvider().provider());
+    personalInputs.follow(userRatingsProvider());
+    personalInputs.follow(historyProvider());
+    personalInputs.follow(favoritesProvider());
+    personalInputs.follow(adultFilterProvider());
     // A watchlist change alone recomputes them too, so a title just put on a
     // list leaves the recommendations.
     WatchlistsNotifier &watchlists = watchlistsProvider();
     QObject::connect(&watchlists, &WatchlistsNotifier::itemsChanged, &context, [this] { personal.invalidate(); });
 
     backfill = std::make_unique<DetailBackfillController>(DetailBackfillController::Inputs{
-        sourceRepositoryProvider(), sourcesProvider(), service, appScheduler(),
+        sourceRepository(), sourcesProvider(), service, appScheduler(),
         [] {
             std::shared_ptr<AsyncProvider<MediaItemList>> all = libraryItemsProvider(LibraryItemsArgs{});
             return all->future();
@@ -221,7 +217,7 @@ QCoro::Task<QList<RecommendedItem>> RecommendationState::recommendations() {
     auto waitingFavourites = favoritesProvider().future();
     in.favourites = co_await waitingFavourites;
     ensureAlive(living);
-    auto readingWatchlists = watchlistContentIds(databaseProvider());
+    auto readingWatchlists = watchlistContentIds(database());
     in.watchlistIds = co_await readingWatchlists;
     ensureAlive(living);
     auto waitingFilter = adultFilterProvider().future();
@@ -234,7 +230,7 @@ QCoro::Task<QList<RecommendedItem>> RecommendationState::recommendations() {
 
 } // namespace
 
-RelatedService &relatedServiceProvider() { return recommendationState().service; }
+RelatedService &relatedService() { return recommendationState().service; }
 
 AsyncProvider<RelatedService *> &relatedIndexProvider() { return recommendationState().index; }
 
@@ -255,6 +251,6 @@ std::shared_ptr<AsyncProvider<MediaItemList>> tagBrowseProvider(const TagBrowseQ
 
 AsyncProvider<QList<RecommendedItem>> &personalizedRecommendationsProvider() { return recommendationState().personal; }
 
-DetailBackfillController &detailBackfillProvider() { return *recommendationState().backfill; }
+DetailBackfillController &detailBackfill() { return *recommendationState().backfill; }
 
 } // namespace morvet

@@ -50,7 +50,7 @@ struct TagBrowseQuery {
 };
 
 // The one related-titles service, created empty.
-RelatedService &relatedServiceProvider();
+RelatedService &relatedService();
 // The service once it holds a build of the current library and details.
 AsyncProvider<RelatedService *> &relatedIndexProvider();
 // Marks the index for rebuilding (nothing when it was never asked for).
@@ -64,6 +64,6 @@ std::shared_ptr<AsyncProvider<MediaItemList>> tagBrowseProvider(const TagBrowseQ
 // Up to 30 personal recommendations, best first.
 AsyncProvider<QList<RecommendedItem>> &personalizedRecommendationsProvider();
 // The one detail backfill; its timers come from the AppScope's Scheduler.
-DetailBackfillController &detailBackfillProvider();
+DetailBackfillController &detailBackfill();
 
 } // namespace morvet

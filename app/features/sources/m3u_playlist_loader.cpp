@@ -3,6 +3,7 @@
 #include "core/utils/on_worker.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace morvet {
 
@@ -34,12 +35,15 @@ QCoro::Task<M3uParseResult> M3uPlaylistLoader::load(QString urlOrPath, Fetch fet
 M3uParseResult M3uPlaylistLoader::readLocalFile(const QString &path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw PlaylistError(QStringLiteral("Cannot read the playlist file %1: %2").arg(path, file.errorString()));
+        throw PlaylistError(QStringLiteral("Cannot read the playlist file %1: %2").arg(path, file.errorString()),
+                            QFileInfo::exists(path) ? PlaylistError::Reason::Unreadable
+                                                    : PlaylistError::Reason::Missing);
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw PlaylistError(QStringLiteral("Cannot read the playlist file %1: %2").arg(path, file.errorString()));
     if (!isValidUtf8(bytes))
-        throw PlaylistError(QStringLiteral("The playlist file %1 is not valid UTF-8 text").arg(path));
+        throw PlaylistError(QStringLiteral("The playlist file %1 is not valid UTF-8 text").arg(path),
+                            PlaylistError::Reason::NotText);
     return M3uParser::parseUtf8(bytes);
 }
 

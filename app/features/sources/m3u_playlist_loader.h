@@ -17,7 +17,13 @@ namespace morvet {
 // web playlist whose reply is not a success.
 class PlaylistError : public AppError {
 public:
-    using AppError::AppError;
+    enum class Reason { Unreadable, Missing, NotText };
+    explicit PlaylistError(const QString &message, Reason reason = Reason::Unreadable)
+        : AppError(message), m_reason(reason) {}
+    Reason reason() const { return m_reason; }
+
+private:
+    Reason m_reason;
 };
 
 // Obtains and reads the playlist of an M3U source: an address that starts
@@ -34,7 +40,7 @@ public:
 
     // Through the shared HTTP client.
     static QCoro::Task<M3uParseResult> load(QString urlOrPath) {
-        return load(std::move(urlOrPath), [](HttpRequest request) { return dioProvider().get(std::move(request)); });
+        return load(std::move(urlOrPath), [](HttpRequest request) { return httpClient().get(std::move(request)); });
     }
     static QCoro::Task<M3uParseResult> load(QString urlOrPath, Fetch fetch);
 

@@ -6,6 +6,7 @@
 #include "core/platform/secret_store.h"
 #include "core/state/app_scope.h"
 #include "core/state/family.h"
+#include "core/state/follow.h"
 #include "core/utils/detached.h"
 #include "core/utils/log.h"
 #include "features/library/adult_content.h"
@@ -56,8 +57,6 @@ struct SourceState {
     Family<LibraryItemsArgs, AsyncProvider<MediaItemList>> library;
     AsyncProvider<AlternateTitlesById> titles;
     std::shared_ptr<const bool> alive = std::make_shared<const bool>(true);
-    bool shownAdult = false;
-    std::optional<DemoModeState> seenDemo;
 };
 
 SourceState &sourceState() {
@@ -65,26 +64,26 @@ SourceState &sourceState() {
 }
 
 SourceState::SourceState()
-    : repository(sourceRepositoryProvider()),
+    : repository(sourceRepository()),
       sources(repository,
               {[this] { afterAdd(); }, [this] { afterRemove(); }, [this](const QString &id) { afterRefresh(id); }}),
       byId(
           [this](const QString &id) {
               return makeProvider(new AsyncProvider<IptvSourcePtr>([this, id] { return sourceById(id); }));
           },
-          Lifetime::KeepAlive),
+          Lifetime::AutoDispose),
       itemById(
           [this](const QString &id) {
               return makeProvider(
                   new AsyncProvider<std::optional<MediaItem>>([this, id] { return repository.cachedItem(id); }));
           },
-          Lifetime::KeepAlive),
+          Lifetime::AutoDispose),
       lastUpdated(
           [this](const QString &id) {
               return makeProvider(
                   new AsyncProvider<std::optional<QDateTime>>([this, id] { return repository.lastUpdatedAt(id); }));
           },
-          Lifetime::KeepAlive),
+          Lifetime::AutoDispose),
       details([this] { return repository.allDetailsById(); }),
       library(
           [this](const LibraryItemsArgs &args) {
@@ -96,15 +95,11 @@ SourceState::SourceState()
     // The lookups by id follow the source list.
     QObject::connect(&sources, &ProviderBase::changed, &sources, [this] { byId.invalidateAll(); });
 
-    // The lists follow the adult filter's effective setting ...
-    AdultFilterNotifier &filter = adultFilterProvider();
-    QObject::connect(&filter, &AdultFilterNotifier::changed, &sources, [this] {
-        const bool show = showAdult();
-        if (show == shownAdult)
-            return;
-        shownAdult = show;
-        library.invalidateAll();
-    });
+    // The lists follow the adult filter's effective setting (hidden until
+    // the filter has a value) ...
+    follow(
+        adultFilterProvider(), &sources, [](const AdultFilterState &filter) { return filter.showAdult; },
+        [this](bool) { library.invalidateAll(); }, false);
     // ... and a reload of the detail map (its first build is awaited by them).
     QObject::connect(&details, &ProviderBase::changed, &sources, [this] {
         if (details.state().isLoading() && details.generation() > 1)
@@ -118,20 +113,12 @@ SourceState::SourceState()
     });
     // A new demo-mode value builds the lists again.
     DemoModeNotifier &demo = demoModeProvider();
-    QObject::connect(&demo, &DemoModeNotifier::changed, &sources, [this, &demo] {
-        const DemoModeState *value = demo.state().valueOrNull();
-        if (!value || !demo.state().hasData() || (seenDemo && *seenDemo == *value))
-            return;
-        const bool first = !seenDemo.has_value();
-        seenDemo = *value;
-        if (first)
-            return;
+    follow(demo, &sources, [](const DemoModeState &state) { return state; }, [this](const DemoModeState &) {
         sources.invalidate();
         details.invalidate();
         library.invalidateAll();
     });
-    if (const DemoModeState *value = demo.state().valueOrNull(); value && demo.state().hasData())
-        seenDemo = *value;
+    demo.ensureBuilt();
 }
 
 QCoro::Task<IptvSourcePtr> SourceState::sourceById(QString id) {
@@ -158,7 +145,7 @@ QCoro::Task<MediaItemList> SourceState::libraryItems(std::optional<MediaKind> ki
 }
 
 QCoro::Task<AlternateTitlesById> SourceState::alternateTitles() {
-    library.get(LibraryItemsArgs{})->state(); // watched as the trigger
+    library.get(LibraryItemsArgs{})->ensureBuilt(); // watched as the trigger
     auto reading = repository.allAlternateTitlesById();
     co_return co_await reading;
 }
@@ -186,9 +173,9 @@ MediaItemList filteredLibraryItems(MediaItemList items, bool showAdult, const De
     return out;
 }
 
-SourceRepository &sourceRepositoryProvider() {
+SourceRepository &sourceRepository() {
     return AppScope::current().service<SourceRepository>(
-        [] { return std::make_unique<SourceRepository>(databaseProvider(), dioProvider(), secretStoreProvider()); });
+        [] { return std::make_unique<SourceRepository>(database(), httpClient(), secretStore()); });
 }
 
 SourcesNotifier &sourcesProvider() { return sourceState().sources; }
@@ -215,15 +202,19 @@ AsyncProvider<AlternateTitlesById> &alternateTitlesProvider() { return sourceSta
 
 SourceAutoRefresh::SourceAutoRefresh(SourcesNotifier &sources, Scheduler &scheduler, QObject *parent)
     : QObject(parent), m_sources(sources) {
-    connect(&sources, &ProviderBase::changed, this, [this] {
-        if (m_started)
-            return;
-        const QList<IptvSourcePtr> *list = m_sources.state().valueOrNull();
-        if (!list || list->isEmpty())
-            return;
-        m_started = true;
-        runDetached(refresh(QStringLiteral("startup")));
-    });
+    follow(
+        sources, this,
+        [](const AsyncValue<QList<IptvSourcePtr>> &state) {
+            const QList<IptvSourcePtr> *list = state.valueOrNull();
+            return list && !list->isEmpty();
+        },
+        [this](bool listed) {
+            if (!listed || m_started)
+                return;
+            m_started = true;
+            runDetached(refresh(QStringLiteral("startup")));
+        },
+        false);
     m_timer = scheduler.periodic(kIntervalMs, [this] { runDetached(refresh(QStringLiteral("periodic"))); });
 }
 
@@ -242,11 +233,9 @@ QCoro::Task<> SourceAutoRefresh::refresh(QString reason) {
     }
 }
 
-SourceAutoRefresh &sourceAutoRefreshProvider() {
+SourceAutoRefresh &sourceAutoRefresh() {
     return AppScope::current().service<SourceAutoRefresh>([] {
-        Scheduler &scheduler =
-            AppScope::current().service<Scheduler>([] { return std::make_unique<QtScheduler>(); });
-        return std::make_unique<SourceAutoRefresh>(sourcesProvider(), scheduler);
+        return std::make_unique<SourceAutoRefresh>(sourcesProvider(), appScheduler());
     });
 }
 

@@ -15,7 +15,9 @@
 //   - alternateTitlesProvider follows libraryItemsProvider for all kinds;
 //   - sourcesProvider, cachedDetailsMapProvider and libraryItemsProvider
 //     build again when the demo mode takes a new value.
-// Every provider here is kept for the run once first used.
+// The lookups by id and the last-update times are kept per argument while a
+// holder (the view model that shows them) keeps its shared pointer; the
+// others are kept for the run once first used.
 
 #include "core/state/provider.h"
 #include "core/state/scheduler.h"
@@ -43,7 +45,7 @@ struct LibraryItemsArgs {
 using DetailsById = QHash<QString, MediaDetail>;
 using AlternateTitlesById = QHash<QString, AlternateTitles>;
 
-SourceRepository &sourceRepositoryProvider();
+SourceRepository &sourceRepository();
 SourcesNotifier &sourcesProvider();
 // The source with that id, or null.
 std::shared_ptr<AsyncProvider<IptvSourcePtr>> sourceByIdProvider(const QString &id);
@@ -81,6 +83,6 @@ private:
 
 // Started by the root view and kept for the run. Its timers come from the
 // AppScope's Scheduler (a test puts a ManualScheduler there), else Qt timers.
-SourceAutoRefresh &sourceAutoRefreshProvider();
+SourceAutoRefresh &sourceAutoRefresh();
 
 } // namespace morvet

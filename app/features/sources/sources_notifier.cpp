@@ -4,22 +4,33 @@
 #include "core/utils/log.h"
 #include "features/sources/source_repository.h"
 
+#include <QPointer>
+
 namespace morvet {
 
 SourcesNotifier::SourcesNotifier(SourceRepository &repository, Invalidations invalidations)
     : AsyncProvider<QList<IptvSourcePtr>>([&repository] { return repository.listSources(); }),
-      m_repository(repository), m_invalidations(std::move(invalidations)) {}
+      m_repository(repository), m_invalidations(std::move(invalidations)) {
+    QObject::connect(this, &ProviderBase::changed, &m_loads, [this] {
+        if (const QList<IptvSourcePtr> *list = state().valueOrNull(); list && state().hasData())
+            m_loads.listRead(*list);
+    });
+}
 
 QCoro::Task<> SourcesNotifier::addSource(IptvSourcePtr source) {
     auto save = m_repository.upsertSource(source);
     co_await save;
+    m_loads.began(source, true);
+    std::optional<SourceFailure> failure;
     try {
         auto load = m_repository.loadSource(source);
         co_await load;
-    } catch (const std::exception &) {
-        // The source stays saved; its card shows it without channels until a
-        // later refresh succeeds.
+    } catch (...) {
+        // The source stays saved, without channels until a later refresh
+        // succeeds; its card shows the failure.
+        failure = SourceFailure::of(std::current_exception());
     }
+    m_loads.ended(source, true, failure);
     invalidate();
     if (m_invalidations.afterAdd)
         m_invalidations.afterAdd();
@@ -39,6 +50,7 @@ QCoro::Task<> SourcesNotifier::removeSource(QString id) {
         auto removal = m_repository.deleteSource(id);
         co_await removal;
         log::app(QStringLiteral("removeSource db delete ok"));
+        m_loads.forget(id);
     } catch (...) {
         log::app(QStringLiteral("removeSource error: ") + currentExceptionText() + QLatin1Char('\n'));
         setData(remembered);
@@ -51,14 +63,20 @@ QCoro::Task<> SourcesNotifier::removeSource(QString id) {
 
 QCoro::Task<> SourcesNotifier::refreshSource(IptvSourcePtr source) {
     log::app(QStringLiteral("refreshSource start name=") + source->name());
+    m_loads.began(source, false);
+    // A load cancelled because the notifier goes (at exit) resumes without it.
+    const QPointer<SourceLoads> loads(&m_loads);
     try {
         auto load = m_repository.loadSource(source);
         co_await load;
         log::app(QStringLiteral("refreshSource load ok"));
     } catch (...) {
         log::app(QStringLiteral("refreshSource error: ") + currentExceptionText() + QLatin1Char('\n'));
+        if (loads)
+            loads->ended(source, false, SourceFailure::of(std::current_exception()));
         throw;
     }
+    m_loads.ended(source, false, std::nullopt);
     if (m_invalidations.afterRefresh)
         m_invalidations.afterRefresh(source->id());
     log::app(QStringLiteral("refreshSource invalidations done"));

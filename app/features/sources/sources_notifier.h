@@ -2,6 +2,7 @@
 
 #include "core/state/provider.h"
 #include "features/sources/iptv_source.h"
+#include "features/sources/source_loads.h"
 
 #include <QList>
 #include <QString>
@@ -40,9 +41,14 @@ public:
     // the others.
     QCoro::Task<> refreshAll();
 
+    // The loads of addSource and refreshSource as the source screens show
+    // them: running, failed, a new source not yet in the list.
+    SourceLoads &loads() { return m_loads; }
+
 private:
     SourceRepository &m_repository;
     Invalidations m_invalidations;
+    SourceLoads m_loads;
 };
 
 } // namespace morvet

@@ -1,6 +1,6 @@
 #include "features/sources/xtream_api.h"
 
-#include "core/state/clock.h"
+#include "core/state/scheduler.h"
 #include "core/utils/on_worker.h"
 #include "features/sources/address_account.h"
 
@@ -32,18 +32,6 @@ constexpr qint64 kFutureSlackMs = 2592000000LL; // 30 days
 bool isAbsent(const QJsonValue &v) { return v.isUndefined() || v.isNull(); }
 
 QJsonObject safeMap(const QJsonValue &v) { return v.isObject() ? v.toObject() : QJsonObject(); }
-
-// A reply that is the account object with "auth" 0 (what panels send to a
-// wrong user name or password) rather than the asked-for detail.
-bool refusesAccount(const QJsonObject &reply) {
-    if (reply.contains(QLatin1StringView("info")))
-        return false;
-    const QJsonValue user = reply.value(QLatin1StringView("user_info"));
-    if (!user.isObject())
-        return false;
-    const QJsonValue auth = user.toObject().value(QLatin1StringView("auth"));
-    return auth == QJsonValue(0) || auth == QJsonValue(false) || auth == QJsonValue(QStringLiteral("0"));
-}
 
 QString numberText(double d) {
     if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9.0e15)
@@ -236,7 +224,7 @@ MediaDetail commonDetail(const QJsonObject &info) {
 
 // ---------------------------------------------------------------------------
 
-XtreamApi::XtreamApi() : m_http(&dioProvider()) {}
+XtreamApi::XtreamApi() : m_http(&httpClient()) {}
 XtreamApi::XtreamApi(HttpClient &http) : m_http(&http) {}
 
 QString XtreamApi::serverBase(const QString &url) { return url.endsWith(u'/') ? url.chopped(1) : url; }
@@ -405,8 +393,10 @@ QCoro::Task<QJsonArray> XtreamApi::list(XtreamSource source, QString action) {
         co_return response.json->toArray();
     if (response.json && response.json->isObject() && response.json->toObject().isEmpty())
         co_return QJsonArray(); // "{}": some panels' way of saying "nothing here"
+    const bool refused = response.json && response.json->isObject() && refusesAccount(response.json->toObject());
     throw PanelReplyError(QStringLiteral("The panel \"%1\" did not send a list for \"%2\" but %3")
-                              .arg(source.name(), action, describeReply(response, source)));
+                              .arg(source.name(), action, describeReply(response, source)),
+                          refused ? PanelReplyError::Reason::AccessRefused : PanelReplyError::Reason::NotAList);
 }
 
 QCoro::Task<QList<MediaCategory>> XtreamApi::liveCategories(XtreamSource source) {
@@ -444,7 +434,7 @@ QCoro::Task<QList<MediaItem>> XtreamApi::vodStreams(XtreamSource source, StreamA
     QJsonArray entries = co_await std::move(fetching);
     std::function<QList<MediaItem>()> read = [entries = std::move(entries), id = source.id(),
                                                addressing = addressingOf(source, addresses),
-                                               now = Clock::system().nowMs()]() {
+                                               now = appClock().nowMs()]() {
         return readVodStreams(id, entries, addressing, now);
     };
     QCoro::Task<QList<MediaItem>> reading = onWorker(std::move(read));
@@ -457,7 +447,7 @@ QCoro::Task<QList<MediaItem>> XtreamApi::seriesList(XtreamSource source, StreamA
     QCoro::Task<QJsonArray> fetching = list(source, QStringLiteral("get_series"));
     QJsonArray entries = co_await std::move(fetching);
     std::function<QList<MediaItem>()> read = [entries = std::move(entries), id = source.id(),
-                                               now = Clock::system().nowMs()]() {
+                                               now = appClock().nowMs()]() {
         return readSeriesList(id, entries, now);
     };
     QCoro::Task<QList<MediaItem>> reading = onWorker(std::move(read));
@@ -482,7 +472,7 @@ QCoro::Task<SeriesDetail> XtreamApi::seriesInfo(XtreamSource source, QString ser
     QCoro::Task<HttpResponse> fetching = m_http->get(std::move(request));
     const HttpResponse response = co_await std::move(fetching);
     co_return readSeriesInfo(response.json ? safeMap(*response.json) : QJsonObject(), series,
-                             addressingOf(source, addresses), Clock::system().nowMs(),
+                             addressingOf(source, addresses), appClock().nowMs(),
                              response.json ? episodeKeyOrder(response.body) : QStringList());
 }
 
@@ -497,6 +487,15 @@ QCoro::Task<XtreamAccountInfo> XtreamApi::accountInfo(XtreamSource source) {
     QCoro::Task<QJsonObject> authing = auth(source);
     const QJsonObject reply = co_await std::move(authing);
     co_return readAccountInfo(reply, source.username());
+}
+
+bool XtreamApi::refusesAccount(const QJsonObject &reply) {
+    if (reply.contains(QLatin1StringView("info")))
+        return false; // a detail, whatever else it carries
+    const QJsonValue auth = safeMap(reply.value(QLatin1StringView("user_info"))).value(QLatin1StringView("auth"));
+    if (auth.isBool())
+        return !auth.toBool();
+    return !isAbsent(auth) && asText(auth).trimmed() == u"0";
 }
 
 // --- readers -------------------------------------------------------------------

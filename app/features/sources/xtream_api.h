@@ -26,9 +26,17 @@ namespace morvet {
 // A panel list request ("get_live_streams", ...) whose reply is not a list:
 // an error object, an HTML page, a word like "Blocked" or an empty body. An
 // empty list "[]" and an empty object "{}" are valid empty lists, not errors.
+// A reply that says the account was refused ({"user_info":{"auth":0}}, what
+// panels send for a wrong user name or password) is told apart.
 class PanelReplyError : public AppError {
 public:
-    using AppError::AppError;
+    enum class Reason { NotAList, AccessRefused };
+    explicit PanelReplyError(const QString &message, Reason reason = Reason::NotAList)
+        : AppError(message), m_reason(reason) {}
+    Reason reason() const { return m_reason; }
+
+private:
+    Reason m_reason;
 };
 
 // A panel field that must be a text (or absent) holds another JSON type,
@@ -82,7 +90,7 @@ enum class StreamAddresses { Complete, Template };
 // value, so a caller's temporary may go away while a request runs.
 class XtreamApi {
 public:
-    XtreamApi(); // the shared client, dioProvider()
+    XtreamApi(); // the shared client, httpClient()
     explicit XtreamApi(HttpClient &http);
 
     // Lists: throw PanelReplyError when the reply is not a list, HttpError
@@ -107,6 +115,10 @@ public:
     // an object, else an empty object.
     QCoro::Task<QJsonObject> auth(XtreamSource source);
     QCoro::Task<XtreamAccountInfo> accountInfo(XtreamSource source);
+    // True when a reply is the account object saying the panel refused the
+    // user name and password ("user_info"."auth" 0, as a number, a text or
+    // false) rather than what was asked for (a detail has "info").
+    static bool refusesAccount(const QJsonObject &reply);
 
     // --- addresses -------------------------------------------------------
 

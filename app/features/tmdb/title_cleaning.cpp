@@ -1,7 +1,6 @@
 #include "features/tmdb/title_cleaning.h"
 
-#include "core/state/app_scope.h"
-#include "core/state/clock.h"
+#include "core/state/scheduler.h"
 
 #include <QRegularExpression>
 
@@ -95,11 +94,7 @@ QString collapsed(QString text) { return text.replace(patterns().spaces, kBlank)
 
 } // namespace
 
-const Clock &tmdbClock() {
-    return AppScope::current().service<Clock>([] { return std::make_unique<SystemClock>(); });
-}
-
-int tmdbCurrentYear() { return tmdbClock().nowLocal().date().year(); }
+int tmdbCurrentYear() { return appClock().nowLocal().date().year(); }
 
 QString cleanTitle(const QString &title) { return cleanTitle(title, tmdbCurrentYear()); }
 

@@ -4,7 +4,7 @@
 // names, years, bracketed notes). These functions turn a name into a TMDB
 // search text and guess its release year. A year counts when it lies in the
 // window 1901 to the current local year + 1; the overloads without a year
-// take it from tmdbClock().
+// take it from appClock().
 //
 // The patterns follow ECMAScript rules: "\b" and "\d" are ASCII only.
 
@@ -14,13 +14,7 @@
 
 namespace morvet {
 
-class Clock;
-
-// The clock of the TMDB code: the AppScope's Clock (a test puts a
-// ManualClock there), else the system clock.
-const Clock &tmdbClock();
-
-// The current local calendar year of tmdbClock().
+// The current local calendar year of appClock().
 int tmdbCurrentYear();
 
 // Resolutions, codecs, audio tags, release words, bracketed parts, years in

@@ -20,17 +20,13 @@ QCoro::Task<TmdbMatches> TmdbOverridesNotifier::build() {
     co_return matches;
 }
 
-const TmdbMatches *TmdbOverridesNotifier::current() {
-    if (generation() == 0)
-        return nullptr;
-    return state().valueOrNull();
-}
+const TmdbMatches *TmdbOverridesNotifier::current() const { return peek().valueOrNull(); }
 
 template <class F>
 void TmdbOverridesNotifier::applyAfterWrite(F change) {
     if (generation() == 0)
         return; // never read: the first read builds from the table
-    const AsyncValue<TmdbMatches> &now = state();
+    const AsyncValue<TmdbMatches> &now = peek();
     if (now.isLoading()) {
         invalidate(); // the running build may have read the table before the write
         return;

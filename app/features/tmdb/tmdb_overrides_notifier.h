@@ -44,7 +44,7 @@ public:
     // The map in memory, or null while none is loaded or after a failed
     // load (readers then act as if there were no matches); never starts a
     // build.
-    const TmdbMatches *current();
+    const TmdbMatches *current() const;
 
 private:
     QCoro::Task<TmdbMatches> build();

@@ -6,6 +6,8 @@
 #include "core/prefs/user_preferences.h"
 #include "core/state/app_scope.h"
 #include "core/state/family.h"
+#include "core/state/follow.h"
+#include "core/state/scheduler.h"
 #include "core/state/turn_queue.h"
 #include "features/library/library_providers.h"
 #include "features/tmdb/title_cleaning.h"
@@ -27,11 +29,11 @@ TmdbServiceNotifier::TmdbServiceNotifier(HttpClient &client, TmdbApiKeyNotifier 
       m_timeouts(timeouts) {
     // A new key builds a new service; the key store's own reloads do not.
     connect(&keys, &TmdbApiKeyNotifier::changed, this, [this] {
-        const AsyncValue<QString> &key = m_keys.state();
+        const AsyncValue<QString> &key = m_keys.peek();
         if (key.isLoading() || generation() == 0)
             return;
         const QString now = key.hasData() ? *key.valueOrNull() : QString();
-        const AsyncValue<TmdbServicePtr> &built = state();
+        const AsyncValue<TmdbServicePtr> &built = peek();
         if (built.hasData() && *built.valueOrNull() && (*built.valueOrNull())->apiKey() == now)
             return;
         invalidate();
@@ -67,16 +69,14 @@ QCoro::Task<TmdbServicePtr> TmdbServiceNotifier::build() {
             m_keyless = std::make_shared<const TmdbService>(m_client, QString(), *m_endpoints, m_timeouts);
         }
     }
-    if (const TmdbServicePtr *previous = state().valueOrNull(); previous && *previous && (*previous)->apiKey() == key)
+    if (const TmdbServicePtr *previous = peek().valueOrNull(); previous && *previous && (*previous)->apiKey() == key)
         co_return *previous;
     co_return std::make_shared<const TmdbService>(m_client, key, *m_endpoints, m_timeouts);
 }
 
 TmdbServicePtr TmdbServiceNotifier::current() {
-    if (generation() > 0) {
-        if (const TmdbServicePtr *built = state().valueOrNull(); built && *built)
-            return *built;
-    }
+    if (const TmdbServicePtr *built = peek().valueOrNull(); built && *built)
+        return *built;
     if (!m_keyless)
         m_keyless = std::make_shared<const TmdbService>(m_client, QString(), m_endpoints.value_or(TmdbEndpoints()),
                                                         m_timeouts);
@@ -85,7 +85,7 @@ TmdbServicePtr TmdbServiceNotifier::current() {
 
 TmdbServiceNotifier &tmdbServiceProvider() {
     return AppScope::current().service<TmdbServiceNotifier>([] {
-        return std::make_unique<TmdbServiceNotifier>(dioProvider(), tmdbApiKeyProvider(), userPreferencesProvider());
+        return std::make_unique<TmdbServiceNotifier>(httpClient(), tmdbApiKeyProvider(), userPreferences());
     });
 }
 
@@ -93,7 +93,7 @@ TmdbServicePtr tmdbService() { return tmdbServiceProvider().current(); }
 
 TmdbOverridesNotifier &tmdbOverridesProvider() {
     return AppScope::current().service<TmdbOverridesNotifier>(
-        [] { return std::make_unique<TmdbOverridesNotifier>(databaseProvider(), tmdbClock()); });
+        [] { return std::make_unique<TmdbOverridesNotifier>(database(), appClock()); });
 }
 
 // --- the lookups ----------------------------------------------------------------
@@ -228,10 +228,6 @@ struct TmdbState {
     Family<QString, AsyncProvider<std::optional<TmdbPerson>>> persons;
     Family<QString, AsyncProvider<QString>> latinizedNames;
 
-    // The inputs last seen, so that only a real change rebuilds.
-    TmdbServicePtr seenService;
-    std::optional<QString> seenCode;
-    std::optional<quint64> seenMatches;
     QObject context; // owns the connections; declared last, so it goes first
 };
 
@@ -244,50 +240,24 @@ TmdbState::TmdbState()
       latinizedNames(family(&TmdbState::latinized)) {
     // Every lookup awaits the first value of each input, so only later
     // changes rebuild.
-    const auto serviceChanged = [this] {
-        if (service.generation() == 0 || !service.state().hasData())
-            return;
-        const TmdbServicePtr now = *service.state().valueOrNull();
-        if (now == seenService)
-            return;
-        const bool first = !seenService;
-        seenService = now;
-        if (!first) {
+    follow(service, &context, [](const TmdbServicePtr &now) { return now; }, [this](const TmdbServicePtr &) {
+        resetDetails();
+        resetSideLookups();
+    });
+    follow(
+        locale, &context,
+        [](const AsyncValue<LocaleState> &state) {
+            return state.hasData() ? state.valueOrNull()->code : QStringLiteral("en");
+        },
+        [this](const QString &) {
             resetDetails();
             resetSideLookups();
-        }
-    };
-    const auto localeChanged = [this] {
-        const AsyncValue<LocaleState> &state = locale.state();
-        if (state.isLoading())
-            return;
-        const QString code = state.hasData() ? state.valueOrNull()->code : QStringLiteral("en");
-        if (seenCode == code)
-            return;
-        const bool first = !seenCode;
-        seenCode = code;
-        if (!first) {
-            resetDetails();
-            resetSideLookups();
-        }
-    };
-    const auto matchesChanged = [this] {
-        if (overrides.generation() == 0 || overrides.state().isLoading())
-            return;
-        const quint64 now = overrides.generation();
-        if (seenMatches == now)
-            return;
-        const bool first = !seenMatches;
-        seenMatches = now;
-        if (!first)
-            resetDetails();
-    };
-    QObject::connect(&service, &ProviderBase::changed, &context, serviceChanged);
-    QObject::connect(&locale, &LocaleNotifier::changed, &context, localeChanged);
-    QObject::connect(&overrides, &ProviderBase::changed, &context, matchesChanged);
-    serviceChanged();
-    localeChanged();
-    matchesChanged();
+        });
+    // Every new map counts, also one equal to the last.
+    follow(
+        overrides, &context, [this](const AsyncValue<TmdbMatches> &) { return overrides.generation(); },
+        [this](quint64) { resetDetails(); });
+    locale.ensureBuilt();
 }
 
 QCoro::Task<std::optional<TmdbState::Inputs>> TmdbState::inputs() {

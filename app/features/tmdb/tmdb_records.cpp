@@ -1,6 +1,6 @@
 #include "features/tmdb/tmdb_records.h"
 
-#include "core/state/clock.h"
+#include "core/state/scheduler.h"
 #include "features/tmdb/title_cleaning.h"
 
 namespace morvet {
@@ -34,6 +34,6 @@ QString toString(TmdbVerifyResult result) {
     return QString();
 }
 
-std::optional<int> TmdbPerson::age() const { return age(tmdbClock().nowLocal().date()); }
+std::optional<int> TmdbPerson::age() const { return age(appClock().nowLocal().date()); }
 
 } // namespace morvet

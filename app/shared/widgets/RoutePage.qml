@@ -4,8 +4,9 @@ import Morvet
 
 // One page of the router: loads the view its route names in the route table
 // (page.view). Pages that are not built yet show a placeholder with the
-// route's title and parameters.
-Item {
+// route's title and parameters. A focus scope, so the field a page focuses
+// keeps the focus when the stack makes the page current.
+FocusScope {
     id: routePage
     required property var page
     property Router router
@@ -13,6 +14,7 @@ Item {
 
     SafeLoader {
         anchors.fill: parent
+        focus: true
         source: {
             if (routePage.page.error !== "")
                 return routePage.page.found ? "RouteErrorPage.qml" : "NotFoundPage.qml"

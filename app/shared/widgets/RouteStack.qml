@@ -66,7 +66,11 @@ StackView {
     pushExit: Transition {
         PauseAnimation { duration: view.forwardMs }
     }
+    // The page below shows whole again: its own entrance may have been cut
+    // short (a location with a parent pushes two pages at once).
     popEnter: Transition {
+        PropertyAction { property: "opacity"; value: 1 }
+        PropertyAction { property: "scale"; value: 1 }
         PauseAnimation { duration: view.reverseMs }
     }
     popExit: Transition {

@@ -2,8 +2,8 @@ import QtQuick
 import Morvet
 
 // Loads a screen part; when it fails to build, the red error panel takes its
-// place and the failure is logged.
-Item {
+// place and the failure is logged. Focus passes on to the loaded part.
+FocusScope {
     id: box
     property url source
     property var properties: ({})
@@ -35,6 +35,7 @@ Item {
     Loader {
         id: loader
         anchors.fill: parent
+        focus: true
         visible: box.failure === ""
         onStatusChanged: {
             if (status === Loader.Error)

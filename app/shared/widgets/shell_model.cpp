@@ -61,7 +61,7 @@ const QString kProfileRoute = QStringLiteral("/profile");
 ShellModel::ShellModel(QObject *parent) : QObject(parent) {
     // Start loading the language before listening, so that the first read of
     // the labels does not report a change while a binding reads them.
-    localeProvider().state();
+    localeProvider().ensureBuilt();
     connect(&localeProvider(), &LocaleNotifier::changed, this, &ShellModel::updateItems);
     updateItems();
     updateSelection();
@@ -134,7 +134,7 @@ int ShellModel::selectedBarIndex(const QString &location) {
 }
 
 QList<ShellModel::ResolvedNavItem> ShellModel::resolvedItems() const {
-    const Translations texts = translationsProvider();
+    const Translations texts = currentTranslations();
     QList<ResolvedNavItem> out;
     for (const NavItem &item : navItems())
         out.append({texts.t(item.labelKey), item.icon, item.route, item.primary});

@@ -81,8 +81,8 @@ protected:
 };
 
 TEST_F(DatabaseProviderTest, OneObjectCreatedOnFirstStatementWithTheConfiguredName) {
-    AppDatabase &db = databaseProvider();
-    EXPECT_EQ(&databaseProvider(), &db);
+    AppDatabase &db = database();
+    EXPECT_EQ(&database(), &db);
     EXPECT_FALSE(QDir(support()).exists()); // building touches nothing
     EXPECT_EQ(db.openings(), 0);
 
@@ -105,13 +105,13 @@ TEST_F(DatabaseProviderTest, OneObjectCreatedOnFirstStatementWithTheConfiguredNa
 }
 
 TEST_F(DatabaseProviderTest, DisposingBeforeAnyStatementLeavesNoFile) {
-    databaseProvider();
+    database();
     AppScope::resetForTesting();
     EXPECT_FALSE(QDir(support()).exists());
 }
 
 TEST_F(DatabaseProviderTest, DisposingClosesAfterTheWorkSent) {
-    AppDatabase &db = databaseProvider();
+    AppDatabase &db = database();
     await(db.insert(favorite("a")));
     // Sent but not awaited: disposing still lets the worker write it.
     auto pending = db.insertAllOrReplace(std::vector<FavoritesCompanion>{favorite("b"), favorite("c")});

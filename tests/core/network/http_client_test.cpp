@@ -438,8 +438,8 @@ TEST_F(HttpClientTest, ErrorMessagesHoldNoCredentials) {
 
 TEST(DioProviderTest, OneSharedClientWithTheStandardDefaults) {
     AppScope::resetForTesting();
-    HttpClient &client = dioProvider();
-    EXPECT_EQ(&client, &dioProvider());
+    HttpClient &client = httpClient();
+    EXPECT_EQ(&client, &httpClient());
     EXPECT_EQ(client.defaults().connectTimeoutMs, 15000);
     EXPECT_EQ(client.defaults().sendTimeoutMs, 15000);
     EXPECT_EQ(client.defaults().receiveTimeoutMs, 30000);

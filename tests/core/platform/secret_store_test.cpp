@@ -41,12 +41,12 @@ TEST(MemorySecretStore, FailingModeRefusesEveryCallClearly) {
 
 TEST(SecretStoreProvider, IsTheSystemKeyStoreUnlessTheScopeHoldsAnother) {
     AppScope::resetForTesting();
-    SecretStore &real = secretStoreProvider();
+    SecretStore &real = secretStore();
     EXPECT_NE(dynamic_cast<KeychainSecretStore *>(&real), nullptr);
-    EXPECT_EQ(&real, &secretStoreProvider());
+    EXPECT_EQ(&real, &secretStore());
 
     AppScope::resetForTesting();
     auto &fake = AppScope::current().override<SecretStore>(std::make_unique<MemorySecretStore>());
-    EXPECT_EQ(&secretStoreProvider(), &fake);
+    EXPECT_EQ(&secretStore(), &fake);
     AppScope::resetForTesting();
 }

@@ -95,6 +95,17 @@ TEST_F(AppPrefsStoreTest, ASectionWrittenDuringTheFirstLoadIsKept) {
     EXPECT_EQ(fileObject(), object(R"({"subtitle":{"size":42},"tracks":{"audio":"en"}})"));
 }
 
+TEST_F(AppPrefsStoreTest, AReadAndAWriteInFlightEndWhenTheStoreGoesFirst) {
+    writeFile(m_path, R"({"subtitle":{"size":42}})");
+    AppPrefsStore &prefs = store();
+    auto read = prefs.readSection(QStringLiteral("subtitle")); // the file read is on its thread now
+    auto write = prefs.writeSection(QStringLiteral("tracks"), object(R"({"audio":"en"})"));
+    m_store.reset();
+    EXPECT_EQ(await(std::move(read)), object(R"({"size":42})"));
+    await(std::move(write));
+    EXPECT_EQ(fileObject(), object(R"({"subtitle":{"size":42},"tracks":{"audio":"en"}})"));
+}
+
 TEST_F(AppPrefsStoreTest, UnusableFileCountsAsEmptyAndABrokenOneIsKeptAside) {
     struct Case {
         std::optional<QByteArray> content; // nothing: no file
@@ -148,8 +159,8 @@ TEST(AppPrefsStoreProvider, OneStoreDirectlyInApplicationSupport) {
     AppConfig::setInstance(AppConfig::fromName(QStringLiteral("Morvet")));
     AppPaths::setRootsForTesting(dir.path(), dir.filePath(QStringLiteral("docs")));
 
-    AppPrefsStore &prefs = appPrefsStoreProvider();
-    EXPECT_EQ(&prefs, &appPrefsStoreProvider());
+    AppPrefsStore &prefs = appPrefsStore();
+    EXPECT_EQ(&prefs, &appPrefsStore());
     await(prefs.writeSection(QStringLiteral("adultFilter"), object(R"({"enabled":true})")));
     EXPECT_EQ(readFile(dir.filePath(QStringLiteral("settings.json"))), R"({"adultFilter":{"enabled":true}})");
 

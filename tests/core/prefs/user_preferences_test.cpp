@@ -278,8 +278,8 @@ TEST(UserPreferencesProvider, OneStoreInTheSlugFolderWithTheScopeKeyStore) {
     AppPaths::setRootsForTesting(dir.path(), dir.filePath(QStringLiteral("docs")));
     auto &secrets = AppScope::current().override<SecretStore>(std::make_unique<MemorySecretStore>());
 
-    UserPreferences &prefs = userPreferencesProvider();
-    EXPECT_EQ(&prefs, &userPreferencesProvider());
+    UserPreferences &prefs = userPreferences();
+    EXPECT_EQ(&prefs, &userPreferences());
     await(prefs.setString(UserPreferences::kLocale, QStringLiteral("de")));
     await(prefs.setString(UserPreferences::kTmdbApiKey, QStringLiteral("k")));
     EXPECT_EQ(readFile(dir.filePath(QStringLiteral("my_tv_box/settings.json"))), R"({"locale":"de"})");

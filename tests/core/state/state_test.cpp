@@ -1,12 +1,18 @@
+#include "core/network/http_client.h"
+#include "core/state/app_scope.h"
 #include "core/state/family.h"
 #include "core/state/provider.h"
 #include "core/state/scheduler.h"
+#include "features/sources/xtream_api.h"
 
 #include "support/async.h"
 
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
 
 using namespace morvet;
 using morvet::test::await;
@@ -17,7 +23,7 @@ using morvet::test::Gate;
 TEST(AsyncProvider, BuildsOnFirstReadAndKeepsDataWhileReloading) {
     int builds = 0;
     AsyncProvider<int> provider([&]() -> QCoro::Task<int> {
-        auto pause = Scheduler::system().sleep(1);
+        auto pause = appScheduler().sleep(1);
         co_await pause;
         co_return ++builds;
     });
@@ -35,7 +41,7 @@ TEST(AsyncProvider, BuildsOnFirstReadAndKeepsDataWhileReloading) {
 TEST(AsyncProvider, ErrorKeepsPreviousDataAndFutureThrows) {
     bool fail = false;
     AsyncProvider<QString> provider([&]() -> QCoro::Task<QString> {
-        auto pause = Scheduler::system().sleep(1);
+        auto pause = appScheduler().sleep(1);
         co_await pause;
         if (fail)
             throw AppError("panel said no");
@@ -196,6 +202,102 @@ TEST(ManualScheduler, FiresTimersInTimeOrderAsTimeAdvances) {
 TEST(QtScheduler, SleepResumesAfterTheDelay) {
     QElapsedTimer timer;
     timer.start();
-    await(Scheduler::system().sleep(30));
+    QtScheduler scheduler;
+    await(scheduler.sleep(30));
     EXPECT_GE(timer.elapsed(), 25);
+}
+
+TEST(AsyncProvider, AFailedBuildKeepsWhatKindOfFailureItWas) {
+    // A screen tells a panel's refusal from a network failure, and a
+    // time-out from other network failures, by the kept exception.
+    struct Case {
+        const char *name;
+        std::function<void()> fail;
+        bool panelReply;
+        std::optional<HttpError::Kind> httpKind;
+    };
+    const Case cases[] = {
+        {"panel reply", [] { throw PanelReplyError(QStringLiteral("the panel said Blocked")); }, true, std::nullopt},
+        {"time-out",
+         [] { throw HttpError(HttpError::Kind::ReceiveTimeout, QStringLiteral("no answer")); },
+         false, HttpError::Kind::ReceiveTimeout},
+        {"refused", [] { throw HttpError(HttpError::Kind::Connection, QStringLiteral("refused")); }, false,
+         HttpError::Kind::Connection},
+        {"other", [] { throw AppError(QStringLiteral("something else")); }, false, std::nullopt},
+        {"not ours", [] { throw std::runtime_error("plain"); }, false, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        AsyncProvider<int> provider([&]() -> QCoro::Task<int> {
+            c.fail();
+            co_return 0;
+        });
+        EXPECT_THROW(await(provider.future()), AppError) << c.name;
+        const AsyncValue<int> &state = provider.state();
+        ASSERT_TRUE(state.hasError()) << c.name;
+        ASSERT_TRUE(state.exception()) << c.name;
+        EXPECT_FALSE(state.errorMessage().isEmpty()) << c.name;
+        EXPECT_TRUE(state.errorIs<std::exception>()) << c.name;
+        EXPECT_EQ(state.errorIs<PanelReplyError>(), c.panelReply) << c.name;
+        EXPECT_EQ(state.errorIs<HttpError>(), c.httpKind.has_value()) << c.name;
+        const std::optional<HttpError> http = state.errorAs<HttpError>();
+        EXPECT_EQ(http ? std::optional(http->kind()) : std::nullopt, c.httpKind) << c.name;
+    }
+
+    // Success clears the failure; a state made from a text alone has none.
+    bool fail = true;
+    AsyncProvider<int> provider([&]() -> QCoro::Task<int> {
+        if (fail)
+            throw PanelReplyError(QStringLiteral("no"));
+        co_return 1;
+    });
+    EXPECT_THROW(await(provider.future()), AppError);
+    fail = false;
+    provider.invalidate();
+    EXPECT_EQ(await(provider.future()), 1);
+    EXPECT_FALSE(provider.state().exception());
+    EXPECT_FALSE(provider.state().errorIs<PanelReplyError>());
+    EXPECT_FALSE(AsyncValue<int>::error(QStringLiteral("text")).exception());
+}
+
+TEST(AsyncProvider, AHeldValueIsDataFromTheStartAndChangesOnlyThroughSetData) {
+    AsyncProvider<int> held(AsyncProvider<int>::Held{7});
+    int changes = 0;
+    QObject::connect(&held, &ProviderBase::changed, [&] { ++changes; });
+    EXPECT_TRUE(held.peek().hasData());
+    EXPECT_EQ(*held.peek().valueOrNull(), 7);
+    EXPECT_EQ(await(held.future()), 7);
+    EXPECT_EQ(changes, 0) << "reading builds nothing";
+
+    held.setData(8);
+    EXPECT_EQ(changes, 1);
+    held.invalidate(); // builds again from what it holds
+    EXPECT_EQ(await(held.future()), 8);
+    EXPECT_TRUE(held.state().hasData());
+}
+
+TEST(AppScope, TimeAndTimersComeFromTheScope) {
+    AppScope::resetForTesting();
+    // Nothing put in place: a Qt scheduler on the wall clock.
+    EXPECT_NE(dynamic_cast<QtScheduler *>(&appScheduler()), nullptr);
+    EXPECT_EQ(&appClock(), &appScheduler().clock());
+
+    // A manual scheduler moves the clock with its timers.
+    AppScope::resetForTesting();
+    auto manual = std::make_unique<ManualScheduler>(1000);
+    ManualScheduler &scheduler = *manual;
+    AppScope::current().override<Scheduler>(std::move(manual));
+    EXPECT_EQ(&appScheduler(), &scheduler);
+    int fired = 0;
+    TimerHandle timer = appScheduler().singleShot(500, [&] { ++fired; });
+    scheduler.advance(500);
+    EXPECT_EQ(fired, 1);
+    EXPECT_EQ(appClock().nowMs(), 1500);
+
+    // A clock of its own wins over the scheduler's.
+    auto clock = std::make_unique<ManualClock>(42);
+    const Clock &own = *clock;
+    AppScope::current().override<Clock>(std::move(clock));
+    EXPECT_EQ(&appClock(), &own);
+    EXPECT_EQ(appClock().nowMs(), 42);
+    AppScope::resetForTesting();
 }

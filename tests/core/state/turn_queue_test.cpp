@@ -18,7 +18,7 @@ namespace {
 QCoro::Task<> holder(TurnQueue &queue, std::vector<int> &log, int id, bool fail) {
     auto turn = co_await queue.take();
     log.push_back(id);
-    auto pause = Scheduler::system().sleep(id % 2 ? 5 : 1);
+    auto pause = appScheduler().sleep(id % 2 ? 5 : 1);
     co_await pause;
     log.push_back(-id);
     if (fail)

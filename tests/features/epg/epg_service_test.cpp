@@ -69,7 +69,7 @@ protected:
             n += r.path == path;
         return n;
     }
-    EpgSnapshot stored() { return await(epgServiceProvider().loadCached()); }
+    EpgSnapshot stored() { return await(epgService().loadCached()); }
     // The snapshot once the guide holds a programme with this title.
     EpgSnapshot snapshotWith(const QString &source, const QString &channel, const QString &title) {
         EpgNotifier &epg = epgProvider();
@@ -100,13 +100,13 @@ TEST_F(EpgServiceTest, GuideAddressOfEachSourceKind) {
     // The panel's guide request carries the credentials as they are.
     serve("/xmltv.php", guide({}));
     auto live = std::make_shared<XtreamSource>("x", "Panel", kCreated, m_server->baseUrl() + "/", "us er", "p&ss#1");
-    await(epgServiceProvider().fetchFor(live));
+    await(epgService().fetchFor(live));
     EXPECT_EQ(m_server->lastRequest().queryValue("username"), "us er");
     EXPECT_EQ(m_server->lastRequest().queryValue("password"), "p&ss#1");
 }
 
 TEST_F(EpgServiceTest, AFetchReplacesTheStoredRowsOfItsSourceOnly) {
-    EpgService &service = epgServiceProvider();
+    EpgService &service = epgService();
     serve("/a.xml", guide({{"one", "Old", "20240501100000 +0000", "20240501110000 +0000"}}));
     serve("/b.xml", guide({{"two", "Other", "20240501100000 +0000", "20240501110000 +0000"}}));
     await(service.fetchFor(m3u("a", "/a.xml")));
@@ -138,7 +138,7 @@ TEST_F(EpgServiceTest, AFetchReplacesTheStoredRowsOfItsSourceOnly) {
 }
 
 TEST_F(EpgServiceTest, BadRepliesKeepTheStoredRows) {
-    EpgService &service = epgServiceProvider();
+    EpgService &service = epgService();
     serve("/g.xml", guide({{"one", "Kept", "20240501100000 +0000", "20240501110000 +0000"}}));
     await(service.fetchFor(m3u("s", "/g.xml")));
 
@@ -171,8 +171,8 @@ TEST_F(EpgServiceTest, BadRepliesKeepTheStoredRows) {
 }
 
 TEST_F(EpgServiceTest, TheGuideShowsTheStoredOneAtOnceThenTheFetchedOne) {
-    await(epgServiceProvider().replaceForSource("a", {EpgProgram("one", "Stored", {}, 0, 60'000)}));
-    await(sourceRepositoryProvider().upsertSource(m3u("a", "/a.xml")));
+    await(epgService().replaceForSource("a", {EpgProgram("one", "Stored", {}, 0, 60'000)}));
+    await(sourceRepository().upsertSource(m3u("a", "/a.xml")));
     serve("/a.xml", guide({{"one", "Fetched", "20240501100000", "20240501110000"}}));
 
     const EpgSnapshot first = await(epgProvider().future());
@@ -192,8 +192,8 @@ TEST_F(EpgServiceTest, ARefreshKeepsWhatFailingSourcesHadAndDropsWhatHasNoGuide)
     serve("/c.xml", guide({{"three", "C old", "20240501100000", "20240501110000"}}));
     int age = 0;
     for (const char *id : {"a", "b", "c"})
-        await(sourceRepositoryProvider().upsertSource(m3u(id, QStringLiteral("/%1.xml").arg(id), age++)));
-    await(sourceRepositoryProvider().upsertSource(m3u("none", {}, age)));
+        await(sourceRepository().upsertSource(m3u(id, QStringLiteral("/%1.xml").arg(id), age++)));
+    await(sourceRepository().upsertSource(m3u("none", {}, age)));
     EpgNotifier &epg = epgProvider();
     snapshotWith("c", "three", "C old");
 
@@ -222,7 +222,7 @@ TEST_F(EpgServiceTest, ARefreshKeepsWhatFailingSourcesHadAndDropsWhatHasNoGuide)
 
 TEST_F(EpgServiceTest, APanelPasswordNeverReachesTheLog) {
     auto panel = std::make_shared<XtreamSource>("x", "Panel", kCreated, m_server->baseUrl(), "user", "s3cr3t-pass");
-    await(sourceRepositoryProvider().upsertSource(panel));
+    await(sourceRepository().upsertSource(panel));
     m_failing.insert("/xmltv.php");
     test::LogCapture log;
     await(epgProvider().future());
@@ -232,7 +232,7 @@ TEST_F(EpgServiceTest, APanelPasswordNeverReachesTheLog) {
 
 TEST_F(EpgServiceTest, TheRootViewLoadsTheGuideAndRefreshesItEverySixHours) {
     serve("/a.xml", guide({{"one", "Morning", "20240501100000", "20240501110000"}}));
-    await(sourceRepositoryProvider().upsertSource(m3u("a", "/a.xml")));
+    await(sourceRepository().upsertSource(m3u("a", "/a.xml")));
     ManualScheduler scheduler;
     BackgroundActivities activities(scheduler, BackgroundActivities::guideHooks());
     activities.start();

@@ -184,7 +184,7 @@ TEST_F(AdultFilterTest, AFailedWriteIsReportedAndNotShownAsSaved) {
     // Once the file can be written again, another section's write does not
     // carry the unsaved change with it.
     ASSERT_TRUE(QDir(settingsFile()).removeRecursively());
-    await(appPrefsStoreProvider().writeSection(QStringLiteral("subtitle"), QJsonObject{{QStringLiteral("size"), 40}}));
+    await(appPrefsStore().writeSection(QStringLiteral("subtitle"), QJsonObject{{QStringLiteral("size"), 40}}));
     EXPECT_EQ(fileSection(), (QJsonObject{{QStringLiteral("showAdult"), false},
                                           {QStringLiteral("pinHash"), sha256(QStringLiteral("1234"))}}));
 }

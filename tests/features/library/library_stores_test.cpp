@@ -220,6 +220,8 @@ TEST_F(StoresTest, ItemsNewestFirstReAddingMovesToTheTopAndDeleteRemovesThem) {
     EXPECT_EQ(itemIds(await(itemsOfA->future())), (QStringList{QStringLiteral("s1|2"), QStringLiteral("s1|1")}));
     EXPECT_EQ(await(containingOne->future()), (QSet<QString>{a, b}));
     EXPECT_EQ(watchlistItemsProvider({a}), itemsOfA) << "one provider per argument";
+    std::weak_ptr<AsyncProvider<QSet<QString>>> unheld = watchlistsContainingProvider(QStringLiteral("s1|2"));
+    EXPECT_TRUE(unheld.expired()) << "kept only while someone holds it";
 
     add(a, QStringLiteral("s1|1"));
     EXPECT_EQ(itemIds(await(itemsOfA->future())), (QStringList{QStringLiteral("s1|1"), QStringLiteral("s1|2")}));

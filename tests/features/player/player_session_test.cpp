@@ -1,6 +1,7 @@
 #include "features/player/player_session.h"
 
 #include "core/config/app_paths.h"
+#include "core/state/app_scope.h"
 #include "core/utils/app_error.h"
 #include "features/player/fake_player.h"
 
@@ -31,6 +32,7 @@ protected:
     void TearDown() override {
         m_session.reset();
         test::drainEvents();
+        AppScope::resetForTesting();
         AppPaths::setRootsForTesting(QString(), QString());
     }
 
@@ -43,7 +45,6 @@ protected:
                 m_player = player.get();
                 return player;
             };
-            deps.scheduler = &m_scheduler;
             deps.shutdown = &m_shutdown;
             m_session = PlayerSession::create(deps);
         }
@@ -68,7 +69,15 @@ protected:
     }
 
     QTemporaryDir m_dir;
-    ManualScheduler m_scheduler;
+    // The session's timers come from the AppScope's scheduler.
+    static ManualScheduler &scopeScheduler() {
+        AppScope::resetForTesting();
+        auto scheduler = std::make_unique<ManualScheduler>();
+        ManualScheduler &held = *scheduler;
+        AppScope::current().override<Scheduler>(std::move(scheduler));
+        return held;
+    }
+    ManualScheduler &m_scheduler = scopeScheduler();
     ShutdownCoordinator m_shutdown;
     std::shared_ptr<PlayerSession> m_session;
     FakePlayer *m_player = nullptr;

@@ -67,7 +67,7 @@ protected:
         await(sourcesProvider().addSource(
             std::make_shared<M3uSource>("m", "List", kT0.addSecs(5), m_files->baseUrl() + "/list.m3u")));
     }
-    int storedDetails() { return int(await(sourceRepositoryProvider().allDetailsById()).size()); }
+    int storedDetails() { return int(await(sourceRepository().allDetailsById()).size()); }
 
     // Runs the backfill to its end, letting each pause pass; gives the
     // number of pauses.
@@ -91,7 +91,7 @@ protected:
 TEST_F(DetailBackfillTest, StoresEveryMissingDetailInBatchesOfTwelve) {
     addPanel(25);
     addPlaylist();
-    DetailBackfillController &backfill = detailBackfillProvider();
+    DetailBackfillController &backfill = detailBackfill();
     AsyncProvider<DetailsById> &details = cachedDetailsMapProvider();
     details.state();
     ASSERT_TRUE(waitUntil([&] { return details.state().hasData(); }));
@@ -113,7 +113,7 @@ TEST_F(DetailBackfillTest, StoresEveryMissingDetailInBatchesOfTwelve) {
     EXPECT_EQ(reloads, 3);
     EXPECT_EQ(m_asked, 25);
     EXPECT_EQ(storedDetails(), 25);
-    const std::optional<MediaDetail> one = await(sourceRepositoryProvider().cachedDetail("p|1000"));
+    const std::optional<MediaDetail> one = await(sourceRepository().cachedDetail("p|1000"));
     ASSERT_TRUE(one);
     EXPECT_EQ(one->genres, QStringList({"Drama"}));
 
@@ -135,11 +135,11 @@ TEST_F(DetailBackfillTest, FeedsTheReadyIndexAndTheTagLists) {
     ASSERT_TRUE(waitUntil([&] { return drama->state().hasData(); }));
     EXPECT_TRUE(drama->state().valueOrNull()->isEmpty());
 
-    DetailBackfillController &backfill = detailBackfillProvider();
+    DetailBackfillController &backfill = detailBackfill();
     await(backfill.trigger());
     EXPECT_EQ(backfill.counter(), 1);
     // The index had them at once; the tag list follows the counter.
-    EXPECT_EQ(relatedServiceProvider().byTag("Drama", "genre", *libraryItemsProvider()->state().valueOrNull(),
+    EXPECT_EQ(relatedService().byTag("Drama", "genre", *libraryItemsProvider()->state().valueOrNull(),
                                              std::nullopt)
                   .size(),
               3);
@@ -148,7 +148,7 @@ TEST_F(DetailBackfillTest, FeedsTheReadyIndexAndTheTagLists) {
 
 TEST_F(DetailBackfillTest, ASourceRemovedDuringTheRunIsNotAskedAgain) {
     addPanel(5);
-    DetailBackfillController &backfill = detailBackfillProvider();
+    DetailBackfillController &backfill = detailBackfill();
     // The panel answers slowly; the source goes while the first answer is
     // on its way.
     m_panel->setFault(test::FakeXtreamPanel::Fault::Slow, "get_vod_info");
@@ -167,7 +167,7 @@ TEST_F(DetailBackfillTest, AnAccountThePanelRefusesIsAskedOnce) {
     addPanel(4);
     // The password changed on the panel: it answers with "auth": 0.
     m_panel->setCredentials("alice", "other");
-    DetailBackfillController &backfill = detailBackfillProvider();
+    DetailBackfillController &backfill = detailBackfill();
     await(backfill.trigger());
     EXPECT_EQ(m_panel->requestCount("get_vod_info"), 1);
     EXPECT_EQ(storedDetails(), 0);

@@ -46,7 +46,7 @@ struct CountingFetch {
     M3uPlaylistLoader::Fetch fetch() {
         return [this](HttpRequest request) {
             ++calls;
-            return dioProvider().get(std::move(request));
+            return httpClient().get(std::move(request));
         };
     }
 };

@@ -88,7 +88,7 @@ class SourceRepositoryTest : public morvet::test::LibraryTest {
 protected:
     void SetUp() override {
         LibraryTest::SetUp();
-        m_repo = std::make_unique<SourceRepository>(db(), dioProvider(), secrets());
+        m_repo = std::make_unique<SourceRepository>(db(), httpClient(), secrets());
     }
     void TearDown() override {
         m_repo.reset();
@@ -779,7 +779,7 @@ TEST_F(SourceRepositoryTest, LoadsTheFakePanelAndSurvivesEachFaultMode) {
     await(repo().upsertSource(source));
     await(repo().loadSource(source));
 
-    XtreamApi api(dioProvider());
+    XtreamApi api(httpClient());
     const QList<MediaItem> live = await(api.liveStreams(*source));
     const QList<MediaItem> vod = await(api.vodStreams(*source));
     const QList<MediaItem> series = await(api.seriesList(*source));

@@ -86,6 +86,31 @@ TEST_F(SourcesNotifierTest, AddsASourceEvenWhenItsFirstLoadFails) {
     EXPECT_EQ(await(sources.future()).size(), 2);
 }
 
+TEST_F(SourcesNotifierTest, ThePerItemLookupsLiveOnlyWhileSomeoneHoldsThem) {
+    m_lists.insert("/a.m3u", playlist({"One"}));
+    await(sourcesProvider().addSource(m3u("a", "/a.m3u")));
+    auto source = sourceByIdProvider("a");
+    auto updated = sourceLastUpdatedProvider("a");
+    const QString itemId = "a|" + dataOf(libraryItemsProvider({}))[0].streamId();
+    auto item = mediaItemByIdProvider(itemId);
+    EXPECT_EQ(dataOf(source)->id(), "a");
+    EXPECT_TRUE(dataOf(item).has_value());
+    EXPECT_EQ(sourceByIdProvider("a"), source) << "held: one provider per argument";
+    EXPECT_EQ(sourceLastUpdatedProvider("a"), updated);
+    EXPECT_EQ(mediaItemByIdProvider(itemId), item);
+
+    std::weak_ptr<AsyncProvider<IptvSourcePtr>> sourceGone = source;
+    std::weak_ptr<AsyncProvider<std::optional<QDateTime>>> updatedGone = updated;
+    std::weak_ptr<AsyncProvider<std::optional<MediaItem>>> itemGone = item;
+    source.reset();
+    updated.reset();
+    item.reset();
+    EXPECT_TRUE(sourceGone.expired());
+    EXPECT_TRUE(updatedGone.expired());
+    EXPECT_TRUE(itemGone.expired());
+    EXPECT_EQ(dataOf(sourceByIdProvider("a"))->id(), "a") << "a new holder gets a fresh one";
+}
+
 TEST_F(SourcesNotifierTest, ARefreshMarksItsDependentsForRebuildingAndAFailedOneDoesNot) {
     m_lists.insert("/a.m3u", playlist({"One"}));
     SourcesNotifier &sources = sourcesProvider();
@@ -101,8 +126,8 @@ TEST_F(SourcesNotifierTest, ARefreshMarksItsDependentsForRebuildingAndAFailedOne
     await(historyProvider().future());
     auto generations = [&] {
         return std::vector<quint64>{movies->generation(), all->generation(), updated->generation(),
-                                    favoritesProvider().provider().generation(),
-                                    historyProvider().provider().generation()};
+                                    favoritesProvider().generation(),
+                                    historyProvider().generation()};
     };
     const std::vector<quint64> before = generations();
 
@@ -146,7 +171,7 @@ TEST_F(SourcesNotifierTest, RemovalIsOptimisticAndRestoresTheListOnFailure) {
     EXPECT_EQ(await(sources.future()).size(), 2);
     await(sources.removeSource("a"));
     ASSERT_EQ(sources.state().valueOrNull()->size(), 1);
-    EXPECT_EQ(await(sourceRepositoryProvider().listSources()).size(), 1);
+    EXPECT_EQ(await(sourceRepository().listSources()).size(), 1);
 
     await(db().close()); // every later statement fails
     EXPECT_THROW(await(sources.removeSource("b")), AppError);
@@ -168,7 +193,7 @@ TEST_F(SourcesNotifierTest, LibraryItemsFollowTheAdultFilterAndTheDetailArtwork)
     const MediaItem one = dataOf(movies)[0];
     MediaDetail detail;
     detail.coverUrl = "http://img.example/cover.jpg";
-    await(sourceRepositoryProvider().putDetail(one, detail));
+    await(sourceRepository().putDetail(one, detail));
     cachedDetailsMapProvider().invalidate();
     EXPECT_TRUE(waitUntil(
         [&] { return !movies->state().isLoading() && movies->state().valueOrNull()->at(0).logoUrl() == detail.coverUrl; }));
@@ -179,7 +204,7 @@ TEST_F(SourcesNotifierTest, LibraryItemsFollowTheAdultFilterAndTheDetailArtwork)
     EXPECT_TRUE(waitUntil([&] { return titles.state().hasData() && !titles.state().isLoading(); }));
     EXPECT_TRUE(titles.state().valueOrNull()->isEmpty());
     detail.originalTitle = "Original One";
-    await(sourceRepositoryProvider().putDetail(one, detail));
+    await(sourceRepository().putDetail(one, detail));
     await(sources.refreshSource(await(sources.future()).at(0)));
     EXPECT_TRUE(waitUntil([&] {
         return !titles.state().isLoading() && titles.state().valueOrNull()->value(one.id()).second == "Original One";
@@ -193,7 +218,7 @@ TEST_F(SourcesNotifierTest, RefreshesAutomatically) {
     m_lists.insert("/a.m3u", playlist({"One"}));
 
     test::LogCapture log;
-    SourceAutoRefresh &refresh = sourceAutoRefreshProvider();
+    SourceAutoRefresh &refresh = sourceAutoRefresh();
     (void)refresh;
     SourcesNotifier &sources = sourcesProvider();
     await(sources.future());

@@ -1,0 +1,85 @@
+#include "features/profile/profile_card_model.h"
+
+namespace morvet {
+
+ProfileCardModel::ProfileCardModel(QObject *parent) : QAbstractListModel(parent) {}
+
+void ProfileCardModel::setRows(QList<Row> rows) {
+    bool sameSources = rows.size() == m_rows.size();
+    for (qsizetype i = 0; sameSources && i < rows.size(); ++i)
+        sameSources = rows[i].sourceId == m_rows[i].sourceId;
+    if (!sameSources) {
+        const int before = count();
+        beginResetModel();
+        m_rows = std::move(rows);
+        endResetModel();
+        if (count() != before)
+            Q_EMIT countChanged();
+        return;
+    }
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (rows[i] == m_rows[i])
+            continue;
+        m_rows[i] = std::move(rows[i]);
+        const QModelIndex at = index(static_cast<int>(i));
+        Q_EMIT dataChanged(at, at);
+    }
+}
+
+int ProfileCardModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : count(); }
+
+QVariant ProfileCardModel::data(const QModelIndex &index, int role) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const Row &row = m_rows[index.row()];
+    switch (role) {
+    case SourceIdRole:
+        return row.sourceId;
+    case NameRole:
+        return row.name;
+    case KindLabelRole:
+        return row.kindLabel;
+    case HasAccountRole:
+        return row.hasAccount;
+    case ChipTextRole:
+        return row.chipText;
+    case ChipColorRole:
+        return row.chipColor;
+    case UsernameRole:
+        return row.username;
+    case ExpiryRole:
+        return row.expiry;
+    case ConnectionsRole:
+        return row.connections;
+    case FormatsRole:
+        return row.formats;
+    case ServerRole:
+        return row.server;
+    case TimezoneRole:
+        return row.timezone;
+    case MessageRole:
+        return row.message;
+    case DetailRole:
+        return row.detail;
+    case FailedRole:
+        return row.failed;
+    case UpdatedRole:
+        return row.updated;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> ProfileCardModel::roleNames() const {
+    return {{SourceIdRole, "sourceId"},       {NameRole, "name"},
+            {KindLabelRole, "kindLabel"},     {HasAccountRole, "hasAccount"},
+            {ChipTextRole, "chipText"},       {ChipColorRole, "chipColor"},
+            {UsernameRole, "username"},       {ExpiryRole, "expiry"},
+            {ConnectionsRole, "connections"}, {FormatsRole, "formats"},
+            {ServerRole, "server"},           {TimezoneRole, "timezone"},
+            {MessageRole, "message"},         {DetailRole, "detail"},
+            {FailedRole, "failed"},
+            {UpdatedRole, "updated"}};
+}
+
+} // namespace morvet

@@ -1,0 +1,113 @@
+#include "features/sources/source_failure.h"
+
+#include "core/l10n/locale_notifier.h"
+#include "core/network/http_client.h"
+#include "core/utils/app_error.h"
+#include "core/utils/redact.h"
+#include "features/sources/m3u_playlist_loader.h"
+#include "features/sources/xtream_api.h"
+
+namespace morvet {
+
+namespace {
+
+SourceFailure fromHttp(const HttpError &e) {
+    using K = SourceFailure::Kind;
+    switch (e.kind()) {
+    case HttpError::Kind::ConnectTimeout:
+    case HttpError::Kind::SendTimeout:
+    case HttpError::Kind::ReceiveTimeout:
+        return {K::Timeout, 0, {}};
+    case HttpError::Kind::Connection:
+        return {K::Unreachable, 0, {}};
+    case HttpError::Kind::BadStatus: {
+        const int status = e.statusCode();
+        if (status == 401 || status == 403)
+            return {K::AccessRefused, status, {}};
+        if (status == 404 || status == 410)
+            return {K::NotFound, status, {}};
+        return {K::ServerError, status, {}};
+    }
+    case HttpError::Kind::BadBody:
+        return {K::BadReply, e.statusCode(), {}};
+    case HttpError::Kind::Cancelled:
+        break;
+    }
+    return {K::Other, 0, {}};
+}
+
+} // namespace
+
+SourceFailure SourceFailure::of(const std::exception_ptr &error) {
+    SourceFailure failure;
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const HttpError &e) {
+        failure = fromHttp(e);
+        failure.detail = e.message();
+    } catch (const PanelReplyError &e) {
+        failure.kind = e.reason() == PanelReplyError::Reason::AccessRefused ? Kind::AccessRefused : Kind::NotAPanel;
+        failure.detail = e.message();
+    } catch (const PanelFormatError &e) {
+        failure.kind = Kind::BadReply;
+        failure.detail = e.message();
+    } catch (const PlaylistError &e) {
+        switch (e.reason()) {
+        case PlaylistError::Reason::Missing:
+            failure.kind = Kind::FileMissing;
+            break;
+        case PlaylistError::Reason::NotText:
+            failure.kind = Kind::NotText;
+            break;
+        case PlaylistError::Reason::Unreadable:
+            failure.kind = Kind::FileUnreadable;
+            break;
+        }
+        failure.detail = e.message();
+    } catch (const AppError &e) {
+        failure.detail = e.message();
+    } catch (const std::exception &e) {
+        failure.detail = QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    failure.detail = redact(failure.detail);
+    return failure;
+}
+
+QString SourceFailure::reason() const {
+    const TrParams status = {{QStringLiteral("status"), QString::number(this->status)}};
+    switch (kind) {
+    case Kind::Timeout:
+        return tr(QStringLiteral("sources.failure.timeout"));
+    case Kind::Unreachable:
+        return tr(QStringLiteral("sources.failure.unreachable"));
+    case Kind::AccessRefused:
+        return tr(QStringLiteral("sources.failure.refused"));
+    case Kind::NotFound:
+        return tr(QStringLiteral("sources.failure.notFound"), status);
+    case Kind::ServerError:
+        return tr(QStringLiteral("sources.failure.serverError"), status);
+    case Kind::NotAPanel:
+        return tr(QStringLiteral("sources.failure.notAPanel"));
+    case Kind::BadReply:
+        return tr(QStringLiteral("sources.failure.badReply"));
+    case Kind::FileMissing:
+        return tr(QStringLiteral("sources.failure.fileMissing"));
+    case Kind::FileUnreadable:
+        return tr(QStringLiteral("sources.failure.fileUnreadable"));
+    case Kind::NotText:
+        return tr(QStringLiteral("sources.failure.notText"));
+    case Kind::NoAccount:
+        return tr(QStringLiteral("sources.failure.noAccount"));
+    case Kind::Other:
+        break;
+    }
+    return tr(QStringLiteral("sources.failure.other"));
+}
+
+QString SourceFailure::text() const {
+    return detail.isEmpty() ? reason() : reason() + QStringLiteral(" (") + detail + QLatin1Char(')');
+}
+
+} // namespace morvet

@@ -1,0 +1,50 @@
+#include "features/sources/source_form.h"
+
+#include "core/l10n/locale_notifier.h"
+#include "features/sources/text_trim.h"
+
+namespace morvet {
+
+namespace {
+
+QString orDefault(const QString &name, const char *fallback) {
+    const QString trimmed = trimmedText(name);
+    return trimmed.isEmpty() ? QString::fromLatin1(fallback) : trimmed;
+}
+
+SourceFormResult missing(const char *key) { return {nullptr, QString::fromLatin1(key)}; }
+
+} // namespace
+
+SourceFormResult sourceFromForm(const SourceForm &form, SourceFormTab tab, const QString &id,
+                                const QDateTime &createdAt) {
+    switch (tab) {
+    case SourceFormTab::Xtream: {
+        const QString server = trimmedText(form.xtreamServer);
+        const QString username = trimmedText(form.xtreamUsername);
+        if (server.isEmpty() || username.isEmpty())
+            return missing(trKey("sources.needCreds"));
+        return {std::make_shared<XtreamSource>(id, orDefault(form.xtreamName, "Xtream"), createdAt, server, username,
+                                               form.xtreamPassword.isNull() ? QStringLiteral("") : form.xtreamPassword),
+                {}};
+    }
+    case SourceFormTab::M3u: {
+        const QString address = trimmedText(form.m3uAddress);
+        if (address.isEmpty())
+            return missing(trKey("sources.needM3u"));
+        const QString guide = trimmedText(form.m3uGuide);
+        return {std::make_shared<M3uSource>(id, orDefault(form.m3uName, "M3U"), createdAt, address,
+                                            guide.isEmpty() ? QString() : guide),
+                {}};
+    }
+    case SourceFormTab::Direct: {
+        const QString url = trimmedText(form.directUrl);
+        if (url.isEmpty())
+            return missing(trKey("sources.needStream"));
+        return {std::make_shared<DirectUrlSource>(id, orDefault(form.directName, "Stream"), createdAt, url), {}};
+    }
+    }
+    return missing(trKey("sources.needCreds"));
+}
+
+} // namespace morvet

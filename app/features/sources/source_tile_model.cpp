@@ -1,0 +1,71 @@
+#include "features/sources/source_tile_model.h"
+
+namespace morvet {
+
+SourceTileModel::SourceTileModel(QObject *parent) : QAbstractListModel(parent) {}
+
+void SourceTileModel::setRows(QList<Row> rows) {
+    bool sameSources = rows.size() == m_rows.size();
+    for (qsizetype i = 0; sameSources && i < rows.size(); ++i)
+        sameSources = rows[i].sourceId == m_rows[i].sourceId;
+    if (!sameSources) {
+        const int before = count();
+        beginResetModel();
+        m_rows = std::move(rows);
+        endResetModel();
+        if (count() != before)
+            Q_EMIT countChanged();
+        return;
+    }
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (rows[i] == m_rows[i])
+            continue;
+        m_rows[i] = std::move(rows[i]);
+        const QModelIndex at = index(static_cast<int>(i));
+        Q_EMIT dataChanged(at, at);
+    }
+}
+
+int SourceTileModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : count(); }
+
+QVariant SourceTileModel::data(const QModelIndex &index, int role) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const Row &row = m_rows[index.row()];
+    switch (role) {
+    case SourceIdRole:
+        return row.sourceId;
+    case NameRole:
+        return row.name;
+    case KindLabelRole:
+        return row.kindLabel;
+    case DetailRole:
+        return row.detail;
+    case UpdatedRole:
+        return row.updated;
+    case CountsRole:
+        return row.counts;
+    case FailureRole:
+        return row.failure;
+    case FailureDetailRole:
+        return row.failureDetail;
+    case LoadingRole:
+        return row.loading;
+    case RefreshingRole:
+        return row.refreshing;
+    case DeletingRole:
+        return row.deleting;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> SourceTileModel::roleNames() const {
+    return {{SourceIdRole, "sourceId"},   {NameRole, "name"},       {KindLabelRole, "kindLabel"},
+            {DetailRole, "detail"},       {UpdatedRole, "updated"}, {CountsRole, "counts"},
+            {FailureRole, "failure"},     {FailureDetailRole, "failureDetail"},
+            {LoadingRole, "loading"},     {RefreshingRole, "refreshing"},
+            {DeletingRole, "deleting"}};
+}
+
+} // namespace morvet

@@ -1,0 +1,105 @@
+// A failed load is told to the user by what went wrong, never with the
+// password it carried.
+#include "features/sources/source_failure.h"
+
+#include "core/network/http_client.h"
+#include "features/sources/m3u_playlist_loader.h"
+#include "features/sources/xtream_api.h"
+
+#include "support/async.h"
+#include "support/fake_xtream_panel.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace morvet;
+using morvet::test::await;
+using morvet::test::FakeXtreamPanel;
+
+namespace {
+
+template <class Task>
+SourceFailure failureOf(Task &&task) {
+    try {
+        await(std::forward<Task>(task));
+    } catch (...) {
+        return SourceFailure::of(std::current_exception());
+    }
+    ADD_FAILURE() << "no failure";
+    return {};
+}
+
+} // namespace
+
+TEST(SourceFailure, TellsWhichWayALoadFailed) {
+    using K = SourceFailure::Kind;
+    FakeXtreamPanel panel;
+    HttpClient http;
+    XtreamApi api(http);
+    QTemporaryDir dir;
+    const QString latin1 = dir.filePath("latin1.m3u");
+    QFile file(latin1);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("#EXTM3U\n#EXTINF:-1,Caf\xe9\nhttp://a/1.ts\n");
+    file.close();
+
+    auto fetch = [&http](HttpRequest request) { return http.get(std::move(request)); };
+    XtreamSource wrong = panel.source();
+    wrong = XtreamSource(wrong.id(), wrong.name(), wrong.createdAt(), wrong.url(), panel.username(), "not-it");
+
+    struct Case {
+        const char *what;
+        std::function<SourceFailure()> run;
+        K kind;
+        int status = 0;
+    };
+    const Case cases[] = {
+        {"wrong password", [&] { return failureOf(api.liveStreams(wrong)); }, K::AccessRefused},
+        {"HTML page", [&] {
+             panel.setFault(FakeXtreamPanel::Fault::HtmlPage, "get_live_streams");
+             return failureOf(api.liveStreams(panel.source()));
+         },
+         K::NotAPanel},
+        {"the word Blocked", [&] {
+             panel.setFault(FakeXtreamPanel::Fault::Blocked, "get_live_streams");
+             return failureOf(api.liveStreams(panel.source()));
+         },
+         K::NotAPanel},
+        {"an error object that refuses the account", [&] {
+             panel.setFault(FakeXtreamPanel::Fault::ErrorObject, "get_live_streams");
+             return failureOf(api.liveStreams(panel.source()));
+         },
+         K::AccessRefused},
+        {"403", [&] {
+             panel.setFault(FakeXtreamPanel::Fault::Forbidden, "get_live_streams");
+             return failureOf(api.liveStreams(panel.source()));
+         },
+         K::AccessRefused, 403},
+        {"500", [&] {
+             panel.setFault(FakeXtreamPanel::Fault::ServerError, "get_live_streams");
+             return failureOf(api.liveStreams(panel.source()));
+         },
+         K::ServerError, 500},
+        {"playlist 404", [&] { return failureOf(M3uPlaylistLoader::load(panel.serverUrl() + "/none.m3u", fetch)); },
+         K::NotFound, 404},
+        {"nobody listens", [&] {
+             return failureOf(M3uPlaylistLoader::load("http://127.0.0.1:1/list.m3u", fetch));
+         },
+         K::Unreachable},
+        {"missing file", [&] { return failureOf(M3uPlaylistLoader::load(dir.filePath("gone.m3u"), fetch)); },
+         K::FileMissing},
+        {"a folder", [&] { return failureOf(M3uPlaylistLoader::load(dir.path(), fetch)); }, K::FileUnreadable},
+        {"not UTF-8", [&] { return failureOf(M3uPlaylistLoader::load(latin1, fetch)); }, K::NotText},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        panel.clearFaults();
+        const SourceFailure failure = c.run();
+        EXPECT_EQ(failure.kind, c.kind);
+        EXPECT_EQ(failure.status, c.status);
+        EXPECT_FALSE(failure.reason().isEmpty());
+        EXPECT_FALSE(failure.detail.contains(panel.password()));
+        EXPECT_FALSE(failure.detail.contains("not-it"));
+    }
+}

@@ -1,0 +1,188 @@
+// The source screens through their view models: the add page closes once the
+// source is stored, the list shows its first load and marks a failed one,
+// and the tile's refresh and delete with their notices.
+#include "features/sources/sources_list_view_model.h"
+
+#include "core/l10n/locale_notifier.h"
+#include "core/state/scheduler.h"
+#include "features/sources/add_source_view_model.h"
+#include "features/sources/source_providers.h"
+
+#include "support/library_fixture.h"
+#include "support/log_capture.h"
+#include "support/model_tester.h"
+#include "support/test_http_server.h"
+
+using namespace morvet;
+using morvet::test::await;
+using morvet::test::waitUntil;
+
+namespace {
+
+using Row = SourceTileModel::Row;
+
+class SourceScreens : public morvet::test::LibraryTest {
+protected:
+    void SetUp() override {
+        LibraryTest::SetUp();
+        m_scheduler = &static_cast<ManualScheduler &>(
+            AppScope::current().override<Scheduler>(std::make_unique<ManualScheduler>()));
+        m_server = std::make_unique<test::TestHttpServer>();
+        m_server->route("/list.m3u", [this](const test::TestRequest &) {
+            return m_playlist.isEmpty() ? test::TestResponse::text("not here", 404) : test::TestResponse::text(m_playlist);
+        });
+        await(localeProvider().future());
+    }
+    void TearDown() override {
+        AppScope::resetForTesting();
+        m_server.reset();
+        LibraryTest::TearDown();
+    }
+
+    // Saves an M3U source through the add page; true once the page asked to
+    // close.
+    bool addThroughThePage(const QString &name, const QString &address) {
+        AddSourceViewModel page;
+        page.setTab(static_cast<int>(SourceFormTab::M3u));
+        page.setProperty("m3uName", name);
+        page.setProperty("m3uAddress", address);
+        bool closed = false;
+        QObject::connect(&page, &AddSourceViewModel::saved, [&] {
+            closed = true;
+            m_loadingWhenClosed = !sourcesProvider().loads().adding().isEmpty();
+        });
+        page.save();
+        EXPECT_TRUE(page.saving());
+        return waitUntil([&] { return closed; });
+    }
+
+    ManualScheduler &scheduler() { return *m_scheduler; }
+
+    static const Row *rowNamed(const SourcesListViewModel &vm, const QString &name) {
+        for (const Row &row : const_cast<SourcesListViewModel &>(vm).tiles()->rows()) {
+            if (row.name == name)
+                return &row;
+        }
+        return nullptr;
+    }
+
+    ManualScheduler *m_scheduler = nullptr;
+    std::unique_ptr<test::TestHttpServer> m_server;
+    QByteArray m_playlist;
+    bool m_loadingWhenClosed = false;
+};
+
+} // namespace
+
+TEST(SourceTileNotice, TheRefreshTimeShowsWholeSecondsAndCutTenths) {
+    const std::pair<qint64, const char *> cases[] = {
+        {3457, "News refreshed (3.4s)"}, {1050, "News refreshed (1.0s)"}, {999, "News refreshed (0.9s)"},
+        {12000, "News refreshed (12.0s)"}, {0, "News refreshed (0.0s)"},
+    };
+    for (const auto &[ms, text] : cases)
+        EXPECT_EQ(SourcesListViewModel::refreshedNotice("News", ms), text) << ms;
+}
+
+TEST_F(SourceScreens, AFailedFirstLoadMarksItsTileUntilALoadSucceeds) {
+    SourcesListViewModel list;
+    test::ModelTester tester(list.tiles());
+    EXPECT_TRUE(waitUntil([&] { return list.empty(); }));
+
+    // Every state a tile of the new source has been in.
+    QList<Row> seen;
+    const auto record = [&] {
+        if (const Row *row = rowNamed(list, "Films"))
+            seen.append(*row);
+    };
+    QObject::connect(list.tiles(), &QAbstractItemModel::modelReset, record);
+    QObject::connect(list.tiles(), &QAbstractItemModel::dataChanged, record);
+
+    ASSERT_TRUE(addThroughThePage("Films", m_server->baseUrl() + "/list.m3u"));
+    EXPECT_TRUE(m_loadingWhenClosed); // the page closes while the first load runs
+    ASSERT_TRUE(waitUntil([&] { return rowNamed(list, "Films") && !rowNamed(list, "Films")->loading; }));
+    ASSERT_FALSE(seen.isEmpty());
+    EXPECT_TRUE(seen.first().loading);
+    EXPECT_TRUE(seen.first().failure.isEmpty());
+
+    const Row failed = *rowNamed(list, "Films");
+    EXPECT_EQ(failed.failure, "Last load failed: Nothing was found at this address (HTTP 404).");
+    EXPECT_TRUE(failed.failureDetail.contains("404"));
+    EXPECT_EQ(failed.updated, "Not loaded yet");
+    EXPECT_TRUE(list.notice()->shown());
+    EXPECT_TRUE(list.notice()->isError());
+    EXPECT_TRUE(list.notice()->text().startsWith("“Films” was saved but could not be loaded"));
+    EXPECT_EQ(await(sourcesProvider().future()).size(), 1); // the source stays registered
+
+    // The mark stays through a failing refresh and goes with a good one.
+    list.refresh(failed.sourceId);
+    EXPECT_TRUE(rowNamed(list, "Films")->refreshing);
+    EXPECT_TRUE(waitUntil([&] { return !rowNamed(list, "Films")->refreshing; }));
+    EXPECT_FALSE(rowNamed(list, "Films")->failure.isEmpty());
+    EXPECT_TRUE(list.notice()->text().startsWith("Refresh failed: Nothing was found at this address (HTTP 404). ("))
+        << list.notice()->text().toStdString(); // then the error itself
+
+    m_playlist = "#EXTM3U\n#EXTINF:-1,One\nhttp://cdn.example/1.ts\n#EXTINF:-1,Two\nhttp://cdn.example/2.ts\n";
+    list.refresh(failed.sourceId);
+    ASSERT_TRUE(waitUntil([&] { return !rowNamed(list, "Films")->refreshing; }));
+    EXPECT_TRUE(rowNamed(list, "Films")->failure.isEmpty());
+    EXPECT_FALSE(list.notice()->isError());
+    EXPECT_EQ(list.notice()->text(), "Films refreshed (0.0s)"); // the manual clock stands still
+    EXPECT_TRUE(waitUntil([&] { return rowNamed(list, "Films")->counts == "Live TV 2"; }));
+    EXPECT_TRUE(rowNamed(list, "Films")->updated.startsWith("Last updated "));
+
+    scheduler().advance(SourcesListViewModel::kRefreshedMs);
+    EXPECT_FALSE(list.notice()->shown());
+}
+
+TEST_F(SourceScreens, OnlyAYesDeletes) {
+    m_playlist = "#EXTM3U\n#EXTINF:-1,One\nhttp://cdn.example/1.ts\n";
+    ASSERT_TRUE(addThroughThePage("Films", m_server->baseUrl() + "/list.m3u"));
+    SourcesListViewModel list;
+    ASSERT_TRUE(waitUntil([&] { return rowNamed(list, "Films") != nullptr; }));
+    const QString id = rowNamed(list, "Films")->sourceId;
+
+    list.askDelete(id);
+    EXPECT_TRUE(list.deleteAsked());
+    EXPECT_EQ(list.deleteQuestion(),
+              "All channels, watch history and favorites linked to \"Films\" will be removed. Continue?");
+    list.answerDelete(false);
+    EXPECT_FALSE(list.deleteAsked());
+    EXPECT_FALSE(rowNamed(list, "Films")->deleting);
+    test::drainEvents();
+    EXPECT_EQ(await(sourceRepositoryProvider().listSources()).size(), 1);
+    EXPECT_FALSE(list.notice()->shown());
+
+    list.askDelete(id);
+    list.answerDelete(true);
+    EXPECT_TRUE(waitUntil([&] { return list.empty(); }));
+    EXPECT_TRUE(await(sourceRepositoryProvider().listSources()).isEmpty());
+    EXPECT_FALSE(list.notice()->shown()); // the tile went at once: nothing left to tell
+}
+
+TEST_F(SourceScreens, TheAddPageStaysOpenWithWhatWasTypedWhenASaveFails) {
+    test::LogCapture log;
+    AddSourceViewModel page;
+    page.setProperty("xtreamServer", "http://panel.example");
+    bool closed = false;
+    QObject::connect(&page, &AddSourceViewModel::saved, [&] { closed = true; });
+    page.save();
+    EXPECT_FALSE(page.saving());
+    EXPECT_EQ(page.error(), "Enter the server address and the user name.");
+    EXPECT_TRUE(log.contains("[Morvet] addSource error: Enter the server address and the user name."));
+
+    // The key store refuses the password: nothing is stored, the error shows.
+    page.setProperty("xtreamUsername", "alice");
+    page.setProperty("xtreamPassword", "s3cret");
+    secrets().setFailing(true);
+    page.save();
+    EXPECT_TRUE(waitUntil([&] { return !page.saving(); }));
+    EXPECT_FALSE(closed);
+    EXPECT_FALSE(page.error().isEmpty());
+    EXPECT_FALSE(page.error().contains("s3cret"));
+    EXPECT_EQ(page.property("xtreamServer").toString(), "http://panel.example");
+    EXPECT_TRUE(await(sourceRepositoryProvider().listSources()).isEmpty());
+
+    // Another tab's save starts with a clear error line.
+    page.setTab(static_cast<int>(SourceFormTab::Direct));
+    EXPECT_TRUE(page.error().isEmpty());
+}
