@@ -12,7 +12,7 @@ namespace {
 
 // The profile screen's own panel client and the entries while held.
 struct ProfileState {
-    XtreamApi api{dioProvider()};
+    XtreamApi api{httpClient()};
     std::weak_ptr<AsyncProvider<QList<ProfileEntry>>> entries;
 };
 

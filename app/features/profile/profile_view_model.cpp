@@ -94,10 +94,10 @@ bool ProfileViewModel::empty() const {
 }
 
 QString ProfileViewModel::appTitle() const {
-    return AppConfig::instance().appName + QLatin1Char(' ') + appInfoProvider().version;
+    return AppConfig::instance().appName + QLatin1Char(' ') + appInfo().version;
 }
 
-QString ProfileViewModel::buildLine() const { return QStringLiteral("Build ") + appInfoProvider().buildNumber; }
+QString ProfileViewModel::buildLine() const { return QStringLiteral("Build ") + appInfo().buildNumber; }
 
 void ProfileViewModel::refresh() {
     if (m_busy)

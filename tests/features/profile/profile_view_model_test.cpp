@@ -34,7 +34,7 @@ protected:
 
     void store(const QString &id, const QString &name, const QString &url, const QString &password) {
         const auto at = QDateTime::fromSecsSinceEpoch(1'700'000'000 + m_stored++);
-        await(sourceRepositoryProvider().upsertSource(
+        await(sourceRepository().upsertSource(
             std::make_shared<XtreamSource>(id, name, at, url, m_panel.username(), password)));
     }
 
@@ -50,7 +50,7 @@ TEST_F(ProfileScreen, AFailingAccountShowsItsOwnErrorBesideTheOthers) {
     store("b", "Wrong password", m_panel.serverUrl(), "nope");
     store("c", "Gone", "http://127.0.0.1:1", "x");
     store("d", "Web page", m_html.serverUrl(), m_html.password());
-    await(sourceRepositoryProvider().upsertSource(std::make_shared<DirectUrlSource>(
+    await(sourceRepository().upsertSource(std::make_shared<DirectUrlSource>(
         "e", "News", QDateTime::fromSecsSinceEpoch(1'700'000'100), "http://stream.example/news.m3u8")));
 
     ProfileViewModel vm;

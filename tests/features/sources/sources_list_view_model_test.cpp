@@ -149,13 +149,13 @@ TEST_F(SourceScreens, OnlyAYesDeletes) {
     EXPECT_FALSE(list.deleteAsked());
     EXPECT_FALSE(rowNamed(list, "Films")->deleting);
     test::drainEvents();
-    EXPECT_EQ(await(sourceRepositoryProvider().listSources()).size(), 1);
+    EXPECT_EQ(await(sourceRepository().listSources()).size(), 1);
     EXPECT_FALSE(list.notice()->shown());
 
     list.askDelete(id);
     list.answerDelete(true);
     EXPECT_TRUE(waitUntil([&] { return list.empty(); }));
-    EXPECT_TRUE(await(sourceRepositoryProvider().listSources()).isEmpty());
+    EXPECT_TRUE(await(sourceRepository().listSources()).isEmpty());
     EXPECT_FALSE(list.notice()->shown()); // the tile went at once: nothing left to tell
 }
 
@@ -180,7 +180,7 @@ TEST_F(SourceScreens, TheAddPageStaysOpenWithWhatWasTypedWhenASaveFails) {
     EXPECT_FALSE(page.error().isEmpty());
     EXPECT_FALSE(page.error().contains("s3cret"));
     EXPECT_EQ(page.property("xtreamServer").toString(), "http://panel.example");
-    EXPECT_TRUE(await(sourceRepositoryProvider().listSources()).isEmpty());
+    EXPECT_TRUE(await(sourceRepository().listSources()).isEmpty());
 
     // Another tab's save starts with a clear error line.
     page.setTab(static_cast<int>(SourceFormTab::Direct));
