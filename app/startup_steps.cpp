@@ -15,6 +15,7 @@
 #include "features/sources/source_providers.h"
 #include "morvet_application.h"
 #include "shared/widgets/error_reporter.h"
+#include "shared/widgets/image_effects.h"
 #include "shared/widgets/net_image_provider.h"
 #include "tavelo_app_state.h"
 
@@ -127,6 +128,7 @@ StartupSequence buildStartupSequence(StartupContext &ctx) {
     sequence.add({QStringLiteral("imageCache"), false, {}, [c] {
         NetImageCache::instance().setLimits(NetImageCache::kDefaultMaxImages, NetImageCache::kDefaultMaxBytes);
         c->engine->addImageProvider(NetImageProvider::kProviderId, new NetImageProvider());
+        c->engine->addImageProvider(ShadowImageProvider::kProviderId, new ShadowImageProvider());
         return done();
     }});
     // 3. The application's name; every log prefix from here on uses it.

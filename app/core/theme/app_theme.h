@@ -41,6 +41,9 @@ public:
     static inline const QColor kErrorPanel = QColor(0x2A, 0x0A, 0x0A);
     static inline const QColor kDanger = QColor(0xFF, 0x52, 0x52);
     static inline const QColor kUnselectedChip = QColor(0xB3, 0xB3, 0xB3);
+    // Ratings (the amber star), and the grey of secondary text over artwork.
+    static inline const QColor kAmber = QColor(0xFF, 0xC1, 0x07);
+    static inline const QColor kGrey = QColor(0xB3, 0xB3, 0xB3);
     static inline const QString kFontFamily = QStringLiteral("Inter");
     static inline const QString kIconFamily = QStringLiteral("Material Icons");
 
@@ -115,6 +118,8 @@ class ThemeBridge : public QObject {
     Q_PROPERTY(QColor accentFaint READ accentFaint CONSTANT)
     // The red of the current-minute line.
     Q_PROPERTY(QColor nowLine READ nowLine CONSTANT)
+    Q_PROPERTY(QColor amber READ amber CONSTANT)
+    Q_PROPERTY(QColor grey READ grey CONSTANT)
     Q_PROPERTY(QString fontFamily READ fontFamily CONSTANT)
     Q_PROPERTY(QString iconFamily READ iconFamily CONSTANT)
     Q_PROPERTY(int cardRadius READ cardRadius CONSTANT)
@@ -175,6 +180,8 @@ public:
     QColor video() const { return Qt::black; }
     QColor accentFaint() const { return QColor(0x14, 0xB8, 0xA6, 31); } // the accent at 12 %
     QColor nowLine() const { return QColor(0xE5, 0x39, 0x35); }
+    QColor amber() const { return AppTheme::kAmber; }
+    QColor grey() const { return AppTheme::kGrey; }
     QString fontFamily() const { return AppTheme::kFontFamily; }
     QString iconFamily() const { return AppTheme::kIconFamily; }
     int cardRadius() const { return 12; }

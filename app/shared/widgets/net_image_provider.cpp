@@ -5,6 +5,7 @@
 #include "core/config/private_files.h"
 #include "core/network/http_client.h"
 #include "core/utils/redact.h"
+#include "shared/widgets/image_effects.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -24,7 +25,9 @@
 
 #include <QCoroFuture>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 
 namespace morvet {
 
@@ -128,6 +131,7 @@ class NetImageResponse;
 // loader (UI thread).
 struct Job {
     QString address;
+    ImageStyle style;
     QSize requested;
     QString memoryKey;
     QRecursiveMutex mutex; // finished() may call back into the response
@@ -180,16 +184,33 @@ void Job::complete(const QImage &result, const QString &failure) {
         response->emitFinished();
 }
 
-QImage decode(const QByteArray &bytes, const QSize &requested) {
+QImage decode(const QByteArray &bytes, const QSize &requested, const ImageStyle &style) {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     reader.setAutoTransform(true);
-    const QSize target = NetImageProvider::decodeSize(reader.size(), requested);
-    if (target.isValid() && target != reader.size())
-        reader.setScaledSize(target);
-    return reader.read();
+    const bool cover = style.cover && requested.width() > 0 && requested.height() > 0;
+    const QSize original = reader.size();
+    if (cover && original.isValid() && !original.isEmpty()) {
+        // Decode just large enough to cover the box, then crop.
+        const double scale = std::max(double(requested.width()) / original.width(),
+                                      double(requested.height()) / original.height());
+        if (scale < 1.0)
+            reader.setScaledSize(QSize(std::max(1, static_cast<int>(std::ceil(original.width() * scale))),
+                                       std::max(1, static_cast<int>(std::ceil(original.height() * scale)))));
+    } else {
+        const QSize target = NetImageProvider::decodeSize(original, requested);
+        if (target.isValid() && target != original)
+            reader.setScaledSize(target);
+    }
+    QImage image = reader.read();
+    if (image.isNull() || style.isPlain())
+        return image;
+    if (cover)
+        image = coverCrop(image, requested);
+    image = blurImage(image, style.blur);
+    return roundCorners(image, style.radius);
 }
 
 QString keyFor(const QString &address, const QSize &requested) {
@@ -217,11 +238,12 @@ private:
         }
         const QString path = m_cache.diskPathFor(job->address);
         const QSize requested = job->requested;
-        auto reading = QtConcurrent::run([path, requested] {
+        const ImageStyle style = job->style;
+        auto reading = QtConcurrent::run([path, requested, style] {
             QFile file(path);
             if (!file.open(QIODevice::ReadOnly))
                 return QImage();
-            return decode(file.readAll(), requested);
+            return decode(file.readAll(), requested, style);
         });
         const QImage fromDisk = co_await reading;
         if (!fromDisk.isNull()) {
@@ -244,8 +266,8 @@ private:
         }
         const QByteArray bytes = reply->readAll();
         const QString diskDir = m_cache.diskDir();
-        auto decoding = QtConcurrent::run([bytes, requested, path, diskDir] {
-            QImage decoded = decode(bytes, requested);
+        auto decoding = QtConcurrent::run([bytes, requested, style, path, diskDir] {
+            QImage decoded = decode(bytes, requested, style);
             if (!decoded.isNull() && PrivateFiles::makeFolders(diskDir)) {
                 QSaveFile file(path);
                 if (file.open(QIODevice::WriteOnly)) {
@@ -314,9 +336,11 @@ QSize NetImageProvider::decodeSize(const QSize &originalSize, const QSize &reque
 
 QQuickImageResponse *NetImageProvider::requestImageResponse(const QString &id, const QSize &requestedSize) {
     auto job = std::make_shared<Job>();
-    job->address = addressOf(id);
+    QString rest;
+    job->style = ImageStyle::parse(id, &rest);
+    job->address = addressOf(rest);
     job->requested = requestedSize;
-    job->memoryKey = keyFor(job->address, requestedSize);
+    job->memoryKey = job->style.prefix() + keyFor(job->address, requestedSize);
     auto *response = new NetImageResponse(job);
 
     if (!isAllowedAddress(job->address)) {
@@ -341,6 +365,27 @@ QString ImageCacheBridge::source(const QString &address) {
     if (address.trimmed().isEmpty())
         return {};
     return QStringLiteral("image://net/") + QString::fromLatin1(QUrl::toPercentEncoding(address.trimmed()));
+}
+
+QString ImageCacheBridge::styled(const QString &address, double displayWidth, double displayHeight, int decodeWidth,
+                                 double radius, double blur) {
+    const QSize size = decodeSize(displayWidth, displayHeight, decodeWidth);
+    if (address.trimmed().isEmpty() || size.isEmpty())
+        return {};
+    const double scale = size.width() / displayWidth;
+    ImageStyle style;
+    style.cover = true;
+    style.radius = radius * scale;
+    style.blur = blur * scale;
+    return QStringLiteral("image://net/") + style.prefix() +
+           QString::fromLatin1(QUrl::toPercentEncoding(address.trimmed()));
+}
+
+QSize ImageCacheBridge::decodeSize(double displayWidth, double displayHeight, int decodeWidth) {
+    if (!(displayWidth > 0) || !(displayHeight > 0))
+        return {};
+    const int width = decodeWidth > 0 ? decodeWidth : static_cast<int>(std::ceil(displayWidth));
+    return {width, std::max(1, static_cast<int>(std::lround(width * displayHeight / displayWidth)))};
 }
 
 void ImageCacheBridge::clear() {

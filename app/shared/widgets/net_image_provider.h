@@ -97,6 +97,14 @@ public:
     using QObject::QObject;
     // "image://net/" + the percent-encoded address; empty for an empty address.
     Q_INVOKABLE static QString source(const QString &address);
+    // The image cropped to cover a box of the display size, decoded at
+    // decodeSize(...) (decodeWidth wide, or the display width when 0), with
+    // rounded corners and a blur given in display pixels. Empty for an empty
+    // address or before the box has a size.
+    Q_INVOKABLE static QString styled(const QString &address, double displayWidth, double displayHeight,
+                                      int decodeWidth, double radius, double blur);
+    // The size to decode at for that box (invalid while it has no size).
+    Q_INVOKABLE static QSize decodeSize(double displayWidth, double displayHeight, int decodeWidth);
     // Empties the memory and the disk cache.
     Q_INVOKABLE static void clear();
 };

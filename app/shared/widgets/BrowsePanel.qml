@@ -1,0 +1,209 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Morvet
+
+// The browse layout's panel: the caller's header, the heading with the count
+// and the search field, then the grid (lines of tiles), split into pinned
+// sections while nothing is chosen.
+ListView {
+    id: panel
+    required property CategoryBrowseModel browse
+    required property Component tile
+    // The caller's view above the heading, or null.
+    required property Component topView
+
+    model: browse ? browse.lines : null
+    clip: true
+    reuseItems: true
+    cacheBuffer: 800
+    boundsBehavior: Flickable.StopAtBounds
+    ScrollBar.vertical: ScrollBar {}
+
+    Binding { target: panel.browse; property: "gridWidth"; value: panel.width }
+
+    header: Column {
+        id: top
+        readonly property BrowsePanel owner: ListView.view as BrowsePanel
+        width: owner.width
+
+        Loader {
+            width: parent.width
+            active: top.owner.topView !== null
+            sourceComponent: top.owner.topView
+        }
+
+        Item {
+            width: parent.width
+            height: 76
+
+            Text {
+                objectName: "browseHeading"
+                anchors.left: parent.left
+                anchors.right: search.left
+                anchors.leftMargin: 24
+                anchors.rightMargin: 16
+                anchors.verticalCenter: parent.verticalCenter
+                text: top.owner.browse ? top.owner.browse.headingLine : ""
+                textFormat: Text.PlainText
+                color: Theme.text
+                font.pixelSize: 22
+                font.weight: Font.Bold
+                elide: Text.ElideRight
+                maximumLineCount: 1
+            }
+
+            AppTextField {
+                id: search
+                objectName: "browseSearch"
+                anchors.right: parent.right
+                anchors.rightMargin: 24
+                anchors.verticalCenter: parent.verticalCenter
+                width: 280
+                topPadding: 10
+                bottomPadding: 10
+                leftPadding: 40
+                rightPadding: top.owner.browse && top.owner.browse.hasSearch ? 40 : 16
+                font.pixelSize: 14
+                placeholderText: Tr.tr("common.searchInList")
+                Component.onCompleted: text = top.owner.browse ? top.owner.browse.searchText : ""
+                onTextEdited: top.owner.browse.searchText = text
+
+                Text {
+                    anchors.left: parent.left
+                    anchors.leftMargin: 12
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "\ue8b6"
+                    textFormat: Text.PlainText
+                    font.family: Theme.iconFamily
+                    font.pixelSize: 20
+                    color: Theme.muted
+                }
+                Text {
+                    visible: top.owner.browse !== null && top.owner.browse.hasSearch
+                    anchors.right: parent.right
+                    anchors.rightMargin: 12
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "\ue14c"
+                    textFormat: Text.PlainText
+                    font.family: Theme.iconFamily
+                    font.pixelSize: 18
+                    color: Theme.label
+                    MouseArea {
+                        anchors.fill: parent
+                        anchors.margins: -8
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: {
+                            search.text = ""
+                            top.owner.browse.searchText = ""
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    // While nothing is found: the message in the height that is left.
+    footer: Item {
+        id: bottom
+        readonly property BrowsePanel owner: ListView.view as BrowsePanel
+        width: owner.width
+        height: owner.browse && owner.browse.noResults ? Math.max(120, owner.height - (owner.headerItem ? owner.headerItem.height : 0)) : 0
+        visible: owner.browse !== null && owner.browse.noResults
+        Text {
+            anchors.centerIn: parent
+            text: Tr.tr("common.noResults")
+            textFormat: Text.PlainText
+            color: Theme.label
+            font.pixelSize: 15
+        }
+    }
+
+    section.property: "section"
+    section.criteria: ViewSection.FullString
+    section.labelPositioning: ViewSection.InlineLabels | ViewSection.CurrentLabelAtStart
+    section.delegate: Rectangle {
+        id: group
+        required property string section
+        readonly property BrowsePanel owner: ListView.view as BrowsePanel
+        width: owner.width
+        height: section.length > 0 ? 44 : 0
+        visible: section.length > 0
+        color: Theme.background
+
+        Row {
+            anchors.left: parent.left
+            anchors.leftMargin: 24
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 8
+            Rectangle {
+                anchors.verticalCenter: parent.verticalCenter
+                width: 3
+                height: 16
+                radius: 2
+                color: Theme.accent
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: group.owner.browse ? group.owner.browse.lines.groupTitle(group.section) : ""
+                textFormat: Text.PlainText
+                color: Theme.text
+                font.pixelSize: 15
+                font.weight: Font.Bold
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: group.owner.browse ? group.owner.browse.lines.groupCount(group.section) : ""
+                textFormat: Text.PlainText
+                color: Theme.muted
+                font.pixelSize: 13
+            }
+        }
+        Rectangle {
+            anchors.bottom: parent.bottom
+            anchors.left: parent.left
+            anchors.right: parent.right
+            height: 1
+            color: Theme.divider
+            opacity: 0.6
+        }
+    }
+
+    delegate: Item {
+        id: line
+        required property int first
+        required property int count
+        required property real topPadding
+        required property real bottomPadding
+        readonly property BrowsePanel owner: ListView.view as BrowsePanel
+
+        width: owner.width
+        height: owner.browse.cellHeight + topPadding + bottomPadding
+        z: hover.hovered ? 1 : 0
+
+        HoverHandler { id: hover }
+
+        Row {
+            x: 24
+            y: line.topPadding
+            spacing: 14
+            Repeater {
+                model: MediaListSlice {
+                    source: line.owner.browse.shown
+                    first: line.first
+                    count: line.count
+                }
+                delegate: line.owner.tile
+                onItemAdded: (index, item) => {
+                    item.width = Qt.binding(() => line.owner.browse.cellWidth)
+                    item.height = Qt.binding(() => line.owner.browse.cellHeight)
+                }
+            }
+        }
+    }
+
+    BusyIndicator {
+        anchors.centerIn: parent
+        running: panel.browse !== null && panel.browse.loading
+        visible: running
+    }
+}

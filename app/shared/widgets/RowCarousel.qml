@@ -1,0 +1,54 @@
+import QtQuick
+import Morvet
+
+// A titled row of poster cards that scrolls sideways. With no items it
+// shows nothing and takes no space.
+Column {
+    id: row
+    required property string title
+    required property MediaListModel items
+    property real cardWidth: 160
+    property real aspectRatio: 2 / 3
+    signal tapped(int index)
+
+    visible: items !== null && items.count > 0
+    spacing: 0
+
+    Text {
+        width: row.width
+        leftPadding: 20
+        rightPadding: 20
+        text: row.title
+        textFormat: Text.PlainText
+        color: Theme.text
+        font.pixelSize: 18
+        font.weight: Font.Bold
+        font.letterSpacing: -0.3
+        elide: Text.ElideRight
+    }
+
+    ListView {
+        width: row.width
+        height: 276
+        orientation: ListView.Horizontal
+        spacing: 12
+        leftMargin: 20
+        rightMargin: 20
+        topMargin: 12
+        bottomMargin: 12
+        clip: false
+        cacheBuffer: 600
+        reuseItems: true
+        boundsBehavior: Flickable.StopAtBounds
+        model: row.items
+        delegate: PosterCard {
+            id: card
+            required property int index
+            readonly property RowCarousel owner: ListView.view.parent as RowCarousel
+            width: owner.cardWidth
+            height: owner.cardWidth / owner.aspectRatio
+            aspectRatio: owner.aspectRatio
+            onTapped: owner.tapped(card.index)
+        }
+    }
+}

@@ -1,0 +1,186 @@
+// The shared views as QML builds them: each one loads without a warning from
+// its fixture, the browse layout switches between its sidebar and its chip
+// bar at 980 pixels, and the strips and the row take no space without data.
+#include "core/config/app_paths.h"
+#include "core/l10n/locale_notifier.h"
+#include "core/platform/secret_store.h"
+#include "core/state/app_scope.h"
+#include "features/sources/media_item.h"
+#include "shared/media_list_model.h"
+#include "shared/widgets/category_browse_model.h"
+#include "shared/widgets/image_effects.h"
+#include "shared/widgets/net_image_provider.h"
+#include "shared/widgets/strip_models.h"
+
+#include "support/async.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace morvet;
+using morvet::test::await;
+using morvet::test::waitUntil;
+
+namespace {
+
+MediaItemList catalogue() {
+    MediaItemList items;
+    const char *rows[][2] = {{"TR: Eşkıya", "TR | Filmler"}, {"DE: Das Boot", "DE | Filme"},
+                             {"Untitled", nullptr},         {"TR: Kurtlar Vadisi", "TR | Filmler"}};
+    int id = 0;
+    for (const auto &row : rows) {
+        MediaItem::Fields f;
+        f.sourceId = QStringLiteral("s");
+        f.streamId = QString::number(++id);
+        f.name = QString::fromUtf8(row[0]);
+        f.kind = MediaKind::Movie;
+        if (row[1])
+            f.categoryName = QString::fromUtf8(row[1]);
+        items.append(MediaItem(std::move(f)));
+    }
+    return items;
+}
+
+class SharedViews : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_root.isValid());
+        AppScope::resetForTesting();
+        AppPaths::setRootsForTesting(m_root.filePath("support"), m_root.filePath("docs"));
+        AppScope::current().override<SecretStore>(std::make_unique<MemorySecretStore>());
+        await(localeProvider().future());
+        m_engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        m_engine.addImageProvider(NetImageProvider::kProviderId, new NetImageProvider());
+        m_engine.addImageProvider(ShadowImageProvider::kProviderId, new ShadowImageProvider());
+        QObject::connect(&m_engine, &QQmlEngine::warnings, [this](const QList<QQmlError> &warnings) {
+            for (const QQmlError &warning : warnings)
+                m_warnings.append(warning.toString());
+        });
+        m_window.resize(1280, 800);
+        m_window.show();
+    }
+    void TearDown() override {
+        m_items.clear();
+        AppScope::resetForTesting();
+        AppPaths::setRootsForTesting({}, {});
+    }
+
+    // An inline QML text that imports the module, made inside the window.
+    QQuickItem *create(const QByteArray &qml, const QVariantMap &properties = {}) {
+        QQmlComponent component(&m_engine);
+        component.setData("import QtQuick\nimport Morvet\n" + qml, QUrl("qrc:/test/View.qml"));
+        EXPECT_TRUE(component.isReady()) << component.errorString().toStdString();
+        if (!component.isReady())
+            return nullptr;
+        auto *item = qobject_cast<QQuickItem *>(component.createWithInitialProperties(properties));
+        EXPECT_TRUE(item) << component.errorString().toStdString();
+        if (!item)
+            return nullptr;
+        item->setParentItem(m_window.contentItem());
+        m_items.emplace_back(item);
+        return item;
+    }
+
+    static QQuickItem *named(QQuickItem *from, const char *name) {
+        return from ? from->findChild<QQuickItem *>(QString::fromLatin1(name)) : nullptr;
+    }
+
+    QTemporaryDir m_root;
+    QQmlEngine m_engine;
+    QQuickWindow m_window;
+    QStringList m_warnings;
+    std::vector<std::unique_ptr<QQuickItem>> m_items;
+};
+
+TEST_F(SharedViews, BrowseLayoutShowsTheSidebarFrom980AndTheChipsBelow) {
+    CategoryBrowseModel model;
+    model.setItems(catalogue());
+    QQuickItem *layout = create(R"(
+Item {
+    id: page
+    required property CategoryBrowseModel browse
+    width: 900; height: 600
+    CategoryBrowseLayout {
+        anchors.fill: parent
+        model: page.browse
+        delegate: Component { PosterCard { required property int row } }
+    }
+})",
+                                {{"browse", QVariant::fromValue(&model)}});
+    ASSERT_TRUE(layout);
+    test::drainEvents();
+    EXPECT_TRUE(m_warnings.isEmpty()) << m_warnings.join('\n').toStdString();
+    QQuickItem *sidebar = named(layout, "browseSidebar");
+    QQuickItem *chips = named(layout, "browseChips");
+    ASSERT_TRUE(sidebar && chips);
+
+    struct Case {
+        int width;
+        bool sidebar;
+    };
+    for (const Case c : {Case{979, false}, Case{980, true}, Case{1280, true}, Case{600, false}}) {
+        m_window.resize(c.width, 800);
+        // The window tells its views of the new width when the resize event comes.
+        ASSERT_TRUE(waitUntil([&] { return model.windowWidth() == c.width; })) << c.width;
+        EXPECT_EQ(sidebar->isVisible(), c.sidebar) << c.width;
+        EXPECT_EQ(chips->isVisible(), !c.sidebar) << c.width;
+        EXPECT_EQ(sidebar->width(), c.sidebar ? 260 : 0) << c.width;
+        EXPECT_EQ(chips->height(), c.sidebar ? 0 : 52) << c.width;
+    }
+    m_items.clear(); // the views go before their model
+    EXPECT_TRUE(m_warnings.isEmpty()) << m_warnings.join('\n').toStdString();
+}
+
+TEST_F(SharedViews, StripsAndRowsTakeNoSpaceWithoutData) {
+    ReviewListModel reviews;
+    VideoListModel videos;
+    MediaListModel items;
+    QQuickItem *column = create(R"(
+Column {
+    id: page
+    width: 1000
+    required property ReviewListModel reviews
+    required property VideoListModel videos
+    required property MediaListModel items
+    ReviewsStrip { objectName: "reviews"; width: page.width; reviews: page.reviews }
+    TrailerStrip { objectName: "trailers"; width: page.width; title: "Trailers"; videos: page.videos }
+    GalleryStrip { objectName: "gallery"; width: page.width; title: "Gallery"; urls: []; viewerTitle: "" }
+    RowCarousel { objectName: "row"; width: page.width; title: "Row"; items: page.items }
+})",
+                                {{"reviews", QVariant::fromValue(&reviews)},
+                                 {"videos", QVariant::fromValue(&videos)},
+                                 {"items", QVariant::fromValue(&items)}});
+    ASSERT_TRUE(column);
+    test::drainEvents();
+    EXPECT_EQ(column->height(), 0);
+
+    // With data each of them shows its heading and its list.
+    reviews.setReviews({{"Ann", "Good.", 7.5, "2024-01-01T10:00:00Z", QString()}});
+    videos.setVideos({{"abcdefghijk", "Trailer", "Trailer", true, "http://127.0.0.1:9"}});
+    items.setItems(catalogue());
+    ASSERT_TRUE(waitUntil([&] { return column->height() > 0; }));
+    struct Case {
+        const char *name;
+        qreal listHeight; // the strip is its heading over a list of this height
+    };
+    qreal total = 0;
+    for (const Case c : {Case{"reviews", 200}, Case{"trailers", 180}, Case{"row", 276}}) {
+        QQuickItem *strip = named(column, c.name);
+        ASSERT_TRUE(strip) << c.name;
+        EXPECT_TRUE(strip->isVisible()) << c.name;
+        EXPECT_GT(strip->height(), c.listHeight) << c.name;
+        EXPECT_LT(strip->height(), c.listHeight + 48) << c.name;
+        total += strip->height();
+    }
+    EXPECT_FALSE(named(column, "gallery")->isVisible());
+    EXPECT_EQ(column->height(), total) << "the empty gallery leaves no gap";
+    m_items.clear();
+    EXPECT_TRUE(m_warnings.isEmpty()) << m_warnings.join('\n').toStdString();
+}
+
+} // namespace
