@@ -1,45 +1,21 @@
 // scripts/check-coawait, the check that scripts/test runs before the tests:
 // it fails on an await whose operand may hold a temporary with a destructor.
-#include <QFile>
-#include <QProcess>
+#include "support/source_check.h"
+
 #include <QRegularExpression>
 #include <QStringList>
 
 #include <gtest/gtest.h>
 
+using morvet::test::markedLines;
+
 namespace {
 
-struct Outcome {
-    int exitCode = -1;
-    QStringList lines;
-};
+using Outcome = morvet::test::CheckOutcome;
 
-Outcome check(const QStringList &paths) {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QStringLiteral("python3"),
-                  QStringList{QStringLiteral(MORVET_SOURCE_DIR "/scripts/check-coawait")} + paths);
-    EXPECT_TRUE(process.waitForFinished(120'000)) << "the check did not end";
-    Outcome outcome;
-    outcome.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    outcome.lines = QString::fromUtf8(process.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    return outcome;
-}
+Outcome check(const QStringList &paths) { return morvet::test::runScript("check-coawait", paths); }
 
 QString sample(const char *name) { return QStringLiteral(MORVET_TEST_FIXTURES "/coawait/") + QLatin1String(name); }
-
-// The lines of the sample marked "// flagged".
-QList<int> markedLines(const QString &path) {
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-    QList<int> marked;
-    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (lines[i].contains(QLatin1String("// flagged")))
-            marked.append(int(i) + 1);
-    }
-    return marked;
-}
 
 } // namespace
 

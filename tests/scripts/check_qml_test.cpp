@@ -1,57 +1,31 @@
 // The QML checks that scripts/test runs: scripts/check-qml (colours from the
 // theme, texts from the translations, no data transforms in JavaScript) and
 // the QML linter, which reports a delegate reading a role it did not declare.
-#include <QFile>
+#include "support/source_check.h"
+
 #include <QLibraryInfo>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStringList>
 
 #include <gtest/gtest.h>
 
+using morvet::test::markedLines;
+
 namespace {
 
-struct Outcome {
-    int exitCode = -1;
-    QStringList lines;
-};
+using Outcome = morvet::test::CheckOutcome;
 
-Outcome run(const QString &program, const QStringList &arguments) {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    EXPECT_TRUE(process.waitForFinished(120'000)) << "the check did not end";
-    Outcome outcome;
-    outcome.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    outcome.lines = QString::fromUtf8(process.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    return outcome;
-}
-
-Outcome checkQml(const QStringList &paths) {
-    return run(QStringLiteral("python3"), QStringList{QStringLiteral(MORVET_SOURCE_DIR "/scripts/check-qml")} + paths);
-}
+Outcome checkQml(const QStringList &paths) { return morvet::test::runScript("check-qml", paths); }
 
 Outcome lint(const QString &path) {
     const QString qmllint = QLibraryInfo::path(QLibraryInfo::BinariesPath) + QStringLiteral("/qmllint");
-    return run(qmllint, {QStringLiteral("--bare"), QStringLiteral("-I"),
-                         QLibraryInfo::path(QLibraryInfo::QmlImportsPath), path});
+    return morvet::test::runCheck(qmllint, {QStringLiteral("--bare"), QStringLiteral("-I"),
+                                            QLibraryInfo::path(QLibraryInfo::QmlImportsPath), path});
 }
 
 QString sample(const char *name) { return QStringLiteral(MORVET_TEST_FIXTURES "/qml/") + QLatin1String(name); }
 
 QString joined(const Outcome &outcome) { return outcome.lines.join(QLatin1Char('\n')); }
-
-QList<int> markedLines(const QString &path) {
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-    QList<int> marked;
-    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (lines[i].contains(QLatin1String("// flagged")))
-            marked.append(int(i) + 1);
-    }
-    return marked;
-}
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QAbstractListModel>
+#include "shared/source_rows_model.h"
+
 #include <QColor>
 #include <QList>
 #include <QQmlEngine>
@@ -11,11 +12,10 @@ namespace morvet {
 // The cards of the profile screen, every text ready to show. An information
 // row whose value is empty is not shown. New rows for the same sources change
 // the rows in place; other sources are a reset.
-class ProfileCardModel : public QAbstractListModel {
+class ProfileCardModel : public SourceRowsModelBase {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The profile screen provides its cards")
-    Q_PROPERTY(int count READ count NOTIFY countChanged)
 public:
     struct Row {
         QString sourceId;
@@ -60,14 +60,10 @@ public:
 
     void setRows(QList<Row> rows);
     const QList<Row> &rows() const { return m_rows; }
-    int count() const { return static_cast<int>(m_rows.size()); }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
-
-Q_SIGNALS:
-    void countChanged();
 
 private:
     QList<Row> m_rows;

@@ -2,31 +2,11 @@
 
 namespace morvet {
 
-SourceTileModel::SourceTileModel(QObject *parent) : QAbstractListModel(parent) {}
+SourceTileModel::SourceTileModel(QObject *parent) : SourceRowsModelBase(parent) {}
 
-void SourceTileModel::setRows(QList<Row> rows) {
-    bool sameSources = rows.size() == m_rows.size();
-    for (qsizetype i = 0; sameSources && i < rows.size(); ++i)
-        sameSources = rows[i].sourceId == m_rows[i].sourceId;
-    if (!sameSources) {
-        const int before = count();
-        beginResetModel();
-        m_rows = std::move(rows);
-        endResetModel();
-        if (count() != before)
-            Q_EMIT countChanged();
-        return;
-    }
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        if (rows[i] == m_rows[i])
-            continue;
-        m_rows[i] = std::move(rows[i]);
-        const QModelIndex at = index(static_cast<int>(i));
-        Q_EMIT dataChanged(at, at);
-    }
-}
+void SourceTileModel::setRows(QList<Row> rows) { replaceRows(m_rows, std::move(rows)); }
 
-int SourceTileModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : count(); }
+int SourceTileModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : static_cast<int>(m_rows.size()); }
 
 QVariant SourceTileModel::data(const QModelIndex &index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QAbstractListModel>
+#include "shared/source_rows_model.h"
+
 #include <QList>
 #include <QQmlEngine>
 #include <QString>
@@ -10,11 +11,10 @@ namespace morvet {
 // The source tiles of a list: one row per source, every text ready to show.
 // New rows for the same sources change the rows in place; other sources are
 // a reset.
-class SourceTileModel : public QAbstractListModel {
+class SourceTileModel : public SourceRowsModelBase {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The sources screen provides its tiles")
-    Q_PROPERTY(int count READ count NOTIFY countChanged)
 public:
     struct Row {
         QString sourceId;
@@ -49,7 +49,6 @@ public:
 
     void setRows(QList<Row> rows);
     const QList<Row> &rows() const { return m_rows; }
-    int count() const { return static_cast<int>(m_rows.size()); }
 
     // The tiles' buttons: a delegate reaches its page through the model it
     // shows, which passes the request on.
@@ -61,7 +60,6 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
 Q_SIGNALS:
-    void countChanged();
     void refreshRequested(const QString &sourceId);
     void removeRequested(const QString &sourceId);
 
