@@ -15,6 +15,9 @@ ApplicationWindow {
     required property VideoListModel videos
     required property list<string> galleryUrls
     required property string galleryTitle
+    // The library's sheets: an item rated already, with its name.
+    required property string sheetContentId
+    required property string sheetName
 
     visible: true
     x: 0
@@ -192,6 +195,28 @@ ApplicationWindow {
                 })
             else if (gallery.page === "trailer")
                 trailerStrip.play("a1b2c3d4e5f")
+            else if (gallery.page === "rate-sheet" || gallery.page === "rate-sheet-new")
+                rateSheet.createObject(gallery.contentItem, {
+                    contentId: gallery.page === "rate-sheet" ? gallery.sheetContentId : "gallery|unrated",
+                    sourceId: "gallery", name: gallery.sheetName })
+            else if (gallery.page === "watchlist-editor")
+                editorSheet.createObject(gallery.contentItem, { watchlistId: "" })
+            else if (gallery.page === "add-to-watchlist")
+                addSheet.createObject(gallery.contentItem, {
+                    contentId: gallery.sheetContentId, sourceId: "gallery", name: gallery.sheetName })
         }
+    }
+
+    Component {
+        id: rateSheet
+        RateSheet {}
+    }
+    Component {
+        id: editorSheet
+        WatchlistEditorSheet {}
+    }
+    Component {
+        id: addSheet
+        AddToWatchlistSheet {}
     }
 }

@@ -5,7 +5,9 @@
 //
 //     views_gallery --page browse --width 1920 --height 1080
 //
-// Pages: browse, browse-empty, cards, hero, strips, viewer, review, trailer.
+// Pages: browse, browse-empty, cards, hero, strips, viewer, review, trailer,
+// and the library's sheets over a library of its own: rate-sheet (a rated
+// item), rate-sheet-new, watchlist-editor, add-to-watchlist.
 
 #include "core/config/app_config.h"
 #include "core/config/app_paths.h"
@@ -13,6 +15,7 @@
 #include "core/platform/secret_store.h"
 #include "core/state/app_scope.h"
 #include "core/theme/app_theme.h"
+#include "features/library/library_providers.h"
 #include "features/sources/media_item.h"
 #include "features/tmdb/tmdb_records.h"
 #include "shared/media_list_model.h"
@@ -27,6 +30,7 @@
 
 #include <QCommandLineParser>
 #include <QDateTime>
+#include <QDir>
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>
@@ -252,6 +256,27 @@ int main(int argc, char **argv) {
     });
     VideoListModel videos;
     videos.setVideos(sampleVideos(thumbnails.baseUrl(), base + QStringLiteral("/missing")));
+    // The sheets' library: a rating with a comment, and watchlists of which
+    // two hold the item.
+    const MediaItem sheetItem = items.at(2);
+    if (page.startsWith(u"rate-sheet") || page == u"add-to-watchlist") {
+        QDir().mkpath(AppPaths::applicationSupport());
+        test::await(userRatingsProvider().rate({.comment = QStringLiteral("A slow start, then it never lets go."),
+                                                .contentId = sheetItem.id(),
+                                                .sourceId = sheetItem.sourceId(),
+                                                .score = 7.5}));
+        const QStringList names{QStringLiteral("Weekend movies"), QStringLiteral("Türk dizileri"),
+                                QStringLiteral("A list with a name long enough to run out of room in the sheet"),
+                                QStringLiteral("Later")};
+        for (int k = 0; k < names.size(); ++k) {
+            const QString description = k == 0 ? QStringLiteral("Long films for a slow Sunday") : QString();
+            const QString id = test::await(watchlistsProvider().create({.description = description, .name = names.at(k)}));
+            if (k == 0 || k == 2)
+                test::await(watchlistsProvider().addItem(
+                    {.contentId = sheetItem.id(), .sourceId = sheetItem.sourceId(), .watchlistId = id}));
+        }
+    }
+
     QStringList galleryUrls;
     for (int k = 1; k <= 8; ++k)
         galleryUrls.append(base + QStringLiteral("/backdrop/m%1_%2.jpg").arg(catalogue.movies().at(k).id).arg(k));
@@ -278,6 +303,8 @@ int main(int argc, char **argv) {
         {QStringLiteral("videos"), QVariant::fromValue(&videos)},
         {QStringLiteral("galleryUrls"), galleryUrls},
         {QStringLiteral("galleryTitle"), items.at(1).name()},
+        {QStringLiteral("sheetContentId"), sheetItem.id()},
+        {QStringLiteral("sheetName"), sheetItem.name()},
     }));
     if (!window) {
         std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));

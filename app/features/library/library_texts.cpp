@@ -1,0 +1,41 @@
+#include "features/library/library_texts.h"
+
+#include "core/l10n/locale_notifier.h"
+
+#include <cmath>
+
+namespace morvet {
+
+QString relativeTimeText(const QDateTime &now, const QDateTime &then) {
+    const qint64 seconds = then.secsTo(now); // truncated toward zero
+    const qint64 minutes = seconds / 60;
+    const qint64 hours = seconds / 3600;
+    const qint64 days = seconds / 86400;
+    const auto n = [](qint64 v) { return TrParams{{QStringLiteral("n"), QString::number(v)}}; };
+    if (minutes < 1)
+        return tr(QStringLiteral("profile.justNow"));
+    if (minutes < 60)
+        return tr(QStringLiteral("profile.minutesAgo"), n(minutes));
+    if (hours < 24)
+        return tr(QStringLiteral("profile.hoursAgo"), n(hours));
+    if (days == 1)
+        return tr(QStringLiteral("profile.yesterday"));
+    if (days < 7)
+        return tr(QStringLiteral("profile.daysAgo"), n(days));
+    const QDate date = then.toLocalTime().date();
+    return QStringLiteral("%1-%2-%3")
+        .arg(date.year())
+        .arg(date.month(), 2, 10, QLatin1Char('0'))
+        .arg(date.day(), 2, 10, QLatin1Char('0'));
+}
+
+int wholePercent(double share) { return int(std::lround(share * 100.0)); }
+
+HistoryBadge historyBadgeOf(const HistoryEntry &entry) {
+    const bool skimmed = entry.isSkimmed();
+    if (entry.progress() >= 0.95 && !skimmed)
+        return HistoryBadge::Completed;
+    return skimmed ? HistoryBadge::Skimmed : HistoryBadge::None;
+}
+
+} // namespace morvet

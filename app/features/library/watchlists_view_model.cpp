@@ -1,0 +1,113 @@
+#include "features/library/watchlists_view_model.h"
+
+#include "core/router/router.h"
+#include "core/utils/detached.h"
+#include "core/utils/log.h"
+#include "features/library/library_providers.h"
+#include "shared/widgets/error_reporter.h"
+
+namespace morvet {
+
+void reportWatchlistFailure(const QString &operation, const QString &error, bool viewShown) {
+    log::tagged(QStringLiteral("Watchlist"), operation + QStringLiteral(" hata: ") + error + QLatin1Char('\n'));
+    if (viewShown)
+        ErrorReporter::instance().show(QStringLiteral("Watchlist ") + operation, error);
+}
+
+WatchlistsViewModel::WatchlistsViewModel(QObject *parent) : QObject(parent) {
+    connect(&watchlistsProvider(), &ProviderBase::changed, this, &WatchlistsViewModel::rebuild);
+    rebuild();
+}
+
+WatchlistsViewModel::~WatchlistsViewModel() = default;
+
+void WatchlistsViewModel::setRouter(Router *router) {
+    if (m_router == router)
+        return;
+    m_router = router;
+    Q_EMIT routerChanged();
+}
+
+bool WatchlistsViewModel::loading() const {
+    const auto &state = watchlistsProvider().state();
+    return !state.hasValue() && !state.hasError();
+}
+
+QString WatchlistsViewModel::error() const {
+    const auto &state = watchlistsProvider().state();
+    return state.hasError() && !state.hasValue() ? state.errorMessage() : QString();
+}
+
+bool WatchlistsViewModel::empty() const { return watchlistsProvider().state().hasValue() && m_cards.count() == 0; }
+
+void WatchlistsViewModel::rebuild() {
+    const QList<WatchlistInfo> *lists = watchlistsProvider().state().valueOrNull();
+    QList<WatchlistInfo> shown = lists ? *lists : QList<WatchlistInfo>{};
+    // Each card follows its own list's items; a list that went drops its read.
+    QHash<QString, std::shared_ptr<AsyncProvider<QList<WatchlistEntry>>>> items;
+    for (const WatchlistInfo &list : shown) {
+        auto provider = m_items.value(list.id);
+        if (!provider) {
+            provider = watchlistItemsProvider({list.id});
+            connect(provider.get(), &ProviderBase::changed, this, [this, id = list.id, p = provider.get()] {
+                const QList<WatchlistEntry> *entries = p->state().valueOrNull();
+                m_cards.setItemCount(id, entries ? int(entries->size()) : 0);
+            });
+        }
+        items.insert(list.id, provider);
+    }
+    for (auto it = m_items.cbegin(); it != m_items.cend(); ++it) {
+        if (!items.contains(it.key()))
+            disconnect(it.value().get(), nullptr, this, nullptr);
+    }
+    m_items = std::move(items);
+    m_cards.setLists(std::move(shown));
+    for (auto it = m_items.cbegin(); it != m_items.cend(); ++it) {
+        const QList<WatchlistEntry> *entries = it.value()->state().valueOrNull();
+        m_cards.setItemCount(it.key(), entries ? int(entries->size()) : 0);
+    }
+    Q_EMIT stateChanged();
+}
+
+void WatchlistsViewModel::open(int row) {
+    if (const WatchlistInfo *list = m_cards.listAt(row))
+        (m_router ? *m_router : appRouter()).pushLocationOnce(QStringLiteral("/watchlists/") + list->id);
+}
+
+void WatchlistsViewModel::edit(int row) {
+    if (const WatchlistInfo *list = m_cards.listAt(row))
+        Q_EMIT editRequested(list->id);
+}
+
+void WatchlistsViewModel::askDelete(int row) {
+    const WatchlistInfo *list = m_cards.listAt(row);
+    if (!list)
+        return;
+    m_deleteId = list->id;
+    m_deleteName = list->name;
+    Q_EMIT confirmChanged();
+}
+
+void WatchlistsViewModel::answerDelete(bool yes) {
+    const QString id = std::exchange(m_deleteId, QString());
+    if (id.isEmpty())
+        return;
+    Q_EMIT confirmChanged();
+    if (yes)
+        runDetached(deleteList(id));
+}
+
+QCoro::Task<> WatchlistsViewModel::deleteList(QString id) {
+    QPointer<WatchlistsViewModel> self(this);
+    QString failure;
+    try {
+        QCoro::Task<> removal = watchlistsProvider().deleteList(id);
+        co_await removal;
+    } catch (...) {
+        failure = currentExceptionText();
+    }
+    if (!failure.isNull())
+        reportWatchlistFailure(QStringLiteral("delete"), failure, !self.isNull());
+}
+
+} // namespace morvet
