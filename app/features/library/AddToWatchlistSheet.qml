@@ -139,21 +139,21 @@ Item {
                     required property int index
                     required property string name
                     required property string description
-                    required property bool checked
+                    required property bool ticked
                     width: lists.width
-                    onClicked: vm.setTicked(row.index, !row.checked)
+                    onClicked: vm.setTicked(row.index, !row.ticked)
                     contentItem: RowLayout {
                         spacing: Theme.spacingMd
                         Rectangle {
                             implicitWidth: 22
                             implicitHeight: 22
                             radius: 5
-                            color: row.checked ? Theme.accent : "transparent"
+                            color: row.ticked ? Theme.accent : "transparent"
                             border.width: 2
-                            border.color: row.checked ? Theme.accent : Theme.muted
+                            border.color: row.ticked ? Theme.accent : Theme.muted
                             Text {
                                 anchors.centerIn: parent
-                                visible: row.checked
+                                visible: row.ticked
                                 text: "\ue5ca"
                                 textFormat: Text.PlainText
                                 font.family: Theme.iconFamily

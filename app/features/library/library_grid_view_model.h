@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/router/router.h"
 #include "core/state/provider.h"
 #include "features/library/library_tiles_model.h"
 #include "features/sources/media_item.h"
@@ -17,7 +18,6 @@
 
 namespace morvet {
 
-class Router;
 
 // What the favourites and the continue-watching pages share: a grid of
 // catalogue items that follows the catalogue and one library store, a

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/router/router.h"
 #include "core/state/provider.h"
 #include "features/library/library_tiles_model.h"
 #include "features/sources/media_item.h"
@@ -13,7 +14,6 @@
 
 namespace morvet {
 
-class Router;
 
 // "/ratings": every rating, newest first, with its catalogue item when the
 // catalogue list holds it (a placeholder otherwise); ratings of adult titles

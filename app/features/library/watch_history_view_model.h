@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/router/router.h"
 #include "core/state/provider.h"
 #include "features/library/library_tiles_model.h"
 #include "features/sources/media_item.h"
@@ -15,7 +16,6 @@
 
 namespace morvet {
 
-class Router;
 
 // "/history": every watched title or episode with a length, newest first,
 // with its catalogue item (an episode's series) when the catalogue still

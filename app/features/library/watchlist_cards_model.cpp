@@ -70,7 +70,7 @@ QHash<int, QByteArray> WatchlistCardsModel::roleNames() const {
             {NameRole, "name"},
             {DescriptionRole, "description"},
             {ItemCountRole, "itemCount"},
-            {CheckedRole, "checked"}};
+            {CheckedRole, "ticked"}};
 }
 
 } // namespace morvet

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/router/router.h"
 #include "core/state/provider.h"
 #include "features/library/library_tiles_model.h"
 #include "features/library/watchlist_info.h"
@@ -17,7 +18,6 @@
 
 namespace morvet {
 
-class Router;
 
 // "/watchlists/:id": the items of one list that the catalogue list still
 // holds, newest addition first, adult titles never. A tile opens its item;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/router/router.h"
 #include "core/state/provider.h"
 #include "features/library/watchlist_cards_model.h"
 #include "features/library/watchlist_info.h"
@@ -16,7 +17,6 @@
 
 namespace morvet {
 
-class Router;
 
 // "/watchlists": the lists as cards in store order, each with its item
 // count; a card opens its list, its menu edits it (editRequested, for the

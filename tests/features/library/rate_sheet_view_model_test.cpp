@@ -60,7 +60,7 @@ TEST_F(RateSheetTest, AnExistingRatingFillsTheSheetAndASaveReplacesIt) {
     QSignalSpy closed(&vm, &RateSheetViewModel::closed);
     vm.setSourceId(QStringLiteral("s"));
     vm.setContentId(QStringLiteral("s|1"));
-    EXPECT_TRUE(vm.hasRating());
+    ASSERT_TRUE(waitUntil([&] { return vm.hasRating(); })) << "taken from the store once it is read";
     EXPECT_EQ(vm.scoreValue(), "7.5");
     EXPECT_EQ(vm.stars(), QList<int>({2, 2, 2, 2, 2, 2, 2, 1, 0, 0}));
     EXPECT_EQ(vm.comment(), "Great ending");

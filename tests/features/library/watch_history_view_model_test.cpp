@@ -6,6 +6,7 @@
 #include "core/l10n/locale_notifier.h"
 #include "core/router/router.h"
 #include "features/library/library_providers.h"
+#include "features/library/library_texts.h"
 #include "shared/widgets/error_reporter.h"
 
 #include "support/library_fixture.h"

@@ -62,6 +62,7 @@ TEST_F(WatchlistEditorTest, EditingStartsFromTheListAndAFailedSaveStaysOpen) {
     QSignalSpy closed(&vm, &WatchlistEditorViewModel::closed);
     vm.setWatchlistId(id);
     EXPECT_TRUE(vm.editing());
+    ASSERT_TRUE(waitUntil([&] { return !vm.name().isEmpty(); }));
     EXPECT_EQ(vm.name(), "Classics");
     EXPECT_EQ(vm.description(), "Old films");
 
