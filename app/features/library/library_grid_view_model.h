@@ -115,7 +115,7 @@ private:
 };
 
 // "/library": the favourite items of every kind, in catalogue order.
-class LibraryViewModel : public LibraryGridViewModel {
+class LibraryViewModel : public morvet::LibraryGridViewModel {
     Q_OBJECT
     QML_ELEMENT
 public:
@@ -130,7 +130,7 @@ protected:
 };
 
 // "/continue": the titles begun and not finished (resolveContinueItems).
-class ContinueWatchingViewModel : public LibraryGridViewModel {
+class ContinueWatchingViewModel : public morvet::LibraryGridViewModel {
     Q_OBJECT
     QML_ELEMENT
 public:
