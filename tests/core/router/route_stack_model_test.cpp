@@ -91,7 +91,7 @@ TEST(RouteStackModel, DescribesEachPageFromTheRouteTable) {
     };
     const Case cases[] = {
         {"/live", "live", "qrc:/qt/qml/Morvet/features/live_tv/LiveTvPage.qml", "nav.live"},
-        {"/library", "library", "", "nav.favorites"},
+        {"/library", "library", "qrc:/qt/qml/Morvet/features/library/LibraryPage.qml", "nav.favorites"},
         {"/movie/s/1", "movie-detail", "", ""},
         {"/player", "player", "qrc:/qt/qml/Morvet/shared/widgets/PlayerRoutePage.qml", ""},
     };

@@ -98,9 +98,9 @@ TEST_F(RoutePageView, ShowsTheViewTheRouteTableNames) {
         QString shows;
     };
     const Case cases[] = {
-        {"/ratings", {}, morvet::tr("nav.myRatings")},           // placeholder titled by its label key
+        {"/ratings", {}, morvet::tr("myRatings.title")},         // the ratings page
         {"/live", {}, morvet::tr("live.noChannels")},            // the live page, with no channel yet
-        {"/watchlists/w%201", {}, "id = w 1"},                   // placeholder of a route without a label
+        {"/watchlists/w%201", {}, morvet::tr("watchlists.title")}, // a list's page; no list has that id
         {"/player", {}, "No stream provided"},                   // the player's page, no extra
         {"/player", QVariant::fromValue(playerArgs("News", "http://example.test/1.ts", true, 0)), "News"},
         {"/player", QVariant(7), "\"/player\" expects PlayerArgs, got int"}, // the caller's mistake
