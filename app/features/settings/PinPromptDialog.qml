@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Morvet
@@ -15,7 +16,6 @@ Dialog {
     modal: true
     padding: Theme.spacingXl
     topPadding: Theme.spacingSm
-    visible: dialog.prompt.open
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     onClosed: dialog.prompt.cancel()
     onOpened: {
@@ -40,7 +40,8 @@ Dialog {
         bottomPadding: 0
         wrapMode: Text.Wrap
     }
-    contentItem: ColumnLayout {
+    ColumnLayout {
+        anchors.fill: parent
         spacing: Theme.spacingSm
         Text {
             text: "PIN" // verbatim
@@ -55,11 +56,7 @@ Dialog {
             echoMode: TextInput.Password
             inputMethodHints: Qt.ImhDigitsOnly | Qt.ImhSensitiveData | Qt.ImhNoPredictiveText
             maximumLength: 8
-            onTextEdited: {
-                const clean = dialog.prompt.sanitized(field.text)
-                if (clean !== field.text)
-                    field.text = clean
-            }
+            validator: RegularExpressionValidator { regularExpression: /[0-9]{0,8}/ }
             onAccepted: dialog.prompt.submit(field.text)
         }
         Text {
@@ -72,6 +69,16 @@ Dialog {
             wrapMode: Text.Wrap
         }
     }
+    Connections {
+        target: dialog.prompt
+        function onChanged() {
+            if (dialog.prompt.open && !dialog.visible)
+                dialog.open()
+            else if (!dialog.prompt.open && dialog.visible)
+                dialog.close()
+        }
+    }
+
     footer: RowLayout {
         spacing: Theme.spacingMd
         Item { Layout.fillWidth: true }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Layouts
 import Morvet
 
 // A button of the settings page: an icon and a label; outlined, filled with
@@ -20,36 +21,30 @@ Button {
     font.weight: Font.DemiBold
     opacity: enabled || busy ? 1 : 0.45
 
-    contentItem: Item {
-        implicitWidth: row.implicitWidth
-        implicitHeight: row.implicitHeight
-        Row {
-            id: row
-            anchors.centerIn: parent
-            spacing: Theme.spacingSm
-            Spinner {
-                anchors.verticalCenter: parent.verticalCenter
-                visible: button.busy
-                size: 16
-            }
-            Text {
-                anchors.verticalCenter: parent.verticalCenter
-                visible: !button.busy && button.glyph !== ""
-                text: button.glyph
-                textFormat: Text.PlainText
-                font.family: Theme.iconFamily
-                font.pixelSize: 18
-                color: button.filled ? Theme.onAccent : button.tint
-            }
-            Text {
-                anchors.verticalCenter: parent.verticalCenter
-                text: button.text
-                textFormat: Text.PlainText
-                font: button.font
-                color: button.filled ? Theme.onAccent : button.tint
-                elide: Text.ElideRight
-            }
+    contentItem: RowLayout {
+        spacing: Theme.spacingSm
+        Item { Layout.fillWidth: true }
+        Spinner {
+            visible: button.busy
+            size: 16
         }
+        Text {
+            visible: !button.busy && button.glyph !== ""
+            text: button.glyph
+            textFormat: Text.PlainText
+            font.family: Theme.iconFamily
+            font.pixelSize: 18
+            color: button.filled ? Theme.onAccent : button.tint
+        }
+        Text {
+            Layout.fillWidth: false
+            text: button.text
+            textFormat: Text.PlainText
+            font: button.font
+            color: button.filled ? Theme.onAccent : button.tint
+            elide: Text.ElideRight
+        }
+        Item { Layout.fillWidth: true }
     }
     background: Rectangle {
         radius: Theme.buttonRadius

@@ -19,14 +19,14 @@ Rectangle {
     SubtitleStyleView { id: liveStyle }
 
     component Header: RowLayout {
-        id: header
+        id: headerRow
         property string title: ""
         property string value: ""
         Layout.fillWidth: true
         Layout.topMargin: Theme.spacingMd
         Text {
             Layout.fillWidth: true
-            text: header.title
+            text: headerRow.title
             textFormat: Text.PlainText
             color: Theme.muted
             font.pixelSize: Theme.fontCaption
@@ -34,8 +34,8 @@ Rectangle {
             font.letterSpacing: 1.4
         }
         Text {
-            visible: header.value !== ""
-            text: header.value
+            visible: headerRow.value !== ""
+            text: headerRow.value
             textFormat: Text.PlainText
             color: Theme.label
             font.pixelSize: Theme.fontSmall
@@ -110,30 +110,33 @@ Rectangle {
             height: 18
             radius: 9
             color: Theme.accent
-            Rectangle {
+            // The value while dragged.
+            Text {
                 visible: slider.pressed
                 anchors.bottom: parent.top
                 anchors.bottomMargin: 6
                 anchors.horizontalCenter: parent.horizontalCenter
-                width: bubble.implicitWidth + 14
-                height: 24
-                radius: 12
-                color: Theme.accent
-                Text {
-                    id: bubble
-                    anchors.centerIn: parent
-                    text: slider.valueText
-                    textFormat: Text.PlainText
-                    color: Theme.onAccent
-                    font.pixelSize: Theme.fontCaption
-                    font.weight: Font.Bold
+                leftPadding: 8
+                rightPadding: 8
+                topPadding: 4
+                bottomPadding: 4
+                text: slider.valueText
+                textFormat: Text.PlainText
+                color: Theme.onAccent
+                font.pixelSize: Theme.fontCaption
+                font.weight: Font.Bold
+                Rectangle {
+                    anchors.fill: parent
+                    z: -1
+                    radius: height / 2
+                    color: Theme.accent
                 }
             }
         }
     }
 
     RowLayout {
-        id: header
+        id: topBar
         anchors.top: parent.top
         anchors.left: parent.left
         anchors.topMargin: 56
@@ -178,7 +181,7 @@ Rectangle {
     Flickable {
         id: scroller
         visible: !vm.loading && vm.error === ""
-        anchors.top: header.bottom
+        anchors.top: topBar.bottom
         anchors.topMargin: Theme.spacingLg
         anchors.left: parent.left
         anchors.right: parent.right
