@@ -163,7 +163,10 @@ public:
                 auto removing = removeKey(page);
                 co_await removing;
             } else {
-                const TmdbServicePtr service = tmdbService();
+                // The built service, so the check goes to the endpoints of
+                // the settings (its own key plays no part in the check).
+                auto building = tmdbServiceProvider().future();
+                const TmdbServicePtr service = co_await building;
                 auto verifying = service->verifyKey(key);
                 const TmdbVerifyResult result = co_await verifying;
                 switch (result) {
