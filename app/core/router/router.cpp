@@ -67,7 +67,7 @@ const QList<RouteDef> &Router::routes() {
         {.pattern = "/watchlists/:id", .name = "watchlist-detail", .parent = "/watchlists", .navItem = "watchlists"},
         {.pattern = "/sources", .name = "sources", .page = "features/sources/SourcesListPage.qml"},
         {.pattern = "/sources/add", .name = "sources-add", .parent = "/sources", .page = "features/sources/AddSourcePage.qml"},
-        {.pattern = "/sources/subtitle-style", .name = "subtitle-style", .parent = "/sources", .page = "features/settings/SubtitleStylePage.qml"},
+        {.pattern = "/sources/subtitle-style", .name = "subtitle-style", .parent = "/sources", .page = "features/settings/SubtitleStylePage.qml", .navItem = "settings"},
         {.pattern = "/search", .name = "search", .labelKey = trKey("nav.search"), .navItem = "search"},
         {.pattern = "/settings", .name = "settings", .page = "features/settings/SettingsPage.qml", .labelKey = trKey("nav.settings"), .navItem = "settings"},
         {.pattern = "/profile",

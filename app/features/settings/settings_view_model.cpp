@@ -58,7 +58,7 @@ public:
     // nothing.
     static void endCheck(QPointer<SettingsViewModel> page, PinCheck check) {
         if (page)
-            page->setAdultBusy(false, check == PinCheck::Wrong ? morvet::tr(QStringLiteral("settings.pinWrong")) : QString());
+            page->setAdultBusy(false, {}, check == PinCheck::Wrong ? QString::fromLatin1(trKey("settings.pinWrong")) : QString());
     }
 
     static QCoro::Task<> toggleShow(QPointer<SettingsViewModel> page, bool show) {
@@ -254,7 +254,10 @@ SettingsViewModel::SettingsViewModel(QObject *parent) : SettingsViewModel(CacheF
 SettingsViewModel::SettingsViewModel(CacheFolders cacheFolders, QObject *parent)
     : QObject(parent), m_notice(appScheduler()), m_cacheFolders(std::move(cacheFolders)) {
     LocaleNotifier &locale = localeProvider();
-    connect(&locale, &ProviderBase::changed, this, [this] { refreshLanguages(); });
+    connect(&locale, &ProviderBase::changed, this, [this] {
+        refreshLanguages();
+        Q_EMIT adultChanged(); // the message in the new language
+    });
     AdultFilterNotifier &adult = adultFilterProvider();
     connect(&adult, &ProviderBase::changed, this, &SettingsViewModel::adultChanged);
     // The status line tells what the key store holds now.
@@ -406,10 +409,15 @@ void SettingsViewModel::refreshLanguages() {
     Q_EMIT languageChanged();
 }
 
-void SettingsViewModel::setAdultBusy(bool busy, QString message) {
+void SettingsViewModel::setAdultBusy(bool busy, QString message, QString messageKey) {
     m_adultBusy = busy;
     m_adultMessage = std::move(message);
+    m_adultMessageKey = std::move(messageKey);
     Q_EMIT adultChanged();
+}
+
+QString SettingsViewModel::adultMessage() const {
+    return m_adultMessageKey.isEmpty() ? m_adultMessage : morvet::tr(m_adultMessageKey);
 }
 
 void SettingsViewModel::showTmdbNotice(const QString &text, bool isError) {

@@ -58,7 +58,7 @@ public:
     bool showAdult() const;
     bool hasPin() const;
     bool adultBusy() const { return m_adultBusy; }
-    QString adultMessage() const { return m_adultMessage; }
+    QString adultMessage() const;
     PinPrompt *pinPrompt() { return &m_pin; }
 
     bool tmdbActive() const { return !m_savedKey.isEmpty(); }
@@ -107,7 +107,9 @@ Q_SIGNALS:
 private:
     friend class SettingsActions;
     void refreshLanguages();
-    void setAdultBusy(bool busy, QString message = {});
+    // Ends or starts an adult action; messageKey is a translation key (the
+    // message follows the language), else message is shown as it is.
+    void setAdultBusy(bool busy, QString message = {}, QString messageKey = {});
     void showTmdbNotice(const QString &text, bool isError);
 
     ChoiceListModel m_languages;
@@ -117,6 +119,7 @@ private:
     CacheFolders m_cacheFolders;
     bool m_adultBusy = false;
     QString m_adultMessage;
+    QString m_adultMessageKey;
     QString m_savedKey;
     QString m_keyText;
     bool m_keyObscured = true;
