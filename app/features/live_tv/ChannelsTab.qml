@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import Morvet
 
@@ -37,12 +35,14 @@ Item {
         model: vm.browse
         maxCrossAxisExtent: 220
         childAspectRatio: 16 / 11
+        // The grid makes its tiles in a context of its own, so the tile
+        // reaches this tab's view model through the document's context.
         delegate: Component {
             ChannelTile {
                 id: channelTile
-                nowPlaying: vm.nowPlaying(channelTile.row, vm.revision)
-                onOpened: row => vm.open(row)
-                onStarred: row => vm.toggleFavourite(row)
+                nowPlaying: vm.nowPlaying(channelTile.row, vm.revision) // qmllint disable unqualified
+                onOpened: row => vm.open(row) // qmllint disable unqualified
+                onStarred: row => vm.toggleFavourite(row) // qmllint disable unqualified
             }
         }
     }

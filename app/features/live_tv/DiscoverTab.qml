@@ -36,6 +36,8 @@ Item {
             width: list.width
             height: vm.hasSpotlight ? spotlight.height + Theme.spacingXl : 0
             visible: vm.hasSpotlight
+            // The spotlight comes with the first rows: keep it in view.
+            onHeightChanged: if (!list.moving) list.positionViewAtBeginning()
             DiscoverSpotlight {
                 id: spotlight
                 x: Theme.spacingXl

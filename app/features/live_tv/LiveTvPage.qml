@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import Morvet
 
@@ -40,35 +38,29 @@ Rectangle {
         color: Theme.divider
     }
 
+    // The current tab's view, made afresh on every change of tab.
     Loader {
+        id: body
         anchors.top: divider.bottom
         anchors.bottom: parent.bottom
         anchors.left: parent.left
         anchors.right: parent.right
-        active: livePage.ready
-        sourceComponent: vm.tab === "channels" ? channelsTab : vm.tab === "schedule" ? scheduleTab : discoverTab
-    }
 
-    Component {
-        id: discoverTab
-        DiscoverTab {
-            channels: vm.channels
-            router: livePage.router
+        function show() {
+            if (!livePage.ready) {
+                body.source = ""
+                return
+            }
+            const file = vm.tab === "channels" ? "ChannelsTab.qml"
+                       : vm.tab === "schedule" ? "../epg/EpgTimelineView.qml" : "DiscoverTab.qml"
+            body.setSource(file, { channels: vm.channels, router: livePage.router })
         }
     }
-    Component {
-        id: channelsTab
-        ChannelsTab {
-            channels: vm.channels
-            router: livePage.router
-        }
-    }
-    Component {
-        id: scheduleTab
-        EpgTimelineView {
-            channels: vm.channels
-            router: livePage.router
-        }
+    onReadyChanged: body.show()
+    Component.onCompleted: body.show()
+    Connections {
+        target: vm
+        function onTabChanged() { body.show() }
     }
 
     Spinner {

@@ -4,7 +4,7 @@ import Morvet
 // The white dot of the live badge, pulsing while it is shown.
 Item {
     id: dot
-    property real value: 0
+    property real value
 
     implicitWidth: 7
     implicitHeight: 7
