@@ -1,9 +1,10 @@
 import QtQuick
-import QtQuick.Layouts
 import Morvet
 
-// The page of "/live": the guide timeline over every live channel. While the
-// channels load it says so; without any channel it offers to add a source.
+// The page of "/live": a tab bar (discover, channels, schedule) over the
+// current tab, which alone exists; every new page starts on discover. While
+// the channels load a spinner shows; without any channel the page offers to
+// add a source; a failed read shows its error.
 Rectangle {
     id: livePage
     required property var page
@@ -15,70 +16,78 @@ Rectangle {
         id: vm
     }
 
-    EpgTimelineView {
-        anchors.fill: parent
-        visible: !vm.loading && !vm.empty && vm.error === ""
-        channels: vm.channels
-        router: livePage.router
+    readonly property bool ready: !vm.loading && !vm.empty && vm.error === ""
+
+    LiveTabBar {
+        id: tabBar
+        visible: livePage.ready
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        current: vm.tab
+        onChosen: tab => vm.selectTab(tab)
+    }
+
+    Rectangle {
+        id: divider
+        visible: livePage.ready
+        anchors.top: tabBar.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        height: 1
+        color: Theme.divider
+    }
+
+    // The current tab's view, made afresh on every change of tab.
+    Loader {
+        id: body
+        anchors.top: divider.bottom
+        anchors.bottom: parent.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+
+        function show() {
+            if (!livePage.ready) {
+                body.source = ""
+                return
+            }
+            const file = vm.tab === "channels" ? "ChannelsTab.qml"
+                       : vm.tab === "schedule" ? "../epg/EpgTimelineView.qml" : "DiscoverTab.qml"
+            body.setSource(file, { channels: vm.channels, router: livePage.router })
+        }
+    }
+    onReadyChanged: body.show()
+    Component.onCompleted: body.show()
+    Connections {
+        target: vm
+        function onTabChanged() { body.show() }
+    }
+
+    Spinner {
+        anchors.centerIn: parent
+        visible: vm.loading
+        size: 32
     }
 
     Text {
         anchors.centerIn: parent
-        visible: vm.loading
-        text: Tr.tr("live.loading")
+        width: Math.min(parent.width - 80, 560)
+        visible: vm.error !== ""
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.Wrap
+        text: Tr.tr("common.error") + ": " + vm.error
         textFormat: Text.PlainText
-        color: Theme.muted
-        font.pixelSize: 14
+        color: Theme.label
+        font.pixelSize: Theme.fontBody
     }
 
-    ColumnLayout {
-        anchors.centerIn: parent
-        width: Math.min(parent.width - 80, 440)
-        visible: vm.empty || vm.error !== ""
-        spacing: 10
-
-        Rectangle {
-            Layout.alignment: Qt.AlignHCenter
-            Layout.bottomMargin: 6
-            width: 72
-            height: 72
-            radius: 36
-            color: Theme.card
-            border.width: 1
-            border.color: Theme.hairline
-            Text {
-                anchors.centerIn: parent
-                text: vm.error !== "" ? "\ue000" : "\ue639"
-                textFormat: Text.PlainText
-                font.family: Theme.iconFamily
-                font.pixelSize: 34
-                color: Theme.muted
-            }
-        }
-        Text {
-            Layout.fillWidth: true
-            horizontalAlignment: Text.AlignHCenter
-            text: vm.error !== "" ? Tr.tr("live.loadFailed") : Tr.tr("live.noChannels")
-            textFormat: Text.PlainText
-            color: Theme.text
-            font.pixelSize: 20
-            font.weight: Font.Bold
-            wrapMode: Text.Wrap
-        }
-        Text {
-            Layout.fillWidth: true
-            horizontalAlignment: Text.AlignHCenter
-            text: vm.error !== "" ? vm.error : Tr.tr("live.noChannelsMsg")
-            textFormat: Text.PlainText
-            color: Theme.label
-            font.pixelSize: 14
-            lineHeight: 1.2
-            wrapMode: Text.Wrap
-        }
+    EmptyStateView {
+        anchors.fill: parent
+        visible: vm.empty
+        icon: "\ue639"
+        title: Tr.tr("live.noChannels")
+        message: Tr.tr("live.noChannelsMsg")
         AccentButton {
-            Layout.alignment: Qt.AlignHCenter
-            Layout.topMargin: 12
-            visible: vm.error === ""
             text: Tr.tr("sources.add")
             onClicked: livePage.router.go("/sources/add")
         }

@@ -2,6 +2,8 @@
 
 #include "features/sources/source_providers.h"
 
+#include <QStringList>
+
 namespace morvet {
 
 LiveTvViewModel::LiveTvViewModel(QObject *parent)
@@ -31,6 +33,14 @@ QString LiveTvViewModel::error() const {
 bool LiveTvViewModel::empty() const {
     const MediaItemList *items = m_live->state().valueOrNull();
     return items && items->isEmpty();
+}
+
+void LiveTvViewModel::selectTab(const QString &tab) {
+    static const QStringList tabs{QStringLiteral("discover"), QStringLiteral("channels"), QStringLiteral("schedule")};
+    if (tab == m_tab || !tabs.contains(tab))
+        return;
+    m_tab = tab;
+    Q_EMIT tabChanged();
 }
 
 } // namespace morvet

@@ -13,9 +13,11 @@
 namespace morvet {
 
 // The page of "/live": the live channels of the catalogue (the adult
-// filter's setting applied), in position order, for the guide timeline. While
-// the list loads the page shows that it loads; without any channel it says so
-// and offers to add a source; a failed read shows its error.
+// filter's setting applied), in position order, for its three tabs:
+// "discover" (where every new page starts), "channels" and "schedule" (the
+// guide timeline). Only the current tab's view exists. While the list loads
+// the page shows that it loads; without any channel it says so and offers to
+// add a source; a failed read shows its error.
 class LiveTvViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -23,6 +25,7 @@ class LiveTvViewModel : public QObject {
     Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
     Q_PROPERTY(QString error READ error NOTIFY stateChanged)
     Q_PROPERTY(bool empty READ empty NOTIFY stateChanged)
+    Q_PROPERTY(QString tab READ tab NOTIFY tabChanged)
 public:
     // On libraryItemsProvider() of the live kind.
     explicit LiveTvViewModel(QObject *parent = nullptr);
@@ -37,14 +40,22 @@ public:
     // The list was read and holds no channel.
     bool empty() const;
 
+    // The current tab; "discover" when the page is made.
+    QString tab() const { return m_tab; }
+    // Makes a tab current: "discover", "channels" or "schedule" (anything
+    // else changes nothing).
+    Q_INVOKABLE void selectTab(const QString &tab);
+
 Q_SIGNALS:
     void stateChanged();
+    void tabChanged();
 
 private:
     void follow();
 
     std::shared_ptr<AsyncProvider<MediaItemList>> m_live;
     MediaListModel m_channels;
+    QString m_tab = QStringLiteral("discover");
 };
 
 } // namespace morvet
