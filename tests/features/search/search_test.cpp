@@ -8,6 +8,7 @@
 #include "core/state/app_scope.h"
 #include "features/epg/epg_snapshot.h"
 #include "features/player/player_args.h"
+#include "core/l10n/locale_notifier.h"
 #include "support/app_scope_fixture.h"
 #include "support/async.h"
 
@@ -217,7 +218,7 @@ TEST_F(SearchPageTest, DebounceStartViewTapsAndGuideHits) {
     vm.stepRating();
     EXPECT_EQ(vm.ratingLabel(), QString::fromUtf8("⭐ 7.0+"));
     vm.applyYears(QStringLiteral("19x5"), QStringLiteral("2001"));
-    EXPECT_EQ(vm.yearLabel(), tr(QStringLiteral("search.year")) + ": ... - 2001");
+    EXPECT_EQ(vm.yearLabel(), morvet::tr(QStringLiteral("search.year")) + ": ... - 2001");
     vm.clearYears();
     EXPECT_FALSE(vm.yearSelected());
 

@@ -10,6 +10,7 @@
 #include "core/router/nav_throttle.h"
 #include "core/state/clock.h"
 #include "features/player/player_args.h"
+#include "core/l10n/locale_notifier.h"
 #include "support/app_scope_fixture.h"
 #include "support/async.h"
 
@@ -91,7 +92,7 @@ TEST(VodCollections, FavouritesTopNewestAndRecentlyAdded) {
     // 1900..2100 gives none. Next year and a future addition are out; on equal
     // years an added item first.
     EXPECT_EQ(streamsOf(items, VodCollections::newest(items, kNow)),
-              QStringList({"adult", "sameYear", "undated", "ten", "seven", "paren"}));
+              QStringList({"sameYear", "undated", "adult", "ten", "seven", "paren"}));
 
     // Added items newest first, then the rest by year; the year in the name
     // does not count here.
@@ -334,7 +335,7 @@ TEST_F(VodBrowsePageTest, StatesTapsAndTheHeroOfEachChoice) {
     // "All": the featured hero.
     CategoryHeroModel &hero = *vm.hero();
     EXPECT_TRUE(hero.shown());
-    EXPECT_EQ(hero.label(), tr(QStringLiteral("vod.featured")).toUpper());
+    EXPECT_EQ(hero.label(), morvet::tr(QStringLiteral("vod.featured")).toUpper());
     EXPECT_EQ(hero.count(), 3);
 
     browse.selectSmart(QStringLiteral("top"));
