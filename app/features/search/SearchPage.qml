@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Morvet
@@ -272,7 +273,6 @@ Rectangle {
                                     color: hitRow.live ? Theme.accent : Theme.label
                                     font.pixelSize: 12
                                     font.weight: hitRow.live ? Font.Bold : Font.Normal
-                                    font.features: { "tnum": 1 }
                                 }
                             }
                             Column {
@@ -395,7 +395,8 @@ Rectangle {
             padding: Theme.spacingXl
             bottomPadding: 0
         }
-        contentItem: RowLayout {
+        RowLayout {
+            anchors.fill: parent
             spacing: Theme.spacingMd
             AppTextField {
                 id: minField

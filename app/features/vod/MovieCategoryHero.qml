@@ -182,7 +182,6 @@ Item {
                     textFormat: Text.PlainText
                     color: Theme.grey
                     font.pixelSize: 14
-                    font.features: { "tnum": 1 }
                 }
 
                 Text {

@@ -26,10 +26,13 @@ ListView {
         readonly property BrowsePanel owner: ListView.view as BrowsePanel
         width: owner.width
 
-        Loader {
-            width: parent.width
-            active: top.owner.topView !== null
-            sourceComponent: top.owner.topView
+        // A Repeater, not a Loader: it makes the view in the context the
+        // caller's component was declared in, so a page whose components are
+        // bound to it (ComponentBehavior: Bound) can hand one in.
+        Repeater {
+            model: top.owner.topView !== null ? 1 : 0
+            delegate: top.owner.topView
+            onItemAdded: (index, item) => item.width = Qt.binding(() => top.width)
         }
 
         Item {
