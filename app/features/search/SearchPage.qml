@@ -210,6 +210,8 @@ Rectangle {
                 readonly property real spacingX: 14
                 readonly property real spacingY: 18
                 readonly property int columns: Math.max(1, Math.ceil((width - 40 + spacingX) / (180 + spacingX)))
+                // The cells share the width inside the margins; the last tile
+                // ends at the right margin.
                 readonly property real tileWidth: (width - 40 - (columns - 1) * spacingX) / columns
 
                 anchors.fill: parent
@@ -221,7 +223,7 @@ Rectangle {
                 cacheBuffer: 800
                 reuseItems: true
                 boundsBehavior: Flickable.DragAndOvershootBounds
-                cellWidth: tileWidth + spacingX
+                cellWidth: (width - 40) / columns - 0.01
                 cellHeight: tileWidth / 0.5882352941176471 + spacingY
                 model: vm.results
                 ScrollBar.vertical: ScrollBar {}

@@ -25,6 +25,9 @@ ListView {
         id: top
         readonly property BrowsePanel owner: ListView.view as BrowsePanel
         width: owner.width
+        // The caller's view may come or go after the first lines: the top
+        // stays in view unless the grid was scrolled past it.
+        onHeightChanged: if (owner.contentY - owner.originY < height) owner.positionViewAtBeginning()
 
         // A Repeater, not a Loader: it makes the view in the context the
         // caller's component was declared in, so a page whose components are
