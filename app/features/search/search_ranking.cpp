@@ -13,7 +13,10 @@ namespace morvet {
 
 namespace {
 
-QStringList wordsOf(const QString &text) { return text.split(QLatin1Char(' '), Qt::SkipEmptyParts); }
+QStringList wordsOf(const QString &text) {
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    return text.split(blanks, Qt::SkipEmptyParts);
+}
 
 } // namespace
 
@@ -34,11 +37,18 @@ bool SearchRanking::tokenHit(const QString &token, const QString &alias) {
         return true;
     if (token.size() < kApproximateFrom)
         return false;
-    // Normalised texts: their white space is single spaces already, but an
-    // alias may hold tabs or other blanks left by outside titles.
-    for (const QString &word : alias.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
-        if (word.size() >= kApproximateFrom && partialRatioAtLeast(token, word, kApproximateRatio))
+    // The words of the alias: runs of characters between white space.
+    const QStringView text(alias);
+    qsizetype at = 0;
+    while (at < text.size()) {
+        while (at < text.size() && text.at(at).isSpace())
+            ++at;
+        qsizetype end = at;
+        while (end < text.size() && !text.at(end).isSpace())
+            ++end;
+        if (end - at >= kApproximateFrom && partialRatioAtLeast(token, text.sliced(at, end - at), kApproximateRatio))
             return true;
+        at = end;
     }
     return false;
 }

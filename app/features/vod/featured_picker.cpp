@@ -1,5 +1,7 @@
 #include "features/vod/featured_picker.h"
 
+#include "features/vod/vod_collections.h"
+
 #include <algorithm>
 #include <cmath>
 #include <random>
@@ -38,7 +40,7 @@ int FeaturedPicker::score(const MediaItem &item, const QDateTime &now) {
         total += 8;
     if (!item.plot().trimmed().isEmpty())
         total += 35;
-    if (item.addedAt().isValid() && item.addedAt().secsTo(now) / 86400 < 30)
+    if (item.addedAt().isValid() && (VodCollections::localMs(now) - VodCollections::localMs(item.addedAt())) / 86400000 < 30)
         total += 5;
     return total;
 }

@@ -36,6 +36,12 @@ BrowseRows VodCollections::topRated(const MediaItemList &items) {
     return rows;
 }
 
+qint64 VodCollections::localMs(const QDateTime &time) {
+    if (time.timeSpec() != Qt::LocalTime)
+        return localMs(time.toLocalTime());
+    return time.date().toJulianDay() * 86400000 + time.time().msecsSinceStartOfDay();
+}
+
 std::optional<int> VodCollections::extractYear(const MediaItem &item) {
     if (item.year())
         return item.year();
@@ -71,7 +77,7 @@ BrowseRows firstRows(std::vector<Dated> &dated, int limit) {
 
 BrowseRows VodCollections::newest(const MediaItemList &items, const QDateTime &now) {
     const int thisYear = now.date().year();
-    const qint64 nowMs = now.toMSecsSinceEpoch();
+    const qint64 nowMs = localMs(now);
     std::vector<Dated> dated;
     for (qint32 i = 0; i < items.size(); ++i) {
         const MediaItem &item = items.at(i);
@@ -79,7 +85,7 @@ BrowseRows VodCollections::newest(const MediaItemList &items, const QDateTime &n
         if (!year || *year > thisYear)
             continue;
         const bool added = item.addedAt().isValid();
-        const qint64 addedMs = added ? item.addedAt().toMSecsSinceEpoch() : 0;
+        const qint64 addedMs = added ? localMs(item.addedAt()) : 0;
         if (added && addedMs > nowMs)
             continue;
         dated.push_back({i, *year, addedMs, added});
@@ -99,14 +105,14 @@ BrowseRows VodCollections::newest(const MediaItemList &items, const QDateTime &n
 
 BrowseRows VodCollections::recentlyAdded(const MediaItemList &items, const QDateTime &now) {
     const int thisYear = now.date().year();
-    const qint64 nowMs = now.toMSecsSinceEpoch();
+    const qint64 nowMs = localMs(now);
     std::vector<Dated> dated;
     for (qint32 i = 0; i < items.size(); ++i) {
         const MediaItem &item = items.at(i);
         const bool added = item.addedAt().isValid();
         if (!added && !item.year())
             continue;
-        const qint64 addedMs = added ? item.addedAt().toMSecsSinceEpoch() : 0;
+        const qint64 addedMs = added ? localMs(item.addedAt()) : 0;
         if ((added && addedMs > nowMs) || (item.year() && *item.year() > thisYear))
             continue;
         dated.push_back({i, item.year().value_or(0), addedMs, added});

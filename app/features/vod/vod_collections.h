@@ -32,6 +32,12 @@ struct VodCollections {
     // The item's year, else four digits in parentheses in its name (the first
     // such match only) when they lie from 1900 to 2100.
     static std::optional<int> extractYear(const MediaItem &item);
+
+    // A local date-time as milliseconds on a local clock, read from its date
+    // and time of day: no time-zone lookup for the local-time values the
+    // catalogue holds (which would cost more than the whole collection),
+    // good for ordering and for comparing with now.
+    static qint64 localMs(const QDateTime &time);
 };
 
 } // namespace morvet
