@@ -25,11 +25,17 @@ ListView {
         id: top
         readonly property BrowsePanel owner: ListView.view as BrowsePanel
         width: owner.width
+        // The caller's view may come or go after the first lines: the top
+        // stays in view unless the grid was scrolled past it.
+        onHeightChanged: if (owner.contentY - owner.originY < height) owner.positionViewAtBeginning()
 
-        Loader {
-            width: parent.width
-            active: top.owner.topView !== null
-            sourceComponent: top.owner.topView
+        // A Repeater, not a Loader: it makes the view in the context the
+        // caller's component was declared in, so a page whose components are
+        // bound to it (ComponentBehavior: Bound) can hand one in.
+        Repeater {
+            model: top.owner.topView !== null ? 1 : 0
+            delegate: top.owner.topView
+            onItemAdded: (index, item) => item.width = Qt.binding(() => top.width)
         }
 
         Item {
