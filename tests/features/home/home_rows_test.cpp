@@ -93,7 +93,7 @@ TEST(HomeRows, ItemYearAndDedupByNameAndYear) {
     // With years the same title stays once per year.
     const MediaItemList years{item({.stream = "1", .name = "Dune", .year = 2019}),
                               item({.stream = "2", .name = "Dune", .year = 2020}),
-                              item({.stream = "3", .name = "Dune (2020)"})};
+                              item({.stream = "3", .name = "DUNE ", .year = 2020})};
     EXPECT_EQ(streams(dedupByName(years)), (QStringList{"1", "2"}));
 }
 
@@ -103,8 +103,9 @@ TEST(HomeRows, ContinueAndHalfFinishedWindowsAndSeriesCollapse) {
     const MediaItemList shows{item({.stream = "s1", .kind = MediaKind::Series})};
 
     // Episodes of one series collapse to its most recent entry; the window
-    // edges: 0.02 and 0.97 are in, 0.01 and 0.98 out; a key seen at an
-    // entry outside the window is still taken.
+    // edges: 0.02 and 0.97 are in, 0.01 and 0.98 out. An entry outside the
+    // window takes no key (m3 comes back at 50 %); adult titles and items
+    // gone from the catalogue are left out.
     const QList<HistoryEntry> history{
         watched("src|ep-1", 0.50, QStringLiteral("src|s1")),
         watched("src|ep-2", 0.40, QStringLiteral("src|s1")),
@@ -116,14 +117,14 @@ TEST(HomeRows, ContinueAndHalfFinishedWindowsAndSeriesCollapse) {
         watched("src|adult", 0.50),
         watched("src|gone", 0.50),
     };
-    EXPECT_EQ(streams(continueRow(history, films, shows)), (QStringList{"s1", "m1", "m2"}));
+    EXPECT_EQ(streams(continueRow(history, films, shows)), (QStringList{"s1", "m1", "m2", "m3"}));
     // Fewer than 3 items: hidden.
     EXPECT_TRUE(continueRow(history.mid(0, 3), films, shows).isEmpty());
     // A zero duration never counts.
     QList<HistoryEntry> live = history;
     live[0].duration = 0s;
     live[0].position = 0s;
-    EXPECT_EQ(streams(continueRow(live, films, shows)), (QStringList{"s1", "m1", "m2"})); // ep-2 stands in
+    EXPECT_EQ(streams(continueRow(live, films, shows)), (QStringList{"s1", "m1", "m2", "m3"})); // ep-2 stands in
 
     // Half finished: 0.15 to 0.70, at least 4 entries and 4 items.
     const QList<HistoryEntry> half{watched("src|m1", 0.15), watched("src|m2", 0.70), watched("src|m3", 0.71),
