@@ -34,78 +34,87 @@ Rectangle {
         }
     }
 
-    ListView {
+    Flickable {
         id: stack
         objectName: "homeRows"
         anchors.fill: parent
         visible: vm.state === "rows"
-        model: vm.rows
-        cacheBuffer: 1200
+        contentWidth: width
+        contentHeight: column.height
         boundsBehavior: Flickable.DragOverBounds
         flickableDirection: Flickable.VerticalFlick
 
-        header: HeroCarousel {
+        Column {
+            id: column
             width: stack.width
-            items: vm.hero
-            onPlay: index => vm.playHero(index)
-            onDetails: index => vm.openHeroDetails(index)
-        }
-        footer: Item { width: 1; height: 30 }
 
-        delegate: Item {
-            id: rowItem
-            required property string rowId
-            required property string titleKey
-            required property string view
-            required property int topMargin
-            required property HomeItemsModel items
-            required property LiveTilesModel liveTiles
-            required property NewEpisodesModel episodes
-
-            width: stack.width
-            height: loader.item ? loader.item.height + rowItem.topMargin : 0
-
-            Loader {
-                id: loader
-                y: rowItem.topMargin
-                width: rowItem.width
-                sourceComponent: rowItem.view === "backdrop" ? backdropRow
-                               : rowItem.view === "live" ? liveRow
-                               : rowItem.view === "newEpisodes" ? episodesRow
-                               : posterRow
+            HeroCarousel {
+                width: column.width
+                items: vm.hero
+                onPlay: index => vm.playHero(index)
+                onDetails: index => vm.openHeroDetails(index)
             }
 
-            Component {
-                id: posterRow
-                RowCarousel {
-                    title: Tr.tr(rowItem.titleKey)
-                    items: rowItem.items
-                    onTapped: index => vm.openRowItem(rowItem.rowId, index)
+            Repeater {
+                model: vm.rows
+                delegate: Item {
+                    id: rowItem
+                    required property string rowId
+                    required property string titleKey
+                    required property string view
+                    required property int topMargin
+                    required property HomeItemsModel items
+                    required property LiveTilesModel liveTiles
+                    required property NewEpisodesModel episodes
+
+                    width: column.width
+                    height: loader.status === Loader.Ready && loader.height > 0 ? loader.height + rowItem.topMargin : 0
+
+                    Loader {
+                        id: loader
+                        y: rowItem.topMargin
+                        width: rowItem.width
+                        sourceComponent: rowItem.view === "backdrop" ? backdropRow
+                                       : rowItem.view === "live" ? liveRow
+                                       : rowItem.view === "newEpisodes" ? episodesRow
+                                       : posterRow
+                    }
+
+                    Component {
+                        id: posterRow
+                        RowCarousel {
+                            title: Tr.tr(rowItem.titleKey)
+                            items: rowItem.items
+                            onTapped: index => vm.openRowItem(rowItem.rowId, index)
+                        }
+                    }
+                    Component {
+                        id: backdropRow
+                        BackdropRow {
+                            title: Tr.tr(rowItem.titleKey)
+                            items: rowItem.items
+                            onTapped: index => vm.openRowItem(rowItem.rowId, index)
+                        }
+                    }
+                    Component {
+                        id: liveRow
+                        LiveChannelsRow {
+                            title: Tr.tr(rowItem.titleKey)
+                            channels: rowItem.liveTiles
+                            onTapped: index => vm.openRowItem(rowItem.rowId, index)
+                        }
+                    }
+                    Component {
+                        id: episodesRow
+                        NewEpisodesRow {
+                            title: Tr.tr(rowItem.titleKey)
+                            episodes: rowItem.episodes
+                        }
+                    }
                 }
             }
-            Component {
-                id: backdropRow
-                BackdropRow {
-                    title: Tr.tr(rowItem.titleKey)
-                    items: rowItem.items
-                    onTapped: index => vm.openRowItem(rowItem.rowId, index)
-                }
-            }
-            Component {
-                id: liveRow
-                LiveChannelsRow {
-                    title: Tr.tr(rowItem.titleKey)
-                    channels: rowItem.liveTiles
-                    onTapped: index => vm.openRowItem(rowItem.rowId, index)
-                }
-            }
-            Component {
-                id: episodesRow
-                NewEpisodesRow {
-                    title: Tr.tr(rowItem.titleKey)
-                    episodes: rowItem.episodes
-                }
-            }
+
+            Item { width: 1; height: 30 }
         }
     }
 }

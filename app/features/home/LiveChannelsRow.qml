@@ -166,7 +166,6 @@ Column {
                     textFormat: Text.PlainText
                     color: Theme.grey
                     font.pixelSize: 10
-                    font.features: { "tnum": 1 }
                 }
                 Item { width: 1; height: tile.hasProgramme ? 4 : 0 }
                 Rectangle {

@@ -105,7 +105,7 @@ private:
 
 // The items of the hero and of a row: the catalogue roles and "item", the
 // record itself, for the views that look up its TMDB detail.
-class HomeItemsModel : public MediaListModel {
+class HomeItemsModel : public morvet::MediaListModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the home page's view model")

@@ -3,10 +3,10 @@
 #include "features/library/adult_content.h"
 
 #include <QHash>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 namespace morvet::home {
 
@@ -18,16 +18,31 @@ constexpr int kContinueMax = 18;
 constexpr int kHalfFinishedMax = 16;
 constexpr int kLiveMax = 15;
 
-QHash<QString, MediaItem> indexById(std::initializer_list<const MediaItemList *> lists) {
+// The items of the lists under the wanted identifiers (a later item with
+// the same identifier replaces an earlier one). The wanted set is small (a
+// history, the favourites), so the catalogue is walked once without making
+// an index of it.
+QHash<QString, MediaItem> indexOf(const QSet<QString> &wanted, std::initializer_list<const MediaItemList *> lists) {
     QHash<QString, MediaItem> index;
+    if (wanted.isEmpty())
+        return index;
     for (const MediaItemList *list : lists) {
-        for (const MediaItem &item : *list)
-            index.insert(item.id(), item); // a later item replaces an earlier one
+        for (const MediaItem &item : *list) {
+            if (wanted.contains(item.id()))
+                index.insert(item.id(), item);
+        }
     }
     return index;
 }
 
 const QString &keyOf(const HistoryEntry &entry) { return entry.parentId ? *entry.parentId : entry.contentId; }
+
+QSet<QString> historyKeys(const QList<HistoryEntry> &history) {
+    QSet<QString> keys;
+    for (const HistoryEntry &entry : history)
+        keys.insert(keyOf(entry));
+    return keys;
+}
 
 // The history walk of the continue and half-finished rows.
 MediaItemList walkHistory(const QList<HistoryEntry> &history, const QHash<QString, MediaItem> &index, double low,
@@ -104,14 +119,24 @@ int dayKey(const QDateTime &nowLocal) {
 std::optional<int> extractYear(const MediaItem &item) {
     if (item.year())
         return item.year();
-    static const QRegularExpression pattern(QStringLiteral("\\((\\d{4})\\)"));
-    const QRegularExpressionMatch match = pattern.match(item.name());
-    if (!match.hasMatch())
-        return std::nullopt;
-    const int year = match.captured(1).toInt();
-    if (year < 1900 || year > 2100)
-        return std::nullopt;
-    return year;
+    // The first "(dddd)" in the name.
+    const QString &name = item.name();
+    for (qsizetype i = name.indexOf(QLatin1Char('(')); i >= 0 && i + 5 < name.size();
+         i = name.indexOf(QLatin1Char('('), i + 1)) {
+        int year = 0;
+        bool digits = true;
+        for (qsizetype k = 1; k <= 4 && digits; ++k) {
+            const QChar c = name.at(i + k);
+            digits = c >= QLatin1Char('0') && c <= QLatin1Char('9');
+            year = year * 10 + (c.unicode() - u'0');
+        }
+        if (!digits || name.at(i + 5) != QLatin1Char(')'))
+            continue;
+        if (year < 1900 || year > 2100)
+            return std::nullopt;
+        return year;
+    }
+    return std::nullopt;
 }
 
 bool validRating(const MediaItem &item) {
@@ -119,9 +144,8 @@ bool validRating(const MediaItem &item) {
     return rating && *rating > 0 && *rating < 10;
 }
 
-MediaItemList dedupByName(const MediaItemList &items) {
+MediaItemList dedupByName(const MediaItemList &items, qsizetype limit) {
     MediaItemList out;
-    out.reserve(items.size());
     QSet<QString> seen;
     for (const MediaItem &item : items) {
         const std::optional<int> year = extractYear(item);
@@ -133,6 +157,8 @@ MediaItemList dedupByName(const MediaItemList &items) {
             continue;
         seen.insert(key);
         out.append(item);
+        if (out.size() >= limit)
+            break;
     }
     return out;
 }
@@ -161,7 +187,7 @@ MediaItemList continueRow(const QList<HistoryEntry> &history, const MediaItemLis
                           const MediaItemList &series) {
     if (history.isEmpty())
         return {};
-    const MediaItemList out = walkHistory(history, indexById({&movies, &series}), 0.02, 0.97, kContinueMax, true);
+    const MediaItemList out = walkHistory(history, indexOf(historyKeys(history), {&movies, &series}), 0.02, 0.97, kContinueMax, true);
     return out.size() < 3 ? MediaItemList() : out;
 }
 
@@ -170,7 +196,7 @@ MediaItemList halfFinishedRow(const QList<HistoryEntry> &history, const MediaIte
     if (history.size() < 4)
         return {};
     const MediaItemList out =
-        walkHistory(history, indexById({&movies, &series}), 0.15, 0.70, kHalfFinishedMax, false);
+        walkHistory(history, indexOf(historyKeys(history), {&movies, &series}), 0.15, 0.70, kHalfFinishedMax, false);
     return out.size() < 4 ? MediaItemList() : out;
 }
 
@@ -178,7 +204,7 @@ MediaItemList forYouRow(const QList<HistoryEntry> &history, const MediaItemList 
                         const MediaItemList &series) {
     if (history.size() < 5)
         return {};
-    const QHash<QString, MediaItem> index = indexById({&movies, &series});
+    const QHash<QString, MediaItem> index = indexOf(historyKeys(history), {&movies, &series});
     QStringList order; // tokens in the order first counted
     QHash<QString, int> counts;
     QSet<QString> watched;
@@ -199,13 +225,24 @@ MediaItemList forYouRow(const QList<HistoryEntry> &history, const MediaItemList 
                      [&](const QString &a, const QString &b) { return counts.value(a) > counts.value(b); });
     const QStringList themes = order.mid(0, 2);
 
+    // Whether a category shares a theme, worked out once per category name.
+    QHash<QString, bool> sharesTheme;
+    const auto shares = [&](const QString &category) {
+        const auto it = sharesTheme.constFind(category);
+        if (it != sharesTheme.constEnd())
+            return *it;
+        const QStringList tokens = categoryTokens(category);
+        const bool yes =
+            std::any_of(tokens.begin(), tokens.end(), [&](const QString &t) { return themes.contains(t); });
+        sharesTheme.insert(category, yes);
+        return yes;
+    };
     MediaItemList candidates;
     for (const MediaItemList *list : {&movies, &series}) {
         for (const MediaItem &item : *list) {
-            if (watched.contains(item.id()) || !validRating(item) || *item.rating() < kMinRating)
+            if (!validRating(item) || *item.rating() < kMinRating || watched.contains(item.id()))
                 continue;
-            const QStringList tokens = categoryTokens(item.categoryName());
-            if (std::any_of(tokens.begin(), tokens.end(), [&](const QString &t) { return themes.contains(t); }))
+            if (shares(item.categoryName()))
                 candidates.append(item);
         }
     }
@@ -220,7 +257,8 @@ MediaItemList favoritesRow(const FavoriteSet &favourites, const MediaItemList &m
                            const MediaItemList &live) {
     if (favourites.isEmpty())
         return {};
-    const QHash<QString, MediaItem> index = indexById({&movies, &series, &live});
+    const QStringList &ids = favourites.ids();
+    const QHash<QString, MediaItem> index = indexOf(QSet<QString>(ids.begin(), ids.end()), {&movies, &series, &live});
     MediaItemList out;
     for (const QString &id : favourites.ids()) {
         const auto it = index.constFind(id);
@@ -253,7 +291,8 @@ MediaItemList latestYears(const MediaItemList &movies, const QDateTime &now) {
     return dedupByName(firstN(kept, 40));
 }
 
-MediaItemList sortByAddedAt(const MediaItemList &items, const QDateTime &now, bool requireRecentYear) {
+MediaItemList sortByAddedAt(const MediaItemList &items, const QDateTime &now, bool requireRecentYear,
+                            qsizetype limit) {
     const QDateTime windowStart = now.addSecs(-kRecentWindowSecs);
     const int year = now.toLocalTime().date().year();
     MediaItemList kept;
@@ -270,7 +309,7 @@ MediaItemList sortByAddedAt(const MediaItemList &items, const QDateTime &now, bo
     }
     std::stable_sort(kept.begin(), kept.end(),
                      [](const MediaItem &a, const MediaItem &b) { return a.addedAt() > b.addedAt(); });
-    return dedupByName(kept);
+    return dedupByName(kept, limit);
 }
 
 MediaItemList topRated(const MediaItemList &items, int dayKey, quint32 salt) {
@@ -282,10 +321,10 @@ MediaItemList topRated(const MediaItemList &items, int dayKey, quint32 salt) {
     }
     std::stable_sort(kept.begin(), kept.end(),
                      [](const MediaItem &a, const MediaItem &b) { return ratingOf(a) > ratingOf(b); });
-    kept = dedupByName(kept);
+    kept = dedupByName(kept, 60);
     if (kept.size() <= kRowLimit)
         return kept;
-    return shuffleSeeded(kept.first(60 < kept.size() ? 60 : kept.size()), quint32(dayKey) ^ salt);
+    return shuffleSeeded(kept, quint32(dayKey) ^ salt);
 }
 
 MediaItemList classics(const MediaItemList &movies, int dayKey) {
@@ -300,10 +339,10 @@ MediaItemList classics(const MediaItemList &movies, int dayKey) {
             return ratingOf(a) > ratingOf(b);
         return extractYear(a).value_or(0) > extractYear(b).value_or(0);
     });
-    kept = dedupByName(kept);
+    kept = dedupByName(kept, 30);
     if (kept.size() <= kRowLimit)
         return kept;
-    return shuffleSeeded(firstN(kept, 30), quint32(dayKey) ^ 0xC1A5u);
+    return shuffleSeeded(kept, quint32(dayKey) ^ 0xC1A5u);
 }
 
 std::optional<EpgProgram> programOnAir(const EpgSnapshot *guide, const MediaItem &channel, qint64 nowMs) {
@@ -332,23 +371,27 @@ MediaItemList smartLiveChannels(const MediaItemList &live, const FavoriteSet &fa
         out.append(channel);
     };
 
-    // Whether each channel is on air, asked once per channel.
-    QList<bool> onAir;
-    if (guide && !guide->isEmpty()) {
-        onAir.reserve(live.size());
-        for (const MediaItem &channel : live)
-            onAir.append(programOnAir(guide, channel, nowMs).has_value());
-    }
-    const auto isOnAir = [&](qsizetype i) { return !onAir.isEmpty() && onAir.at(i); };
+    // Whether a channel is on air, asked at most once per channel and only
+    // when a pass gets to it.
+    const bool haveGuide = guide && !guide->isEmpty();
+    std::vector<qint8> onAir(haveGuide ? size_t(live.size()) : 0, -1);
+    const auto isOnAir = [&](qsizetype i) {
+        if (!haveGuide)
+            return false;
+        qint8 &known = onAir[size_t(i)];
+        if (known < 0)
+            known = programOnAir(guide, live.at(i), nowMs).has_value() ? 1 : 0;
+        return known == 1;
+    };
 
     for (qsizetype i = 0; i < live.size() && out.size() < kLiveMax; ++i) {
-        if (isOnAir(i) && favourites.contains(live.at(i).id()))
+        if (favourites.contains(live.at(i).id()) && isOnAir(i))
             add(live.at(i));
     }
     if (out.size() < kLiveMax) {
         QList<qsizetype> watched;
         for (qsizetype i = 0; i < live.size(); ++i) {
-            if (isOnAir(i) && watchCount.contains(live.at(i).id()))
+            if (watchCount.contains(live.at(i).id()) && isOnAir(i))
                 watched.append(i);
         }
         std::stable_sort(watched.begin(), watched.end(), [&](qsizetype a, qsizetype b) {
@@ -358,11 +401,11 @@ MediaItemList smartLiveChannels(const MediaItemList &live, const FavoriteSet &fa
             add(live.at(i));
     }
     for (qsizetype i = 0; i < live.size() && out.size() < kLiveMax; ++i) {
-        if (isOnAir(i) && isPopularTr(live.at(i)))
+        if (!taken.contains(live.at(i).id()) && isPopularTr(live.at(i)) && isOnAir(i))
             add(live.at(i));
     }
     for (qsizetype i = 0; i < live.size() && out.size() < kLiveMax; ++i) {
-        if (isOnAir(i))
+        if (!taken.contains(live.at(i).id()) && isOnAir(i))
             add(live.at(i));
     }
     if (!out.isEmpty())
@@ -466,10 +509,10 @@ std::optional<Row> rotatedRow(RotatedRow kind, const Inputs &in, int day) {
     switch (kind) {
     case RotatedRow::NewMovies:
         return backdropFor(QStringLiteral("newMovies"), QStringLiteral("home.newMovies"),
-                           sortByAddedAt(in.safeMovies, in.now));
+                           sortByAddedAt(in.safeMovies, in.now, false, kRowLimit));
     case RotatedRow::NewSeries:
         return carouselFor(QStringLiteral("newSeries"), QStringLiteral("home.newSeries"),
-                           sortByAddedAt(in.safeSeries, in.now, true));
+                           sortByAddedAt(in.safeSeries, in.now, true, kRowLimit));
     case RotatedRow::TopMovies:
         return backdropFor(QStringLiteral("topMovies"), QStringLiteral("home.topMovies"),
                            topRated(in.safeMovies, day, in.movieSalt));
@@ -502,7 +545,7 @@ QList<Row> buildRows(const Inputs &in) {
             backdropFor(QStringLiteral("latestYears"), QStringLiteral("home.latestYears"),
                         latestYears(in.safeMovies, in.now)))
         rows.append(*row);
-    const MediaItemList newSeries = firstN(sortByAddedAt(in.safeSeries, in.now, true), 30);
+    const MediaItemList newSeries = sortByAddedAt(in.safeSeries, in.now, true, 30);
     if (!newSeries.isEmpty())
         rows.append(Row{QStringLiteral("newEpisodes"), QStringLiteral("home.newEpisodes"), RowView::NewEpisodes,
                         newSeries});

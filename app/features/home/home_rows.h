@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QString>
 
+#include <limits>
 #include <optional>
 #include <random>
 
@@ -61,8 +62,8 @@ QList<T> shuffleSeeded(QList<T> list, quint32 seed) {
 }
 
 // Keeps the first item of every lower-cased, trimmed display name with its
-// year.
-MediaItemList dedupByName(const MediaItemList &items);
+// year; stops once limit items are kept.
+MediaItemList dedupByName(const MediaItemList &items, qsizetype limit = std::numeric_limits<qsizetype>::max());
 
 // Up to 5 rated, recent titles with artwork, in an order drawn from seed.
 MediaItemList buildHero(const MediaItemList &movies, const MediaItemList &series, quint32 seed);
@@ -81,7 +82,9 @@ MediaItemList favoritesRow(const FavoriteSet &favourites, const MediaItemList &m
 
 // Ordered lists the rows take their first items from.
 MediaItemList latestYears(const MediaItemList &movies, const QDateTime &now);
-MediaItemList sortByAddedAt(const MediaItemList &items, const QDateTime &now, bool requireRecentYear = false);
+// The first limit items of the ordered list (all by default).
+MediaItemList sortByAddedAt(const MediaItemList &items, const QDateTime &now, bool requireRecentYear = false,
+                            qsizetype limit = std::numeric_limits<qsizetype>::max());
 // salt: the random number drawn for the catalogue list the items came from.
 MediaItemList topRated(const MediaItemList &items, int dayKey, quint32 salt);
 MediaItemList classics(const MediaItemList &movies, int dayKey);
