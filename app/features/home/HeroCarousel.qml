@@ -14,7 +14,6 @@ Column {
     readonly property int count: items ? items.count : 0
 
     spacing: 10
-    bottomPadding: carousel.count > 1 ? 0 : 0
 
     HeroCarouselModel {
         id: geometry
@@ -41,8 +40,9 @@ Column {
         boundsBehavior: Flickable.StopAtBounds
         clip: true
         model: carousel.items
+        // A pager made before its items has no current page yet.
+        onCountChanged: if (currentIndex < 0 && count > 0) currentIndex = 0
         delegate: HeroBanner {
-            required property var item
             required property int index
             width: pager.width
             onPlay: carousel.play(index)

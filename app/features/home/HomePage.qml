@@ -57,60 +57,9 @@ Rectangle {
 
             Repeater {
                 model: vm.rows
-                delegate: Item {
-                    id: rowItem
-                    required property string rowId
-                    required property string titleKey
-                    required property string view
-                    required property int topMargin
-                    required property HomeItemsModel items
-                    required property LiveTilesModel liveTiles
-                    required property NewEpisodesModel episodes
-
+                delegate: HomeRow {
                     width: column.width
-                    height: loader.status === Loader.Ready && loader.height > 0 ? loader.height + rowItem.topMargin : 0
-
-                    Loader {
-                        id: loader
-                        y: rowItem.topMargin
-                        width: rowItem.width
-                        sourceComponent: rowItem.view === "backdrop" ? backdropRow
-                                       : rowItem.view === "live" ? liveRow
-                                       : rowItem.view === "newEpisodes" ? episodesRow
-                                       : posterRow
-                    }
-
-                    Component {
-                        id: posterRow
-                        RowCarousel {
-                            title: Tr.tr(rowItem.titleKey)
-                            items: rowItem.items
-                            onTapped: index => vm.openRowItem(rowItem.rowId, index)
-                        }
-                    }
-                    Component {
-                        id: backdropRow
-                        BackdropRow {
-                            title: Tr.tr(rowItem.titleKey)
-                            items: rowItem.items
-                            onTapped: index => vm.openRowItem(rowItem.rowId, index)
-                        }
-                    }
-                    Component {
-                        id: liveRow
-                        LiveChannelsRow {
-                            title: Tr.tr(rowItem.titleKey)
-                            channels: rowItem.liveTiles
-                            onTapped: index => vm.openRowItem(rowItem.rowId, index)
-                        }
-                    }
-                    Component {
-                        id: episodesRow
-                        NewEpisodesRow {
-                            title: Tr.tr(rowItem.titleKey)
-                            episodes: rowItem.episodes
-                        }
-                    }
+                    onTapped: (rowId, index) => vm.openRowItem(rowId, index)
                 }
             }
 

@@ -261,6 +261,8 @@ void HomeRowsModel::setRows(const QList<home::Row> &rows, const EpgSnapshot *gui
             entry = std::make_unique<Entry>();
             entry->row.id = row.id;
             entry->row.view = row.view;
+            entry->row.titleKey = row.titleKey;
+            entry->row.topMargin = row.topMargin;
             makeModels(*entry);
         }
         next.push_back(std::move(entry));

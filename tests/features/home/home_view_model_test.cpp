@@ -185,6 +185,11 @@ TEST_F(HomeTest, ChangesThatComeTogetherMakeOneRebuild) {
     settle(vm);
     EXPECT_EQ(vm.builds(), before + 1);
     EXPECT_EQ(vm.rows()->rowIds(), (QStringList{"liveNow", "favorites"}));
+    // The rows' roles are there when the views are made, at the reset.
+    const QModelIndex favouritesRow = vm.rows()->index(1);
+    EXPECT_EQ(favouritesRow.data(HomeRowsModel::TitleKeyRole).toString(), "home.favorites");
+    EXPECT_EQ(favouritesRow.data(HomeRowsModel::ViewRole).toString(), "poster");
+    EXPECT_NE(favouritesRow.data(HomeRowsModel::ItemsRole).value<HomeItemsModel *>(), nullptr);
 }
 
 TEST_F(HomeTest, TapsOpenTheRightPlace) {
