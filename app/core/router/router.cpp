@@ -55,7 +55,7 @@ Router::~Router() = default;
 const QList<RouteDef> &Router::routes() {
     // A screen that lands names its page file here.
     static const QList<RouteDef> table = {
-        {.pattern = "/home", .name = "home", .labelKey = trKey("nav.home"), .navItem = "home"},
+        {.pattern = "/home", .name = "home", .page = "features/home/HomePage.qml", .labelKey = trKey("nav.home"), .navItem = "home"},
         {.pattern = "/live", .name = "live", .page = "features/live_tv/LiveTvPage.qml", .labelKey = trKey("nav.live"), .navItem = "live"},
         {.pattern = "/movies", .name = "movies", .page = "features/vod/VodBrowsePage.qml", .labelKey = trKey("nav.movies"), .navItem = "movies"},
         {.pattern = "/series", .name = "series", .page = "features/vod/VodBrowsePage.qml", .labelKey = trKey("nav.series"), .navItem = "series"},

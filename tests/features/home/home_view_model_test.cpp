@@ -1,0 +1,358 @@
+// The home page's view model over its inputs: the state table (progress,
+// welcome with the app's name, the stack), the hero kept across a reload,
+// adult titles nowhere, coalesced rebuilds, the taps, the new-episodes
+// cache and the carousel's tables.
+#include "features/home/home_view_model.h"
+
+#include "core/config/app_config.h"
+#include "core/router/nav_throttle.h"
+#include "core/router/router.h"
+#include "core/state/clock.h"
+#include "core/state/scheduler.h"
+#include "features/home/backdrop_tile_model.h"
+#include "features/home/series_episodes_cache.h"
+#include "features/player/player_args.h"
+
+#include "support/app_scope_fixture.h"
+#include "support/async.h"
+#include "support/model_tester.h"
+
+#include <gtest/gtest.h>
+
+using namespace morvet;
+
+namespace {
+
+MediaItem item(const QString &stream, MediaKind kind = MediaKind::Movie, const QString &name = {},
+               std::optional<int> year = 2022, QDateTime addedAt = {}) {
+    MediaItem::Fields f;
+    f.sourceId = QStringLiteral("src");
+    f.streamId = stream;
+    f.name = name.isEmpty() ? QStringLiteral("Title ") + stream : name;
+    f.kind = kind;
+    f.year = year;
+    f.rating = 8.0;
+    f.backdropUrl = QStringLiteral("http://img/%1.jpg").arg(stream);
+    f.addedAt = addedAt;
+    return MediaItem(std::move(f));
+}
+
+template <class T>
+std::shared_ptr<AsyncProvider<T>> held(T value) {
+    return std::make_shared<AsyncProvider<T>>(typename AsyncProvider<T>::Held{std::move(value)});
+}
+
+QStringList streams(const MediaListModel &model) {
+    QStringList out;
+    for (int i = 0; i < model.count(); ++i)
+        out.append(model.itemAt(i).streamId());
+    return out;
+}
+
+class HomeTest : public test::AppScopeTest {
+protected:
+    void SetUp() override {
+        AppScopeTest::SetUp();
+        AppScope::current().override<Clock>(std::make_unique<ManualClock>(
+            QDateTime(QDate(2024, 6, 15), QTime(20, 0)).toMSecsSinceEpoch()));
+    }
+
+    HomeViewModel::Inputs inputs() {
+        HomeViewModel::Inputs in;
+        in.sources = sources.get();
+        in.movies = movies;
+        in.series = series;
+        in.live = live;
+        in.history = history.get();
+        in.favourites = favourites.get();
+        in.recommendations = recommendations.get();
+        in.guide = guide.get();
+        in.episodes = &cache;
+        return in;
+    }
+
+    static void settle(HomeViewModel &vm) {
+        ASSERT_TRUE(test::waitUntil([&] { return !vm.building(); }));
+        test::drainEvents();
+    }
+
+    std::shared_ptr<AsyncProvider<QList<IptvSourcePtr>>> sources = held(QList<IptvSourcePtr>{});
+    std::shared_ptr<AsyncProvider<MediaItemList>> movies = held(MediaItemList{});
+    std::shared_ptr<AsyncProvider<MediaItemList>> series = held(MediaItemList{});
+    std::shared_ptr<AsyncProvider<MediaItemList>> live = held(MediaItemList{});
+    std::shared_ptr<AsyncProvider<QList<HistoryEntry>>> history = held(QList<HistoryEntry>{});
+    std::shared_ptr<AsyncProvider<FavoriteSet>> favourites = held(FavoriteSet{});
+    std::shared_ptr<AsyncProvider<QList<RecommendedItem>>> recommendations = held(QList<RecommendedItem>{});
+    std::shared_ptr<AsyncProvider<EpgSnapshot>> guide = held(EpgSnapshot{});
+    int episodeFetches = 0;
+    SeriesEpisodesCache cache{[this](MediaItem) -> QCoro::Task<std::optional<QList<SeriesEpisode>>> {
+        ++episodeFetches;
+        co_return QList<SeriesEpisode>{};
+    }};
+    const IptvSourcePtr source = std::make_shared<DirectUrlSource>(QStringLiteral("src"), QStringLiteral("S"),
+                                                                   QDateTime::currentDateTimeUtc(),
+                                                                   QStringLiteral("http://127.0.0.1/x.ts"));
+};
+
+} // namespace
+
+TEST_F(HomeTest, StateTable) {
+    test::Gate gate;
+    auto loadingSources = std::make_shared<AsyncProvider<QList<IptvSourcePtr>>>(
+        [&]() -> QCoro::Task<QList<IptvSourcePtr>> {
+            auto waiting = gate.wait();
+            co_await waiting;
+            co_return QList<IptvSourcePtr>{};
+        });
+    auto loadingMovies = std::make_shared<AsyncProvider<MediaItemList>>([&]() -> QCoro::Task<MediaItemList> {
+        auto waiting = gate.wait();
+        co_await waiting;
+        co_return MediaItemList{};
+    });
+    sources = loadingSources;
+    movies = loadingMovies;
+    HomeViewModel vm(inputs());
+    EXPECT_EQ(vm.state(), "loading");
+
+    // No source (or a failed list): the welcome, which names the app.
+    loadingSources->setData({});
+    test::drainEvents();
+    EXPECT_EQ(vm.state(), "welcome");
+    EXPECT_EQ(vm.appName(), AppConfig::instance().appName);
+    loadingSources->setError(QStringLiteral("broken"));
+    test::drainEvents();
+    EXPECT_EQ(vm.state(), "welcome");
+
+    // Sources, and every list empty while one still loads: progress.
+    loadingSources->setData({source});
+    test::drainEvents();
+    EXPECT_EQ(vm.state(), "loading");
+
+    // All loaded and empty: the stack with only the empty hero.
+    loadingMovies->setData({});
+    test::drainEvents();
+    settle(vm);
+    EXPECT_EQ(vm.state(), "rows");
+    EXPECT_EQ(vm.rows()->rowCount(), 0);
+    EXPECT_EQ(vm.hero()->count(), 0);
+    gate.release();
+    test::drainEvents();
+}
+
+TEST_F(HomeTest, HeroStaysAcrossAReloadAndAdultTitlesStandNowhere) {
+    sources->setData({source});
+    MediaItemList films;
+    for (int i = 0; i < 12; ++i)
+        films.append(item(QString::number(i)));
+    films.append(item(QStringLiteral("xxx"), MediaKind::Movie, QStringLiteral("Hot XXX nights")));
+    movies->setData(films);
+    {
+        HomeViewModel vm(inputs());
+        test::ModelTester tester(vm.rows());
+        settle(vm);
+        ASSERT_EQ(vm.state(), "rows");
+        const QStringList hero = streams(*vm.hero());
+        ASSERT_EQ(hero.size(), 5);
+        EXPECT_FALSE(hero.contains("xxx"));
+        for (int r = 0; r < vm.rows()->rowCount(); ++r) {
+            if (const MediaListModel *model = vm.rows()->itemsOf(r)) {
+                EXPECT_FALSE(streams(*model).contains("xxx")) << vm.rows()->rowAt(r).id.toStdString();
+            }
+        }
+
+        // A reloaded catalogue (new records) leaves the hero as it was.
+        MediaItemList reloaded;
+        for (int i = 20; i < 32; ++i)
+            reloaded.append(item(QString::number(i)));
+        movies->setData(reloaded);
+        settle(vm);
+        EXPECT_EQ(streams(*vm.hero()), hero);
+        EXPECT_TRUE(streams(*vm.rows()->itemsOf(vm.rows()->indexOf("latestYears"))).contains("20"));
+    }
+}
+
+TEST_F(HomeTest, ChangesThatComeTogetherMakeOneRebuild) {
+    sources->setData({source});
+    HomeViewModel vm(inputs());
+    settle(vm);
+    const int before = vm.builds();
+    movies->setData({item("1")});
+    series->setData({item("2", MediaKind::Series)});
+    live->setData({item("3", MediaKind::Live)});
+    FavoriteSet favs;
+    favs.add(QStringLiteral("src|3"));
+    favourites->setData(favs);
+    settle(vm);
+    EXPECT_EQ(vm.builds(), before + 1);
+    EXPECT_EQ(vm.rows()->rowIds(), (QStringList{"liveNow", "favorites"}));
+    // The rows' roles are there when the views are made, at the reset.
+    const QModelIndex favouritesRow = vm.rows()->index(1);
+    EXPECT_EQ(favouritesRow.data(HomeRowsModel::TitleKeyRole).toString(), "home.favorites");
+    EXPECT_EQ(favouritesRow.data(HomeRowsModel::ViewRole).toString(), "poster");
+    EXPECT_NE(favouritesRow.data(HomeRowsModel::ItemsRole).value<HomeItemsModel *>(), nullptr);
+}
+
+TEST_F(HomeTest, TapsOpenTheRightPlace) {
+    ManualClock clock(1'000'000);
+    NavThrottle throttle(clock);
+    Router router(throttle);
+    sources->setData({source});
+    const MediaItem show = item("s1", MediaKind::Series);
+    const MediaItem film = item("m1");
+    const MediaItem channel = item("c1", MediaKind::Live);
+    movies->setData({film});
+    series->setData({show});
+    live->setData({channel});
+    FavoriteSet favs;
+    favs.add(show.id());
+    favs.add(film.id());
+    favs.add(channel.id());
+    favourites->setData(favs);
+    HomeViewModel vm(inputs());
+    vm.setRouter(&router);
+    settle(vm);
+
+    struct Case {
+        QString row;
+        int index;
+        QString location;
+    };
+    const Case cases[] = {
+        {"favorites", 0, "/series/src/s1"},
+        {"favorites", 1, "/movie/src/m1"},
+        {"favorites", 2, "/player"},
+        {"liveNow", 0, "/player"},
+    };
+    for (const Case &c : cases) {
+        vm.openRowItem(c.row, c.index);
+        ASSERT_EQ(router.stack().size(), 2) << c.row.toStdString();
+        EXPECT_EQ(router.stack().last().location, c.location);
+        if (c.location == "/player") {
+            const PlayerArgs args = router.stack().last().extra.value<PlayerArgs>();
+            EXPECT_TRUE(args.isLive);
+            EXPECT_EQ(args.item, channel);
+        }
+        router.pop();
+        clock.advanceMs(400);
+    }
+    // Two taps within 400 ms: only the first opens.
+    vm.openRowItem("favorites", 0);
+    vm.openRowItem("favorites", 1);
+    EXPECT_EQ(router.stack().size(), 2);
+    EXPECT_EQ(router.stack().last().location, "/series/src/s1");
+
+    vm.addSource();
+    EXPECT_EQ(router.location(), "/sources/add");
+}
+
+TEST_F(HomeTest, HeroPlayOpensTheSeriesPageAndAMovieInThePlayer) {
+    ManualClock clock(1'000'000);
+    NavThrottle throttle(clock);
+    Router router(throttle);
+    sources->setData({source});
+    series->setData({item("s1", MediaKind::Series)});
+    HomeViewModel vm(inputs());
+    vm.setRouter(&router);
+    settle(vm);
+    ASSERT_EQ(vm.hero()->count(), 1);
+    vm.playHero(0);
+    EXPECT_EQ(router.location(), "/series/src/s1");
+    router.pop();
+    clock.advanceMs(400);
+
+    movies->setData({item("m1")});
+    HomeViewModel fresh(inputs());
+    fresh.setRouter(&router);
+    settle(fresh);
+    const int movie = fresh.hero()->itemAt(0).kind() == MediaKind::Movie ? 0 : 1;
+    fresh.playHero(movie);
+    ASSERT_EQ(router.location(), "/player");
+    const PlayerArgs args = router.stack().last().extra.value<PlayerArgs>();
+    EXPECT_FALSE(args.isLive);
+    EXPECT_EQ(args.startMs, 0);
+    EXPECT_FALSE(args.queue);
+    router.pop();
+    clock.advanceMs(400);
+    fresh.openHeroDetails(movie);
+    EXPECT_EQ(router.location(), "/movie/src/m1");
+}
+
+TEST_F(HomeTest, NewEpisodesAskEachSeriesOncePerRunAndOrderTheCards) {
+    const QDateTime now = appClock().nowLocal();
+    QHash<QString, QList<SeriesEpisode>> panel;
+    const auto episode = [](int season, int number, const QDateTime &added, const QString &title) {
+        SeriesEpisode e;
+        e.season = season;
+        e.episodeNumber = number;
+        e.addedAt = added;
+        e.title = title;
+        return e;
+    };
+    panel.insert("src|a", {episode(1, 1, now.addDays(-5), "  Pilot\n one ")});
+    panel.insert("src|b", {episode(2, 5, now.addDays(-1), "")});
+    panel.insert("src|c", {episode(1, 1, now.addDays(-91), "Old")});
+    panel.insert("src|d", {episode(1, 2, now.addDays(-5), "Same time")});
+    int running = 0;
+    int most = 0;
+    int asked = 0;
+    test::Gate gate;
+    SeriesEpisodesCache slow([&](MediaItem s) -> QCoro::Task<std::optional<QList<SeriesEpisode>>> {
+        ++asked;
+        most = std::max(most, ++running);
+        auto waiting = gate.wait();
+        co_await waiting;
+        --running;
+        co_return panel.value(s.id());
+    });
+    MediaItemList list;
+    for (const char *id : {"a", "b", "c", "d", "e", "f"})
+        list.append(item(QString::fromLatin1(id), MediaKind::Series));
+
+    NewEpisodesModel model(slow, [&] { return now; });
+    test::ModelTester tester(&model);
+    model.setSeries(list);
+    EXPECT_EQ(slow.running(), SeriesEpisodesCache::kMaxRequests);
+    gate.release();
+    ASSERT_TRUE(test::waitUntil([&] { return asked == 6 && running == 0; }));
+    EXPECT_EQ(most, SeriesEpisodesCache::kMaxRequests);
+    ASSERT_EQ(model.rowCount(), 3);
+    const auto role = [&](int row, int r) { return model.data(model.index(row), r).toString(); };
+    EXPECT_EQ(role(0, NewEpisodesModel::BadgeRole), QStringLiteral("S2 \u00b7 B5"));
+    EXPECT_EQ(role(0, NewEpisodesModel::TitleRole), QStringLiteral("S2 \u00b7 B5")); // no title: the badge
+    EXPECT_EQ(role(1, NewEpisodesModel::TitleRole), "Pilot one");                 // a, listed before d
+    EXPECT_EQ(role(2, NewEpisodesModel::TitleRole), "Same time");
+
+    // Another visit asks nothing again.
+    NewEpisodesModel again(slow, [&] { return now; });
+    again.setSeries(list);
+    EXPECT_EQ(asked, 6);
+    EXPECT_EQ(again.rowCount(), 3);
+}
+
+TEST(HomeLayout, CarouselWrapHeightAndBackdropPicture) {
+    EXPECT_EQ(heroShiftTarget(0, -1, 5), 4);
+    EXPECT_EQ(heroShiftTarget(4, 1, 5), 0);
+    EXPECT_EQ(heroShiftTarget(2, 1, 5), 3);
+    EXPECT_EQ(heroShiftTarget(0, 1, 1), -1);
+    EXPECT_EQ(heroPagerHeight(1200), 460);
+    EXPECT_EQ(heroPagerHeight(1199), 420);
+    EXPECT_EQ(heroPagerHeight(768), 420);
+    EXPECT_EQ(heroPagerHeight(767), 380);
+
+    MediaItem::Fields f;
+    f.streamId = QStringLiteral("1");
+    f.name = QStringLiteral("A\n  film");
+    f.logoUrl = QStringLiteral("logo");
+    const MediaItem bare(f);
+    f.backdropUrl = QStringLiteral("own");
+    const MediaItem withBackdrop(f);
+    TmdbDetail both;
+    both.backdropUrl = QStringLiteral("tmdbBack");
+    both.posterUrl = QStringLiteral("tmdbPoster");
+    TmdbDetail posterOnly;
+    posterOnly.posterUrl = QStringLiteral("tmdbPoster");
+    EXPECT_EQ(backdropTilePicture(withBackdrop, both), "tmdbBack");
+    EXPECT_EQ(backdropTilePicture(withBackdrop, posterOnly), "own");
+    EXPECT_EQ(backdropTilePicture(bare, posterOnly), "tmdbPoster");
+    EXPECT_EQ(backdropTilePicture(bare, std::nullopt), "logo");
+}
