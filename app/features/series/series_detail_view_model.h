@@ -7,6 +7,9 @@
 #include "features/sources/media_detail.h"
 #include "features/sources/series_detail.h"
 #include "features/tmdb/tmdb_records.h"
+#include "features/vod/detail_tag_model.h"
+#include "shared/media_list_model.h"
+#include "shared/widgets/strip_models.h"
 
 #include <QAbstractListModel>
 #include <QObject>
@@ -24,10 +27,6 @@ namespace morvet {
 
 template <class T>
 class AsyncProvider;
-class DetailTagModel;
-class MediaListModel;
-class ReviewListModel;
-class VideoListModel;
 
 // Every episode of every season: seasons ascending, each season's episodes
 // by episode number.

@@ -6,6 +6,9 @@
 #include "features/sources/media_detail.h"
 #include "features/sources/media_item.h"
 #include "features/tmdb/tmdb_records.h"
+#include "features/vod/detail_tag_model.h"
+#include "shared/media_list_model.h"
+#include "shared/widgets/strip_models.h"
 
 #include <QObject>
 #include <QPointer>
@@ -20,10 +23,6 @@ namespace morvet {
 
 template <class T>
 class AsyncProvider;
-class DetailTagModel;
-class MediaListModel;
-class ReviewListModel;
-class VideoListModel;
 
 // A movie can be resumed from a history entry past its first 10 whole
 // seconds and short of 95 %.
