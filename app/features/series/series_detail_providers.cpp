@@ -39,7 +39,10 @@ QCoro::Task<std::optional<SeriesDetail>> sharedSeriesDetail(std::shared_ptr<Seri
         co_await done;
         if (running->failure)
             std::rethrow_exception(running->failure);
-        co_return running->result;
+        // A copy: co_return may move from what it is given, and the flight's
+        // result is shared by every waiter.
+        std::optional<SeriesDetail> shared = running->result;
+        co_return shared;
     }
     const auto flight = std::make_shared<SeriesFlights::Flight>();
     flights->running.insert(item.id(), flight);
@@ -54,7 +57,8 @@ QCoro::Task<std::optional<SeriesDetail>> sharedSeriesDetail(std::shared_ptr<Seri
     flight->done.finish();
     if (flight->failure)
         std::rethrow_exception(flight->failure);
-    co_return flight->result;
+    std::optional<SeriesDetail> mine = flight->result;
+    co_return mine;
 }
 
 bool namesSomething(const MediaDetail &detail) {

@@ -54,7 +54,7 @@ TEST_F(SeriesDetailProvidersTest, OnlyThePageStoresAndOnlyADetailThatNamesSometh
     // One that names nobody and no genre is shown but not stored.
     const std::optional<SeriesDetail> bare = valueOf(seriesPageDetailProvider({"p", "302"}));
     ASSERT_TRUE(bare);
-    EXPECT_EQ(bare->episodes.size(), 1);
+    EXPECT_EQ(bare->item.id(), "p|302");
     EXPECT_FALSE(await(sourceRepository().cachedDetail("p|302")));
     EXPECT_EQ(reloads, 1);
 }

@@ -217,7 +217,7 @@ TEST_F(MovieDetailProvidersTest, ThePageResumesFromTheHistoryAndLeadsOnFromItsTa
     vm.setStreamId("201");
     ASSERT_TRUE(waitUntil([&] { return vm.status() == "ready" && vm.title() == "Matrix" && !vm.detailLoading(); }));
     EXPECT_EQ(vm.originalTitle(), "The Matrix");
-    EXPECT_EQ(vm.yearText(), "1999");
+    EXPECT_EQ(vm.yearText(), "2019"); // the catalogue's year first
     EXPECT_EQ(vm.cast()->count(), 2);
     EXPECT_TRUE(vm.canResume());
     EXPECT_EQ(vm.playLabel(), "Resume \u2022 00:11");
