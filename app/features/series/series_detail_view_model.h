@@ -110,7 +110,7 @@ class SeriesDetailViewModel : public QObject {
     Q_PROPERTY(QString certification READ certification NOTIFY contentChanged)
     Q_PROPERTY(QString picture READ picture NOTIFY contentChanged)
     Q_PROPERTY(QString plot READ plot NOTIFY contentChanged)
-    Q_PROPERTY(QStringList gallery READ gallery NOTIFY contentChanged)
+    Q_PROPERTY(QList<QString> gallery READ gallery NOTIFY contentChanged)
     Q_PROPERTY(QString galleryTitle READ galleryTitle NOTIFY contentChanged)
     Q_PROPERTY(QString releaseLine READ releaseLine NOTIFY contentChanged)
     Q_PROPERTY(QString countryLine READ countryLine NOTIFY contentChanged)

@@ -14,7 +14,11 @@ AbstractButton {
     property color fill: button.primary ? Theme.accent : Theme.surfaceHigh
 
     implicitHeight: 52
-    implicitWidth: button.round ? 52 : content.implicitWidth + 44
+    implicitWidth: implicitContentWidth + leftPadding + rightPadding
+    leftPadding: button.round ? 14 : 22
+    rightPadding: button.round ? 14 : 22
+    topPadding: 0
+    bottomPadding: 0
     hoverEnabled: true
     opacity: enabled ? 1 : 0.45
 
@@ -26,27 +30,23 @@ AbstractButton {
         radius: 26
         color: button.hovered ? Qt.lighter(button.fill, 1.15) : button.fill
     }
-    contentItem: Item {
-        Row {
-            id: content
-            anchors.centerIn: parent
-            spacing: 8
-            Text {
-                anchors.verticalCenter: parent.verticalCenter
-                text: button.glyph
-                font.family: Theme.iconFamily
-                font.pixelSize: 24
-                color: button.primary ? Theme.onAccent : Theme.text
-            }
-            Text {
-                anchors.verticalCenter: parent.verticalCenter
-                visible: button.label !== ""
-                text: button.label
-                textFormat: Text.PlainText
-                color: button.primary ? Theme.onAccent : Theme.text
-                font.pixelSize: 15
-                font.weight: Font.Bold
-            }
+    contentItem: Row {
+        spacing: 8
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: button.glyph
+            font.family: Theme.iconFamily
+            font.pixelSize: 24
+            color: button.primary ? Theme.onAccent : Theme.text
+        }
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            visible: button.label !== ""
+            text: button.label
+            textFormat: Text.PlainText
+            color: button.primary ? Theme.onAccent : Theme.text
+            font.pixelSize: 15
+            font.weight: Font.Bold
         }
     }
 }

@@ -51,7 +51,7 @@ class MovieDetailViewModel : public QObject {
     Q_PROPERTY(QString picture READ picture NOTIFY contentChanged)
     Q_PROPERTY(QString plot READ plot NOTIFY contentChanged)
     Q_PROPERTY(bool detailLoading READ detailLoading NOTIFY contentChanged)
-    Q_PROPERTY(QStringList gallery READ gallery NOTIFY contentChanged)
+    Q_PROPERTY(QList<QString> gallery READ gallery NOTIFY contentChanged)
     Q_PROPERTY(QString galleryTitle READ galleryTitle NOTIFY contentChanged)
     Q_PROPERTY(QString releaseLine READ releaseLine NOTIFY contentChanged)
     Q_PROPERTY(QString countryLine READ countryLine NOTIFY contentChanged)
