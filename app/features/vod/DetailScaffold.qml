@@ -1,0 +1,105 @@
+import QtQuick
+import Morvet
+
+// The frame of a detail page: a spinner while it loads, the centred error or
+// missing text, else the body scrolling under a pinned header that closes
+// from 520 to 56 pixels, the hero fading out as it closes and the title
+// showing in the closed bar.
+Rectangle {
+    id: scaffold
+    // "loading", "error", "missing" or "ready"
+    required property string status
+    required property string errorText
+    required property string title
+    required property Component hero
+    default property alias body: column.data
+    readonly property real expandedHeight: 520
+    readonly property real collapsedHeight: 56
+    signal back()
+
+    color: Theme.background
+
+    Spinner {
+        anchors.centerIn: parent
+        visible: scaffold.status === "loading"
+        size: 36
+    }
+    Text {
+        objectName: "statusText"
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 64, 640)
+        visible: scaffold.status === "error" || scaffold.status === "missing"
+        text: scaffold.errorText
+        textFormat: Text.PlainText
+        color: Theme.grey
+        font.pixelSize: Theme.fontSubtitle
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.Wrap
+    }
+
+    Flickable {
+        id: flick
+        objectName: "detailScroll"
+        anchors.fill: parent
+        visible: scaffold.status === "ready"
+        contentWidth: width
+        contentHeight: Math.max(column.height, height + 1)
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+
+        Column {
+            id: column
+            width: flick.width
+            topPadding: scaffold.expandedHeight
+            bottomPadding: 36
+        }
+    }
+
+    Rectangle {
+        id: header
+        objectName: "detailHeader"
+        visible: flick.visible
+        width: parent.width
+        height: Math.max(scaffold.collapsedHeight, scaffold.expandedHeight - flick.contentY)
+        color: Theme.background
+        clip: true
+
+        FadingFlexibleSpace {
+            anchors.fill: parent
+            expandedHeight: scaffold.expandedHeight
+            collapsedHeight: scaffold.collapsedHeight
+            Loader {
+                anchors.fill: parent
+                sourceComponent: scaffold.hero
+            }
+        }
+        Text {
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.leftMargin: 72
+            anchors.rightMargin: 32
+            height: scaffold.collapsedHeight
+            verticalAlignment: Text.AlignVCenter
+            opacity: 1 - ViewMetrics.fadingOpacity(header.height, scaffold.expandedHeight, scaffold.collapsedHeight)
+            visible: opacity > 0
+            text: scaffold.title
+            textFormat: Text.PlainText
+            color: Theme.text
+            font.pixelSize: Theme.fontSubtitle
+            font.weight: Font.Bold
+            elide: Text.ElideRight
+        }
+    }
+
+    IconButton {
+        objectName: "backButton"
+        x: 12
+        y: 8
+        width: 40
+        height: 40
+        glyph: "\ue5c4"
+        tip: Tr.tr("common.back")
+        onClicked: scaffold.back()
+    }
+}

@@ -1,0 +1,103 @@
+#include "features/vod/detail_format.h"
+
+#include "features/tmdb/tmdb_endpoints.h"
+#include "features/tmdb/tmdb_providers.h"
+
+#include <QUrl>
+
+namespace morvet {
+
+std::optional<int> yearFromDate(const QString &text) {
+    if (text.size() < 4)
+        return std::nullopt;
+    const QStringView head = QStringView(text).left(4);
+    for (QChar c : head) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+    }
+    const int year = head.toInt();
+    if (year < 1800 || year > 2100)
+        return std::nullopt;
+    return year;
+}
+
+QStringList tmdbImageHosts() {
+    QStringList hosts{QUrl(TmdbEndpoints::kDefaultImageBase).host().toLower()};
+    const TmdbServicePtr service = tmdbService();
+    if (service) {
+        const QString base = service->endpoints().imageBase.toLower();
+        if (hasText(base) && base != TmdbEndpoints::kDefaultImageBase.toLower())
+            hosts.append(base);
+    }
+    return hosts;
+}
+
+bool isOnHosts(const QString &address, const QStringList &hosts) {
+    const QString lower = address.toLower();
+    for (const QString &host : hosts) {
+        if (!host.isEmpty() && lower.contains(host))
+            return true;
+    }
+    return false;
+}
+
+QString detailPicture(const std::optional<MediaDetail> &merged, const MediaItem &item, bool adult,
+                      const QStringList &tmdbHosts) {
+    const QString candidates[] = {merged ? merged->backdropUrl : QString(), merged ? merged->coverUrl : QString(),
+                                  item.backdropUrl(), item.logoUrl()};
+    for (const QString &candidate : candidates) {
+        if (hasText(candidate) && !(adult && isOnHosts(candidate, tmdbHosts)))
+            return candidate;
+    }
+    return {};
+}
+
+QStringList detailGallery(const std::optional<MediaDetail> &merged, bool adult, const QStringList &tmdbHosts) {
+    if (!merged)
+        return {};
+    if (!adult)
+        return merged->backdrops;
+    QStringList kept;
+    for (const QString &address : merged->backdrops) {
+        if (!isOnHosts(address, tmdbHosts))
+            kept.append(address);
+    }
+    return kept;
+}
+
+std::optional<HistoryEntry> historyEntryFor(const QList<HistoryEntry> &history, const QString &contentId,
+                                            const QString &sourceId) {
+    for (const HistoryEntry &entry : history) {
+        if (entry.contentId == contentId && entry.sourceId == sourceId)
+            return entry;
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+QString uriComponent(const QString &text) { return QString::fromLatin1(QUrl::toPercentEncoding(text, "!'()*")); }
+
+} // namespace
+
+QString tagLocation(const QString &kind, const QString &tag, const QString &itemId) {
+    if (kind == QLatin1String("cast"))
+        return QStringLiteral("/person/") + uriComponent(tag);
+    return QStringLiteral("/tag/") + kind + QLatin1Char('/') + uriComponent(tag) + QStringLiteral("?exclude=") + itemId;
+}
+
+QString detailLocation(const MediaItem &item) {
+    switch (item.kind()) {
+    case MediaKind::Series:
+        return QStringLiteral("/series/") + item.sourceId() + QLatin1Char('/') + item.streamId();
+    case MediaKind::Movie:
+        return QStringLiteral("/movie/") + item.sourceId() + QLatin1Char('/') + item.streamId();
+    case MediaKind::Live:
+        break;
+    }
+    return {};
+}
+
+QString oneDecimal(double value) { return QString::number(value, 'f', 1); }
+
+} // namespace morvet

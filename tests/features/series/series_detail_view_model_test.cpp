@@ -1,0 +1,180 @@
+#include "features/series/series_detail_view_model.h"
+
+#include "core/router/nav_throttle.h"
+#include "core/router/router.h"
+#include "features/library/library_providers.h"
+#include "features/player/player_args.h"
+#include "features/sources/source_providers.h"
+
+#include "support/fake_xtream_panel.h"
+#include "support/library_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+using namespace morvet;
+using namespace std::chrono_literals;
+using morvet::test::await;
+using morvet::test::waitUntil;
+
+namespace {
+
+SeriesEpisode episode(int season, int number, const QString &id) {
+    SeriesEpisode e;
+    e.id = id;
+    e.season = season;
+    e.episodeNumber = number;
+    e.title = QStringLiteral("Episode %1").arg(number);
+    e.streamUrl = QStringLiteral("http://panel.example/series/") + id + QStringLiteral(".mp4");
+    return e;
+}
+
+HistoryEntry watched(const QString &episodeId, double progress, qint64 atSecs, const QString &sourceId = "s") {
+    HistoryEntry e;
+    e.contentId = QStringLiteral("s|ep-") + episodeId;
+    e.sourceId = sourceId;
+    e.duration = 1000s;
+    e.position = std::chrono::milliseconds(qint64(progress * 1'000'000));
+    e.lastWatchedAt = QDateTime::fromSecsSinceEpoch(atSecs, Qt::UTC);
+    return e;
+}
+
+// Season 2 listed before season 1, episodes out of order.
+SeriesDetail twoSeasons() {
+    SeriesDetail d;
+    d.episodes = {episode(2, 1, "21"), episode(1, 2, "12"), episode(1, 1, "11"), episode(2, 2, "22")};
+    return d;
+}
+
+TEST(SeriesPlay, TheQueueRunsThroughEverySeasonInOrder) {
+    QStringList ids;
+    for (const SeriesEpisode &e : seriesQueueList(twoSeasons()))
+        ids.append(e.id);
+    EXPECT_EQ(ids, QStringList({"11", "12", "21", "22"}));
+}
+
+TEST(SeriesPlay, WhatThePlayButtonStarts) {
+    using Kind = SeriesPlayPlan::Kind;
+    const QList<SeriesEpisode> queue = seriesQueueList(twoSeasons());
+    struct Case {
+        const char *name;
+        QList<HistoryEntry> history;
+        Kind kind;
+        int index;
+        qint64 startMs;
+    } cases[] = {
+        {"nothing watched", {}, Kind::First, 0, 0},
+        {"finished at 0.95: the next one from the start", {watched("11", 0.95, 100)}, Kind::Next, 1, 0},
+        {"at 0.949: resumed", {watched("11", 0.949, 100)}, Kind::Resume, 0, 949'000},
+        {"the next one crosses into season 2", {watched("12", 0.99, 100)}, Kind::Next, 2, 0},
+        {"the last episode is resumed even when finished", {watched("22", 1.0, 100)}, Kind::Resume, 3, 1'000'000},
+        {"the latest watched wins", {watched("11", 0.5, 100), watched("21", 0.2, 300), watched("12", 0.3, 200)},
+         Kind::Resume, 2, 200'000},
+        {"equal times: the earlier in the queue", {watched("21", 0.4, 100), watched("12", 0.3, 100)}, Kind::Resume,
+         1, 300'000},
+        {"another source's history is ignored", {watched("11", 0.5, 100, "other")}, Kind::First, 0, 0},
+        {"only the newest entry of an episode counts", {watched("11", 0.2, 100), watched("11", 0.99, 500)},
+         Kind::Resume, 0, 200'000},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const SeriesPlayPlan plan = seriesPlayPlan(queue, c.history, "s");
+        EXPECT_EQ(plan.kind, c.kind);
+        EXPECT_EQ(plan.index, c.index);
+        EXPECT_EQ(plan.startMs, c.startMs);
+    }
+    EXPECT_EQ(seriesPlayPlan({}, {watched("11", 0.5, 100)}, "s").kind, Kind::First);
+}
+
+TEST(SeriesPlay, EpisodeRowsFallBackOnTmdbAndTheSeriesArtwork) {
+    MediaItem::Fields f;
+    f.sourceId = "s";
+    f.streamId = "1";
+    f.name = "Show";
+    f.backdropUrl = "http://panel.example/back.jpg";
+    f.kind = MediaKind::Series;
+    const MediaItem series(f);
+
+    SeriesEpisode bare = episode(1, 3, "13");
+    bare.title = "  ";
+    const TmdbEpisode tmdb{"Der Anfang", "Overview", "http://img.example/still.jpg", "2021-02-03"};
+    const SeriesEpisodeModel::Row fromTmdb = episodeRow(bare, tmdb, series, 2);
+    EXPECT_EQ(fromTmdb.title, "Der Anfang");
+    EXPECT_EQ(fromTmdb.plot, "Overview");
+    EXPECT_EQ(fromTmdb.thumb, "http://img.example/still.jpg");
+    EXPECT_EQ(fromTmdb.meta, QString::fromUtf8("Yayın: 2021-02-03"));
+    EXPECT_EQ(fromTmdb.queueIndex, 2);
+
+    const SeriesEpisodeModel::Row plain = episodeRow(bare, std::nullopt, series, 0);
+    EXPECT_EQ(plain.thumb, "http://panel.example/back.jpg");
+    EXPECT_EQ(plain.meta, "");
+
+    SeriesEpisode dated = episode(1, 4, "14");
+    dated.releaseDate = " 2020-01-01 ";
+    dated.addedAt = QDateTime(QDate(2020, 1, 5), QTime(12, 0));
+    EXPECT_EQ(episodeRow(dated, tmdb, series, 0).meta, QString::fromUtf8("Yayın: 2020-01-01 · Eklendi: 2020-01-05"));
+}
+
+class SeriesPageTest : public morvet::test::LibraryTest {
+protected:
+    void SetUp() override {
+        LibraryTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        await(sourcesProvider().addSource(std::make_shared<XtreamSource>(panel.source("p"))));
+    }
+    test::FakeXtreamPanel panel;
+};
+
+TEST_F(SeriesPageTest, PlayingHandsTheWholeQueueToThePlayer) {
+    ManualClock clock(1'000'000);
+    NavThrottle throttle(clock);
+    Router router(throttle);
+    SeriesDetailViewModel vm;
+    vm.setRouter(&router);
+    vm.setSourceId("p");
+    vm.setSeriesId("301");
+    ASSERT_TRUE(waitUntil([&] { return vm.status() == "ready"; }));
+    ASSERT_TRUE(waitUntil([&] { return historyProvider().state().hasData(); }));
+
+    // Seasons 1 and 2 (and the panel's "S1", read as season 0).
+    EXPECT_EQ(vm.seasonLabels().size(), 3);
+    EXPECT_EQ(vm.currentSeason(), 0);
+    vm.selectSeason(1);
+    EXPECT_EQ(vm.currentSeason(), 1);
+    ASSERT_EQ(vm.episodes()->count(), 2);
+    EXPECT_EQ(vm.episodes()->rows().first().number, 1);
+    EXPECT_TRUE(vm.canPlay());
+    EXPECT_FALSE(vm.canStartOver());
+
+    vm.play();
+    ASSERT_EQ(router.stack().size(), 2);
+    const PlayerArgs args = router.stack().last().extra.value<PlayerArgs>();
+    ASSERT_TRUE(args.queue);
+    EXPECT_EQ(args.queue->episodes, vm.queue());
+    EXPECT_EQ(args.queue->index, 0);
+    EXPECT_EQ(args.queue->seriesStreamId, "301");
+    EXPECT_EQ(args.item.id(), args.queue->contentIdFor(vm.queue().first()));
+    EXPECT_EQ(args.startMs, 0);
+    EXPECT_FALSE(args.isLive);
+
+    // An episode tile starts where that episode was left.
+    const SeriesEpisode second = vm.queue().at(2);
+    HistorySaveArgs save;
+    save.contentId = args.queue->contentIdFor(second);
+    save.sourceId = "p";
+    save.position = 90s;
+    save.duration = 1000s;
+    await(historyProvider().save(save));
+    router.pop();
+    clock.advanceMs(1000);
+    vm.episodes()->play(1);
+    ASSERT_TRUE(waitUntil([&] { return router.stack().size() == 2; }));
+    const PlayerArgs tile = router.stack().last().extra.value<PlayerArgs>();
+    EXPECT_EQ(tile.startMs, 90'000);
+    EXPECT_EQ(tile.queue->index, 2);
+    EXPECT_TRUE(tile.item.name().endsWith(episodeLabel(second) + " " + second.title));
+}
+
+} // namespace
