@@ -15,6 +15,11 @@ ApplicationWindow {
     required property VideoListModel videos
     required property list<string> galleryUrls
     required property string galleryTitle
+    // The TMDB screens: the route description of the person or tag page,
+    // the router they use and the item the picker sheet corrects.
+    property var screenPage: ({})
+    property Router router: null
+    property var pickerItem: ({})
 
     visible: true
     x: 0
@@ -28,6 +33,30 @@ ApplicationWindow {
             required property int row
             onTapped: gallery.browse.activate(row)
         }
+    }
+
+    Loader {
+        anchors.fill: parent
+        active: gallery.page === "person" || gallery.page === "tag"
+        sourceComponent: gallery.page === "person" ? personPage : tagPage
+    }
+    Component {
+        id: personPage
+        PersonDetailPage {
+            page: gallery.screenPage
+            router: gallery.router
+        }
+    }
+    Component {
+        id: tagPage
+        TagBrowsePage {
+            page: gallery.screenPage
+            router: gallery.router
+        }
+    }
+    Component {
+        id: pickerSheet
+        TmdbPickerSheet {}
     }
 
     Loader {
@@ -192,6 +221,8 @@ ApplicationWindow {
                 })
             else if (gallery.page === "trailer")
                 trailerStrip.play("a1b2c3d4e5f")
+            else if (gallery.page === "picker")
+                pickerSheet.createObject(gallery, gallery.pickerItem).open()
         }
     }
 }
