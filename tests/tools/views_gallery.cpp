@@ -74,7 +74,7 @@ QString artUrl(const QString &base, Art art, const QString &path) {
     return QStringLiteral("");
 }
 
-MediaItem movieItem(const TryMovie &m, const Catalogue &catalogue, const QString &base) {
+MediaItem movieItem(const TryMovie &m, const trytool::Catalogue &catalogue, const QString &base) {
     MediaItem::Fields f;
     f.sourceId = QStringLiteral("gallery");
     f.streamId = QString::number(m.id);
@@ -231,7 +231,7 @@ int main(int argc, char **argv) {
     AppConfig::setInstance(AppConfig::fromName(AppConfig::kDefaultName));
     AppPaths::setRootsForTesting(home.filePath(QStringLiteral("support")), home.filePath(QStringLiteral("docs")));
     AppScope::current().override<SecretStore>(std::make_unique<MemorySecretStore>());
-    const Catalogue catalogue(CatalogueSize{200, 20000, 60}, QDateTime::currentSecsSinceEpoch());
+    const trytool::Catalogue catalogue(CatalogueSize{200, 20000, 60}, QDateTime::currentSecsSinceEpoch());
     ArtworkServer artwork(catalogue);
     const QString base = artwork.baseUrl();
     const QString page = parser.value(pageOption);

@@ -30,6 +30,7 @@ Popup {
     T.Overlay.modal: Rectangle { color: Theme.alpha(Theme.video, 0.54) }
     enter: Transition { NumberAnimation { target: body; property: "anchors.bottomMargin"; from: -body.height; to: 0; duration: 220; easing.type: Easing.OutCubic } }
     onAboutToHide: vm.dismiss()
+    onOpened: field.forceActiveFocus()
     onClosed: sheet.destroy()
 
     TmdbPickerViewModel {
@@ -118,7 +119,6 @@ Popup {
                 focus: true
                 onTextEdited: vm.edit(text)
                 onAccepted: vm.submit()
-                Component.onCompleted: forceActiveFocus()
 
                 Text {
                     anchors.left: parent.left

@@ -55,6 +55,12 @@ protected:
                          QJsonArray{stream(1000, "Heat", "10"), stream(1001, "Ronin", "10"), stream(1002, "Up", "11")});
         m_panel->setVodInfoMaker([](const QString &) { return QByteArray(R"({"info":{"genre":"Drama"}})"); });
         await(sourcesProvider().addSource(std::make_shared<XtreamSource>(m_panel->source("p"))));
+        // The index of the catalogue, as a running program has it when a tag
+        // page opens.
+        ASSERT_TRUE(waitUntil([] {
+            const AsyncValue<RelatedService *> &built = relatedIndexProvider().state();
+            return built.hasData() && !(*built.valueOrNull())->byTag("Action", "cat", await(libraryItemsProvider()->future()), std::nullopt).isEmpty();
+        }));
     }
 
     static QStringList shown(TagBrowseViewModel &vm) {
@@ -98,9 +104,10 @@ TEST_F(TagBrowseTest, ACategoryListsChannelsTooLeavesTheExcludedOutAndStartsNoBa
     vm.setRouter(&router);
     vm.start();
     EXPECT_EQ(vm.title(), "Action");
-    ASSERT_TRUE(waitUntil([&] { return !vm.loading(); }));
+    // The list follows the index as it is built for the catalogue.
+    ASSERT_TRUE(waitUntil([&] { return shown(vm) == QStringList({"Action TV", "Ronin"}); }));
     EXPECT_EQ(vm.error(), "");
-    EXPECT_EQ(shown(vm), QStringList({"Action TV", "Ronin"}));
+    EXPECT_FALSE(vm.empty());
     drainEvents();
     EXPECT_FALSE(detailBackfill().isRunning());
     EXPECT_EQ(detailBackfill().counter(), 0);
@@ -123,7 +130,7 @@ TEST_F(TagBrowseTest, AnUnknownGenreIsEmptyAndStartsTheBackfill) {
     // The backfill runs once the page is up and stores the movies' details.
     ASSERT_TRUE(waitUntil([] { return detailBackfill().counter() > 0 && !detailBackfill().isRunning(); }));
     EXPECT_EQ(await(sourceRepository().allDetailsById()).size(), 3);
-    EXPECT_TRUE(vm.empty());
+    EXPECT_TRUE(waitUntil([&] { return vm.empty(); }));
 }
 
 } // namespace
