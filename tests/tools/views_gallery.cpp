@@ -271,7 +271,7 @@ int main(int argc, char **argv) {
         panel->setBody(QStringLiteral("get_series"), catalogue.seriesJson(base));
         test::await(sourcesProvider().addSource(std::make_shared<XtreamSource>(panel->source(QStringLiteral("gallery")))));
         QString person = parser.value(personOption);
-        if (person.isEmpty()) {
+        if (person.isEmpty() && page == u"person") {
             for (const TryMovie &m : catalogue.movies()) {
                 if (m.tmdbId == 0)
                     continue;
