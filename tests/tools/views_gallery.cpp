@@ -272,11 +272,12 @@ int main(int argc, char **argv) {
         test::await(sourcesProvider().addSource(std::make_shared<XtreamSource>(panel->source(QStringLiteral("gallery")))));
         QString person = parser.value(personOption);
         if (person.isEmpty() && page == u"person") {
+            const TmdbServicePtr service = test::await(tmdbServiceProvider().future());
             for (const TryMovie &m : catalogue.movies()) {
                 if (m.tmdbId == 0)
                     continue;
                 const std::optional<TmdbDetail> detail =
-                    test::await(tmdbService()->fetchMovie(m.tmdbId, QStringLiteral("en-US"), QStringLiteral("US")));
+                    test::await(service->fetchMovie(m.tmdbId, QStringLiteral("en-US"), QStringLiteral("US")));
                 if (detail && !detail->cast.isEmpty()) {
                     person = detail->cast.first();
                     break;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/router/router.h"
 #include "core/state/provider.h"
 #include "features/sources/media_item.h"
 #include "shared/media_list_model.h"
@@ -13,8 +14,6 @@
 #include <memory>
 
 namespace morvet {
-
-class Router;
 
 // The page title of a tag list: "<Genres>: <tag>", "<Cast>: <tag>",
 // "<Director>: <tag>", the tag alone for a category or any other type.

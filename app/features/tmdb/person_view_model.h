@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/router/router.h"
 #include "core/state/provider.h"
 #include "features/sources/media_item.h"
 #include "features/tmdb/tmdb_records.h"
@@ -20,8 +21,6 @@
 #include <optional>
 
 namespace morvet {
-
-class Router;
 
 // A title as the person page compares it: lower case, bracketed parts and
 // whole-word years 1900..2099 removed, everything but a-z, 0-9 and the space
