@@ -7,97 +7,108 @@ import Morvet
 // One section of the settings panel as a scrolling list of rows: a check
 // mark, bold text and a faint accent ground on the row in use, an empty
 // circle on the others; an optional grey note above, a grey text when the
-// list is empty.
-ListView {
-    id: list
+// list is empty. (The note is not the list's header: a header made while
+// the model is first set is not ready yet and the list skips it.)
+Item {
+    id: section
+    property alias model: list.model
     property string note
     property string emptyText
     signal picked(int row)
 
-    clip: true
-    reuseItems: true
-    boundsBehavior: Flickable.StopAtBounds
-    ScrollBar.vertical: ScrollBar {}
-
-    header: Text {
-        width: list.width
-        visible: list.note !== ""
+    Text {
+        id: noteText
+        anchors.left: parent.left
+        anchors.right: parent.right
+        visible: section.note !== ""
         height: visible ? implicitHeight + Theme.spacingMd : 0
         leftPadding: Theme.spacingLg
         rightPadding: Theme.spacingLg
         topPadding: Theme.spacingMd
-        text: list.note
+        text: section.note
         textFormat: Text.PlainText
         wrapMode: Text.WordWrap
         color: Theme.onVideoMuted
         font.pixelSize: 12
     }
 
-    delegate: Rectangle {
-        id: row
-        required property int index
-        required property string label
-        required property string labelKey
-        required property string description
-        required property bool selected
+    ListView {
+        id: list
+        anchors.top: noteText.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        clip: true
+        reuseItems: true
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
 
-        width: ListView.view.width
-        height: Math.max(44, texts.implicitHeight + Theme.spacingMd * 2)
-        color: row.selected ? Theme.accentFaint : (area.containsMouse ? Theme.surface : "transparent")
+        delegate: Rectangle {
+            id: row
+            required property int index
+            required property string label
+            required property string labelKey
+            required property string description
+            required property bool selected
+
+            width: ListView.view.width
+            height: Math.max(44, texts.implicitHeight + Theme.spacingMd * 2)
+            color: row.selected ? Theme.accentFaint : (area.containsMouse ? Theme.surface : "transparent")
+
+            Text {
+                id: mark
+                anchors.left: parent.left
+                anchors.leftMargin: Theme.spacingLg
+                anchors.verticalCenter: parent.verticalCenter
+                text: row.selected ? "\ue5ca" : "\ue836"
+                textFormat: Text.PlainText
+                font.family: Theme.iconFamily
+                font.pixelSize: 20
+                color: row.selected ? Theme.accent : Theme.onVideoMuted
+            }
+            Column {
+                id: texts
+                anchors.left: mark.right
+                anchors.leftMargin: Theme.spacingMd
+                anchors.right: parent.right
+                anchors.rightMargin: Theme.spacingLg
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 2
+                Text {
+                    width: parent.width
+                    text: row.labelKey !== "" ? Tr.tr(row.labelKey) : row.label
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    color: Theme.onVideo
+                    font.pixelSize: 14
+                    font.weight: row.selected ? Font.Bold : Font.Normal
+                }
+                Text {
+                    width: parent.width
+                    visible: row.description !== ""
+                    text: row.description
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    color: Theme.onVideoMuted
+                    font.pixelSize: 12
+                }
+            }
+            MouseArea {
+                id: area
+                anchors.fill: parent
+                hoverEnabled: true
+                cursorShape: Qt.PointingHandCursor
+                onClicked: section.picked(row.index)
+            }
+        }
 
         Text {
-            id: mark
-            anchors.left: parent.left
-            anchors.leftMargin: Theme.spacingLg
-            anchors.verticalCenter: parent.verticalCenter
-            text: row.selected ? "\ue5ca" : "\ue836"
+            anchors.centerIn: parent
+            visible: list.count === 0 && section.emptyText !== ""
+            text: section.emptyText
             textFormat: Text.PlainText
-            font.family: Theme.iconFamily
-            font.pixelSize: 20
-            color: row.selected ? Theme.accent : Theme.onVideoMuted
+            color: Theme.onVideoMuted
+            font.pixelSize: 13
         }
-        Column {
-            id: texts
-            anchors.left: mark.right
-            anchors.leftMargin: Theme.spacingMd
-            anchors.right: parent.right
-            anchors.rightMargin: Theme.spacingLg
-            anchors.verticalCenter: parent.verticalCenter
-            spacing: 2
-            Text {
-                width: parent.width
-                text: row.labelKey !== "" ? Tr.tr(row.labelKey) : row.label
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
-                color: Theme.onVideo
-                font.pixelSize: 14
-                font.weight: row.selected ? Font.Bold : Font.Normal
-            }
-            Text {
-                width: parent.width
-                visible: row.description !== ""
-                text: row.description
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
-                color: Theme.onVideoMuted
-                font.pixelSize: 12
-            }
-        }
-        MouseArea {
-            id: area
-            anchors.fill: parent
-            hoverEnabled: true
-            cursorShape: Qt.PointingHandCursor
-            onClicked: list.picked(row.index)
-        }
-    }
-
-    Text {
-        anchors.centerIn: parent
-        visible: list.count === 0 && list.emptyText !== ""
-        text: list.emptyText
-        textFormat: Text.PlainText
-        color: Theme.onVideoMuted
-        font.pixelSize: 13
     }
 }

@@ -4,6 +4,9 @@
 #include "features/library/adult_content.h"
 #include "features/recommendations/artwork_fill.h"
 
+#include <QThread>
+#include <QtConcurrent/QtConcurrentMap>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -34,6 +37,9 @@ struct TasteSignal {
 };
 
 constexpr qsizetype kCastCount = 8;
+
+// Catalogue items per piece of the scoring, at the least.
+constexpr qsizetype kMinItemsPerPiece = 4096;
 
 // Profile keys are the values trimmed and lower-cased. The key is written
 // into a buffer the caller keeps, so a lookup allocates nothing.
@@ -137,27 +143,49 @@ QList<RecommendedItem> PersonalizedRecommender::computeNow(const Inputs &in) {
             seen.insert(*entry.parentId);
     }
 
-    // 5. Scoring.
+    // 5. Scoring, in pieces side by side over the catalogue.
     struct Scored {
         double score;
         qsizetype position;
     };
-    std::vector<Scored> scored;
-    for (qsizetype i = 0; i < in.items.size(); ++i) {
-        const MediaItem &item = in.items.at(i);
-        if (item.kind() != MediaKind::Movie && item.kind() != MediaKind::Series)
-            continue;
-        const auto detail = in.details.constFind(item.id());
-        if (detail == in.details.constEnd() || seen.contains(item.id()))
-            continue;
-        const double score = sum(profiles.genres, detail->genres, detail->genres.size(), buffer) +
-                             sum(profiles.keywords, detail->keywords, detail->keywords.size(), buffer) +
-                             sum(profiles.cast, detail->cast, kCastCount, buffer) +
-                             sum(profiles.directors, detail->directors, detail->directors.size(), buffer);
-        if (!(score > 0) || (in.dropAdult && isAdult(item)))
-            continue;
-        scored.push_back({score + 0.05 * detail->rating.value_or(0.0), i});
+    struct Piece {
+        qsizetype begin = 0;
+        qsizetype end = 0;
+        std::vector<Scored> scored;
+    };
+    const qsizetype threads = std::max(1, QThread::idealThreadCount());
+    const qsizetype count = std::clamp<qsizetype>(in.items.size() / kMinItemsPerPiece, 1, threads);
+    std::vector<Piece> pieces(static_cast<size_t>(count));
+    for (qsizetype p = 0; p < count; ++p) {
+        pieces[size_t(p)].begin = in.items.size() * p / count;
+        pieces[size_t(p)].end = in.items.size() * (p + 1) / count;
     }
+    const auto score = [&in, &profiles, &seen](Piece &piece) {
+        QString key;
+        key.reserve(256);
+        for (qsizetype i = piece.begin; i < piece.end; ++i) {
+            const MediaItem &item = in.items.at(i);
+            if (item.kind() != MediaKind::Movie && item.kind() != MediaKind::Series)
+                continue;
+            const auto detail = in.details.constFind(item.id());
+            if (detail == in.details.constEnd() || seen.contains(item.id()))
+                continue;
+            const double total = sum(profiles.genres, detail->genres, detail->genres.size(), key) +
+                                 sum(profiles.keywords, detail->keywords, detail->keywords.size(), key) +
+                                 sum(profiles.cast, detail->cast, kCastCount, key) +
+                                 sum(profiles.directors, detail->directors, detail->directors.size(), key);
+            if (!(total > 0) || (in.dropAdult && isAdult(item)))
+                continue;
+            piece.scored.push_back({total + 0.05 * detail->rating.value_or(0.0), i});
+        }
+    };
+    if (count == 1)
+        score(pieces.front());
+    else
+        QtConcurrent::blockingMap(pieces, score);
+    std::vector<Scored> scored;
+    for (Piece &piece : pieces)
+        scored.insert(scored.end(), piece.scored.begin(), piece.scored.end());
 
     // 6. The best 30, with artwork.
     const auto higher = [](const Scored &a, const Scored &b) {

@@ -43,8 +43,12 @@ public:
 
     // idf = ln((N + 1) / (df + 1)) + 1 with N the number of distinct ids and
     // df the number of items carrying the token; weight = tf x idf, divided
-    // by the vector's length.
-    static std::shared_ptr<const RelatedIndex> build(const MediaItemList &items, const DetailsById &details);
+    // by the vector's length. Big catalogues are tokenised in pieces of at
+    // least minRowsPerPiece rows side by side; the index is the same for any
+    // piece size.
+    static constexpr size_t kMinRowsPerPiece = 4096;
+    static std::shared_ptr<const RelatedIndex> build(const MediaItemList &items, const DetailsById &details,
+                                                     size_t minRowsPerPiece = kMinRowsPerPiece);
 
     const MediaItemList &items() const { return m_items; }
     // Distinct ids with a vector (possibly empty).
@@ -63,7 +67,7 @@ public:
     MediaKind kind(qsizetype row) const { return m_items.at(row).kind(); }
 
     std::optional<TokenId> tokenId(QStringView token) const;
-    quint32 tokenCount() const { return quint32(m_tokenStart.size() - 1); }
+    quint32 tokenCount() const { return m_table.count(); }
     QStringView tokenText(TokenId token) const;
     double idf(TokenId token) const { return m_idf[token]; }
     Postings postings(TokenId token) const;
@@ -77,8 +81,27 @@ public:
 
 private:
     RelatedIndex() = default;
-    class Builder;
-    quint32 findSlot(QStringView token, size_t hash) const;
+
+    // Interned token texts: one block of text with an open-addressing table
+    // over it. Ids are given in the order the texts are first seen.
+    struct TokenTable {
+        std::vector<char16_t> text;
+        std::vector<quint32> start{0}; // count() + 1 entries
+        std::vector<quint32> hash;
+        std::vector<quint32> buckets = std::vector<quint32>(1 << 12, 0); // id + 1, 0 = free; a power of two
+
+        quint32 count() const { return quint32(start.size() - 1); }
+        QStringView textOf(TokenId id) const;
+        std::optional<TokenId> find(QStringView token, quint32 tokenHash) const;
+        TokenId intern(QStringView token, quint32 tokenHash);
+        qsizetype bytes() const;
+
+    private:
+        quint32 slotOf(QStringView token, quint32 tokenHash) const;
+        void grow();
+    };
+    struct Chunk;
+    static void tokenizeChunk(Chunk &chunk, const MediaItemList &items, const DetailsById &details);
 
     MediaItemList m_items;
     QHash<QString, qsizetype> m_idToRow;
@@ -94,11 +117,7 @@ private:
     std::vector<quint32> m_postRows;
     std::vector<float> m_postWeights;
 
-    // The token texts, one block, with an open-addressing table over them.
-    std::vector<char16_t> m_text;
-    std::vector<quint32> m_tokenStart; // tokenCount() + 1 entries
-    std::vector<quint32> m_tokenHash;
-    std::vector<quint32> m_slots; // token id + 1, 0 = free; size a power of two
+    TokenTable m_table;
     std::vector<double> m_idf;
 };
 

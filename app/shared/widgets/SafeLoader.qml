@@ -8,9 +8,18 @@ FocusScope {
     property url source
     property var properties: ({})
     property string failure: ""
+    // The first source arrives before the loader is complete; building then
+    // and again on completion would make every part twice.
+    property bool complete: false
 
-    onSourceChanged: load()
-    Component.onCompleted: load()
+    onSourceChanged: {
+        if (box.complete)
+            load()
+    }
+    Component.onCompleted: {
+        box.complete = true
+        load()
+    }
 
     function load() {
         failure = ""

@@ -176,3 +176,32 @@ TEST(PersonalizedRecommender, KeepsTheBestThirtyWithTheirArtwork) {
 }
 
 } // namespace
+
+TEST(PersonalizedRecommender, ABigCatalogueScoredInPiecesKeepsTheCatalogueOrderOnTies) {
+    // 20,000 titles, scored side by side; equal scores anywhere in the list
+    // come out in catalogue order, and a better one first.
+    PersonalizedRecommender::Inputs in;
+    in.items.append(item("t"));
+    in.details.insert(id("t"), detail({"Drama"}));
+    in.ratings.insert(id("t"), rating("t", 9));
+    for (int i = 0; i < 20'000; ++i) {
+        const QString stream = QString::number(i);
+        in.items.append(item(stream));
+        if (i % 397 == 5)
+            in.details.insert(id(stream), detail({"Drama"}, i == 15'885 ? 9.0 : 6.0));
+        else
+            in.details.insert(id(stream), detail({"Comedy"}));
+    }
+    const QList<RecommendedItem> out = PersonalizedRecommender::computeNow(in);
+    ASSERT_EQ(out.size(), 30);
+    EXPECT_EQ(out[0].item.streamId(), QStringLiteral("15885"));
+    QStringList expected;
+    for (int i = 5; expected.size() < 29; i += 397) {
+        if (i != 15'885)
+            expected << QString::number(i);
+    }
+    QStringList got;
+    for (qsizetype k = 1; k < out.size(); ++k)
+        got << out[k].item.streamId();
+    EXPECT_EQ(got, expected);
+}

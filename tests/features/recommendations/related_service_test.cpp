@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace morvet;
@@ -289,3 +290,42 @@ TEST(RelatedService, RebuildsAskedForMeanwhileAreCoalesced) {
 }
 
 } // namespace
+
+TEST(RelatedIndex, APieceWiseBuildEqualsABuildInOnePiece) {
+    // Repeated ids, items without details, shared and unique tokens, spread
+    // over pieces of a few rows each.
+    MediaItemList items;
+    DetailsById details;
+    const QStringList genres{QStringLiteral("Drama"), QStringLiteral("Science Fiction"), QStringLiteral("War")};
+    for (int i = 0; i < 600; ++i) {
+        const MediaKind kind = i % 5 == 0 ? MediaKind::Live : i % 5 == 1 ? MediaKind::Series : MediaKind::Movie;
+        const QString stream = QString::number(i % 7 == 3 ? i - 1 : i);
+        MediaItem it = item(stream, kind, QStringLiteral("Category %1").arg(i % 13), 1960 + i % 60,
+                            words(QStringLiteral("p%1").arg(i % 17), 1 + i % 9));
+        if (i % 3 != 0) {
+            MediaDetail d = withGenres({genres[i % 3], genres[(i / 3) % 3]});
+            d.cast << QStringLiteral("Actor %1").arg(i % 41) << QStringLiteral("Actor %1").arg(i % 11);
+            d.plot = words(QStringLiteral("w%1").arg(i % 23), 2 + i % 5);
+            details.insert(it.id(), d);
+        }
+        items.append(it);
+    }
+    const RelatedIndexPtr whole = RelatedIndex::build(items, details, items.size() + 1);
+    const RelatedIndexPtr pieces = RelatedIndex::build(items, details, 8);
+    ASSERT_EQ(whole->tokenCount(), pieces->tokenCount());
+    for (RelatedIndex::TokenId t = 0; t < whole->tokenCount(); ++t) {
+        ASSERT_EQ(whole->tokenText(t), pieces->tokenText(t));
+        EXPECT_EQ(whole->idf(t), pieces->idf(t));
+        const RelatedIndex::Postings a = whole->postings(t);
+        const RelatedIndex::Postings b = pieces->postings(t);
+        ASSERT_TRUE(std::equal(a.rows.begin(), a.rows.end(), b.rows.begin(), b.rows.end()));
+        ASSERT_TRUE(std::equal(a.weights.begin(), a.weights.end(), b.weights.begin(), b.weights.end()));
+    }
+    for (qsizetype row = 0; row < items.size(); ++row) {
+        ASSERT_EQ(whole->hasVector(row), pieces->hasVector(row));
+        const RelatedIndex::Vector a = whole->vector(row);
+        const RelatedIndex::Vector b = pieces->vector(row);
+        ASSERT_TRUE(std::equal(a.tokens.begin(), a.tokens.end(), b.tokens.begin(), b.tokens.end())) << row;
+        ASSERT_TRUE(std::equal(a.weights.begin(), a.weights.end(), b.weights.begin(), b.weights.end())) << row;
+    }
+}

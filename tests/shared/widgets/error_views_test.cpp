@@ -6,7 +6,9 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QQmlComponent>
+#include <QQmlContext>
 #include <QQmlEngine>
+#include <QQmlPropertyMap>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -78,6 +80,30 @@ TEST(ErrorPanel, ReplacesAScreenPartThatFailsToBuild) {
     }));
     EXPECT_TRUE(panel->property("message").toString().contains("Broken.qml"));
     EXPECT_EQ(panel->property("color").value<QColor>(), QColor(0x2A, 0x0A, 0x0A));
+}
+
+TEST(SafeLoader, BuildsItsPartOnceAndAgainOnlyWhenTheSourceChanges) {
+    // Each part counts its builds in a property of the engine's root context.
+    QTemporaryDir dir;
+    for (const char *name : {"First.qml", "Second.qml"}) {
+        QFile part(dir.filePath(name));
+        ASSERT_TRUE(part.open(QIODevice::WriteOnly));
+        part.write("import QtQuick\nItem { Component.onCompleted: counter.builds += 1 }\n");
+    }
+    QQmlEngine engine;
+    engine.addImportPath("qrc:/qt/qml");
+    QQmlPropertyMap counter;
+    counter.insert("builds", 0);
+    engine.rootContext()->setContextProperty("counter", &counter);
+    QQmlComponent component(&engine, QUrl("qrc:/qt/qml/Morvet/shared/widgets/SafeLoader.qml"));
+    std::unique_ptr<QObject> loader(
+        component.createWithInitialProperties({{"source", QUrl::fromLocalFile(dir.filePath("First.qml"))}}));
+    ASSERT_TRUE(loader) << component.errorString().toStdString();
+    morvet::test::drainEvents();
+    EXPECT_EQ(counter.value("builds").toInt(), 1);
+    loader->setProperty("source", QUrl::fromLocalFile(dir.filePath("Second.qml")));
+    morvet::test::drainEvents();
+    EXPECT_EQ(counter.value("builds").toInt(), 2);
 }
 
 // The host, which compiles the dialog only at the first request, shows it.

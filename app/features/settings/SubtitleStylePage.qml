@@ -1,0 +1,325 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Morvet
+
+// "/sources/subtitle-style": the saved subtitle style with a live preview.
+Rectangle {
+    id: root
+    required property var page
+    required property Router router
+
+    color: Theme.background
+    palette.toolTipBase: Theme.surfaceHigh
+    palette.toolTipText: Theme.text
+
+    SubtitleStyleViewModel { id: vm }
+    SubtitleStyleView { id: liveStyle }
+
+    component Header: RowLayout {
+        id: headerRow
+        property string title: ""
+        property string value: ""
+        Layout.fillWidth: true
+        Layout.topMargin: Theme.spacingMd
+        Text {
+            Layout.fillWidth: true
+            text: headerRow.title
+            textFormat: Text.PlainText
+            color: Theme.muted
+            font.pixelSize: Theme.fontCaption
+            font.weight: Font.ExtraBold
+            font.letterSpacing: 1.4
+        }
+        Text {
+            visible: headerRow.value !== ""
+            text: headerRow.value
+            textFormat: Text.PlainText
+            color: Theme.label
+            font.pixelSize: Theme.fontSmall
+            font.weight: Font.DemiBold
+        }
+    }
+
+    component Swatches: Flow {
+        id: swatches
+        property ChoiceListModel choices
+        signal picked(int row)
+        Layout.fillWidth: true
+        spacing: Theme.spacingMd
+        Repeater {
+            model: swatches.choices
+            delegate: Item {
+                id: swatch
+                required property int index
+                required property color swatch
+                required property bool transparent
+                required property bool selected
+                width: 32
+                height: 32
+                Rectangle {
+                    anchors.fill: parent
+                    radius: width / 2
+                    color: swatch.swatch
+                    border.width: swatch.selected ? 2.5 : 1
+                    border.color: swatch.selected ? Theme.accent : Theme.hairline
+                }
+                Text {
+                    anchors.centerIn: parent
+                    visible: swatch.transparent
+                    text: "\ue5cd"
+                    textFormat: Text.PlainText
+                    font.family: Theme.iconFamily
+                    font.pixelSize: 16
+                    color: Theme.label
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: swatches.picked(swatch.index)
+                }
+            }
+        }
+    }
+
+    component StepSlider: Slider {
+        id: slider
+        property string valueText: ""
+        Layout.fillWidth: true
+        snapMode: Slider.SnapAlways
+        background: Rectangle {
+            x: slider.leftPadding
+            y: slider.topPadding + slider.availableHeight / 2 - height / 2
+            width: slider.availableWidth
+            height: 4
+            radius: 2
+            color: Theme.fill
+            Rectangle {
+                width: slider.visualPosition * parent.width
+                height: parent.height
+                radius: 2
+                color: Theme.accent
+            }
+        }
+        handle: Rectangle {
+            x: slider.leftPadding + slider.visualPosition * (slider.availableWidth - width)
+            y: slider.topPadding + slider.availableHeight / 2 - height / 2
+            width: 18
+            height: 18
+            radius: 9
+            color: Theme.accent
+            // The value while dragged.
+            Text {
+                visible: slider.pressed
+                anchors.bottom: parent.top
+                anchors.bottomMargin: 6
+                anchors.horizontalCenter: parent.horizontalCenter
+                leftPadding: 8
+                rightPadding: 8
+                topPadding: 4
+                bottomPadding: 4
+                text: slider.valueText
+                textFormat: Text.PlainText
+                color: Theme.onAccent
+                font.pixelSize: Theme.fontCaption
+                font.weight: Font.Bold
+                Rectangle {
+                    anchors.fill: parent
+                    z: -1
+                    radius: height / 2
+                    color: Theme.accent
+                }
+            }
+        }
+    }
+
+    RowLayout {
+        id: topBar
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.topMargin: 56
+        anchors.leftMargin: Theme.pageMargin - Theme.spacingSm
+        width: Math.min(root.width - 2 * Theme.pageMargin, 880)
+        spacing: Theme.spacingSm
+        IconButton {
+            glyph: "\ue5c4"
+            tip: Tr.tr("common.back")
+            focusPolicy: Qt.NoFocus
+            onClicked: root.router.pop()
+        }
+        Text {
+            Layout.fillWidth: true
+            text: Tr.tr("player.subtitleStyleSection")
+            textFormat: Text.PlainText
+            color: Theme.text
+            font.pixelSize: Theme.fontTitle
+            font.weight: Font.Bold
+            font.letterSpacing: -0.2
+            elide: Text.ElideRight
+        }
+    }
+
+    Spinner {
+        anchors.centerIn: parent
+        visible: vm.loading
+        size: 36
+    }
+    Text {
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 2 * Theme.pageMargin, 560)
+        visible: vm.error !== ""
+        text: vm.error
+        textFormat: Text.PlainText
+        color: Theme.label
+        font.pixelSize: Theme.fontBody
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.Wrap
+    }
+
+    Flickable {
+        id: scroller
+        visible: !vm.loading && vm.error === ""
+        anchors.top: topBar.bottom
+        anchors.topMargin: Theme.spacingLg
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        contentHeight: column.implicitHeight + 96
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+
+        ColumnLayout {
+            id: column
+            x: Theme.pageMargin
+            width: Math.min(root.width - 2 * Theme.pageMargin, 880)
+            spacing: Theme.spacingSm
+
+            Text {
+                Layout.fillWidth: true
+                text: Tr.tr("player.subtitleStyleDesc")
+                textFormat: Text.PlainText
+                color: Theme.label
+                font.pixelSize: Theme.fontBody
+                wrapMode: Text.Wrap
+            }
+
+            // The preview, drawn in the live style.
+            Rectangle {
+                objectName: "preview"
+                Layout.fillWidth: true
+                Layout.topMargin: Theme.spacingMd
+                Layout.preferredHeight: Math.max(140, preview.implicitHeight + 2 * Theme.spacingXl)
+                radius: Theme.cardRadius
+                color: Theme.video
+                border.width: 1
+                border.color: Theme.hairline
+                clip: true
+                Rectangle {
+                    anchors.centerIn: parent
+                    width: Math.min(preview.contentWidth + 12, parent.width)
+                    height: preview.contentHeight + 4
+                    radius: 4
+                    color: liveStyle.backgroundColor
+                }
+                Text {
+                    id: preview
+                    anchors.centerIn: parent
+                    width: parent.width - 2 * Theme.spacingLg
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.WordWrap
+                    text: Tr.tr("player.exampleSubtitle")
+                    textFormat: Text.PlainText
+                    color: liveStyle.color
+                    font.pixelSize: liveStyle.fontSize
+                    font.weight: liveStyle.fontWeight
+                    font.letterSpacing: liveStyle.letterSpacing
+                    lineHeight: liveStyle.lineHeight
+                    style: liveStyle.outlined ? Text.Outline : Text.Normal
+                    styleColor: liveStyle.outlineColor
+                }
+            }
+
+            Header {
+                title: Tr.tr("player.fontSize")
+                value: vm.fontSizeText
+            }
+            StepSlider {
+                objectName: "sizeSlider"
+                from: 14
+                to: 96
+                stepSize: 2
+                value: vm.fontSize
+                valueText: vm.fontSizeText
+                onMoved: vm.setFontSize(value)
+                onPressedChanged: if (!pressed) vm.settle()
+            }
+
+            Header { title: Tr.tr("player.color") }
+            Swatches {
+                choices: vm.textColors
+                onPicked: (row) => vm.pickTextColor(row)
+            }
+
+            Header {
+                title: Tr.tr("player.outline")
+                value: vm.outlineWidthText
+            }
+            Swatches {
+                choices: vm.outlineColors
+                onPicked: (row) => vm.pickOutlineColor(row)
+            }
+            StepSlider {
+                objectName: "outlineSlider"
+                from: 0
+                to: 6
+                stepSize: 0.5
+                value: vm.outlineWidth
+                valueText: vm.outlineWidthText
+                onMoved: vm.setOutlineWidth(value)
+                onPressedChanged: if (!pressed) vm.settle()
+            }
+
+            Header { title: Tr.tr("player.background") }
+            Swatches {
+                choices: vm.backgroundColors
+                onPicked: (row) => vm.pickBackground(row)
+            }
+
+            Header { title: Tr.tr("player.weight") }
+            Row {
+                spacing: Theme.spacingSm
+                Repeater {
+                    model: vm.weights
+                    delegate: Rectangle {
+                        id: chip
+                        required property int index
+                        required property string labelKey
+                        required property int weight
+                        required property bool selected
+                        width: chipText.implicitWidth + 2 * Theme.spacingLg
+                        height: 36
+                        radius: 18
+                        color: chip.selected ? Theme.accent : Theme.surfaceHigh
+                        Text {
+                            id: chipText
+                            anchors.centerIn: parent
+                            text: Tr.tr(chip.labelKey)
+                            textFormat: Text.PlainText
+                            color: chip.selected ? Theme.onAccent : Theme.label
+                            font.pixelSize: Theme.fontSmall
+                            font.weight: chip.weight
+                        }
+                        MouseArea {
+                            anchors.fill: parent
+                            cursorShape: Qt.PointingHandCursor
+                            onClicked: vm.pickWeight(chip.index)
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
