@@ -18,6 +18,11 @@ ApplicationWindow {
     // The library's sheets: an item rated already, with its name.
     required property string sheetContentId
     required property string sheetName
+    // The TMDB screens: the route description of the person or tag page,
+    // the router they use and the item the picker sheet corrects.
+    property var screenPage: ({})
+    property Router router: null
+    property var pickerItem: ({})
 
     visible: true
     x: 0
@@ -31,6 +36,30 @@ ApplicationWindow {
             required property int row
             onTapped: gallery.browse.activate(row)
         }
+    }
+
+    Loader {
+        anchors.fill: parent
+        active: gallery.page === "person" || gallery.page === "tag"
+        sourceComponent: gallery.page === "person" ? personPage : tagPage
+    }
+    Component {
+        id: personPage
+        PersonDetailPage {
+            page: gallery.screenPage
+            router: gallery.router
+        }
+    }
+    Component {
+        id: tagPage
+        TagBrowsePage {
+            page: gallery.screenPage
+            router: gallery.router
+        }
+    }
+    Component {
+        id: pickerSheet
+        TmdbPickerSheet {}
     }
 
     Loader {
@@ -204,6 +233,8 @@ ApplicationWindow {
             else if (gallery.page === "add-to-watchlist")
                 addSheet.createObject(gallery.contentItem, {
                     contentId: gallery.sheetContentId, sourceId: "gallery", name: gallery.sheetName })
+            else if (gallery.page === "picker")
+                pickerSheet.createObject(gallery, gallery.pickerItem).open()
         }
     }
 

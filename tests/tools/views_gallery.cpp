@@ -5,15 +5,22 @@
 //
 //     views_gallery --page browse --width 1920 --height 1080
 //
-// Pages: browse, browse-empty, cards, hero, strips, viewer, review, trailer,
-// and the library's sheets over a library of its own: rate-sheet (a rated
-// item), rate-sheet-new, watchlist-editor, add-to-watchlist.
+// Pages: browse, browse-empty, cards, hero, strips, viewer, review, trailer;
+// the library's sheets over a library of its own: rate-sheet (a rated
+// item), rate-sheet-new, watchlist-editor, add-to-watchlist;
+// the TMDB screens against a fake TMDB and a fake panel of the generated
+// catalogue: picker (the sheet over its hits), person (--person NAME, else
+// the first actor of the first movie TMDB knows), tag (--tag-type and
+// --tag, a genre by default).
 
 #include "core/config/app_config.h"
 #include "core/config/app_paths.h"
 #include "core/l10n/locale_notifier.h"
 #include "core/platform/secret_store.h"
+#include "core/router/router.h"
 #include "core/state/app_scope.h"
+#include "features/sources/source_providers.h"
+#include "features/tmdb/tmdb_providers.h"
 #include "core/theme/app_theme.h"
 #include "features/library/library_providers.h"
 #include "features/sources/media_item.h"
@@ -24,6 +31,9 @@
 #include "shared/widgets/net_image_provider.h"
 #include "shared/widgets/strip_models.h"
 #include "support/async.h"
+#include "support/fake_tmdb.h"
+#include "support/fake_xtream_panel.h"
+#include "support/files.h"
 #include "support/test_http_server.h"
 #include "tools/try_artwork.h"
 #include "tools/try_catalogue.h"
@@ -34,6 +44,9 @@
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QQmlComponent>
@@ -65,7 +78,7 @@ QString artUrl(const QString &base, Art art, const QString &path) {
     return QStringLiteral("");
 }
 
-MediaItem movieItem(const TryMovie &m, const Catalogue &catalogue, const QString &base) {
+MediaItem movieItem(const TryMovie &m, const trytool::Catalogue &catalogue, const QString &base) {
     MediaItem::Fields f;
     f.sourceId = QStringLiteral("gallery");
     f.streamId = QString::number(m.id);
@@ -163,6 +176,37 @@ test::TestResponse thumbnail(const test::TestRequest &request) {
     return test::TestResponse::withType("image/jpeg", bytes);
 }
 
+
+// Multi-search hits for the picker: both kinds, a long and a non-Latin
+// title, an untitled hit, missing and broken posters, one without an id.
+QByteArray pickerHits(const QString &images) {
+    const auto hit = [&](qint64 id, const char *type, const QString &title, const QString &original, const char *date,
+                         double vote, const QString &poster) {
+        QJsonObject o{{"media_type", type}, {"vote_average", vote}};
+        if (id > 0)
+            o.insert("id", id);
+        const bool movie = QLatin1String(type) == QLatin1String("movie");
+        o.insert(movie ? "title" : "name", title);
+        o.insert(movie ? "original_title" : "original_name", original);
+        o.insert(movie ? "release_date" : "first_air_date", QString::fromLatin1(date));
+        if (!poster.isEmpty())
+            o.insert("poster_path", poster);
+        return o;
+    };
+    Q_UNUSED(images);
+    const QJsonArray results{
+        hit(900001, "tv", QStringLiteral("Heat"), QStringLiteral("Heat"), "2004-03-01", 6.1, QStringLiteral("/mp700001.jpg")),
+        hit(900002, "movie", QStringLiteral("Heat"), QStringLiteral("Heat"), "1995-12-15", 7.9, QStringLiteral("/mp700002.jpg")),
+        hit(900003, "movie", QStringLiteral("Heat Wave"), QStringLiteral("Vague de chaleur"), "2009-07-01", 5.4, QString()),
+        hit(900004, "tv", QStringLiteral(""), QStringLiteral("Sıcak Gecelerin Ardından Gelen Uzun ve Yorucu Bir Yaz Mevsimi"),
+            "2021-06-11", 8.3, QStringLiteral("/missing.jpg")),
+        hit(900005, "movie", QStringLiteral("熱浪"), QStringLiteral("Re lang"), "", 0, QStringLiteral("/mp700003.jpg")),
+        hit(0, "movie", QStringLiteral("Heat (unreleased cut)"), QString(), "", 0, QString()),
+        hit(900006, "movie", QStringLiteral("The Heat"), QStringLiteral("The Heat"), "2013-06-28", 6.6, QStringLiteral("/mp700004.jpg")),
+    };
+    return QJsonDocument(QJsonObject{{"results", results}}).toJson(QJsonDocument::Compact);
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -177,7 +221,13 @@ int main(int argc, char **argv) {
                                           QStringLiteral("pixels"), QStringLiteral("1080"));
     const QCommandLineOption languageOption(QStringLiteral("language"), QStringLiteral("Language code."),
                                             QStringLiteral("code"), QStringLiteral("en"));
-    parser.addOptions({pageOption, widthOption, heightOption, languageOption});
+    const QCommandLineOption personOption(QStringLiteral("person"), QStringLiteral("The person page's name."),
+                                          QStringLiteral("name"));
+    const QCommandLineOption tagOption(QStringLiteral("tag"), QStringLiteral("The tag page's tag."),
+                                       QStringLiteral("tag"), QStringLiteral("Drama"));
+    const QCommandLineOption tagTypeOption(QStringLiteral("tag-type"), QStringLiteral("genre, cast, dir or cat."),
+                                           QStringLiteral("type"), QStringLiteral("genre"));
+    parser.addOptions({pageOption, widthOption, heightOption, languageOption, personOption, tagOption, tagTypeOption});
     parser.process(app);
 
     // Nothing of the user's: settings, caches and photos in a folder of its own.
@@ -185,19 +235,72 @@ int main(int argc, char **argv) {
     AppConfig::setInstance(AppConfig::fromName(AppConfig::kDefaultName));
     AppPaths::setRootsForTesting(home.filePath(QStringLiteral("support")), home.filePath(QStringLiteral("docs")));
     AppScope::current().override<SecretStore>(std::make_unique<MemorySecretStore>());
+    const trytool::Catalogue catalogue(CatalogueSize{200, 20000, 60}, QDateTime::currentSecsSinceEpoch());
+    ArtworkServer artwork(catalogue);
+    const QString base = artwork.baseUrl();
+    const QString page = parser.value(pageOption);
+    const bool tmdbScreen = page == u"picker" || page == u"person" || page == u"tag";
+    const QString tmdbKey = QStringLiteral("gallery-tmdb-key");
+    test::FakeTmdb tmdb(tmdbKey);
+    if (tmdbScreen) {
+        QDir().mkpath(AppPaths::applicationSupport());
+        const QJsonObject settings{{"tmdb_api_base", tmdb.baseUrl()}, {"tmdb_image_base", base}};
+        test::writeFile(AppPaths::userSettingsFile(), QJsonDocument(settings).toJson());
+        test::await(secretStore().write(QStringLiteral("tmdb_api_key"), tmdbKey));
+    }
     test::await(localeProvider().future());
     test::await(localeProvider().setLocale(parser.value(languageOption)));
 
-    const Catalogue catalogue(CatalogueSize{200, 20000, 60}, QDateTime::currentSecsSinceEpoch());
-    ArtworkServer artwork(catalogue);
-    const QString base = artwork.baseUrl();
 
     MediaItemList items;
     items.reserve(catalogue.movies().size());
     for (const TryMovie &m : catalogue.movies())
         items.append(movieItem(m, catalogue, base));
 
-    const QString page = parser.value(pageOption);
+    // The TMDB screens: the catalogue's panel as the one source, its TMDB
+    // replies and the picker's hits.
+    std::unique_ptr<test::FakeXtreamPanel> panel;
+    Router router;
+    QVariantMap screenPage;
+    QVariantMap pickerItem;
+    if (tmdbScreen) {
+        catalogue.recordTmdbReplies(tmdb);
+        tmdb.setReply(QStringLiteral("/3/search/multi"), pickerHits(base));
+        panel = std::make_unique<test::FakeXtreamPanel>();
+        panel->setBody(QStringLiteral("get_live_categories"), catalogue.categoriesJson(catalogue.liveCategories()));
+        panel->setBody(QStringLiteral("get_vod_categories"), catalogue.categoriesJson(catalogue.vodCategories()));
+        panel->setBody(QStringLiteral("get_series_categories"), catalogue.categoriesJson(catalogue.seriesCategories()));
+        panel->setBody(QStringLiteral("get_live_streams"), catalogue.liveStreamsJson(base));
+        panel->setBody(QStringLiteral("get_vod_streams"), catalogue.vodStreamsJson(base));
+        panel->setBody(QStringLiteral("get_series"), catalogue.seriesJson(base));
+        test::await(sourcesProvider().addSource(std::make_shared<XtreamSource>(panel->source(QStringLiteral("gallery")))));
+        QString person = parser.value(personOption);
+        if (person.isEmpty() && page == u"person") {
+            const TmdbServicePtr service = test::await(tmdbServiceProvider().future());
+            for (const TryMovie &m : catalogue.movies()) {
+                if (m.tmdbId == 0)
+                    continue;
+                const std::optional<TmdbDetail> detail =
+                    test::await(service->fetchMovie(m.tmdbId, QStringLiteral("en-US"), QStringLiteral("US")));
+                if (detail && !detail->cast.isEmpty()) {
+                    person = detail->cast.first();
+                    break;
+                }
+            }
+        }
+        screenPage = page == u"person"
+                         ? QVariantMap{{QStringLiteral("params"), QVariantMap{{QStringLiteral("name"), person}}},
+                                       {QStringLiteral("query"), QVariantMap()}}
+                         : QVariantMap{{QStringLiteral("params"), QVariantMap{{QStringLiteral("tag"), parser.value(tagOption)},
+                                                                             {QStringLiteral("tagType"), parser.value(tagTypeOption)}}},
+                                       {QStringLiteral("query"), QVariantMap()}};
+        const TryMovie &first = catalogue.movies().first();
+        pickerItem = {{QStringLiteral("sourceId"), QStringLiteral("gallery")},
+                      {QStringLiteral("contentId"), QStringLiteral("gallery|%1").arg(first.id)},
+                      {QStringLiteral("title"), QStringLiteral("Heat (1995) [4K]")},
+                      {QStringLiteral("isMovie"), true}};
+    }
+
     CategoryBrowseModel browse;
     browse.setTitle(tr(QStringLiteral("nav.movies")));
     browse.setItems(page == u"browse-empty" ? MediaItemList() : items);
@@ -305,6 +408,9 @@ int main(int argc, char **argv) {
         {QStringLiteral("galleryTitle"), items.at(1).name()},
         {QStringLiteral("sheetContentId"), sheetItem.id()},
         {QStringLiteral("sheetName"), sheetItem.name()},
+        {QStringLiteral("screenPage"), screenPage},
+        {QStringLiteral("router"), QVariant::fromValue(&router)},
+        {QStringLiteral("pickerItem"), pickerItem},
     }));
     if (!window) {
         std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));

@@ -77,8 +77,8 @@ const QList<RouteDef> &Router::routes() {
          .navItem = "profile"},
         {.pattern = "/movie/:sourceId/:id", .name = "movie-detail", .page = "features/vod/MovieDetailPage.qml", .navItem = "movies"},
         {.pattern = "/series/:sourceId/:id", .name = "series-detail", .page = "features/series/SeriesDetailPage.qml", .navItem = "series"},
-        {.pattern = "/person/:name", .name = "person-detail", .navItem = "movies"},
-        {.pattern = "/tag/:tagType/:tag", .name = "tag-browse", .navItem = "movies"},
+        {.pattern = "/person/:name", .name = "person-detail", .page = "features/tmdb/PersonDetailPage.qml", .navItem = "movies"},
+        {.pattern = "/tag/:tagType/:tag", .name = "tag-browse", .page = "features/recommendations/TagBrowsePage.qml", .navItem = "movies"},
         {.pattern = "/player", .name = "player", .inShell = false, .page = "shared/widgets/PlayerRoutePage.qml"},
     };
     return table;
