@@ -92,7 +92,7 @@ TEST(RouteStackModel, DescribesEachPageFromTheRouteTable) {
     const Case cases[] = {
         {"/live", "live", "qrc:/qt/qml/Morvet/features/live_tv/LiveTvPage.qml", "nav.live"},
         {"/library", "library", "qrc:/qt/qml/Morvet/features/library/LibraryPage.qml", "nav.favorites"},
-        {"/movie/s/1", "movie-detail", "", ""},
+        {"/movie/s/1", "movie-detail", "qrc:/qt/qml/Morvet/features/vod/MovieDetailPage.qml", ""},
         {"/player", "player", "qrc:/qt/qml/Morvet/shared/widgets/PlayerRoutePage.qml", ""},
     };
     for (const Case &c : cases) {
