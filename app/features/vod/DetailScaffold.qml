@@ -68,9 +68,15 @@ Rectangle {
             anchors.fill: parent
             expandedHeight: scaffold.expandedHeight
             collapsedHeight: scaffold.collapsedHeight
-            Loader {
-                anchors.fill: parent
-                sourceComponent: scaffold.hero
+            // A Repeater, not a Loader: it makes the hero in the context the
+            // page declared it in, which a page's bound component needs.
+            Repeater {
+                model: 1
+                delegate: scaffold.hero
+                onItemAdded: (index, item) => {
+                    item.width = Qt.binding(() => header.width)
+                    item.height = Qt.binding(() => header.height)
+                }
             }
         }
         Text {
