@@ -16,6 +16,7 @@ DetailScaffold {
     errorText: vm.errorText
     title: vm.title
     onBack: vm.back()
+    onWrongMatch: vm.wrongMatch()
 
     SeriesDetailViewModel {
         id: vm
@@ -42,6 +43,8 @@ DetailScaffold {
             onPlay: vm.play()
             onStartOver: vm.startOver()
             onToggleFavourite: vm.toggleFavourite()
+            onRate: vm.rate()
+            onAddToList: vm.addToList()
         }
     }
 
@@ -133,5 +136,21 @@ DetailScaffold {
         title: Tr.tr("series.similar")
         items: vm.similar
         onTapped: index => vm.openSimilar(index)
+    }
+
+    DetailSheets {
+        id: sheets
+    }
+    Connections {
+        target: vm
+        function onRateSheetRequested(contentId: string, title: string, score: real, sourceId: string) {
+            sheets.rate(contentId, title, sourceId)
+        }
+        function onAddToWatchlistRequested(contentId: string, title: string, sourceId: string) {
+            sheets.addToWatchlist(contentId, title, sourceId)
+        }
+        function onTmdbPickerRequested(contentId: string, name: string, isMovie: bool, sourceId: string) {
+            sheets.correctMatch(contentId, name, isMovie, sourceId)
+        }
     }
 }

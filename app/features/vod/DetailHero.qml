@@ -23,6 +23,8 @@ Item {
     signal play()
     signal startOver()
     signal toggleFavourite()
+    signal rate()
+    signal addToList()
 
     Rectangle {
         anchors.fill: parent
@@ -188,6 +190,20 @@ Item {
                 fill: hero.favourite ? Theme.danger : Theme.surfaceHigh
                 tip: hero.favourite ? Tr.tr("common.inFav") : Tr.tr("common.addToFav")
                 onClicked: hero.toggleFavourite()
+            }
+            DetailHeroButton {
+                objectName: "rateButton"
+                glyph: hero.userRatingText !== "" ? "\ue560" : "\ue83a"
+                label: hero.userRatingText !== "" ? Tr.tr("detail.yourRating") + ": " + hero.userRatingText
+                                                  : Tr.tr("detail.rate")
+                fill: hero.userRatingText !== "" ? Theme.alpha(Theme.accent, 0.45) : Theme.surfaceHigh
+                onClicked: hero.rate()
+            }
+            DetailHeroButton {
+                objectName: "addToListButton"
+                glyph: "\ue03b"
+                label: Tr.tr("detail.addToList")
+                onClicked: hero.addToList()
             }
         }
     }

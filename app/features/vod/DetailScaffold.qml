@@ -16,6 +16,7 @@ Rectangle {
     readonly property real expandedHeight: 520
     readonly property real collapsedHeight: 56
     signal back()
+    signal wrongMatch()
 
     color: Theme.background
 
@@ -107,5 +108,16 @@ Rectangle {
         glyph: "\ue5c4"
         tip: Tr.tr("common.back")
         onClicked: scaffold.back()
+    }
+    IconButton {
+        objectName: "wrongMatchButton"
+        anchors.right: parent.right
+        anchors.rightMargin: 12
+        y: 8
+        width: 40
+        height: 40
+        glyph: "\ue881"
+        tip: Tr.tr("tmdbPicker.wrongMatch")
+        onClicked: scaffold.wrongMatch()
     }
 }
