@@ -7,11 +7,13 @@
 #include "core/utils/log.h"
 #include "core/utils/redact.h"
 #include "features/recommendations/recommendation_providers.h"
+#include "features/series/series_detail_providers.h"
 #include "features/sources/source_providers.h"
 #include "features/sources/source_repository.h"
 #include "features/tmdb/title_cleaning.h"
 #include "features/tmdb/tmdb_merge.h"
 #include "features/tmdb/tmdb_providers.h"
+#include "features/vod/movie_detail_providers.h"
 
 #include <QPointer>
 
@@ -298,6 +300,8 @@ void TmdbPickerViewModel::propagateOverrideChange() {
     invalidateRelatedItems();
     personalizedRecommendationsProvider().invalidate();
     cachedDetailsMapProvider().invalidate(); // the library lists follow it
+    invalidateMovieDetails();
+    invalidateSeriesDetails();
 }
 
 } // namespace morvet
