@@ -5,6 +5,7 @@
 #include "features/player/i_player.h"
 #include "features/player/quality_cap.h"
 #include "features/player/subtitle_settings_providers.h"
+#include "features/player/subtitle_style_choices.h"
 #include "features/player/track_prefs.h"
 #include "features/player/video_zoom_mode.h"
 
@@ -13,31 +14,9 @@
 
 namespace morvet {
 
+using namespace subtitle_choices;
+
 namespace {
-
-// The swatches and weights of the style section, in row order.
-const QList<quint32> kTextColors{0xFFFFFFFF, 0xFFFFEB3B, 0xFF00E5FF, 0xFF7CFF6B, 0xFFFF8A65, 0xFFFF4081};
-const QList<quint32> kOutlineColors{0xFF000000, 0xFF222222, 0xFF555555, 0x00000000};
-const QList<quint32> kBackgroundColors{0x00000000, 0x66000000, 0xAA000000, 0xFF000000};
-
-struct WeightChoice {
-    int weight;
-    const char *key;
-};
-const WeightChoice kWeights[] = {
-    {400, trKey("player.weightNormal")},
-    {600, trKey("player.weightSemi")},
-    {800, trKey("player.weightBold")},
-};
-
-QList<ChoiceListModel::Choice> swatches(const QList<quint32> &colors) {
-    QList<ChoiceListModel::Choice> out;
-    for (const quint32 argb : colors)
-        out.append({.color = QColor::fromRgba(argb)});
-    return out;
-}
-
-int rowOf(const QList<quint32> &colors, quint32 value) { return static_cast<int>(colors.indexOf(value)); }
 
 int rowOfTrack(const QList<PlayerTrack> &list, const PlayerTrack &current) {
     for (int i = 0; i < list.size(); ++i) {
@@ -200,12 +179,7 @@ void PlayerSettingsModel::refreshStyle() {
     m_textColors.setSelectedRow(rowOf(kTextColors, style.color));
     m_outlineColors.setSelectedRow(rowOf(kOutlineColors, style.outlineColor));
     m_backgrounds.setSelectedRow(rowOf(kBackgroundColors, style.backgroundColor));
-    int weightRow = -1;
-    for (int i = 0; i < int(std::size(kWeights)); ++i) {
-        if (kWeights[i].weight == style.fontWeight)
-            weightRow = i;
-    }
-    m_weights.setSelectedRow(weightRow);
+    m_weights.setSelectedRow(weightRowOf(style.fontWeight));
     Q_EMIT styleChanged();
 }
 
@@ -293,7 +267,7 @@ void PlayerSettingsModel::pickBackground(int row) {
 }
 
 void PlayerSettingsModel::pickWeight(int row) {
-    if (row >= 0 && row < int(std::size(kWeights)))
+    if (row >= 0 && row < kWeightCount)
         m_subtitleStyle.setFontWeight(kWeights[row].weight);
 }
 

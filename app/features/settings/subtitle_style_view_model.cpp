@@ -4,37 +4,16 @@
 #include "core/utils/detached.h"
 #include "core/utils/redact.h"
 #include "features/player/subtitle_settings_providers.h"
+#include "features/player/subtitle_style_choices.h"
 
 #include <cmath>
 #include <iterator>
 
 namespace morvet {
 
+using namespace subtitle_choices;
+
 namespace {
-
-// The swatches and weights, in row order.
-const QList<quint32> kTextColors{0xFFFFFFFF, 0xFFFFEB3B, 0xFF00E5FF, 0xFF7CFF6B, 0xFFFF8A65, 0xFFFF4081};
-const QList<quint32> kOutlineColors{0xFF000000, 0xFF222222, 0xFF555555, 0x00000000};
-const QList<quint32> kBackgroundColors{0x00000000, 0x66000000, 0xAA000000, 0xFF000000};
-
-struct WeightChoice {
-    int weight;
-    const char *key;
-};
-const WeightChoice kWeights[] = {
-    {400, trKey("player.weightNormal")},
-    {600, trKey("player.weightSemi")},
-    {800, trKey("player.weightBold")},
-};
-
-QList<ChoiceListModel::Choice> swatches(const QList<quint32> &colors) {
-    QList<ChoiceListModel::Choice> out;
-    for (const quint32 argb : colors)
-        out.append({.color = QColor::fromRgba(argb)});
-    return out;
-}
-
-int rowOf(const QList<quint32> &colors, quint32 value) { return static_cast<int>(colors.indexOf(value)); }
 
 bool validRow(const QList<quint32> &colors, int row) { return row >= 0 && row < colors.size(); }
 
@@ -131,7 +110,7 @@ void SubtitleStyleViewModel::pickBackground(int row) {
 
 void SubtitleStyleViewModel::pickWeight(int row) {
     settle();
-    if (row >= 0 && row < int(std::size(kWeights)))
+    if (row >= 0 && row < kWeightCount)
         runDetached(persistedSubtitleSettingsProvider().setFontWeight(kWeights[row].weight));
 }
 
@@ -146,12 +125,7 @@ void SubtitleStyleViewModel::refreshStyle() {
     m_textColors.setSelectedRow(rowOf(kTextColors, style.color));
     m_outlineColors.setSelectedRow(rowOf(kOutlineColors, style.outlineColor));
     m_backgrounds.setSelectedRow(rowOf(kBackgroundColors, style.backgroundColor));
-    int weightRow = -1;
-    for (int i = 0; i < int(std::size(kWeights)); ++i) {
-        if (kWeights[i].weight == style.fontWeight)
-            weightRow = i;
-    }
-    m_weights.setSelectedRow(weightRow);
+    m_weights.setSelectedRow(weightRowOf(style.fontWeight));
     Q_EMIT styleChanged();
 }
 
