@@ -36,6 +36,7 @@ Item {
 
     RouteStack {
         id: content
+        objectName: "shellContent"
         anchors.top: parent.top
         anchors.topMargin: shell.topInset
         anchors.left: rail.right

@@ -68,7 +68,7 @@ QString edgeName(Qt::Edges edges) {
     return name.isEmpty() ? "none" : name;
 }
 
-int dragDistance() { return QGuiApplication::styleHints()->startDragDistance(); }
+qreal dragDistance() { return QGuiApplication::styleHints()->startDragDistance(); }
 
 } // namespace
 
@@ -141,7 +141,7 @@ TEST(WindowChrome, TheCursorShowsWhichWayTheEdgesResize) {
 }
 
 TEST(WindowChrome, DraggingTheStripPastTheDragDistanceMovesTheWindowOncePerPress) {
-    const int kDrag = dragDistance();
+    const qreal kDrag = dragDistance();
     ASSERT_GT(kDrag, 1);
     Chrome c;
     c.chrome->pressStrip({100, 10});
@@ -163,7 +163,7 @@ TEST(WindowChrome, DraggingTheStripPastTheDragDistanceMovesTheWindowOncePerPress
 }
 
 TEST(WindowChrome, ADoubleClickOnTheStripMaximisesAndRestores) {
-    const int kDrag = dragDistance();
+    const qreal kDrag = dragDistance();
     Chrome c;
     c.chrome->pressStrip({100, 10});
     c.chrome->doubleClickStrip();
@@ -188,7 +188,7 @@ TEST(WindowChrome, ADoubleClickOnTheStripMaximisesAndRestores) {
 // screen, and the edges resize only a window that is neither maximised nor in
 // full screen.
 TEST(WindowChrome, TheWindowsStateDecidesWhatTheChromeOffers) {
-    const int kDrag = dragDistance();
+    const qreal kDrag = dragDistance();
     struct Case {
         const char *name;
         Qt::WindowStates states;
@@ -243,7 +243,7 @@ TEST(WindowChrome, PressingAnEdgeResizesFromThatEdge) {
 // title bar, the system title bar comes back at the first refusal, with one
 // log line, and the chrome draws nothing from then on.
 TEST(WindowChrome, TheFirstRefusedMoveOrResizeBringsBackTheSystemTitleBar) {
-    const int kDrag = dragDistance();
+    const qreal kDrag = dragDistance();
     struct Case {
         const char *name;
         bool moves, resizes;
