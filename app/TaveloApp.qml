@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls.Basic
 import Morvet
@@ -56,25 +54,20 @@ Item {
         visible: root.router.overlayStack.count > 0
     }
 
-    Loader {
+    WindowStrip {
         objectName: "windowStrip"
         anchors.top: parent.top
         anchors.left: parent.left
         anchors.right: parent.right
-        active: root.stripInset > 0
         height: root.stripInset
-        sourceComponent: WindowStrip {
-            chrome: root.chrome
-            opaque: overlay.visible
-        }
+        visible: root.stripInset > 0
+        chrome: root.chrome
+        opaque: overlay.visible
     }
 
-    Loader {
+    WindowEdges {
         anchors.fill: parent
-        active: root.chrome !== null && root.chrome.frameless
-        sourceComponent: WindowEdges {
-            chrome: root.chrome
-        }
+        chrome: root.chrome
     }
 
     ErrorDialogHost {

@@ -219,11 +219,13 @@ TEST_F(RealStartup, TheWindowDrawsItsOwnTitleStripWhereTheWindowSystemAllowsIt) 
         auto *strip = context.rootView->findChild<QQuickItem *>("windowStrip");
         auto *pages = context.rootView->findChild<QQuickItem *>("shellContent");
         ASSERT_TRUE(strip && pages);
-        const auto stripDrawn = [&] { return strip->property("item").value<QObject *>() != nullptr; };
+        const auto stripDrawn = [&] { return strip->isVisible() && strip->height() == 36; };
         const auto pagesTop = [&] { return pages->mapToScene(QPointF(0, 0)).y(); };
         EXPECT_EQ(stripDrawn(), movable);
         EXPECT_EQ(pagesTop(), movable ? 36 : 0);
-        EXPECT_EQ(context.rootView->findChild<QQuickItem *>("windowClose") != nullptr, movable);
+        auto *close = context.rootView->findChild<QQuickItem *>("windowClose");
+        ASSERT_TRUE(close);
+        EXPECT_EQ(close->isVisible(), movable);
 
         window.showFullScreen();
         EXPECT_TRUE(waitUntil([&] { return !stripDrawn() && pagesTop() == 0; }));

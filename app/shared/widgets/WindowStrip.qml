@@ -8,10 +8,10 @@ import Morvet
 // window (the player) it draws its own ground.
 Item {
     id: strip
+    // Null while the window has no chrome; the strip is then hidden.
     required property WindowChrome chrome
     property bool opaque: false
-
-    implicitHeight: strip.chrome.stripHeight
+    readonly property bool maximized: strip.chrome !== null && strip.chrome.maximized
 
     Rectangle {
         anchors.fill: parent
@@ -45,8 +45,8 @@ Item {
         WindowButton {
             objectName: "windowMaximize"
             height: parent.height
-            glyph: strip.chrome.maximized ? "\ue3e0" : "\ue3c6"
-            tip: strip.chrome.maximized ? Tr.tr("window.restore") : Tr.tr("window.maximize")
+            glyph: strip.maximized ? "\ue3e0" : "\ue3c6"
+            tip: strip.maximized ? Tr.tr("window.restore") : Tr.tr("window.maximize")
             onClicked: strip.chrome.toggleMaximized()
         }
         WindowButton {
