@@ -133,7 +133,7 @@ protected:
 
     // Runs the history loop until it has reported `saves` saves, kills it at
     // once (wherever it is: in a save, a settings write or between them) and
-    // returns the number of the last save it reported.
+    // returns the number of the last save it reported before it died.
     qint64 killAfterSaves(int saves) {
         QProcess writer;
         start(writer, writerArgs("history", 1, {}));
@@ -148,6 +148,12 @@ protected:
             last = marker.mid(int(qstrlen(kSavedLine))).toLongLong();
         }
         kill(writer);
+        // The writer may have run ahead of what was read so far: the saves it
+        // reported before it died count too.
+        for (const QByteArray &line : writer.readAllStandardOutput().split('\n')) {
+            if (line.startsWith(kSavedLine))
+                last = line.mid(int(qstrlen(kSavedLine))).toLongLong();
+        }
         return last;
     }
 
