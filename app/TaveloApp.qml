@@ -36,13 +36,15 @@ Item {
         visible: root.router.shellStack.count > 0
     }
 
-    // "/player" and any other full-screen route, above the shell.
+    // "/player" and any other full-screen route, above the shell; a shell
+    // page pushed over it (a person or tag page opened from the player)
+    // shows while the full-screen page waits beneath it.
     RouteStack {
         anchors.fill: parent
         router: root.router
         pages: root.router.overlayStack
         fullScreen: true
-        visible: root.router.overlayStack.count > 0
+        visible: root.router.overlayStack.count > 0 && root.router.overlayOnTop
     }
 
     ErrorDialogHost {
