@@ -4,7 +4,7 @@
 // tool, never installed.
 //
 //   try_player --media build/test-media --home /tmp/player-try [--play WHAT]
-//              [--start SECONDS] [--size 1920x1080] [--library]
+//              [--start SECONDS] [--size 1920x1080] [--library [--pick N]]
 //              [--open info|picker --open-after SECONDS]
 //              [--close-up-next-after SECONDS]
 //              [--shot FILE.png --shot-after SECONDS]
@@ -19,9 +19,9 @@
 //   catalogue of scripts/try (its details, its guide and its artwork) and a
 //   fake TMDB with replies for a share of its titles, on 127.0.0.1. Then
 //   movie is a movie TMDB knows (related titles when it ends), episodes a
-//   series of several seasons from the panel (8-second episodes, so the
-//   up-next card and the countdown come at once), live a channel with a
-//   guide.
+//   series of several seasons from the panel (every episode the two-minute
+//   movie; --start near its end brings the up-next card and the countdown),
+//   live a channel with a guide; --pick N takes the N-th of them.
 //
 //   --open opens the information panel or the episode picker after a while,
 //   --close-up-next-after closes the up-next card (the pill shows then in an
@@ -134,7 +134,7 @@ public:
         };
         m_panel.server().routePrefix(QStringLiteral("/live/"), answer(QStringLiteral("/live/channel.ts")));
         m_panel.server().routePrefix(QStringLiteral("/movie/"), answer(QStringLiteral("/movie.mp4")));
-        m_panel.server().routePrefix(QStringLiteral("/series/"), answer(QStringLiteral("/clip.mp4")));
+        m_panel.server().routePrefix(QStringLiteral("/series/"), answer(QStringLiteral("/movie.mp4")));
         m_catalogue.recordTmdbReplies(m_tmdb);
 
         const QJsonObject settings{{"tmdb_api_base", m_tmdb.baseUrl()}, {"tmdb_image_base", images}};
@@ -143,24 +143,24 @@ public:
         test::await(sourcesProvider().addSource(std::make_shared<XtreamSource>(m_panel.source(kSource))));
     }
 
-    PlayerArgs argsFor(const QString &what, qint64 startMs) {
+    PlayerArgs argsFor(const QString &what, qint64 startMs, int pick) {
         if (what == u"movie") {
             for (const trytool::TryMovie &m : m_catalogue.movies()) {
-                if (m.tmdbId != 0 && m.poster == trytool::Art::Image && m.backdrop == trytool::Art::Image) {
+                if (m.tmdbId != 0 && pick-- == 0) {
                     if (const std::optional<MediaItem> item = catalogued(m.id))
                         return {*item, false, startMs, std::nullopt};
                 }
             }
         } else if (what == u"live") {
             for (const trytool::TryChannel &c : m_catalogue.channels()) {
-                if (!c.epgId.isEmpty() && !c.offline && c.logo == trytool::Art::Image) {
+                if (!c.epgId.isEmpty() && !c.offline && pick-- == 0) {
                     if (const std::optional<MediaItem> item = catalogued(c.id))
                         return {*item, true, 0, std::nullopt};
                 }
             }
         } else if (what == u"episodes") {
             for (const trytool::TrySeries &s : m_catalogue.series()) {
-                if (s.tmdbId == 0 || s.episodesPerSeason.size() < 2 || s.cover != trytool::Art::Image)
+                if (s.tmdbId == 0 || s.episodesPerSeason.size() < 2 || pick-- != 0)
                     continue;
                 const std::optional<MediaItem> item = catalogued(s.id);
                 const IptvSourcePtr source = test::await(sourceRepository().listSources()).value(0);
@@ -275,8 +275,10 @@ int main(int argc, char **argv) {
                                         QStringLiteral("file"));
     const QCommandLineOption shotAfterOption(QStringLiteral("shot-after"), QStringLiteral("Seconds before --shot"),
                                              QStringLiteral("seconds"), QStringLiteral("5"));
-    parser.addOptions({mediaOption, homeOption, playOption, startOption, sizeOption, libraryOption, openOption,
-                       openAfterOption, closeUpNextOption, shotOption, shotAfterOption});
+    const QCommandLineOption pickOption(QStringLiteral("pick"), QStringLiteral("With --library: the N-th title"),
+                                        QStringLiteral("n"), QStringLiteral("0"));
+    parser.addOptions({mediaOption, homeOption, playOption, startOption, sizeOption, libraryOption, pickOption,
+                       openOption, openAfterOption, closeUpNextOption, shotOption, shotAfterOption});
     parser.process(app);
 
     const QString mediaDir = parser.value(mediaOption);
@@ -313,8 +315,10 @@ int main(int argc, char **argv) {
     if (library)
         tryLibrary = std::make_unique<TryLibrary>(media);
     const qint64 startMs = parser.value(startOption).toLongLong() * 1000;
-    const PlayerArgs args = library ? tryLibrary->argsFor(parser.value(playOption), startMs)
-                                    : argsFor(parser.value(playOption), media, startMs);
+    const PlayerArgs args = library
+                                ? tryLibrary->argsFor(parser.value(playOption), startMs, parser.value(pickOption).toInt())
+                                : argsFor(parser.value(playOption), media, startMs);
+    std::printf("playing   %s\n", qPrintable(args.item.name()));
 
     // Where the screen goes (a related title, a chip's page).
     QObject::connect(&appRouter(), &Router::stackChanged, &app, [] {

@@ -6,6 +6,7 @@
 #include "features/player/info_detail_provider.h"
 #include "features/player/series_queue.h"
 #include "features/tmdb/tmdb_providers.h"
+#include "features/vod/detail_tag_model.h"
 
 #include <QAbstractListModel>
 #include <QList>
@@ -19,7 +20,6 @@
 
 namespace morvet {
 
-class DetailTagModel;
 class LiveGuide;
 
 // The programmes after the one on air in a live channel's information

@@ -3,6 +3,8 @@
 #include "core/router/router.h"
 #include "core/shutdown/shutdown_coordinator.h"
 #include "core/state/scheduler.h"
+#include "features/player/episode_picker_model.h"
+#include "features/player/info_panel_model.h"
 #include "features/player/live_programme_line.h"
 #include "features/player/player_args.h"
 #include "features/player/player_error_notice.h"
@@ -11,6 +13,7 @@
 #include "features/player/player_status.h"
 #include "features/player/quality_cap.h"
 #include "features/player/seek_bar_model.h"
+#include "features/player/up_next_model.h"
 #include "features/player/video_controller.h"
 #include "features/player/watch_accounting.h"
 
@@ -32,9 +35,6 @@ namespace morvet {
 
 class BlackBarDetection;
 class Clock;
-class EpisodePickerModel;
-class InfoPanelModel;
-class UpNextModel;
 class HistoryNotifier;
 class IPlayer;
 class PlayerSession;

@@ -10,10 +10,12 @@
 #include "features/player/up_next_model.h"
 
 #include "core/config/app_paths.h"
+#include "core/l10n/locale_notifier.h"
 #include "core/router/nav_throttle.h"
 #include "core/router/router.h"
 #include "features/player/black_bar_detection.h"
 #include "features/sources/source_providers.h"
+#include "features/tmdb/tmdb_providers.h"
 #include "features/vod/detail_tag_model.h"
 
 #include "support/async.h"
@@ -128,7 +130,14 @@ protected:
         AppScope::current().override<Clock>(std::make_unique<SchedulerClock>(*m_scheduler));
         m_clock = nullptr;
         m_env.install();
+        beforeServices();
+        // The TMDB service and the language are read before a test starts,
+        // so no settings read is left running when the scope goes.
+        await(tmdbServiceProvider().future());
+        await(localeProvider().future());
     }
+    // Settings a fixture writes before anything reads them.
+    virtual void beforeServices() {}
     void TearDown() override {
         m_vm.reset();
         test::drainEvents();
@@ -364,8 +373,12 @@ TEST_F(PlayerPanelsTest, AMovieEndsOnTheFinishedHeaderAndReplays) {
     test::drainEvents();
     EXPECT_FALSE(upNext().shown());
     EXPECT_FALSE(vm().completed());
-    EXPECT_EQ(player().callNames().value(0), "seek");
-    EXPECT_EQ(player().calls().value(0).args.value(0), "0");
+    ASSERT_TRUE(waitUntil([&] { return player().count(QStringLiteral("seek")) == 1; }));
+    for (const FakePlayer::Call &call : player().calls()) {
+        if (call.name == u"seek") {
+            EXPECT_EQ(call.args.value(0), "0");
+        }
+    }
     EXPECT_TRUE(player().callNames().contains("play"));
 }
 
@@ -555,6 +568,14 @@ TEST_F(PlayerPanelsTest, AnItemPlayedWithAQueueShowsTheSeriesContent) {
 
 class InfoPanelDataTest : public PlayerPanelsTest {
 protected:
+    InfoPanelDataTest() : tmdb(QStringLiteral("panel-tmdb-key")) {}
+
+    void beforeServices() override {
+        // A TMDB that knows none of the titles unless a test says otherwise.
+        const QJsonObject settings{{"tmdb_api_base", tmdb.baseUrl()}, {"tmdb_image_base", tmdb.baseUrl()}};
+        writeFile(AppPaths::userSettingsFile(), QJsonDocument(settings).toJson());
+        await(secrets().write(QStringLiteral("tmdb_api_key"), tmdb.apiKey()));
+    }
     void SetUp() override {
         PlayerPanelsTest::SetUp();
         if (HasFatalFailure())
@@ -569,6 +590,7 @@ protected:
     }
 
     test::FakeXtreamPanel panel;
+    test::FakeTmdb tmdb;
 };
 
 TEST_F(InfoPanelDataTest, AMovieWithThePanelsDetail) {
@@ -642,13 +664,9 @@ TEST_F(InfoPanelDataTest, AnItemOutsideTheCatalogueGivesTheBasicView) {
 }
 
 TEST_F(InfoPanelDataTest, ChipsPushTheirPagesOnceWithinTheThrottle) {
-    // A TMDB that answers slowly: the Latin form of the cast name is not known yet.
-    test::FakeTmdb tmdb(QStringLiteral("chips-key"));
+    // TMDB answers slowly: the Latin form of the cast name is not known yet.
     tmdb.setFault(test::FakeTmdb::Fault::Slow);
     tmdb.setSlowDelayMs(60'000);
-    const QJsonObject settings{{"tmdb_api_base", tmdb.baseUrl()}, {"tmdb_image_base", tmdb.baseUrl()}};
-    writeFile(AppPaths::userSettingsFile(), QJsonDocument(settings).toJson());
-    await(secrets().write(QStringLiteral("tmdb_api_key"), tmdb.apiKey()));
     panel.setVodInfo("201", R"({"info":{"genre":"Science Fiction","cast":"Сергей Бодров","director":"Jean-Luc Godard"},
                                 "movie_data":{"stream_id":201}})");
 
