@@ -38,6 +38,8 @@
 #include "features/player/live_guide.h"
 #include "features/player/player_args.h"
 #include "features/player/player_view_model.h"
+#include "features/player/up_next_model.h"
+#include "features/recommendations/recommendation_providers.h"
 #include "features/sources/source_providers.h"
 
 #include "support/async.h"
@@ -320,6 +322,7 @@ int main(int argc, char **argv) {
                                 : argsFor(parser.value(playOption), media, startMs);
     std::printf("playing   %s\n", qPrintable(args.item.name()));
 
+
     // Where the screen goes (a related title, a chip's page).
     QObject::connect(&appRouter(), &Router::stackChanged, &app, [] {
         std::printf("location  %s\n", qPrintable(appRouter().location()));
@@ -330,6 +333,10 @@ int main(int argc, char **argv) {
     PlayerViewModel *screen = window.open(args);
     if (!screen)
         return 1;
+    QObject::connect(screen->upNext()->related(), &RelatedCardsModel::countChanged, &app, [screen] {
+        std::printf("related   %d titles\n", screen->upNext()->related()->count());
+        std::fflush(stdout);
+    });
     const auto after = [&app](const QCommandLineOption &option, const QCommandLineParser &p, auto action) {
         QTimer::singleShot(int(p.value(option).toDouble() * 1000), &app, action);
     };

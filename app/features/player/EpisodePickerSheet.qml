@@ -53,11 +53,17 @@ Item {
         Item {
             anchors.fill: parent
             anchors.bottomMargin: -16
+            // The blur below the rounded top; the tint covers both.
             FrostedBackdrop {
                 anchors.fill: parent
+                anchors.topMargin: 16
                 source: sheet.backdrop
+                tint: "transparent"
+            }
+            Rectangle {
+                anchors.fill: parent
                 radius: 16
-                tint: Theme.alpha(Theme.chrome, 0.82)
+                color: Theme.alpha(Theme.chrome, 0.82)
             }
             Rectangle {
                 anchors.fill: parent
@@ -315,22 +321,24 @@ Item {
             font.pixelSize: 22
             color: Theme.onVideo
         }
-        delegate: ItemDelegate {
-            id: entry
-            required property int index
-            required property string label
-            required property bool selected
-            width: combo.width
-            highlighted: combo.highlightedIndex === entry.index
-            contentItem: Text {
-                text: Tr.tr("series.season") + " " + entry.label
-                textFormat: Text.PlainText
-                color: entry.selected ? Theme.accent : Theme.onVideo
-                font.pixelSize: Theme.fontBody
-                font.weight: entry.selected ? Font.Bold : Font.Normal
-            }
-            background: Rectangle {
-                color: entry.highlighted ? Theme.surfaceHigh : "transparent"
+        delegate: Component {
+            ItemDelegate {
+                id: entry
+                required property int index
+                required property string label
+                required property bool selected
+                width: combo.width
+                highlighted: combo.highlightedIndex === entry.index
+                contentItem: Text {
+                    text: Tr.tr("series.season") + " " + entry.label
+                    textFormat: Text.PlainText
+                    color: entry.selected ? Theme.accent : Theme.onVideo
+                    font.pixelSize: Theme.fontBody
+                    font.weight: entry.selected ? Font.Bold : Font.Normal
+                }
+                background: Rectangle {
+                    color: entry.highlighted ? Theme.surfaceHigh : "transparent"
+                }
             }
         }
         popup: Popup {

@@ -29,6 +29,7 @@ Item {
         anchors.fill: parent
         source: panel.backdrop
         tint: Theme.panelGround
+        softness: 40
     }
     Rectangle {
         anchors.left: parent.left
@@ -224,7 +225,7 @@ Item {
                     visible: panel.info.episodeHeading !== ""
                     height: episodeColumn.implicitHeight + 2 * Theme.spacingMd
                     radius: Theme.cardRadius
-                    color: Theme.frosted
+                    color: Theme.alpha(Theme.chrome, 0.55)
                     border.width: 1
                     border.color: Theme.hairline
                     Column {
@@ -345,7 +346,7 @@ Item {
                     visible: !panel.info.hasNow && !panel.info.guideLoading
                     height: hint.implicitHeight + 2 * Theme.spacingLg
                     radius: Theme.cardRadius
-                    color: Theme.frosted
+                    color: Theme.alpha(Theme.chrome, 0.55)
                     border.width: 1
                     border.color: Theme.hairline
                     RowLayout {
@@ -380,7 +381,7 @@ Item {
                     visible: panel.info.hasNow
                     height: nowColumn.implicitHeight + 2 * Theme.spacingLg
                     radius: Theme.cardRadius
-                    color: Theme.frosted
+                    color: Theme.alpha(Theme.chrome, 0.55)
                     border.width: 1
                     border.color: Theme.hairline
                     Column {
@@ -564,7 +565,9 @@ Item {
                     width: Math.min(label.implicitWidth + 2 * Theme.spacingMd, section.width)
                     height: 30
                     radius: 15
-                    color: hover.hovered ? Theme.accent : Theme.frosted
+                    color: hover.hovered ? Theme.accent : Theme.alpha(Theme.chrome, 0.55)
+                    border.width: hover.hovered ? 0 : 1
+                    border.color: Theme.hairline
                     Behavior on color { ColorAnimation { duration: 160 } }
                     Text {
                         id: label

@@ -33,12 +33,21 @@ Item {
     NumberAnimation { id: fade; target: pill; property: "opacity"; duration: 220; easing.type: Easing.OutCubic }
     NumberAnimation { id: slideIn; target: pill; property: "slide"; to: 0; duration: 240; easing.type: Easing.OutCubic }
 
-    CardShadow {
+    // A soft shadow: two washes under the pill, the wider one fainter.
+    Rectangle {
         anchors.fill: parent
-        blur: 20
-        boxRadius: pill.height / 2
-        offsetY: 6
-        opacity: 0.4
+        anchors.margins: -4
+        anchors.topMargin: 2
+        anchors.bottomMargin: -8
+        radius: height / 2
+        color: Theme.alpha(Theme.video, 0.12)
+    }
+    Rectangle {
+        anchors.fill: parent
+        anchors.topMargin: 3
+        anchors.bottomMargin: -3
+        radius: height / 2
+        color: Theme.alpha(Theme.video, 0.22)
     }
     Rectangle {
         anchors.fill: parent

@@ -29,7 +29,7 @@ Item {
         anchors.rightMargin: 28
         anchors.bottomMargin: 130 + slide
         radius: Theme.cardRadius
-        color: Theme.alpha(Theme.chrome, 0.88)
+        color: Theme.alpha(Theme.chrome, 0.94)
         border.width: 1
         border.color: Theme.alpha(Theme.onVideo, 0.14)
         clip: false
@@ -76,14 +76,22 @@ Item {
                     radius: Theme.cardRadius
                     fadeIn: 200
                 }
-                // Darker toward the bottom edge, so the texts below meet it softly.
+                // Darker toward the bottom edge, where it meets the card's
+                // ground (square there: the card goes on below).
                 Rectangle {
                     anchors.fill: parent
                     radius: Theme.cardRadius
                     gradient: Gradient {
                         GradientStop { position: 0.45; color: "transparent" }
-                        GradientStop { position: 1.0; color: Theme.alpha(Theme.chrome, 0.92) }
+                        GradientStop { position: 1.0; color: Theme.alpha(Theme.chrome, 0.94) }
                     }
+                }
+                Rectangle {
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
+                    height: Theme.cardRadius
+                    color: Theme.alpha(Theme.chrome, 0.94)
                 }
                 CloseDot {
                     anchors.top: parent.top
