@@ -341,24 +341,9 @@ Item {
                 }
             }
         }
-        popup: Popup {
-            y: combo.height + 4
-            width: combo.width
-            implicitHeight: Math.min(contentItem.implicitHeight + 8, 320)
-            padding: 4
-            contentItem: ListView {
-                clip: true
-                implicitHeight: contentHeight
-                model: combo.popup.visible ? combo.delegateModel : null
-                currentIndex: combo.highlightedIndex
-                ScrollBar.vertical: ScrollBar {}
-            }
-            background: Rectangle {
-                radius: Theme.buttonRadius
-                color: Theme.surface
-                border.width: 1
-                border.color: Theme.hairline
-            }
-        }
+        // The list keeps the style's own popup, in the sheet's colours.
+        palette.window: Theme.surface
+        palette.windowText: Theme.onVideo
+        palette.text: Theme.onVideo
     }
 }

@@ -82,8 +82,8 @@ Item {
                     anchors.fill: parent
                     radius: Theme.cardRadius
                     gradient: Gradient {
-                        GradientStop { position: 0.45; color: "transparent" }
-                        GradientStop { position: 1.0; color: Theme.alpha(Theme.chrome, 0.94) }
+                        GradientStop { position: 0.4; color: "transparent" }
+                        GradientStop { position: 1.0 - Theme.cardRadius / 180; color: Theme.alpha(Theme.chrome, 0.94) }
                     }
                 }
                 Rectangle {
