@@ -43,7 +43,9 @@ Item {
         visible: root.router.shellStack.count > 0
     }
 
-    // "/player" and any other full-screen route, above the shell.
+    // "/player" and any other full-screen route, above the shell; a shell
+    // page pushed over it (a person or tag page opened from the player)
+    // shows while the full-screen page waits beneath it.
     RouteStack {
         id: overlay
         anchors.fill: parent
@@ -51,7 +53,7 @@ Item {
         router: root.router
         pages: root.router.overlayStack
         fullScreen: true
-        visible: root.router.overlayStack.count > 0
+        visible: root.router.overlayStack.count > 0 && root.router.overlayOnTop
     }
 
     WindowStrip {

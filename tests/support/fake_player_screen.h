@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QList>
 
+#include <algorithm>
 #include <memory>
 
 namespace morvet::test {
@@ -59,12 +60,30 @@ public:
         }
         return std::nullopt;
     }
+    QList<EpgProgram> rangeFor(const QString &sourceId, const QString &channelId, qint64 fromMs,
+                               qint64 toMs) const override {
+        QList<EpgProgram> out;
+        for (const EpgProgram &p : programmes.value(sourceId + QLatin1Char('/') + channelId)) {
+            if (p.stopMs() > fromMs && p.startMs() < toMs)
+                out.append(p);
+        }
+        std::stable_sort(out.begin(), out.end(),
+                         [](const EpgProgram &a, const EpgProgram &b) { return a.startMs() < b.startMs(); });
+        return out;
+    }
+    bool loading() const override { return isLoading; }
+
     void add(const QString &sourceId, const EpgProgram &programme) {
         programmes[sourceId + QLatin1Char('/') + programme.channelId()].append(programme);
         Q_EMIT changed();
     }
+    void setLoading(bool on) {
+        isLoading = on;
+        Q_EMIT changed();
+    }
 
     QHash<QString, QList<EpgProgram>> programmes;
+    bool isLoading = false;
 };
 
 // Puts the environment into the current AppScope; the pointers stay valid

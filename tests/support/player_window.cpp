@@ -3,6 +3,7 @@
 #include "core/router/router.h"
 #include "core/theme/app_theme.h"
 #include "features/player/player_view_model.h"
+#include "shared/widgets/image_effects.h"
 #include "shared/widgets/net_image_provider.h"
 
 #include <QQmlComponent>
@@ -17,6 +18,7 @@ PlayerWindow::PlayerWindow(QSize size) {
     AppTheme::loadFonts();
     m_engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     m_engine.addImageProvider(NetImageProvider::kProviderId, new NetImageProvider());
+    m_engine.addImageProvider(ShadowImageProvider::kProviderId, new ShadowImageProvider());
     m_window.setColor(Qt::black);
     m_window.resize(size);
     m_window.show();

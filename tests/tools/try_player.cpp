@@ -4,7 +4,10 @@
 // tool, never installed.
 //
 //   try_player --media build/test-media --home /tmp/player-try [--play WHAT]
-//              [--start SECONDS] [--size 1920x1080]
+//              [--start SECONDS] [--size 1920x1080] [--library [--pick N]]
+//              [--open info|picker --open-after SECONDS]
+//              [--close-up-next-after SECONDS]
+//              [--shot FILE.png --shot-after SECONDS]
 //
 //   WHAT: movie (the default; two minutes, a long Turkish title), live (a
 //   looping channel with a programme on air), episodes (three episodes of a
@@ -12,22 +15,50 @@
 //   subtitles), ended (a channel whose stream is gone), stalled (a movie that
 //   never answers: the opening watchdog's retries and its failed card).
 //
+//   --library plays from a generated library instead: a fake panel with the
+//   catalogue of scripts/try (its details, its guide and its artwork) and a
+//   fake TMDB with replies for a share of its titles, on 127.0.0.1. Then
+//   movie is a movie TMDB knows (related titles when it ends), episodes a
+//   series of several seasons from the panel (every episode the two-minute
+//   movie; --start near its end brings the up-next card and the countdown),
+//   live a channel with a guide; --pick N takes the N-th of them.
+//
+//   --open opens the information panel or the episode picker after a while,
+//   --close-up-next-after closes the up-next card (the pill shows then in an
+//   episode's last seconds), --shot saves a picture of the window.
+//
 // Keys, mouse and the window's full screen work as in the program; it runs
 // until the window is closed or the process is ended.
 #include "core/config/app_paths.h"
 #include "core/platform/secret_store.h"
+#include "core/router/router.h"
 #include "core/state/app_scope.h"
+#include "features/player/episode_picker_model.h"
 #include "features/player/libmpv.h"
 #include "features/player/live_guide.h"
 #include "features/player/player_args.h"
+#include "features/player/player_view_model.h"
+#include "features/player/up_next_model.h"
+#include "features/recommendations/recommendation_providers.h"
+#include "features/sources/source_providers.h"
 
+#include "support/async.h"
+#include "support/fake_tmdb.h"
+#include "support/fake_xtream_panel.h"
+#include "support/files.h"
 #include "support/media_file_server.h"
 #include "support/player_window.h"
+#include "tools/try_artwork.h"
+#include "tools/try_catalogue.h"
 
 #include <QCommandLineParser>
 #include <QDateTime>
 #include <QDir>
 #include <QGuiApplication>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -62,8 +93,109 @@ public:
                           {}, m_startMs, m_startMs + 60 * 60'000);
     }
 
+    QList<EpgProgram> rangeFor(const QString &, const QString &channelId, qint64, qint64) const override {
+        QList<EpgProgram> day{*nowPlaying({}, channelId, 0)};
+        const QStringList titles{QStringLiteral("Spor Gündemi"), QStringLiteral("Dünya Ekonomisi: Haftanın Özeti"),
+                                 QStringLiteral("Belgesel Kuşağı")};
+        for (int i = 0; i < titles.size(); ++i) {
+            const qint64 start = m_startMs + (60 + 45 * i) * 60'000LL;
+            day.append(EpgProgram(channelId, titles[i], i == 1 ? QStringLiteral("Piyasalar, borsalar ve döviz.") : QString(),
+                                  start, start + 45 * 60'000LL));
+        }
+        return day;
+    }
+    bool loading() const override { return false; }
+
 private:
     qint64 m_startMs = QDateTime::currentMSecsSinceEpoch() - 20 * 60'000;
+};
+
+// A library to play from: the generated catalogue behind a fake panel whose
+// stream addresses lead to the media server, its artwork, and a fake TMDB,
+// added to the scratch home as the source "try".
+class TryLibrary {
+public:
+    explicit TryLibrary(const test::MediaFileServer &media)
+        : m_catalogue(trytool::CatalogueSize{80, 800, 60}, QDateTime::currentSecsSinceEpoch()), m_artwork(m_catalogue),
+          m_tmdb(QStringLiteral("try-player-tmdb-key")) {
+        const QString images = m_artwork.baseUrl();
+        m_panel.setBody(QStringLiteral("get_live_categories"), m_catalogue.categoriesJson(m_catalogue.liveCategories()));
+        m_panel.setBody(QStringLiteral("get_vod_categories"), m_catalogue.categoriesJson(m_catalogue.vodCategories()));
+        m_panel.setBody(QStringLiteral("get_series_categories"),
+                        m_catalogue.categoriesJson(m_catalogue.seriesCategories()));
+        m_panel.setBody(QStringLiteral("get_live_streams"), m_catalogue.liveStreamsJson(images));
+        m_panel.setBody(QStringLiteral("get_vod_streams"), m_catalogue.vodStreamsJson(images));
+        m_panel.setBody(QStringLiteral("get_series"), m_catalogue.seriesJson(images));
+        m_panel.setVodInfoMaker([this, images](const QString &id) { return m_catalogue.vodInfoJson(id, images); });
+        m_panel.setSeriesInfoMaker([this, images](const QString &id) { return m_catalogue.seriesInfoJson(id, images); });
+        m_panel.setGuide(m_catalogue.guideXml(images, QDateTime::currentSecsSinceEpoch()));
+        const auto answer = [&media](const QString &target) {
+            return [&media, target](const test::TestRequest &) {
+                return test::TestResponse::redirect(media.url(target).toString().toUtf8());
+            };
+        };
+        m_panel.server().routePrefix(QStringLiteral("/live/"), answer(QStringLiteral("/live/channel.ts")));
+        m_panel.server().routePrefix(QStringLiteral("/movie/"), answer(QStringLiteral("/movie.mp4")));
+        m_panel.server().routePrefix(QStringLiteral("/series/"), answer(QStringLiteral("/movie.mp4")));
+        m_catalogue.recordTmdbReplies(m_tmdb);
+
+        const QJsonObject settings{{"tmdb_api_base", m_tmdb.baseUrl()}, {"tmdb_image_base", images}};
+        test::writeFile(AppPaths::userSettingsFile(), QJsonDocument(settings).toJson());
+        test::await(secretStore().write(QStringLiteral("tmdb_api_key"), m_tmdb.apiKey()));
+        test::await(sourcesProvider().addSource(std::make_shared<XtreamSource>(m_panel.source(kSource))));
+    }
+
+    PlayerArgs argsFor(const QString &what, qint64 startMs, int pick) {
+        if (what == u"movie") {
+            for (const trytool::TryMovie &m : m_catalogue.movies()) {
+                if (m.tmdbId != 0 && pick-- == 0) {
+                    if (const std::optional<MediaItem> item = catalogued(m.id))
+                        return {*item, false, startMs, std::nullopt};
+                }
+            }
+        } else if (what == u"live") {
+            for (const trytool::TryChannel &c : m_catalogue.channels()) {
+                if (!c.epgId.isEmpty() && !c.offline && pick-- == 0) {
+                    if (const std::optional<MediaItem> item = catalogued(c.id))
+                        return {*item, true, 0, std::nullopt};
+                }
+            }
+        } else if (what == u"episodes") {
+            for (const trytool::TrySeries &s : m_catalogue.series()) {
+                if (s.tmdbId == 0 || s.episodesPerSeason.size() < 2 || pick-- != 0)
+                    continue;
+                const std::optional<MediaItem> item = catalogued(s.id);
+                const IptvSourcePtr source = test::await(sourceRepository().listSources()).value(0);
+                if (!item || !source)
+                    continue;
+                const std::optional<SeriesDetail> detail = test::await(sourceRepository().seriesDetail(source, *item));
+                if (!detail || detail->episodes.size() < 3)
+                    continue;
+                SeriesQueue queue;
+                queue.seriesStreamId = item->streamId();
+                queue.sourceId = item->sourceId();
+                queue.seriesName = item->name();
+                queue.seriesCover = detail->detail.coverUrl.isEmpty() ? item->logoUrl() : detail->detail.coverUrl;
+                for (const SeriesDetail::Season &season : detail->bySeason())
+                    queue.episodes.append(season.second);
+                queue.index = 1;
+                return {queue.itemFor(queue.current()), false, startMs, queue};
+            }
+        }
+        fail(QStringLiteral("the library has nothing for --play \"%1\"").arg(what));
+    }
+
+private:
+    static inline const QString kSource = QStringLiteral("try");
+
+    std::optional<MediaItem> catalogued(int id) {
+        return test::await(sourceRepository().cachedItem(MediaItem::makeId(kSource, QString::number(id))));
+    }
+
+    trytool::Catalogue m_catalogue;
+    trytool::ArtworkServer m_artwork;
+    test::FakeXtreamPanel m_panel;
+    test::FakeTmdb m_tmdb;
 };
 
 PlayerArgs argsFor(const QString &what, const test::MediaFileServer &media, qint64 startMs) {
@@ -133,7 +265,22 @@ int main(int argc, char **argv) {
                                          QStringLiteral("seconds"), QStringLiteral("0"));
     const QCommandLineOption sizeOption(QStringLiteral("size"), QStringLiteral("Window size"), QStringLiteral("WxH"),
                                         QStringLiteral("1920x1080"));
-    parser.addOptions({mediaOption, homeOption, playOption, startOption, sizeOption});
+    const QCommandLineOption libraryOption(QStringLiteral("library"),
+                                           QStringLiteral("Play from a generated library with TMDB data and a guide"));
+    const QCommandLineOption openOption(QStringLiteral("open"), QStringLiteral("info or picker"), QStringLiteral("what"));
+    const QCommandLineOption openAfterOption(QStringLiteral("open-after"), QStringLiteral("Seconds before --open"),
+                                             QStringLiteral("seconds"), QStringLiteral("3"));
+    const QCommandLineOption closeUpNextOption(QStringLiteral("close-up-next-after"),
+                                               QStringLiteral("Closes the up-next card after these seconds"),
+                                               QStringLiteral("seconds"));
+    const QCommandLineOption shotOption(QStringLiteral("shot"), QStringLiteral("Saves the window as this PNG"),
+                                        QStringLiteral("file"));
+    const QCommandLineOption shotAfterOption(QStringLiteral("shot-after"), QStringLiteral("Seconds before --shot"),
+                                             QStringLiteral("seconds"), QStringLiteral("5"));
+    const QCommandLineOption pickOption(QStringLiteral("pick"), QStringLiteral("With --library: the N-th title"),
+                                        QStringLiteral("n"), QStringLiteral("0"));
+    parser.addOptions({mediaOption, homeOption, playOption, startOption, sizeOption, libraryOption, pickOption,
+                       openOption, openAfterOption, closeUpNextOption, shotOption, shotAfterOption});
     parser.process(app);
 
     const QString mediaDir = parser.value(mediaOption);
@@ -150,8 +297,11 @@ int main(int argc, char **argv) {
     AppPaths::setRootsForTesting(QDir(home).filePath(QStringLiteral("support")),
                                  QDir(home).filePath(QStringLiteral("documents")),
                                  QDir(home).filePath(QStringLiteral("cache")));
+    QDir().mkpath(AppPaths::applicationSupport());
     AppScope::current().override<SecretStore>(std::make_unique<MemorySecretStore>());
-    AppScope::current().override<LiveGuide>(std::make_unique<OneProgrammeGuide>());
+    const bool library = parser.isSet(libraryOption);
+    if (!library)
+        AppScope::current().override<LiveGuide>(std::make_unique<OneProgrammeGuide>());
     startLibmpv();
 
     test::MediaFileServer media(QDir(mediaDir).absolutePath());
@@ -163,9 +313,58 @@ int main(int argc, char **argv) {
     std::printf("home      %s\n", qPrintable(home));
     std::fflush(stdout);
 
+    std::unique_ptr<TryLibrary> tryLibrary;
+    if (library)
+        tryLibrary = std::make_unique<TryLibrary>(media);
+    const qint64 startMs = parser.value(startOption).toLongLong() * 1000;
+    const PlayerArgs args = library
+                                ? tryLibrary->argsFor(parser.value(playOption), startMs, parser.value(pickOption).toInt())
+                                : argsFor(parser.value(playOption), media, startMs);
+    std::printf("playing   %s\n", qPrintable(args.item.name()));
+
+
+    // Where the screen goes (a related title, a chip's page).
+    QObject::connect(&appRouter(), &Router::stackChanged, &app, [] {
+        std::printf("location  %s\n", qPrintable(appRouter().location()));
+        std::fflush(stdout);
+    });
+
     test::PlayerWindow window(QSize(size[0].toInt(), size[1].toInt()));
-    if (!window.open(argsFor(parser.value(playOption), media, parser.value(startOption).toLongLong() * 1000)))
+    PlayerViewModel *screen = window.open(args);
+    if (!screen)
         return 1;
+    QObject::connect(screen->upNext()->related(), &RelatedCardsModel::countChanged, &app, [screen] {
+        std::printf("related   %d titles\n", screen->upNext()->related()->count());
+        std::fflush(stdout);
+    });
+    const auto after = [&app](const QCommandLineOption &option, const QCommandLineParser &p, auto action) {
+        QTimer::singleShot(int(p.value(option).toDouble() * 1000), &app, action);
+    };
+    if (parser.isSet(openOption)) {
+        const QString what = parser.value(openOption);
+        after(openAfterOption, parser, [&window, what] {
+            if (PlayerViewModel *vm = window.screen()) {
+                if (what == u"info")
+                    vm->toggleInfo();
+                else if (what == u"picker")
+                    vm->showEpisodePicker();
+            }
+        });
+    }
+    if (parser.isSet(closeUpNextOption)) {
+        after(closeUpNextOption, parser, [&window] {
+            if (PlayerViewModel *vm = window.screen())
+                vm->closeUpNext();
+        });
+    }
+    if (parser.isSet(shotOption)) {
+        const QString file = parser.value(shotOption);
+        after(shotAfterOption, parser, [&window, file] {
+            const QImage picture = window.window().grabWindow();
+            std::printf("shot      %s %s\n", qPrintable(file), picture.save(file) ? "saved" : "FAILED");
+            std::fflush(stdout);
+        });
+    }
     QObject::connect(&window.window(), &QWindow::visibleChanged, &app, [&app](bool visible) {
         if (!visible)
             app.quit();

@@ -230,6 +230,21 @@ void Router::pop(const QVariant &result) {
     stackWasChanged();
 }
 
+void Router::replace(const QString &location, const QVariant &extra) {
+    if (m_stack.isEmpty()) {
+        go(location, extra);
+        return;
+    }
+    const RouteEntry top = m_stack.takeLast();
+    m_stack.append(makeEntry(location, extra));
+    finish(top.key, QVariant());
+    stackWasChanged();
+}
+
+bool Router::overlayOnTop() const {
+    return !m_stack.isEmpty() && m_stack.last().match && !m_stack.last().match->inShell;
+}
+
 QString Router::location() const { return m_stack.isEmpty() ? QString() : m_stack.last().location; }
 
 void Router::stackWasChanged() {

@@ -89,6 +89,9 @@ class Router : public QObject {
     Q_PROPERTY(morvet::RouteStackModel *shellStack READ shellStack CONSTANT)
     Q_PROPERTY(morvet::RouteStackModel *overlayStack READ overlayStack CONSTANT)
     Q_PROPERTY(bool canPop READ canPop NOTIFY stackChanged)
+    // The top page is a full-screen one ("/player"); a shell page pushed over
+    // it (a person page opened from the player) is shown above it instead.
+    Q_PROPERTY(bool overlayOnTop READ overlayOnTop NOTIFY stackChanged)
 public:
     static inline const QString kStartLocation = QStringLiteral("/home");
 
@@ -117,6 +120,9 @@ public:
     QCoro::Task<QVariant> pushOnce(QString location, QVariant extra = {});
     // Removes the top page, handing result to whoever pushed it.
     Q_INVOKABLE void pop(const QVariant &result = {});
+    // Puts the location in place of the top page; whoever pushed that page
+    // gets nothing back.
+    Q_INVOKABLE void replace(const QString &location, const QVariant &extra = {});
 
     // QML forms of the pushes (they do not wait for the result).
     Q_INVOKABLE void pushLocation(const QString &location, const QVariant &extra = {});
@@ -131,6 +137,7 @@ public:
     RouteStackModel *shellStack() { return &m_shellStack; }
     RouteStackModel *overlayStack() { return &m_overlayStack; }
     bool canPop() const { return m_stack.size() > 1; }
+    bool overlayOnTop() const;
 
     // A page of the stack as QML sees it: key, location, error, found,
     // hasExtra and extra (opaque); for a known route also name, path, params,

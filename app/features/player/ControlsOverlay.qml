@@ -156,6 +156,12 @@ Item {
                 tip: Tr.tr("player.nextEp")
                 onClicked: overlay.vm.playNextEpisode()
             }
+            PlayerIconButton {
+                visible: overlay.vm.hasQueue
+                glyph: "\ue05f"
+                tip: Tr.tr("player.episodes")
+                onClicked: overlay.vm.showEpisodePicker()
+            }
 
             // The volume: a mute button and a slider.
             PlayerIconButton {
@@ -196,6 +202,12 @@ Item {
 
             Item { Layout.fillWidth: true }
 
+            PlayerIconButton {
+                glyph: overlay.vm.infoOpen ? "\ue88e" : "\ue88f"
+                tint: overlay.vm.infoOpen ? Theme.accent : Theme.onVideo
+                tip: Tr.tr("player.info")
+                onClicked: overlay.vm.toggleInfo()
+            }
             PlayerIconButton {
                 glyph: "\ue8b8"
                 tint: overlay.vm.settingsOpen ? Theme.accent : Theme.onVideo

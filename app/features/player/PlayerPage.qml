@@ -3,9 +3,11 @@ import QtQuick.Window
 import Morvet
 
 // The full-window player screen, from bottom to top: the video (scaled by the
-// zoom, clipped to the window), the subtitles, the controls, the settings
-// panel, the status layer, the centred notice and the notices at the top
-// right. PlayerViewModel does the work; this file lays out and animates.
+// zoom, clipped to the window), the subtitles, the controls, the next-episode
+// pill, the information panel, the settings panel, the status layer, the
+// up-next overlay, the centred notice, the notices at the top right and, when
+// open, the episode picker. PlayerViewModel does the work; this file lays
+// out and animates.
 FocusScope {
     id: screen
     required property var args
@@ -22,6 +24,7 @@ FocusScope {
         router: screen.router
         window: screen.Window.window
         viewSize: Qt.size(screen.width, screen.height)
+        upNextOverlay: true
     }
 
     Component.onCompleted: {
@@ -33,6 +36,8 @@ FocusScope {
         target: model
         function onFocusRequested() { screen.forceActiveFocus() }
     }
+    // Back from a page opened over the player (a chip's person page).
+    onVisibleChanged: if (visible) screen.forceActiveFocus()
 
     Rectangle {
         anchors.fill: parent
@@ -83,6 +88,28 @@ FocusScope {
         backdrop: videoLayer
     }
 
+    // 4. The next-episode pill in the last seconds of an episode.
+    NextEpisodePill {
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.rightMargin: 28
+        anchors.bottomMargin: 130
+        upNext: model.upNext
+    }
+
+    // 5. The information panel, full height at the right edge; built while
+    // out of view, so its data are there when it opens.
+    InfoPanel {
+        id: infoPanel
+        info: model.infoPanel
+        backdrop: videoLayer
+        height: screen.height
+        x: model.infoOpen ? screen.width - width : screen.width + 400
+        visible: x < screen.width
+        onCloseRequested: model.toggleInfo()
+        Behavior on x { NumberAnimation { duration: 260; easing.type: Easing.OutCubic } }
+    }
+
     // 6. The settings panel slides in from the right.
     PlayerSettingsPanel {
         id: settingsPanel
@@ -102,6 +129,12 @@ FocusScope {
         anchors.fill: parent
         vm: model
         backdrop: videoLayer
+    }
+
+    // 8. What comes next: the compact card or the full-screen layer.
+    UpNextOverlay {
+        anchors.fill: parent
+        upNext: model.upNext
     }
 
     // 9. The centred notice (zoom mode, black bars).
@@ -132,5 +165,12 @@ FocusScope {
         anchors.rightMargin: 20
         textKey: model.noticeKey
         onDismissed: model.dismissNotice()
+    }
+
+    // The episode picker, modal over the whole screen.
+    EpisodePickerSheet {
+        anchors.fill: parent
+        picker: model.episodePicker
+        backdrop: videoLayer
     }
 }

@@ -20,6 +20,16 @@ public:
             return std::nullopt;
         return snapshot->nowPlaying(sourceId, channelId, atMs);
     }
+
+    QList<EpgProgram> rangeFor(const QString &sourceId, const QString &channelId, qint64 fromMs,
+                               qint64 toMs) const override {
+        const EpgSnapshot *snapshot = epgProvider().state().valueOrNull();
+        if (!snapshot)
+            return {};
+        return snapshot->rangeFor(sourceId, channelId, fromMs, toMs);
+    }
+
+    bool loading() const override { return epgProvider().peek().isLoading(); }
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "features/epg/epg_program.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -9,10 +10,11 @@
 
 namespace morvet {
 
-// What the player's programme line needs of the programme guide: the
-// programme on air on one channel of one source at a time, and a signal when
-// the guide changes. Behind an interface so the line can be tested with a
-// guide of its own.
+// What the player's programme line and information panel need of the
+// programme guide: the programme on air on one channel of one source at a
+// time, the programmes of a span, whether the guide is still loading, and a
+// signal when the guide changes. Behind an interface so the screen can be
+// tested with a guide of its own.
 class LiveGuide : public QObject {
     Q_OBJECT
 public:
@@ -22,6 +24,12 @@ public:
     // None while there is no guide, or nothing is on air then.
     virtual std::optional<EpgProgram> nowPlaying(const QString &sourceId, const QString &channelId,
                                                  qint64 atMs) const = 0;
+    // The programmes that overlap fromMs..toMs, by start; empty while there
+    // is no guide.
+    virtual QList<EpgProgram> rangeFor(const QString &sourceId, const QString &channelId, qint64 fromMs,
+                                       qint64 toMs) const = 0;
+    // True while the guide is being read or fetched.
+    virtual bool loading() const = 0;
 
 Q_SIGNALS:
     void changed();

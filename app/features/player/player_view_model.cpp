@@ -9,7 +9,9 @@
 #include "features/library/favorites_notifier.h"
 #include "features/library/history_notifier.h"
 #include "features/player/black_bar_detection.h"
+#include "features/player/episode_picker_model.h"
 #include "features/player/i_player.h"
+#include "features/player/info_panel_model.h"
 #include "features/player/live_guide.h"
 #include "features/player/live_programme_line.h"
 #include "features/player/player_screen_environment.h"
@@ -19,7 +21,9 @@
 #include "features/player/subtitle_settings_providers.h"
 #include "features/player/track_prefs.h"
 #include "features/player/track_prefs_applier.h"
+#include "features/player/up_next_model.h"
 #include "features/player/video_zoom_mode.h"
+#include "features/vod/detail_format.h"
 
 #include <algorithm>
 
@@ -83,6 +87,27 @@ PlayerViewModel::PlayerViewModel(QObject *parent) : QObject(parent) {
         if (shown())
             detach(m_session->goLive());
     });
+
+    PlayerScreenEnvironment &env = playerScreenEnvironment();
+    m_infoPanel = new InfoPanelModel(env.guide ? env.guide() : liveGuideProvider(), *m_scheduler, this);
+    connect(m_infoPanel, &InfoPanelModel::openRequested, this, [this](const QString &location) {
+        // The page opens over the screen, which stays beneath it.
+        if (shown() && m_router)
+            m_router->pushLocationOnce(location);
+    });
+    m_upNext = new UpNextModel(*m_scheduler, this);
+    connect(m_upNext, &UpNextModel::playNextRequested, this, &PlayerViewModel::playNextEpisode);
+    connect(m_upNext, &UpNextModel::closeRequested, this, &PlayerViewModel::closeUpNext);
+    connect(m_upNext, &UpNextModel::replayRequested, this, &PlayerViewModel::replay);
+    connect(m_upNext, &UpNextModel::openItemRequested, this, &PlayerViewModel::navigateToItem);
+    m_picker = new EpisodePickerModel(this);
+    connect(m_picker, &EpisodePickerModel::openedChanged, this, &PlayerViewModel::changed);
+    connect(m_picker, &EpisodePickerModel::episodeChosen, this, [this](int position) {
+        if (!shown() || !m_pickerQueue || !m_pickerQueue->isValidIndex(position) ||
+            position == m_pickerQueue->index)
+            return;
+        detach(playEpisode(m_pickerQueue->at(position)));
+    });
 }
 
 PlayerViewModel::~PlayerViewModel() { close(); }
@@ -130,7 +155,14 @@ void PlayerViewModel::setUpNextOverlay(bool drawn) {
 void PlayerViewModel::changed() {
     // Hidden controls end a hover or drag on the seek bar without a seek.
     m_seekBar->setShown(controlsShown());
+    updateUpNext();
     Q_EMIT screenChanged();
+}
+
+void PlayerViewModel::updateUpNext() {
+    if (!m_args || !m_started)
+        return;
+    m_upNext->setInputs({m_args->queue, m_args->item, isLive(), upNextVisible(), m_upNextAutoAdvance});
 }
 
 // --- derived state ------------------------------------------------------
@@ -150,7 +182,7 @@ VideoController *PlayerViewModel::videoController() const {
 bool PlayerViewModel::controlsShown() const { return m_controlsVisible && !upNextVisible(); }
 
 bool PlayerViewModel::cursorShown() const {
-    return controlsShown() || m_infoOpen || m_settingsOpen || upNextVisible();
+    return controlsShown() || m_infoOpen || m_settingsOpen || upNextVisible() || m_picker->opened();
 }
 
 bool PlayerViewModel::playing() const { return m_session && player().state().playing; }
@@ -221,6 +253,7 @@ void PlayerViewModel::start() {
     }
     m_seekBar->setLive(isLive());
     m_seekBar->setHasGoLive(isLive());
+    m_infoPanel->setItem(m_args->item, m_args->queue);
 
     // The saved quality cap, auto while it loads; only stored before open.
     const QualityCap *cap = qualityProvider().state().valueOrNull();
@@ -308,6 +341,7 @@ void PlayerViewModel::onPosition(qint64 positionMs) {
         return;
     m_watch.report(positionMs, nowMs());
     m_positionMs = positionMs;
+    m_upNext->setPlayback(m_positionMs, m_durationMs);
     if (shouldAutoOpenUpNext(positionMs)) {
         m_upNextTriggered = true;
         m_upNextShown = true;
@@ -321,6 +355,7 @@ void PlayerViewModel::onDuration(qint64 durationMs) {
         return;
     feedSeekBar();
     m_durationMs = durationMs;
+    m_upNext->setPlayback(m_positionMs, m_durationMs);
     if (durationMs > 0 && !isLive() && m_vodStatus != VodStatus::Ok)
         markVodOk();
 }
@@ -585,6 +620,9 @@ QCoro::Task<> PlayerViewModel::playEpisode(SeriesQueue queue) {
     m_lastError.reset();
     m_watch.forgetLastReport();
     m_trackPrefs->resetForNextItem();
+    m_upNext->setPlayback(0, 0);
+    m_infoPanel->setItem(next.item, next.queue);
+    m_picker->close();
     changed();
     Q_EMIT statusChanged();
     Q_EMIT favouriteChanged();
@@ -711,6 +749,12 @@ void PlayerViewModel::onWindowFullScreenChanged(bool fullScreen) {
 bool PlayerViewModel::handleKey(int key, int modifiers, bool autoRepeat) {
     if (!shown())
         return false;
+    if (m_picker->opened()) {
+        // The sheet is modal: Escape closes it, nothing reaches the player.
+        if (key == Qt::Key_Escape)
+            m_picker->close();
+        return true;
+    }
     const PlayerState &state = player().state();
     PlayerKeyState keyState;
     keyState.positionMs = state.positionMs;
@@ -820,7 +864,8 @@ void PlayerViewModel::showControls() {
 
 void PlayerViewModel::scheduleHide() {
     m_hideTimer = m_scheduler->singleShot(kHideAfterMs, [this] {
-        if (!shown() || m_infoOpen || m_settingsOpen || upNextVisible() || !m_controlsVisible)
+        if (!shown() || m_infoOpen || m_settingsOpen || upNextVisible() || m_picker->opened() ||
+            !m_controlsVisible)
             return;
         m_controlsVisible = false;
         changed();
@@ -828,6 +873,8 @@ void PlayerViewModel::scheduleHide() {
 }
 
 void PlayerViewModel::toggleInfo() {
+    if (!shown())
+        return;
     m_infoOpen = !m_infoOpen;
     if (m_infoOpen)
         m_settingsOpen = false;
@@ -847,6 +894,23 @@ void PlayerViewModel::toggleSettings() {
     changed();
     if (!m_settingsOpen)
         scheduleHide();
+}
+
+void PlayerViewModel::showEpisodePicker() {
+    if (!shown() || !hasQueue())
+        return;
+    showControls();
+    m_pickerQueue = m_args->queue;
+    m_picker->open(*m_args->queue);
+}
+
+void PlayerViewModel::navigateToItem(const MediaItem &item) {
+    if (!shown() || !m_router || item.isNull())
+        return;
+    if (item.kind() == MediaKind::Live)
+        m_router->replace(QStringLiteral("/player"), QVariant::fromValue(PlayerArgs{item, true, 0, std::nullopt}));
+    else
+        m_router->replace(detailLocation(item));
 }
 
 void PlayerViewModel::togglePlayPause() {
@@ -1016,6 +1080,10 @@ void PlayerViewModel::close() {
     m_subscriptions.clear();
     if (m_programme)
         m_programme->stop();
+    m_infoPanel->stop();
+    m_upNext->stop();
+    disconnect(m_picker, nullptr, this, nullptr);
+    m_picker->close();
     if (m_bars)
         m_bars->close();
     if (m_screenSaver)

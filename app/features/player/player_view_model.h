@@ -3,6 +3,8 @@
 #include "core/router/router.h"
 #include "core/shutdown/shutdown_coordinator.h"
 #include "core/state/scheduler.h"
+#include "features/player/episode_picker_model.h"
+#include "features/player/info_panel_model.h"
 #include "features/player/live_programme_line.h"
 #include "features/player/player_args.h"
 #include "features/player/player_error_notice.h"
@@ -11,6 +13,7 @@
 #include "features/player/player_status.h"
 #include "features/player/quality_cap.h"
 #include "features/player/seek_bar_model.h"
+#include "features/player/up_next_model.h"
 #include "features/player/video_controller.h"
 #include "features/player/watch_accounting.h"
 
@@ -75,6 +78,7 @@ class PlayerViewModel : public QObject {
     Q_PROPERTY(bool controlsShown READ controlsShown NOTIFY screenChanged)
     Q_PROPERTY(bool cursorShown READ cursorShown NOTIFY screenChanged)
     Q_PROPERTY(bool settingsOpen READ settingsOpen NOTIFY screenChanged)
+    Q_PROPERTY(bool infoOpen READ infoOpen NOTIFY screenChanged)
     Q_PROPERTY(bool fullscreen READ fullscreen NOTIFY screenChanged)
 
     Q_PROPERTY(bool playing READ playing NOTIFY playbackChanged)
@@ -102,6 +106,9 @@ class PlayerViewModel : public QObject {
     Q_PROPERTY(morvet::SeekBarModel *seekBar READ seekBar CONSTANT)
     Q_PROPERTY(morvet::PlayerSettingsModel *settings READ settings NOTIFY screenChanged)
     Q_PROPERTY(morvet::LiveProgrammeLine *programme READ programme NOTIFY screenChanged)
+    Q_PROPERTY(morvet::InfoPanelModel *infoPanel READ infoPanel CONSTANT)
+    Q_PROPERTY(morvet::UpNextModel *upNext READ upNext CONSTANT)
+    Q_PROPERTY(morvet::EpisodePickerModel *episodePicker READ episodePicker CONSTANT)
 public:
     explicit PlayerViewModel(QObject *parent = nullptr);
     ~PlayerViewModel() override;
@@ -127,6 +134,7 @@ public:
     bool controlsShown() const;
     bool cursorShown() const;
     bool settingsOpen() const { return m_settingsOpen; }
+    bool infoOpen() const { return m_infoOpen; }
     bool fullscreen() const { return m_fullscreen; }
     bool playing() const;
     bool buffering() const;
@@ -150,6 +158,9 @@ public:
     SeekBarModel *seekBar() const { return m_seekBar; }
     PlayerSettingsModel *settings() const { return m_settings; }
     LiveProgrammeLine *programme() const { return m_programme; }
+    InfoPanelModel *infoPanel() const { return m_infoPanel; }
+    UpNextModel *upNext() const { return m_upNext; }
+    EpisodePickerModel *episodePicker() const { return m_picker; }
 
     // Makes the session and opens the item; nothing without PlayerArgs.
     Q_INVOKABLE void start();
@@ -169,6 +180,10 @@ public:
     Q_INVOKABLE void back();
     Q_INVOKABLE void toggleFullscreen();
     Q_INVOKABLE void toggleSettings();
+    Q_INVOKABLE void toggleInfo();
+    // The episodes button: the controls come back and the episode picker
+    // opens over the queue that plays.
+    Q_INVOKABLE void showEpisodePicker();
     Q_INVOKABLE void togglePlayPause();
     Q_INVOKABLE void seekBack10();
     Q_INVOKABLE void seekForward10();
@@ -182,6 +197,9 @@ public:
     Q_INVOKABLE void dismissNotice();
     Q_INVOKABLE void closeUpNext();
     Q_INVOKABLE void replay();
+    // A related title of the up-next overlay takes the screen's place: the
+    // movie or series page, or a new player for a live channel.
+    void navigateToItem(const MediaItem &item);
 
     // The screen's state, for tests.
     const std::optional<PlayerArgs> &args() const { return m_args; }
@@ -255,7 +273,7 @@ private:
     void runClick();
     void showControls();
     void scheduleHide();
-    void toggleInfo();
+    void updateUpNext();
     void showHud(const QString &text, qint64 forMs = 1500);
     void showNotice(const PlayerErrorNotice &notice);
     void runKeyAction(const PlayerKeyOutcome &outcome);
@@ -287,6 +305,10 @@ private:
     SeekBarModel *m_seekBar = nullptr;
     PlayerSettingsModel *m_settings = nullptr;
     LiveProgrammeLine *m_programme = nullptr;
+    InfoPanelModel *m_infoPanel = nullptr;
+    UpNextModel *m_upNext = nullptr;
+    EpisodePickerModel *m_picker = nullptr;
+    std::optional<SeriesQueue> m_pickerQueue; // the queue when the picker opened
     ShutdownCoordinator *m_shutdown = nullptr;
     ShutdownTask m_exitTask;
     QList<QMetaObject::Connection> m_subscriptions;

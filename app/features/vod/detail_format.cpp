@@ -83,15 +83,18 @@ QString uriComponent(const QString &text) { return QString::fromLatin1(QUrl::toP
 QString tagLocation(const QString &kind, const QString &tag, const QString &itemId) {
     if (kind == QLatin1String("cast"))
         return QStringLiteral("/person/") + uriComponent(tag);
-    return QStringLiteral("/tag/") + kind + QLatin1Char('/') + uriComponent(tag) + QStringLiteral("?exclude=") + itemId;
+    const QString location = QStringLiteral("/tag/") + kind + QLatin1Char('/') + uriComponent(tag);
+    return itemId.isEmpty() ? location : location + QStringLiteral("?exclude=") + itemId;
 }
 
 QString detailLocation(const MediaItem &item) {
     switch (item.kind()) {
     case MediaKind::Series:
-        return QStringLiteral("/series/") + item.sourceId() + QLatin1Char('/') + item.streamId();
+        return QStringLiteral("/series/") + uriComponent(item.sourceId()) + QLatin1Char('/') +
+               uriComponent(item.streamId());
     case MediaKind::Movie:
-        return QStringLiteral("/movie/") + item.sourceId() + QLatin1Char('/') + item.streamId();
+        return QStringLiteral("/movie/") + uriComponent(item.sourceId()) + QLatin1Char('/') +
+               uriComponent(item.streamId());
     case MediaKind::Live:
         break;
     }

@@ -44,10 +44,12 @@ std::optional<HistoryEntry> historyEntryFor(const QList<HistoryEntry> &history, 
                                             const QString &sourceId);
 
 // Where a tag leads: a cast member's person page, else the tag page leaving
-// the item out ("?exclude=" and the item id, not encoded).
+// the item out ("?exclude=" and the item id, not encoded; nothing is left
+// out for an empty id). Names and tags are URI-component encoded.
 QString tagLocation(const QString &kind, const QString &tag, const QString &itemId);
 
-// The detail page of a similar title; empty for a live channel.
+// The detail page of a title, its source and stream ids URI-component
+// encoded; empty for a live channel.
 QString detailLocation(const MediaItem &item);
 
 // "7.4": a score with one decimal.

@@ -1,4 +1,6 @@
 #include "features/vod/detail_format.h"
+
+#include "core/router/router.h"
 #include "features/vod/movie_detail_view_model.h"
 
 #include <gtest/gtest.h>
@@ -113,6 +115,15 @@ TEST(DetailFormat, WhereTagsAndSimilarTitlesLead) {
     EXPECT_EQ(detailLocation(MediaItem(f)), "/movie/s/9");
     f.kind = MediaKind::Live;
     EXPECT_EQ(detailLocation(MediaItem(f)), "");
+    // An id made from a playlist address stays one path segment.
+    f.kind = MediaKind::Movie;
+    f.streamId = "http://cdn.example/a b.mp4";
+    const QString location = detailLocation(MediaItem(f));
+    EXPECT_EQ(location, "/movie/s/http%3A%2F%2Fcdn.example%2Fa%20b.mp4");
+    ASSERT_TRUE(Router::match(location));
+    EXPECT_EQ(Router::match(location)->param("id"), f.streamId);
+    // The player's chips push the tag page without leaving anything out.
+    EXPECT_EQ(tagLocation("genre", "Science Fiction", ""), "/tag/genre/Science%20Fiction");
 }
 
 } // namespace
