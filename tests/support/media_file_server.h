@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QUrl>
 
@@ -49,10 +50,19 @@ public:
 
     // Applies to requests that arrive from now on.
     void setFault(Fault fault, qint64 afterBytes = 0);
+    // The next request gets this fault in place of the standing one, once;
+    // several queued faults go to the next requests in order.
+    void queueFault(Fault fault, qint64 afterBytes = 0);
+
+    // Sends file bodies at about this many bytes a second (0: at once), so a
+    // download can be watched and cancelled by hand.
+    void setRateLimit(qint64 bytesPerSecond);
 
     // Requests seen so far (any path), and those that carried a Range header.
     int requestCount() const;
     int rangeRequestCount() const;
+    // The Range header of every request so far, in order ("" for none).
+    QList<QByteArray> ranges() const;
 
     struct Shared; // state shared with the server thread
 

@@ -135,6 +135,18 @@ TEST_F(MediaFileServerTest, FaultModes) {
     EXPECT_EQ(stalled.body, m_content.left(300));
 }
 
+TEST_F(MediaFileServerTest, QueuedFaultsGoToTheNextRequestsInOrder) {
+    m_server->setFault(MediaFileServer::Fault::IgnoreRange);
+    m_server->queueFault(MediaFileServer::Fault::DropConnection, 200);
+    m_server->queueFault(MediaFileServer::Fault::None);
+    const QByteArray range = "Range: bytes=100-\r\n";
+    EXPECT_EQ(get(*m_server, "/data.bin", range).body, m_content.mid(100, 200)) << "dropped after 200 bytes";
+    Reply partial = get(*m_server, "/data.bin", range);
+    EXPECT_TRUE(partial.head.startsWith("HTTP/1.1 206")) << "no fault: the range is answered";
+    EXPECT_TRUE(get(*m_server, "/data.bin", range).head.startsWith("HTTP/1.1 200")) << "the standing fault again";
+    EXPECT_EQ(m_server->ranges(), QList<QByteArray>({"bytes=100-", "bytes=100-", "bytes=100-"}));
+}
+
 TEST_F(MediaFileServerTest, LoopsAnMpegTsAsOneEndlessChannel) {
     MORVET_REQUIRE_TEST_MEDIA("hls/v0/seg000.ts");
     QFile file(morvet::test::testMediaFile(QStringLiteral("hls/v0/seg000.ts")));
