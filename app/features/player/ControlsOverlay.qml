@@ -196,6 +196,18 @@ Item {
 
             Item { Layout.fillWidth: true }
 
+            // Movies and episodes only: download (a ring while it runs) and screenshot.
+            DownloadButton {
+                visible: !overlay.vm.isLive
+                downloads: overlay.vm.downloads
+            }
+            PlayerIconButton {
+                visible: !overlay.vm.isLive
+                glyph: "\ue412"
+                tip: Tr.tr("player.screenshot")
+                onClicked: overlay.vm.captures.capture()
+            }
+
             PlayerIconButton {
                 glyph: "\ue8b8"
                 tint: overlay.vm.settingsOpen ? Theme.accent : Theme.onVideo

@@ -4,6 +4,8 @@
 #include "core/shutdown/shutdown_coordinator.h"
 #include "core/state/scheduler.h"
 #include "features/player/live_programme_line.h"
+#include "features/player/player_captures.h"
+#include "features/player/player_downloads.h"
 #include "features/player/player_args.h"
 #include "features/player/player_error_notice.h"
 #include "features/player/player_keys.h"
@@ -102,6 +104,8 @@ class PlayerViewModel : public QObject {
     Q_PROPERTY(morvet::SeekBarModel *seekBar READ seekBar CONSTANT)
     Q_PROPERTY(morvet::PlayerSettingsModel *settings READ settings NOTIFY screenChanged)
     Q_PROPERTY(morvet::LiveProgrammeLine *programme READ programme NOTIFY screenChanged)
+    Q_PROPERTY(morvet::PlayerCaptures *captures READ captures CONSTANT)
+    Q_PROPERTY(morvet::PlayerDownloads *downloads READ downloads CONSTANT)
 public:
     explicit PlayerViewModel(QObject *parent = nullptr);
     ~PlayerViewModel() override;
@@ -150,6 +154,8 @@ public:
     SeekBarModel *seekBar() const { return m_seekBar; }
     PlayerSettingsModel *settings() const { return m_settings; }
     LiveProgrammeLine *programme() const { return m_programme; }
+    PlayerCaptures *captures() const { return m_captures; }
+    PlayerDownloads *downloads() const { return m_downloads; }
 
     // Makes the session and opens the item; nothing without PlayerArgs.
     Q_INVOKABLE void start();
@@ -287,6 +293,8 @@ private:
     SeekBarModel *m_seekBar = nullptr;
     PlayerSettingsModel *m_settings = nullptr;
     LiveProgrammeLine *m_programme = nullptr;
+    PlayerCaptures *m_captures = nullptr;
+    PlayerDownloads *m_downloads = nullptr;
     ShutdownCoordinator *m_shutdown = nullptr;
     ShutdownTask m_exitTask;
     QList<QMetaObject::Connection> m_subscriptions;
