@@ -120,7 +120,7 @@ Item {
                     radius: track.radius
                     color: Theme.accent
                     NumberAnimation on x {
-                        running: runner.visible && overlay.visible
+                        running: overlay.downloads.downloading && !overlay.downloads.hasFraction
                         from: -runner.width
                         to: track.width
                         duration: 1400

@@ -91,7 +91,8 @@ Item {
                     textFormat: Text.PlainText
                     wrapMode: card.detailLines > 1 ? Text.Wrap : Text.NoWrap
                     maximumLineCount: card.detailLines
-                    elide: Text.ElideRight
+                    // One line keeps both ends of a file name, its extension too.
+                    elide: card.detailLines > 1 ? Text.ElideRight : Text.ElideMiddle
                     color: Theme.onVideoMuted
                     font.pixelSize: Theme.fontSmall
                 }
