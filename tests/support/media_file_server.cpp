@@ -244,19 +244,22 @@ private:
         QByteArray out = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason + "\r\n";
         for (const QByteArray &h : headers)
             out += h + "\r\n";
-        out += "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n";
+        const MediaFileServer::Fault fault = m_fault;
+        if (fault != MediaFileServer::Fault::NoLength || status != 200)
+            out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+        out += "Connection: close\r\n\r\n";
         m_socket->write(out);
 
-        const MediaFileServer::Fault fault = m_fault;
         if (headOnly) {
             m_socket->disconnectFromHost();
             return;
         }
-        if (fault == MediaFileServer::Fault::Stall || fault == MediaFileServer::Fault::DropConnection) {
+        if (fault == MediaFileServer::Fault::Stall || fault == MediaFileServer::Fault::DropConnection ||
+            fault == MediaFileServer::Fault::DropIgnoringRange) {
             const qint64 keep = std::min<qint64>(m_faultAfterBytes, body.size());
             m_socket->write(body.left(keep));
             m_socket->flush();
-            if (fault == MediaFileServer::Fault::DropConnection)
+            if (fault != MediaFileServer::Fault::Stall)
                 m_socket->abort();
             // A stalled connection stays open, silent, until the client gives up.
             return;
@@ -416,9 +419,12 @@ private:
         const MediaFileServer::Fault fault = m_fault;
         if (!range.isEmpty())
             ++m_shared->rangeRequests;
-        if (range.isEmpty() || fault == MediaFileServer::Fault::IgnoreRange) {
+        const bool ignoreRange = fault == MediaFileServer::Fault::IgnoreRange ||
+                                 fault == MediaFileServer::Fault::DropIgnoringRange ||
+                                 fault == MediaFileServer::Fault::NoLength;
+        if (range.isEmpty() || ignoreRange) {
             QList<QByteArray> headers{type};
-            if (fault != MediaFileServer::Fault::IgnoreRange)
+            if (!ignoreRange)
                 headers.append("Accept-Ranges: bytes");
             reply(200, "OK", headers, all, headOnly);
             return;

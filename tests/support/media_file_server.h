@@ -25,6 +25,8 @@ public:
         Stall,          // send the headers and the first faultAfterBytes of the body, then nothing
         DropConnection, // send the headers and the first faultAfterBytes, then close
         IgnoreRange,    // always answer 200 with the whole file
+        DropIgnoringRange, // answer 200 with the whole file, close after faultAfterBytes
+        NoLength,       // answer 200 with the whole file and no Content-Length, ended by closing
     };
 
     explicit MediaFileServer(QString rootDir);

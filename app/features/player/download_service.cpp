@@ -235,10 +235,15 @@ struct Transfer {
     std::shared_ptr<QFile> file;
     qint64 received = 0;
     std::optional<qint64> total;
+    // The most the file ever held: an attempt makes progress only past it
+    // (a server that ignores ranges and breaks off each time starts the file
+    // again and again without getting anywhere).
+    qint64 furthest = 0;
     DownloadProgressReporter reporter;
     DownloadService::ProgressFn onProgress;
 
-    void report(bool force) {
+    // A progress report, at most every 400 ms unless forced.
+    void emitProgress(bool force) {
         if (std::optional<DownloadProgress> progress = reporter.offer(received, total, force)) {
             if (onProgress)
                 onProgress(*progress);
@@ -247,7 +252,7 @@ struct Transfer {
 };
 
 struct AttemptEnd {
-    bool gotData = false;
+    bool gotData = false; // the file got further than ever before
     std::optional<QString> error; // how the body ended, when not at its end
 };
 
@@ -319,9 +324,16 @@ QCoro::Task<> takeStatus(Transfer &t, QNetworkReply &reply, qint64 from, int sta
         t.total = range.size;
 }
 
-QCoro::Task<AttemptEnd> runAttempt(Transfer &t, const DownloadService::Options &options, QString url) {
+// The client of one attempt: its connections go with it.
+std::unique_ptr<QNetworkAccessManager> newClient() {
     auto manager = std::make_unique<QNetworkAccessManager>();
     manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    manager->setAutoDeleteReplies(false);
+    return manager;
+}
+
+QCoro::Task<AttemptEnd> runAttempt(Transfer &t, const DownloadService::Options &options, QString url) {
+    std::unique_ptr<QNetworkAccessManager> manager = newClient();
     QNetworkRequest request{QUrl(url)};
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     request.setMaximumRedirectsAllowed(options.maxRedirects);
@@ -373,8 +385,11 @@ QCoro::Task<AttemptEnd> runAttempt(Transfer &t, const DownloadService::Options &
                 if (!error.isEmpty())
                     throw DownloadException(error);
                 t.received += size;
-                end.gotData = true;
-                t.report(false);
+                if (t.received > t.furthest) {
+                    t.furthest = t.received;
+                    end.gotData = true;
+                }
+                t.emitProgress(false);
                 continue;
             }
             if (finished)
@@ -498,7 +513,7 @@ QCoro::Task<DownloadResult> DownloadService::runDownload(std::shared_ptr<Run> ru
     if (!prepared.error.isEmpty())
         throw AppError(prepared.error);
 
-    Transfer t{run, std::make_shared<QFile>(prepared.part), 0, std::nullopt, DownloadProgressReporter(appClock()),
+    Transfer t{run, std::make_shared<QFile>(prepared.part), 0, std::nullopt, 0, DownloadProgressReporter(appClock()),
                std::move(onProgress)};
     int attempts = 0;
     int resumesWithoutProgress = 0;
@@ -541,7 +556,7 @@ QCoro::Task<DownloadResult> DownloadService::runDownload(std::shared_ptr<Run> ru
             co_await pausing;
         }
 
-        t.report(true);
+        t.emitProgress(true);
         QFuture<QString> closing = QtConcurrent::run(&writerPool(), &closePart, t.file);
         const QString closeError = co_await closing;
         if (run->cancelled)

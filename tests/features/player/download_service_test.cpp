@@ -138,6 +138,22 @@ TEST_F(DownloadServiceTest, AConnectionThatDropsForGoodIsAFailureAndLeavesNothin
     EXPECT_EQ(files(), QStringList()) << "neither a short file nor its .part";
 }
 
+TEST_F(DownloadServiceTest, AServerThatIgnoresRangesAndBreaksOffEveryTimeGetsNowhereAndFails) {
+    m_server->setFault(Fault::DropIgnoringRange, 300'000);
+    const DownloadException e = failure(QStringLiteral("Film"), url("/film.mkv"));
+    EXPECT_FALSE(e.cancelled());
+    EXPECT_EQ(files(), QStringList());
+}
+
+TEST_F(DownloadServiceTest, WithoutAnAnnouncedSizeABodyThatEndsAtItsEndIsSaved) {
+    m_server->setFault(Fault::NoLength);
+    const QString file = download(QStringLiteral("Film"), url("/film.mkv"));
+    EXPECT_EQ(test::readFile(file), m_bytes);
+    ASSERT_FALSE(m_reports.isEmpty());
+    EXPECT_EQ(m_reports.last().total, std::nullopt);
+    EXPECT_EQ(m_reports.last().fraction, std::nullopt);
+}
+
 TEST_F(DownloadServiceTest, StatusesAndConnectionsThatFail) {
     QTcpServer closed;
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));

@@ -129,6 +129,17 @@ TEST_F(MediaFileServerTest, FaultModes) {
     EXPECT_TRUE(dropped.closed);
     EXPECT_EQ(dropped.body, m_content.left(300));
 
+    m_server->setFault(MediaFileServer::Fault::DropIgnoringRange, 300);
+    Reply droppedWhole = get(*m_server, "/data.bin", "Range: bytes=100-\r\n");
+    EXPECT_TRUE(droppedWhole.head.startsWith("HTTP/1.1 200"));
+    EXPECT_EQ(droppedWhole.body, m_content.left(300));
+
+    m_server->setFault(MediaFileServer::Fault::NoLength);
+    Reply unsized = get(*m_server, "/data.bin", "Range: bytes=100-\r\n");
+    EXPECT_TRUE(unsized.head.startsWith("HTTP/1.1 200"));
+    EXPECT_FALSE(unsized.head.contains("Content-Length"));
+    EXPECT_EQ(unsized.body, m_content);
+
     m_server->setFault(MediaFileServer::Fault::Stall, 300);
     Reply stalled = get(*m_server, "/data.bin", {}, 700);
     EXPECT_FALSE(stalled.closed) << "a stalled answer keeps the connection open";
