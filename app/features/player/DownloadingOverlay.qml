@@ -69,7 +69,9 @@ Item {
             }
         }
 
+        // The texts, the bar and the button.
         Column {
+            id: infoColumn
             anchors.verticalCenter: parent.verticalCenter
             width: content.width - (poster.visible ? poster.width + content.spacing : 0)
             spacing: Theme.spacingMd

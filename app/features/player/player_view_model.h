@@ -4,9 +4,9 @@
 #include "core/shutdown/shutdown_coordinator.h"
 #include "core/state/scheduler.h"
 #include "features/player/live_programme_line.h"
+#include "features/player/player_args.h"
 #include "features/player/player_captures.h"
 #include "features/player/player_downloads.h"
-#include "features/player/player_args.h"
 #include "features/player/player_error_notice.h"
 #include "features/player/player_keys.h"
 #include "features/player/player_settings_model.h"
@@ -48,7 +48,8 @@ struct HistorySaveArgs;
 // and 45 s, failed at 60 s), the reconnect of live channels (two attempts of
 // 5 s, 1.5 s of play confirms), completion, episode changes, full screen,
 // the keyboard map, the visibility of the controls and the centred notice,
-// and the watch history (every 10 s, on an episode change, on completion, on
+// downloads and screenshots (PlayerDownloads, PlayerCaptures), and the watch
+// history (every 10 s, on an episode change, on completion, on
 // leaving, when the screen goes and, awaited, when the application exits).
 //
 // The page creates it, sets args (the route's extra), router and window and
