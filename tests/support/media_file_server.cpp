@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <array>
+#include <tuple>
 #include <optional>
 #include <vector>
 
@@ -149,8 +150,19 @@ struct MediaFileServer::Shared {
     QHash<QString, LiveLoop> liveLoops;
     std::atomic<int> fault{static_cast<int>(Fault::None)};
     std::atomic<qint64> faultAfterBytes{0};
+    std::atomic<qint64> rateLimit{0};
     std::atomic<int> requests{0};
     std::atomic<int> rangeRequests{0};
+    QList<std::pair<Fault, qint64>> queuedFaults; // under mutex
+    QList<QByteArray> ranges;                     // under mutex
+
+    // The fault of a request that arrives now.
+    std::pair<Fault, qint64> takeFault() {
+        QMutexLocker lock(&mutex);
+        if (!queuedFaults.isEmpty())
+            return queuedFaults.takeFirst();
+        return {static_cast<Fault>(fault.load()), faultAfterBytes.load()};
+    }
 
     // The file for a request path, only inside the root (or a mapped path).
     std::optional<QString> resolve(const QString &path) const {
@@ -232,25 +244,54 @@ private:
         QByteArray out = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason + "\r\n";
         for (const QByteArray &h : headers)
             out += h + "\r\n";
-        out += "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n";
+        const MediaFileServer::Fault fault = m_fault;
+        if (fault != MediaFileServer::Fault::NoLength || status != 200)
+            out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+        out += "Connection: close\r\n\r\n";
         m_socket->write(out);
 
-        const auto fault = static_cast<MediaFileServer::Fault>(m_shared->fault.load());
         if (headOnly) {
             m_socket->disconnectFromHost();
             return;
         }
-        if (fault == MediaFileServer::Fault::Stall || fault == MediaFileServer::Fault::DropConnection) {
-            const qint64 keep = std::min<qint64>(m_shared->faultAfterBytes.load(), body.size());
+        if (fault == MediaFileServer::Fault::Stall || fault == MediaFileServer::Fault::DropConnection ||
+            fault == MediaFileServer::Fault::DropIgnoringRange) {
+            const qint64 keep = std::min<qint64>(m_faultAfterBytes, body.size());
             m_socket->write(body.left(keep));
             m_socket->flush();
-            if (fault == MediaFileServer::Fault::DropConnection)
+            if (fault != MediaFileServer::Fault::Stall)
                 m_socket->abort();
             // A stalled connection stays open, silent, until the client gives up.
             return;
         }
+        if (const qint64 rate = m_shared->rateLimit.load(); rate > 0) {
+            trickle(body, rate);
+            return;
+        }
         m_socket->write(body);
         m_socket->disconnectFromHost();
+    }
+
+    // The body in pieces, one every 50 ms, until it is out or the client goes.
+    void trickle(const QByteArray &body, qint64 bytesPerSecond) {
+        const qsizetype piece = std::max<qsizetype>(1, qsizetype(bytesPerSecond / 20));
+        auto *timer = new QTimer(this);
+        auto sent = std::make_shared<qsizetype>(0);
+        connect(timer, &QTimer::timeout, this, [this, timer, body, piece, sent] {
+            if (m_socket->state() != QAbstractSocket::ConnectedState) {
+                timer->stop();
+                return;
+            }
+            if (m_socket->bytesToWrite() > piece)
+                return; // the client reads slower than we send
+            m_socket->write(body.mid(*sent, piece));
+            *sent += piece;
+            if (*sent >= body.size()) {
+                timer->stop();
+                m_socket->disconnectFromHost();
+            }
+        });
+        timer->start(50);
     }
 
     // A live loop: headers, then packets as they fall due, until the client
@@ -275,7 +316,7 @@ private:
     void sendLive() {
         if (!m_live || m_socket->state() != QAbstractSocket::ConnectedState)
             return;
-        const auto fault = static_cast<MediaFileServer::Fault>(m_shared->fault.load());
+        const MediaFileServer::Fault fault = m_fault;
         const bool faulty = fault == MediaFileServer::Fault::Stall || fault == MediaFileServer::Fault::DropConnection;
         const qint64 now = m_clock.elapsed() * 90 + m_headStart;
         constexpr qsizetype kQueued = 512 * 1024;
@@ -284,7 +325,7 @@ private:
             const LoopSource::Packet &packet = m_live->packets[m_packet];
             if (m_pass * m_live->span + packet.due > now)
                 break;
-            if (faulty && m_sent >= m_shared->faultAfterBytes.load())
+            if (faulty && m_sent >= m_faultAfterBytes)
                 break;
             chunk.append(m_live->data.constData() + qsizetype(m_packet) * LoopSource::kPacket, LoopSource::kPacket);
             carryOn(chunk.data() + chunk.size() - LoopSource::kPacket, packet);
@@ -296,7 +337,7 @@ private:
         }
         if (!chunk.isEmpty())
             m_socket->write(chunk);
-        if (faulty && m_sent >= m_shared->faultAfterBytes.load()) {
+        if (faulty && m_sent >= m_faultAfterBytes) {
             m_live.reset(); // a stalled channel stays open, silent
             if (fault == MediaFileServer::Fault::DropConnection) {
                 m_socket->flush();
@@ -330,6 +371,7 @@ private:
 
     void answer(const QByteArray &head) {
         ++m_shared->requests;
+        std::tie(m_fault, m_faultAfterBytes) = m_shared->takeFault();
         const QList<QByteArray> lines = head.split('\n');
         const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
         const QByteArray method = requestLine.value(0);
@@ -348,6 +390,10 @@ private:
             const QByteArray line = lines[i].trimmed();
             if (line.toLower().startsWith("range:"))
                 range = line.mid(6).trimmed();
+        }
+        {
+            QMutexLocker lock(&m_shared->mutex);
+            m_shared->ranges.append(range);
         }
 
         if (auto live = m_shared->liveLoop(path)) {
@@ -370,12 +416,15 @@ private:
         const QByteArray type = "Content-Type: " + contentType(*file);
         const bool headOnly = method == "HEAD";
 
-        const auto fault = static_cast<MediaFileServer::Fault>(m_shared->fault.load());
+        const MediaFileServer::Fault fault = m_fault;
         if (!range.isEmpty())
             ++m_shared->rangeRequests;
-        if (range.isEmpty() || fault == MediaFileServer::Fault::IgnoreRange) {
+        const bool ignoreRange = fault == MediaFileServer::Fault::IgnoreRange ||
+                                 fault == MediaFileServer::Fault::DropIgnoringRange ||
+                                 fault == MediaFileServer::Fault::NoLength;
+        if (range.isEmpty() || ignoreRange) {
             QList<QByteArray> headers{type};
-            if (fault != MediaFileServer::Fault::IgnoreRange)
+            if (!ignoreRange)
                 headers.append("Accept-Ranges: bytes");
             reply(200, "OK", headers, all, headOnly);
             return;
@@ -407,6 +456,8 @@ private:
     std::shared_ptr<MediaFileServer::Shared> m_shared;
     QByteArray m_buffer;
     bool m_answered = false;
+    MediaFileServer::Fault m_fault = MediaFileServer::Fault::None;
+    qint64 m_faultAfterBytes = 0;
 
     std::shared_ptr<const LoopSource> m_live;
     qint64 m_headStart = 0;
@@ -467,6 +518,18 @@ void MediaFileServer::mapLiveLoop(const QString &urlPath, const QString &tsFileP
 void MediaFileServer::setFault(Fault fault, qint64 afterBytes) {
     m_shared->faultAfterBytes = afterBytes;
     m_shared->fault = static_cast<int>(fault);
+}
+
+void MediaFileServer::setRateLimit(qint64 bytesPerSecond) { m_shared->rateLimit = bytesPerSecond; }
+
+void MediaFileServer::queueFault(Fault fault, qint64 afterBytes) {
+    QMutexLocker lock(&m_shared->mutex);
+    m_shared->queuedFaults.append({fault, afterBytes});
+}
+
+QList<QByteArray> MediaFileServer::ranges() const {
+    QMutexLocker lock(&m_shared->mutex);
+    return m_shared->ranges;
 }
 
 int MediaFileServer::requestCount() const { return m_shared->requests.load(); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QUrl>
 
@@ -24,6 +25,8 @@ public:
         Stall,          // send the headers and the first faultAfterBytes of the body, then nothing
         DropConnection, // send the headers and the first faultAfterBytes, then close
         IgnoreRange,    // always answer 200 with the whole file
+        DropIgnoringRange, // answer 200 with the whole file, close after faultAfterBytes
+        NoLength,       // answer 200 with the whole file and no Content-Length, ended by closing
     };
 
     explicit MediaFileServer(QString rootDir);
@@ -49,10 +52,19 @@ public:
 
     // Applies to requests that arrive from now on.
     void setFault(Fault fault, qint64 afterBytes = 0);
+    // The next request gets this fault in place of the standing one, once;
+    // several queued faults go to the next requests in order.
+    void queueFault(Fault fault, qint64 afterBytes = 0);
+
+    // Sends file bodies at about this many bytes a second (0: at once), so a
+    // download can be watched and cancelled by hand.
+    void setRateLimit(qint64 bytesPerSecond);
 
     // Requests seen so far (any path), and those that carried a Range header.
     int requestCount() const;
     int rangeRequestCount() const;
+    // The Range header of every request so far, in order ("" for none).
+    QList<QByteArray> ranges() const;
 
     struct Shared; // state shared with the server thread
 

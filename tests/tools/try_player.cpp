@@ -9,10 +9,14 @@
 //              [--close-up-next-after SECONDS]
 //              [--shot FILE.png --shot-after SECONDS]
 //
-//   WHAT: movie (the default; two minutes, a long Turkish title), live (a
+//              [--download-rate KB_PER_SECOND]
+//
+//   WHAT: movie (the default; two minutes, a long Turkish title, a poster and
+//   a backdrop), live (a
 //   looping channel with a programme on air), episodes (three episodes of a
 //   series, the second playing), subtitles (two audio tracks and English
-//   subtitles), ended (a channel whose stream is gone), stalled (a movie that
+//   subtitles), hls (a movie as an HLS playlist, which cannot be downloaded),
+//   ended (a channel whose stream is gone), stalled (a movie that
 //   never answers: the opening watchdog's retries and its failed card).
 //
 //   --library plays from a generated library instead: a fake panel with the
@@ -28,7 +32,10 @@
 //   episode's last seconds), --shot saves a picture of the window.
 //
 // Keys, mouse and the window's full screen work as in the program; it runs
-// until the window is closed or the process is ended.
+// until the window is closed or the process is ended. Downloads go to
+// "<home>/documents/morvet/downloads", screenshots to ".../screenshots";
+// --download-rate slows the media server's bodies down (default 1500 KB/s)
+// so that a download can be watched and cancelled.
 #include "core/config/app_paths.h"
 #include "core/platform/secret_store.h"
 #include "core/router/router.h"
@@ -54,11 +61,14 @@
 #include <QCommandLineParser>
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimer>
+#include <QLinearGradient>
+#include <QPainter>
 
 #include <cstdio>
 #include <cstdlib>
@@ -73,8 +83,10 @@ namespace {
 }
 
 MediaItem item(const QString &streamId, const QString &name, const QString &url, MediaKind kind,
-               const QString &category = {}) {
+               const QString &category = {}, const QString &poster = {}, const QString &backdrop = {}) {
     MediaItem::Fields f;
+    f.logoUrl = poster;
+    f.backdropUrl = backdrop;
     f.sourceId = QStringLiteral("try");
     f.streamId = streamId;
     f.name = name;
@@ -197,6 +209,30 @@ private:
     test::FakeXtreamPanel m_panel;
     test::FakeTmdb m_tmdb;
 };
+// A poster or a backdrop: a gradient with the title, as JPEG.
+QString drawArtwork(const QString &path, QSize size, const QString &title) {
+    QImage image(size, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient ground(0, 0, size.width(), size.height());
+    ground.setColorAt(0, QColor(0x1B, 0x4D, 0x6B));
+    ground.setColorAt(0.55, QColor(0x6B, 0x2A, 0x4E));
+    ground.setColorAt(1, QColor(0xE0, 0x8A, 0x2E));
+    painter.fillRect(image.rect(), ground);
+    painter.setPen(QColor(255, 255, 255, 40));
+    for (int x = -size.height(); x < size.width(); x += 36)
+        painter.drawLine(x, size.height(), x + size.height(), 0);
+    QFont font = painter.font();
+    font.setPixelSize(size.width() / 9);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(image.rect().adjusted(size.width() / 12, 0, -size.width() / 12, -size.height() / 10),
+                     Qt::AlignBottom | Qt::AlignLeft | Qt::TextWordWrap, title);
+    painter.end();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    image.save(path, "JPEG", 88);
+    return path;
+}
 
 PlayerArgs argsFor(const QString &what, const test::MediaFileServer &media, qint64 startMs) {
     const auto url = [&](const QString &path) { return media.url(path).toString(); };
@@ -204,7 +240,8 @@ PlayerArgs argsFor(const QString &what, const test::MediaFileServer &media, qint
         return {item(QStringLiteral("4101"),
                      QStringLiteral("Gece Yarısı Ekspresi: İstanbul'un Kayıp Hikâyeleri — Yönetmen Kurgusu "
                                     "(Restore Edilmiş 4K Sürüm, Türkçe Dublaj ve Altyazı Seçenekleriyle)"),
-                     url(QStringLiteral("/movie.mp4")), MediaKind::Movie, QStringLiteral("Dram")),
+                     url(QStringLiteral("/movie.mp4")), MediaKind::Movie, QStringLiteral("Dram"),
+                     url(QStringLiteral("/art/poster.jpg")), url(QStringLiteral("/art/backdrop.jpg"))),
                 false, startMs, std::nullopt};
     if (what == u"subtitles")
         return {item(QStringLiteral("4102"), QStringLiteral("東京物語 (Tokyo Story)"), url(QStringLiteral("/tracks.mkv")),
@@ -218,6 +255,11 @@ PlayerArgs argsFor(const QString &what, const test::MediaFileServer &media, qint
         return {item(QStringLiteral("702"), QStringLiteral("TR: Kapanan Kanal"), url(QStringLiteral("/live/gone.ts")),
                      MediaKind::Live),
                 true, 0, std::nullopt};
+    if (what == u"hls")
+        return {item(QStringLiteral("4104"), QStringLiteral("Boğaziçi Belgeseli (HLS)"),
+                     url(QStringLiteral("/hls/master.m3u8")), MediaKind::Movie, QStringLiteral("Belgesel"),
+                     url(QStringLiteral("/art/poster.jpg")), url(QStringLiteral("/art/backdrop.jpg"))),
+                false, startMs, std::nullopt};
     if (what == u"stalled")
         return {item(QStringLiteral("4103"), QStringLiteral("Yanıt Vermeyen Film"), url(QStringLiteral("/stalled.mp4")),
                      MediaKind::Movie),
@@ -259,12 +301,15 @@ int main(int argc, char **argv) {
     const QCommandLineOption homeOption(QStringLiteral("home"), QStringLiteral("Scratch folder, kept between runs"),
                                         QStringLiteral("dir"));
     const QCommandLineOption playOption(QStringLiteral("play"),
-                                        QStringLiteral("movie, live, episodes, subtitles, ended or stalled"),
+                                        QStringLiteral("movie, live, episodes, subtitles, hls, ended or stalled"),
                                         QStringLiteral("what"), QStringLiteral("movie"));
     const QCommandLineOption startOption(QStringLiteral("start"), QStringLiteral("Start position in seconds"),
                                          QStringLiteral("seconds"), QStringLiteral("0"));
     const QCommandLineOption sizeOption(QStringLiteral("size"), QStringLiteral("Window size"), QStringLiteral("WxH"),
                                         QStringLiteral("1920x1080"));
+    const QCommandLineOption rateOption(QStringLiteral("download-rate"),
+                                        QStringLiteral("The media server's pace in KB/s (0: at once)"),
+                                        QStringLiteral("kb"), QStringLiteral("1500"));
     const QCommandLineOption libraryOption(QStringLiteral("library"),
                                            QStringLiteral("Play from a generated library with TMDB data and a guide"));
     const QCommandLineOption openOption(QStringLiteral("open"), QStringLiteral("info or picker"), QStringLiteral("what"));
@@ -280,7 +325,7 @@ int main(int argc, char **argv) {
     const QCommandLineOption pickOption(QStringLiteral("pick"), QStringLiteral("With --library: the N-th title"),
                                         QStringLiteral("n"), QStringLiteral("0"));
     parser.addOptions({mediaOption, homeOption, playOption, startOption, sizeOption, libraryOption, pickOption,
-                       openOption, openAfterOption, closeUpNextOption, shotOption, shotAfterOption});
+                       openOption, openAfterOption, closeUpNextOption, shotOption, shotAfterOption, rateOption});
     parser.process(app);
 
     const QString mediaDir = parser.value(mediaOption);
@@ -309,6 +354,12 @@ int main(int argc, char **argv) {
     media.mapPath(QStringLiteral("/stalled.mp4"), QDir(mediaDir).absoluteFilePath(QStringLiteral("movie.mp4")));
     if (parser.value(playOption) == u"stalled")
         media.setFault(test::MediaFileServer::Fault::Stall, 0);
+    const QString title = QStringLiteral("Gece Yarısı Ekspresi");
+    media.mapPath(QStringLiteral("/art/poster.jpg"),
+                  drawArtwork(QDir(home).filePath(QStringLiteral("art/poster.jpg")), QSize(400, 600), title));
+    media.mapPath(QStringLiteral("/art/backdrop.jpg"),
+                  drawArtwork(QDir(home).filePath(QStringLiteral("art/backdrop.jpg")), QSize(1280, 720), title));
+    media.setRateLimit(parser.value(rateOption).toLongLong() * 1024);
     std::printf("media     %s\n", qPrintable(media.url(QStringLiteral("/")).toString()));
     std::printf("home      %s\n", qPrintable(home));
     std::fflush(stdout);

@@ -202,6 +202,18 @@ Item {
 
             Item { Layout.fillWidth: true }
 
+            // Movies and episodes only: download (a ring while it runs) and screenshot.
+            DownloadButton {
+                visible: !overlay.vm.isLive
+                downloads: overlay.vm.downloads
+            }
+            PlayerIconButton {
+                visible: !overlay.vm.isLive
+                glyph: "\ue412"
+                tip: Tr.tr("player.screenshot")
+                onClicked: overlay.vm.captures.capture()
+            }
+
             PlayerIconButton {
                 glyph: overlay.vm.infoOpen ? "\ue88e" : "\ue88f"
                 tint: overlay.vm.infoOpen ? Theme.accent : Theme.onVideo

@@ -5,9 +5,9 @@ import Morvet
 // The full-window player screen, from bottom to top: the video (scaled by the
 // zoom, clipped to the window), the subtitles, the controls, the next-episode
 // pill, the information panel, the settings panel, the status layer, the
-// up-next overlay, the centred notice, the notices at the top right and, when
-// open, the episode picker. PlayerViewModel does the work; this file lays
-// out and animates.
+// up-next overlay, the centred notice, the notices at the top right, while a
+// download runs the downloading overlay and, when open, the episode picker.
+// PlayerViewModel does the work; this file lays out and animates.
 FocusScope {
     id: screen
     required property var args
@@ -165,6 +165,31 @@ FocusScope {
         anchors.rightMargin: 20
         textKey: model.noticeKey
         onDismissed: model.dismissNotice()
+    }
+
+    // 10. The screenshot notice.
+    ScreenshotToast {
+        anchors.top: parent.top
+        anchors.right: parent.right
+        anchors.topMargin: 64
+        anchors.rightMargin: 20
+        captures: model.captures
+    }
+
+    // 11. The download notice, below the screenshot notice while that is set.
+    DownloadToast {
+        anchors.top: parent.top
+        anchors.right: parent.right
+        anchors.topMargin: model.downloads.toastTop
+        anchors.rightMargin: 20
+        downloads: model.downloads
+        Behavior on anchors.topMargin { NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
+    }
+
+    // 12. While a download runs.
+    DownloadingOverlay {
+        anchors.fill: parent
+        downloads: model.downloads
     }
 
     // The episode picker, modal over the whole screen.

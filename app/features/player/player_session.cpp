@@ -101,7 +101,8 @@ std::shared_ptr<PlayerSession> PlayerSession::create(Dependencies dependencies) 
 PlayerSession::PlayerSession(Dependencies dependencies)
     : m_scheduler(&appScheduler()), m_shutdown(dependencies.shutdown),
       m_player(dependencies.makePlayer(playerConfiguration())),
-      m_videoController(std::make_unique<VideoController>(m_player.get())) {}
+      m_videoController(std::make_unique<VideoController>(m_player.get())),
+      m_screenshots(std::make_unique<ScreenshotService>(*m_player)), m_downloads(std::make_unique<DownloadService>()) {}
 
 PlayerSession::~PlayerSession() {
     m_resumeRetry.cancel();
@@ -400,6 +401,7 @@ QCoro::Task<> PlayerSession::doDisposeAsync() {
     m_playingSub = {};
     m_resumeRetry.cancel();
     cancelStartSeek();
+    m_downloads->cancel();
     QCoro::Task<> silencing = silence();
     co_await silencing;
     QCoro::Task<> stopping = ignoring(m_player->stop());

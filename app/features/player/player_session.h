@@ -3,7 +3,9 @@
 #include "core/shutdown/shutdown_coordinator.h"
 #include "core/state/scheduler.h"
 #include "core/state/turn_queue.h"
+#include "features/player/download_service.h"
 #include "features/player/i_player.h"
+#include "features/player/screenshot_service.h"
 #include "features/player/video_controller.h"
 
 #include <QDateTime>
@@ -23,7 +25,9 @@ namespace morvet {
 // start position and makes sure it is reached, undoes pauses libmpv takes by
 // itself, keeps pressing play while playback is stuck, caps the HLS bit rate,
 // reopens with a wiped disk cache, and disposes everything exactly once (from
-// the screen or from the exit tasks of ShutdownCoordinator).
+// the screen or from the exit tasks of ShutdownCoordinator). It owns the
+// screen's screenshot service (bound to its player) and its download
+// service; disposing cancels a running download.
 //
 // Held through a shared pointer: a running dispose keeps the session alive.
 class PlayerSession : public QObject, public std::enable_shared_from_this<PlayerSession> {
@@ -48,6 +52,8 @@ public:
 
     IPlayer &player() const { return *m_player; }
     VideoController *videoController() const { return m_videoController.get(); }
+    ScreenshotService &screenshots() const { return *m_screenshots; }
+    DownloadService &downloads() const { return *m_downloads; }
     std::optional<QDateTime> lastUserSeekAt() const { return m_lastUserSeekAt; }
 
     std::optional<QString> currentUrl() const { return m_currentUrl; }
@@ -100,6 +106,8 @@ private:
     ShutdownCoordinator *m_shutdown;
     std::unique_ptr<IPlayer> m_player;
     std::unique_ptr<VideoController> m_videoController;
+    std::unique_ptr<ScreenshotService> m_screenshots;
+    std::unique_ptr<DownloadService> m_downloads;
     std::optional<QString> m_currentUrl;
     std::optional<QString> m_qualityCap;
     bool m_userPaused = false;

@@ -108,6 +108,15 @@ PlayerViewModel::PlayerViewModel(QObject *parent) : QObject(parent) {
             return;
         detach(playEpisode(m_pickerQueue->at(position)));
     });
+    PlayerScreenLink link;
+    link.shown = [this] { return shown(); };
+    link.session = [this] { return m_session; };
+    link.item = [this] { return m_args ? std::optional<MediaItem>(m_args->item) : std::nullopt; };
+    link.isLive = [this] { return isLive(); };
+    m_captures = new PlayerCaptures(link, *m_scheduler, this);
+    m_downloads = new PlayerDownloads(link, *m_captures, *m_scheduler, this);
+    // The controls are hidden while a download runs.
+    connect(m_downloads, &PlayerDownloads::downloadingChanged, this, &PlayerViewModel::changed);
 }
 
 PlayerViewModel::~PlayerViewModel() { close(); }
@@ -179,7 +188,9 @@ VideoController *PlayerViewModel::videoController() const {
     return m_session ? m_session->videoController() : nullptr;
 }
 
-bool PlayerViewModel::controlsShown() const { return m_controlsVisible && !upNextVisible(); }
+bool PlayerViewModel::controlsShown() const {
+    return m_controlsVisible && !upNextVisible() && !m_downloads->downloading();
+}
 
 bool PlayerViewModel::cursorShown() const {
     return controlsShown() || m_infoOpen || m_settingsOpen || upNextVisible() || m_picker->opened();
@@ -767,6 +778,7 @@ bool PlayerViewModel::handleKey(int key, int modifiers, bool autoRepeat) {
     keyState.infoOpen = m_infoOpen;
     keyState.upNextShown = upNextVisible();
     keyState.fullscreen = m_fullscreen;
+    keyState.canScreenshot = true;
     const PlayerKeyOutcome outcome = playerKeyOutcome(
         PlayerKeyEvent{key, Qt::KeyboardModifiers(modifiers), autoRepeat, false}, keyState);
     if (outcome.showControls)
@@ -778,7 +790,9 @@ bool PlayerViewModel::handleKey(int key, int modifiers, bool autoRepeat) {
 void PlayerViewModel::runKeyAction(const PlayerKeyOutcome &outcome) {
     switch (outcome.action) {
     case PlayerKeyAction::None:
-    case PlayerKeyAction::Screenshot: // the screen takes no screenshots yet
+        return;
+    case PlayerKeyAction::Screenshot:
+        m_captures->capture();
         return;
     case PlayerKeyAction::Seek:
         seekTo(outcome.seekMs);
@@ -1075,6 +1089,8 @@ void PlayerViewModel::close() {
     m_noticeTimer.cancel();
     m_firstFrame.cancel();
     m_clickTimer.cancel();
+    m_captures->close();
+    m_downloads->close();
     for (const QMetaObject::Connection &c : std::as_const(m_subscriptions))
         QObject::disconnect(c);
     m_subscriptions.clear();

@@ -7,6 +7,8 @@
 #include "features/player/info_panel_model.h"
 #include "features/player/live_programme_line.h"
 #include "features/player/player_args.h"
+#include "features/player/player_captures.h"
+#include "features/player/player_downloads.h"
 #include "features/player/player_error_notice.h"
 #include "features/player/player_keys.h"
 #include "features/player/player_settings_model.h"
@@ -49,7 +51,8 @@ struct HistorySaveArgs;
 // and 45 s, failed at 60 s), the reconnect of live channels (two attempts of
 // 5 s, 1.5 s of play confirms), completion, episode changes, full screen,
 // the keyboard map, the visibility of the controls and the centred notice,
-// and the watch history (every 10 s, on an episode change, on completion, on
+// downloads and screenshots (PlayerDownloads, PlayerCaptures), and the watch
+// history (every 10 s, on an episode change, on completion, on
 // leaving, when the screen goes and, awaited, when the application exits).
 //
 // The page creates it, sets args (the route's extra), router and window and
@@ -109,6 +112,8 @@ class PlayerViewModel : public QObject {
     Q_PROPERTY(morvet::InfoPanelModel *infoPanel READ infoPanel CONSTANT)
     Q_PROPERTY(morvet::UpNextModel *upNext READ upNext CONSTANT)
     Q_PROPERTY(morvet::EpisodePickerModel *episodePicker READ episodePicker CONSTANT)
+    Q_PROPERTY(morvet::PlayerCaptures *captures READ captures CONSTANT)
+    Q_PROPERTY(morvet::PlayerDownloads *downloads READ downloads CONSTANT)
 public:
     explicit PlayerViewModel(QObject *parent = nullptr);
     ~PlayerViewModel() override;
@@ -161,6 +166,8 @@ public:
     InfoPanelModel *infoPanel() const { return m_infoPanel; }
     UpNextModel *upNext() const { return m_upNext; }
     EpisodePickerModel *episodePicker() const { return m_picker; }
+    PlayerCaptures *captures() const { return m_captures; }
+    PlayerDownloads *downloads() const { return m_downloads; }
 
     // Makes the session and opens the item; nothing without PlayerArgs.
     Q_INVOKABLE void start();
@@ -309,6 +316,8 @@ private:
     UpNextModel *m_upNext = nullptr;
     EpisodePickerModel *m_picker = nullptr;
     std::optional<SeriesQueue> m_pickerQueue; // the queue when the picker opened
+    PlayerCaptures *m_captures = nullptr;
+    PlayerDownloads *m_downloads = nullptr;
     ShutdownCoordinator *m_shutdown = nullptr;
     ShutdownTask m_exitTask;
     QList<QMetaObject::Connection> m_subscriptions;

@@ -129,10 +129,33 @@ TEST_F(MediaFileServerTest, FaultModes) {
     EXPECT_TRUE(dropped.closed);
     EXPECT_EQ(dropped.body, m_content.left(300));
 
+    m_server->setFault(MediaFileServer::Fault::DropIgnoringRange, 300);
+    Reply droppedWhole = get(*m_server, "/data.bin", "Range: bytes=100-\r\n");
+    EXPECT_TRUE(droppedWhole.head.startsWith("HTTP/1.1 200"));
+    EXPECT_EQ(droppedWhole.body, m_content.left(300));
+
+    m_server->setFault(MediaFileServer::Fault::NoLength);
+    Reply unsized = get(*m_server, "/data.bin", "Range: bytes=100-\r\n");
+    EXPECT_TRUE(unsized.head.startsWith("HTTP/1.1 200"));
+    EXPECT_FALSE(unsized.head.contains("Content-Length"));
+    EXPECT_EQ(unsized.body, m_content);
+
     m_server->setFault(MediaFileServer::Fault::Stall, 300);
     Reply stalled = get(*m_server, "/data.bin", {}, 700);
     EXPECT_FALSE(stalled.closed) << "a stalled answer keeps the connection open";
     EXPECT_EQ(stalled.body, m_content.left(300));
+}
+
+TEST_F(MediaFileServerTest, QueuedFaultsGoToTheNextRequestsInOrder) {
+    m_server->setFault(MediaFileServer::Fault::IgnoreRange);
+    m_server->queueFault(MediaFileServer::Fault::DropConnection, 200);
+    m_server->queueFault(MediaFileServer::Fault::None);
+    const QByteArray range = "Range: bytes=100-\r\n";
+    EXPECT_EQ(get(*m_server, "/data.bin", range).body, m_content.mid(100, 200)) << "dropped after 200 bytes";
+    Reply partial = get(*m_server, "/data.bin", range);
+    EXPECT_TRUE(partial.head.startsWith("HTTP/1.1 206")) << "no fault: the range is answered";
+    EXPECT_TRUE(get(*m_server, "/data.bin", range).head.startsWith("HTTP/1.1 200")) << "the standing fault again";
+    EXPECT_EQ(m_server->ranges(), QList<QByteArray>({"bytes=100-", "bytes=100-", "bytes=100-"}));
 }
 
 TEST_F(MediaFileServerTest, LoopsAnMpegTsAsOneEndlessChannel) {

@@ -20,6 +20,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -105,6 +107,20 @@ TEST_F(LibmpvTest, PlaysSeeksAndCompletes) {
     await(player.dispose());
     EXPECT_TRUE(player.isDisposed());
     EXPECT_THROW(await(player.play()), AppError);
+}
+
+TEST_F(LibmpvTest, TheSessionsScreenshotIsTheShownFrameAsAJpeg) {
+    PlayerSession &s = session();
+    await(s.open(url(QStringLiteral("/clip.mp4"))));
+    ASSERT_TRUE(waitUntil([&] { return s.player().state().positionMs > 500; }, 5000));
+    const std::optional<ScreenshotResult> shot = await(s.screenshots().capture(QStringLiteral("Clip: One")));
+    ASSERT_TRUE(shot.has_value());
+    EXPECT_TRUE(QFileInfo(shot->file).fileName().startsWith(QStringLiteral("Clip_ One_")));
+    EXPECT_EQ(QFileInfo(shot->file).absolutePath(), QDir(m_dir.filePath(QStringLiteral("docs"))).filePath("morvet/screenshots"));
+    QImageReader reader(shot->file);
+    EXPECT_EQ(reader.format(), "jpeg");
+    const QImage picture = reader.read();
+    EXPECT_EQ(picture.size(), QSize(320, 240));
 }
 
 TEST_F(LibmpvTest, RunsWithTheSafetyOptions) {
