@@ -201,6 +201,20 @@ TEST_F(UserPreferencesTest, FolderThatCannotBeCreated) {
 
 // ---- the TMDB API key lives in the key store ----
 
+TEST_F(UserPreferencesTest, ReadsAndWritesInFlightEndWhenTheStoreGoesFirst) {
+    writeFile(m_path, R"({"locale":"de"})");
+    await(m_secrets.write(UserPreferences::kTmdbApiKey, QStringLiteral("0123abcd")));
+    UserPreferences &prefs = store();
+    auto locale = prefs.getString(UserPreferences::kLocale); // the file read is on its thread now
+    auto key = prefs.getString(UserPreferences::kTmdbApiKey);
+    auto write = prefs.setString(UserPreferences::kPlaybackQuality, QStringLiteral("720p"));
+    m_store.reset();
+    EXPECT_EQ(await(std::move(locale)), QStringLiteral("de"));
+    EXPECT_EQ(await(std::move(key)), QStringLiteral("0123abcd"));
+    await(std::move(write));
+    EXPECT_EQ(file(), R"({"locale":"de","playback_quality":"720p"})");
+}
+
 TEST_F(UserPreferencesTest, TmdbKeyGoesToTheKeyStoreOnly) {
     UserPreferences &prefs = store();
     await(prefs.setString(UserPreferences::kLocale, QStringLiteral("de")));
