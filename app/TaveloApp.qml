@@ -38,6 +38,7 @@ Item {
 
     // "/player" and any other full-screen route, above the shell.
     RouteStack {
+        objectName: "fullScreenPages"
         anchors.fill: parent
         router: root.router
         pages: root.router.overlayStack

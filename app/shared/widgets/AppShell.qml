@@ -33,6 +33,7 @@ Item {
 
     RouteStack {
         id: content
+        objectName: "shellPages"
         anchors.top: parent.top
         anchors.left: rail.right
         anchors.right: parent.right
