@@ -213,7 +213,8 @@ void ScreenDriver::wheel(QQuickItem *item, int steps) {
     const QPointF at = centreOf(item);
     QWheelEvent event(at, m_window.mapToGlobal(at), QPoint(), QPoint(0, steps * QWheelEvent::DefaultDeltasPerStep),
                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-    // Flickable takes events with one time stamp for one turn of the wheel.
+    // Flickable ignores a wheel event whose time stamp is not later than the
+    // one before.
     static QElapsedTimer clock;
     if (!clock.isValid())
         clock.start();
@@ -233,8 +234,9 @@ QQuickItem *ScreenDriver::scrollTo(QQuickItem *area, const QString &name) {
         });
         return target;
     };
-    // The item must be there (a view makes only the delegates near its
-    // viewport: one that is far away may be missing until it comes closer).
+    // The item may come a little later (a list rebuilt after a change); one
+    // that does not is looked for towards the end of the view, which makes
+    // a delegate once it comes close.
     QQuickItem *target = nullptr;
     waitFor([&] { return (target = find()) != nullptr; });
     const QRectF window(0, 0, m_window.width(), m_window.height());
