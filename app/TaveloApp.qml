@@ -2,12 +2,18 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Morvet
 
-// The root view: the shell with its pages, the full-screen routes above it
-// and the error dialog host.
+// The root view: the shell with its pages, the full-screen routes above it,
+// the window's own title strip and edges (without the system title bar) and
+// the error dialog host.
 Item {
     id: root
     required property TaveloAppState app
+    // Absent when the window could not be set up.
+    property WindowChrome chrome: null
     readonly property Router router: app.router
+    // The strip's room at the top: none in full screen or under the system
+    // title bar.
+    readonly property int stripInset: root.chrome && root.chrome.stripShown ? root.chrome.stripHeight : 0
 
     anchors.fill: parent
     focus: true
@@ -30,6 +36,7 @@ Item {
 
     AppShell {
         anchors.fill: parent
+        topInset: root.stripInset
         router: root.router
         versionLine: root.app.versionLine
         appName: root.app.appName
@@ -38,12 +45,30 @@ Item {
 
     // "/player" and any other full-screen route, above the shell.
     RouteStack {
+        id: overlay
         objectName: "fullScreenPages"
         anchors.fill: parent
+        anchors.topMargin: root.stripInset
         router: root.router
         pages: root.router.overlayStack
         fullScreen: true
         visible: root.router.overlayStack.count > 0
+    }
+
+    WindowStrip {
+        objectName: "windowStrip"
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        height: root.stripInset
+        visible: root.stripInset > 0
+        chrome: root.chrome
+        opaque: overlay.visible
+    }
+
+    WindowEdges {
+        anchors.fill: parent
+        chrome: root.chrome
     }
 
     ErrorDialogHost {

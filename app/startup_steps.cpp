@@ -4,12 +4,14 @@
 #include "core/config/private_files.h"
 #include "core/l10n/locale_notifier.h"
 #include "core/l10n/translations.h"
+#include "core/platform/window_chrome.h"
 #include "core/platform/window_frame.h"
 #include "core/prefs/legacy_storage_migration.h"
 #include "core/router/router.h"
 #include "core/theme/app_theme.h"
 #include "core/trailer/trailer_server.h"
 #include "core/utils/app_error.h"
+#include "core/utils/log.h"
 #include "exit_controller.h"
 #include "features/player/libmpv.h"
 #include "features/sources/source_providers.h"
@@ -81,7 +83,8 @@ QString qmlErrorsText(const QList<QQmlError> &errors) {
 
 } // namespace
 
-StartupContext::StartupContext() : initialisePlayer(&initialiseLibmpv) {}
+StartupContext::StartupContext()
+    : framelessSupported(&windowSystemMovesFramelessWindows), initialisePlayer(&initialiseLibmpv) {}
 
 StartupContext::~StartupContext() {
     // The player check may still be loading the library on its worker; the
@@ -91,6 +94,7 @@ StartupContext::~StartupContext() {
     delete rootView.data();
     rootComponent.reset();
     state.reset();
+    chrome.reset();
     window.reset();
     engine.reset();
 }
@@ -199,8 +203,16 @@ StartupSequence buildStartupSequence(StartupContext &ctx) {
         window->setMinimumSize(kWindowMinimumSize.toSize());
         window->setGeometry(
             initialWindowFrame(screen ? QRectF(screen->availableGeometry()) : QRectF()).toRect());
-        // The window keeps its system title bar here: Linux window managers
-        // draw the window buttons only inside it.
+        // The title bar is hidden and the window buttons still shown: Morvet
+        // draws its own strip and buttons, where the window system can move
+        // and resize a window without its title bar; elsewhere the system
+        // title bar stays.
+        const bool frameless = c->framelessSupported && c->framelessSupported();
+        if (!frameless)
+            log::app(QStringLiteral("window: the window system (%1) cannot move a window without its title bar; "
+                                    "the system title bar is used")
+                         .arg(QGuiApplication::platformName()));
+        c->chrome = std::make_unique<WindowChrome>(std::make_unique<WindowChromeTarget>(window), frameless);
         QPointer<QQuickWindow> guard(window);
         c->showWindow = [guard] {
             if (!guard)
@@ -232,7 +244,8 @@ StartupSequence buildStartupSequence(StartupContext &ctx) {
             co_await compiled;
         }
         QObject *made = component->createWithInitialProperties(
-            {{QStringLiteral("app"), QVariant::fromValue(static_cast<QObject *>(c->state.get()))}});
+            {{QStringLiteral("app"), QVariant::fromValue(static_cast<QObject *>(c->state.get()))},
+             {QStringLiteral("chrome"), QVariant::fromValue(static_cast<QObject *>(c->chrome.get()))}});
         auto *item = qobject_cast<QQuickItem *>(made);
         if (!item) {
             delete made;

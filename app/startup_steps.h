@@ -17,11 +17,18 @@ namespace morvet {
 
 class ExitController;
 class TaveloAppState;
+class WindowChrome;
 
 // What the start-up sequence builds and keeps for the run.
 struct StartupContext {
     std::unique_ptr<QQmlEngine> engine;
     std::unique_ptr<QQuickWindow> window;
+    // The window's own title strip, edges and buttons (made by the window
+    // step; without the system title bar only where the window system can
+    // move and resize such a window).
+    std::unique_ptr<WindowChrome> chrome;
+    // Asked by the window step; tests put an answer in place.
+    std::function<bool()> framelessSupported;
     std::unique_ptr<ExitController> exit;
     std::unique_ptr<TaveloAppState> state;
     QPointer<QQuickItem> rootView;

@@ -193,6 +193,47 @@ TEST_F(RealStartup, ReachesTheShellDespiteGuardedFailures) {
     EXPECT_TRUE(waitUntil([&] { return context.window->isVisible(); }));
 }
 
+// Where the window system can move and resize a window without its title
+// bar, the window has none and the root view draws the title strip with the
+// window buttons, keeping its height free above the pages; in full screen the
+// strip goes and the pages take the whole window. Elsewhere the system title
+// bar stays, and one line says so.
+TEST_F(RealStartup, TheWindowDrawsItsOwnTitleStripWhereTheWindowSystemAllowsIt) {
+    for (const bool movable : {true, false}) {
+        SCOPED_TRACE(movable ? "frameless windows move here" : "they do not");
+        AppScope::resetForTesting();
+        AppScope::current().override<SecretStore>(std::make_unique<SilentSecrets>());
+        LogCapture log;
+        StartupContext context;
+        context.handleSignals = false;
+        context.framelessSupported = [movable] { return movable; };
+        StartupSequence sequence = buildStartupSequence(context);
+        ASSERT_TRUE(await(sequence.run()));
+        ASSERT_TRUE(context.rootView && context.window);
+        QQuickWindow &window = *context.window;
+        EXPECT_EQ(window.flags().testFlag(Qt::FramelessWindowHint), movable);
+        EXPECT_EQ(log.contains("[Morvet] window: the window system (offscreen) cannot move a window without its "
+                               "title bar; the system title bar is used"),
+                  !movable);
+
+        auto *strip = context.rootView->findChild<QQuickItem *>("windowStrip");
+        auto *pages = context.rootView->findChild<QQuickItem *>("shellContent");
+        ASSERT_TRUE(strip && pages);
+        const auto stripDrawn = [&] { return strip->isVisible() && strip->height() == 36; };
+        const auto pagesTop = [&] { return pages->mapToScene(QPointF(0, 0)).y(); };
+        EXPECT_EQ(stripDrawn(), movable);
+        EXPECT_EQ(pagesTop(), movable ? 36 : 0);
+        auto *close = context.rootView->findChild<QQuickItem *>("windowClose");
+        ASSERT_TRUE(close);
+        EXPECT_EQ(close->isVisible(), movable);
+
+        window.showFullScreen();
+        EXPECT_TRUE(waitUntil([&] { return !stripDrawn() && pagesTop() == 0; }));
+        window.showNormal();
+        EXPECT_TRUE(waitUntil([&] { return stripDrawn() == movable && pagesTop() == (movable ? 36 : 0); }));
+    }
+}
+
 TEST_F(RealStartup, BrokenUserTranslationFileIsSkipped) {
     AppPaths::setRootsForTesting(m_root.filePath("support"), m_root.filePath("docs"));
     const QString dir = Translations::userDir();

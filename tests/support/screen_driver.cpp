@@ -103,7 +103,7 @@ QQuickItem *ScreenDriver::currentPage() const {
     const QList<QQuickItem *> fullScreen = pagesUnder(QStringLiteral("fullScreenPages"));
     if (!fullScreen.isEmpty())
         return fullScreen.size() == 1 ? fullScreen.first() : nullptr;
-    const QList<QQuickItem *> shell = pagesUnder(QStringLiteral("shellPages"));
+    const QList<QQuickItem *> shell = pagesUnder(QStringLiteral("shellContent"));
     return shell.size() == 1 ? shell.first() : nullptr;
 }
 

@@ -9,6 +9,9 @@ Item {
     property Router router
     property string versionLine: ""
     property string appName: ""
+    // Room kept free at the top of the pages for the window's title strip;
+    // the rail's own top padding already leaves it.
+    property int topInset: 0
 
     ShellModel {
         id: model
@@ -33,8 +36,9 @@ Item {
 
     RouteStack {
         id: content
-        objectName: "shellPages"
+        objectName: "shellContent"
         anchors.top: parent.top
+        anchors.topMargin: shell.topInset
         anchors.left: rail.right
         anchors.right: parent.right
         anchors.bottom: model.wide ? parent.bottom : bar.top
