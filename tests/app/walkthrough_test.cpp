@@ -251,6 +251,9 @@ protected:
     }
 
     // --- the steps of the walk -------------------------------------------
+    //
+    // Items are looked up afresh for every check: views make their delegates
+    // again when their lists change.
 
     void startsOnTheWelcome() {
         m_context = std::make_unique<StartupContext>();
@@ -271,9 +274,8 @@ protected:
     }
 
     void addsThePanel() {
-        screen().click(screen().waitForShown(QStringLiteral("addFirstSource")));
+        ASSERT_TRUE(screen().click(QStringLiteral("addFirstSource"))) << screen().describe();
         ASSERT_TRUE(screen().waitForRoute(QStringLiteral("sources-add"))) << screen().describe();
-        QQuickItem *page = screen().currentPage();
         const struct {
             const char *field;
             QString value;
@@ -284,19 +286,20 @@ protected:
             {"xtreamPassword", kPanelPassword},
         };
         for (const auto &f : fields) {
-            QQuickItem *field = screen().waitForShown(QString::fromLatin1(f.field), page);
-            ASSERT_TRUE(field) << f.field << ": " << screen().describe();
-            QQuickItem *input = screen().firstShown(QStringLiteral("input"), field);
-            ASSERT_TRUE(input) << f.field;
-            screen().typeInto(input, f.value);
-            EXPECT_TRUE(screen().waitFor([&] { return input->property("text").toString() == f.value; })) << f.field;
+            const auto input = [&]() -> QQuickItem * {
+                QQuickItem *field = screen().firstShown(QString::fromLatin1(f.field), screen().currentPage());
+                return field ? screen().firstShown(QStringLiteral("input"), field) : nullptr;
+            };
+            ASSERT_TRUE(screen().typeInto(input, f.value)) << f.field << ": " << screen().describe();
+            EXPECT_TRUE(screen().waitFor([&] { return input() && input()->property("text").toString() == f.value; }))
+                << f.field;
         }
         // The password shows as dots.
-        EXPECT_FALSE(screen().texts(page).contains(kPanelPassword));
-        EXPECT_TRUE(screen().texts(page).contains(QString(kPanelPassword.size(), QChar(0x2022))))
-            << screen().describe();
+        const QStringList shown = screen().texts(screen().currentPage());
+        EXPECT_FALSE(shown.contains(kPanelPassword));
+        EXPECT_TRUE(shown.contains(QString(kPanelPassword.size(), QChar(0x2022)))) << screen().describe();
 
-        screen().click(screen().firstShown(QStringLiteral("save"), page));
+        ASSERT_TRUE(screen().click(QStringLiteral("save"), screen().currentPage()));
         // The add page closes once the source is stored; the list shows its
         // first load, then what it brought.
         ASSERT_TRUE(screen().waitForRoute(QStringLiteral("sources"))) << screen().describe();
@@ -316,38 +319,47 @@ protected:
                 locale.toString(qint64(shownCount(m_catalogue->series(), m_catalogue->seriesCategories()))),
         };
         EXPECT_TRUE(screen().waitFor([&] {
-            for (const QString &shown : screen().texts()) {
-                if (std::all_of(counts.begin(), counts.end(), [&](const QString &c) { return shown.contains(c); }))
-                    return true;
-            }
-            return false;
+            const QStringList texts = screen().texts();
+            return std::any_of(texts.begin(), texts.end(), [&](const QString &line) {
+                return std::all_of(counts.begin(), counts.end(), [&](const QString &c) { return line.contains(c); });
+            });
         })) << "no tile with " << counts.join(", ").toStdString() << ": " << screen().describe();
         EXPECT_TRUE(screen().texts().contains(kSourceName)) << screen().describe();
         snapshot("01-sources");
     }
 
     void entersTheTmdbKey() {
-        screen().click(screen().waitForShown(QStringLiteral("rail:/settings")));
+        ASSERT_TRUE(screen().click(QStringLiteral("rail:/settings")));
         ASSERT_TRUE(screen().waitForRoute(QStringLiteral("settings"))) << screen().describe();
-        QQuickItem *scroll = screen().waitForShown(QStringLiteral("settingsScroll"));
-        QQuickItem *field = screen().scrollTo(scroll, QStringLiteral("tmdbKey"));
-        ASSERT_TRUE(field) << screen().describe();
+        ASSERT_TRUE(screen().scrollTo(screen().waitForShown(QStringLiteral("settingsScroll")), QStringLiteral("tmdbKey")))
+            << screen().describe();
         EXPECT_TRUE(screen().waitForText(text("settings.tmdbInactive"))) << screen().describe();
-        screen().typeInto(field, kTmdbKey);
+        ASSERT_TRUE(screen().typeInto(QStringLiteral("tmdbKey"), kTmdbKey));
         EXPECT_FALSE(screen().texts().contains(kTmdbKey)) << "the key shows in the clear";
-        screen().click(screen().firstShown(QStringLiteral("saveKey")));
+        ASSERT_TRUE(screen().click(QStringLiteral("saveKey")));
         // The key is checked with TMDB before it is kept.
         EXPECT_TRUE(screen().waitForText(text("settings.tmdbActive"))) << screen().describe();
         snapshot("02-tmdb-key");
     }
 
-    // Home shows the rows of the catalogue; gives the movie tile chosen: the
-    // first one of "Latest years" whose title TMDB knows.
+    // What is on now: the live page opens on its discover tab, with the
+    // spotlight of one programme on air above the rows.
+    void looksAtWhatIsOnNow() {
+        ASSERT_TRUE(screen().click(QStringLiteral("rail:/live")));
+        ASSERT_TRUE(screen().waitForRoute(QStringLiteral("live"))) << screen().describe();
+        EXPECT_TRUE(screen().waitFor([&] {
+            QQuickItem *spotlight = screen().firstShown(QStringLiteral("discoverSpotlight"));
+            return spotlight && screen().texts(spotlight).contains(text("live.badge")) &&
+                   screen().texts(spotlight).size() > 2;
+        })) << "no spotlight: " << screen().describe();
+        snapshot("03-live");
+    }
+
+    // Home shows the rows of the catalogue; picks the movie of the walk: the
+    // first tile of "Latest years" whose title TMDB knows.
     void homeShowsTheRows() {
-        screen().click(screen().waitForShown(QStringLiteral("rail:/home")));
+        ASSERT_TRUE(screen().click(QStringLiteral("rail:/home")));
         ASSERT_TRUE(screen().waitForRoute(QStringLiteral("home"))) << screen().describe();
-        QQuickItem *rows = screen().waitForShown(QStringLiteral("homeRows"));
-        ASSERT_TRUE(rows) << screen().describe();
         const struct {
             const char *row;
             const char *title;
@@ -356,25 +368,22 @@ protected:
             {"liveNow", "home.liveNow"},
         };
         for (const auto &e : expected) {
-            QQuickItem *row = screen().scrollTo(rows, QStringLiteral("row:") + QString::fromLatin1(e.row));
-            ASSERT_TRUE(row) << e.row << ": " << screen().describe();
-            EXPECT_TRUE(screen().waitForText(text(e.title), row)) << e.row << ": " << screen().describe();
-            EXPECT_TRUE(screen().waitFor([&] { return cardsIn(row) > 0; })) << e.row << " has no cards";
+            const QString name = QStringLiteral("row:") + QString::fromLatin1(e.row);
+            ASSERT_TRUE(screen().scrollTo(screen().waitForShown(QStringLiteral("homeRows")), name))
+                << e.row << ": " << screen().describe();
+            EXPECT_TRUE(screen().waitFor([&] {
+                QQuickItem *row = screen().firstShown(name);
+                return row && !screen().withText(text(e.title), row).isEmpty() && cardsIn(row) > 0;
+            })) << e.row << ": " << screen().describe();
         }
 
-        QQuickItem *latest = screen().scrollTo(rows, QStringLiteral("row:latestYears"));
-        ASSERT_TRUE(latest);
+        ASSERT_TRUE(screen().scrollTo(screen().waitForShown(QStringLiteral("homeRows")), QStringLiteral("row:latestYears")));
         snapshot("04-home");
-        for (QQuickItem *tile : screen().shown(QStringLiteral("backdropTile"), latest)) {
-            QQuickItem *name = screen().firstShown(QStringLiteral("tileName"), tile);
-            if (!name || !screen().isShown(tile) || tile->mapToScene(QPointF(tile->width(), 0)).x() > screen().window().width())
-                continue;
-            const QString shown = name->property("text").toString();
+        for (const QString &shown : tileNames()) {
             for (const trytool::TryMovie &movie : m_catalogue->movies()) {
                 if (movie.tmdbId && shown.contains(movie.title)) {
                     m_movie = movie;
                     m_movieName = shown;
-                    m_movieTile = tile;
                     return;
                 }
             }
@@ -382,49 +391,43 @@ protected:
         FAIL() << "no movie that TMDB knows among the first tiles of \"Latest years\": " << screen().describe();
     }
 
-    // What is on now: the live page opens on its discover tab, with the
-    // spotlight of one programme on air above the rows.
-    void looksAtWhatIsOnNow() {
-        screen().click(screen().waitForShown(QStringLiteral("rail:/live")));
-        ASSERT_TRUE(screen().waitForRoute(QStringLiteral("live"))) << screen().describe();
-        QQuickItem *spotlight = screen().waitForShown(QStringLiteral("discoverSpotlight"));
-        ASSERT_TRUE(spotlight) << screen().describe();
-        EXPECT_TRUE(screen().waitFor([&] {
-            return screen().texts(spotlight).contains(text("live.badge")) && screen().texts(spotlight).size() > 2;
-        })) << screen().describe();
-        snapshot("03-live");
-    }
-
     void opensTheMovie() {
-        screen().click(m_movieTile);
+        ASSERT_TRUE(screen().click([&]() -> QQuickItem * {
+            QQuickItem *row = screen().firstShown(QStringLiteral("row:latestYears"));
+            for (QQuickItem *tile : row ? screen().shown(QStringLiteral("backdropTile"), row) : QList<QQuickItem *>()) {
+                if (!screen().withText(m_movieName, tile).isEmpty())
+                    return tile;
+            }
+            return nullptr;
+        })) << screen().describe();
         ASSERT_TRUE(screen().waitForRoute(QStringLiteral("movie-detail"))) << screen().describe();
-        QQuickItem *page = screen().currentPage();
-        QQuickItem *title = screen().waitForShown(QStringLiteral("heroTitle"), page);
-        ASSERT_TRUE(title) << screen().describe();
-        EXPECT_TRUE(screen().waitFor([&] { return title->property("text").toString().contains(m_movie.title); }))
-            << title->property("text").toString().toStdString();
+        EXPECT_TRUE(screen().waitFor([&] {
+            QQuickItem *title = screen().firstShown(QStringLiteral("heroTitle"), screen().currentPage());
+            return title && title->property("text").toString().contains(m_movie.title);
+        })) << screen().describe();
         // TMDB's certification, which the panel does not give.
         const QStringList certifications = {"G", "PG", "PG-13", "R", "7+", "13+", "18+"};
         EXPECT_TRUE(screen().waitFor([&] {
-            const QStringList shown = screen().texts(page);
+            const QStringList shown = screen().texts(screen().currentPage());
             return std::any_of(certifications.begin(), certifications.end(),
                                [&](const QString &c) { return shown.contains(c); });
         })) << "no certification from TMDB: " << screen().describe();
-        ASSERT_TRUE(screen().waitForShown(QStringLiteral("playButton"), page)) << screen().describe();
         snapshot("05-movie");
     }
 
     void playsUntilItRuns() {
-        screen().click(screen().firstShown(QStringLiteral("playButton"), screen().currentPage()));
+        ASSERT_TRUE(screen().click(QStringLiteral("playButton"), screen().currentPage())) << screen().describe();
         ASSERT_TRUE(screen().waitForRoute(QStringLiteral("player"))) << screen().describe();
-        QQuickItem *title = screen().waitForShown(QStringLiteral("playerTitle"));
-        ASSERT_TRUE(title) << screen().describe();
-        EXPECT_TRUE(title->property("text").toString().contains(m_movie.title));
+        EXPECT_TRUE(screen().waitFor([&] {
+            QQuickItem *title = screen().firstShown(QStringLiteral("playerTitle"));
+            return title && title->property("text").toString().contains(m_movie.title);
+        })) << screen().describe();
         // Playing: the elapsed time runs, and the length is the file's.
         EXPECT_TRUE(screen().waitFor([&] { return elapsed().value_or(0) >= 1; })) << screen().describe();
-        const QQuickItem *end = screen().firstShown(QStringLiteral("seekEndText"));
-        ASSERT_TRUE(end);
-        EXPECT_EQ(secondsOf(end->property("text").toString()), 120) << end->property("text").toString().toStdString();
+        EXPECT_TRUE(screen().waitFor([&] {
+            QQuickItem *end = screen().firstShown(QStringLiteral("seekEndText"));
+            return end && secondsOf(end->property("text").toString()) == 120;
+        })) << screen().describe();
     }
 
     // Paused, the elapsed time stands still; the Right key then moves it on
@@ -443,8 +446,7 @@ protected:
         EXPECT_TRUE(screen().waitFor([&] {
             const int now = elapsed().value_or(0);
             return now >= *before + 10 && now <= *before + 11;
-        }))
-            << "from " << *before << " s: " << screen().describe();
+        })) << "from " << *before << " s: " << screen().describe();
         snapshot("06-player");
     }
 
@@ -457,28 +459,26 @@ protected:
     }
 
     void findsItInTheHistoryAndContinueWatching() {
-        screen().click(screen().waitForShown(QStringLiteral("rail:/history")));
+        ASSERT_TRUE(screen().click(QStringLiteral("rail:/history")));
         ASSERT_TRUE(screen().waitForRoute(QStringLiteral("history"))) << screen().describe();
         EXPECT_TRUE(screen().waitFor([&] { return tilesNamed(QStringLiteral("historyTile")) == QStringList{m_movieName}; }))
             << screen().describe();
         snapshot("07-history");
 
-        screen().click(screen().waitForShown(QStringLiteral("rail:/continue")));
+        ASSERT_TRUE(screen().click(QStringLiteral("rail:/continue")));
         ASSERT_TRUE(screen().waitForRoute(QStringLiteral("continue"))) << screen().describe();
         EXPECT_TRUE(screen().waitFor([&] { return tilesNamed(QStringLiteral("libraryTile")) == QStringList{m_movieName}; }))
             << screen().describe();
     }
 
     void searchesForIt() {
-        screen().click(screen().waitForShown(QStringLiteral("rail:/search")));
+        ASSERT_TRUE(screen().click(QStringLiteral("rail:/search")));
         ASSERT_TRUE(screen().waitForRoute(QStringLiteral("search"))) << screen().describe();
-        QQuickItem *field = screen().waitForShown(QStringLiteral("searchField"));
-        ASSERT_TRUE(field);
 
         // What is on now: the guide's programmes come first.
         const QString programme = programmeOnAir(m_guide, *m_catalogue);
         ASSERT_FALSE(programme.isEmpty()) << "no programme on air in the guide";
-        screen().typeInto(field, programme);
+        ASSERT_TRUE(screen().typeInto(QStringLiteral("searchField"), programme));
         EXPECT_TRUE(screen().waitFor([&] {
             QQuickItem *hits = screen().firstShown(QStringLiteral("searchHits"));
             return hits && screen().texts(hits).contains(QStringLiteral("PROGRAMLAR")) &&
@@ -487,39 +487,37 @@ protected:
         snapshot("08-search-programme");
 
         // Then the movie, typed in place of it.
-        screen().click(screen().waitForShown(QStringLiteral("searchClear")));
-        EXPECT_TRUE(screen().waitFor([&] { return field->property("text").toString().isEmpty(); }));
-        screen().typeInto(field, m_movie.title);
-        QQuickItem *hit = nullptr;
+        ASSERT_TRUE(screen().click(QStringLiteral("searchClear")));
         EXPECT_TRUE(screen().waitFor([&] {
+            QQuickItem *field = screen().firstShown(QStringLiteral("searchField"));
+            return field && field->property("text").toString().isEmpty();
+        }));
+        ASSERT_TRUE(screen().typeInto(QStringLiteral("searchField"), m_movie.title));
+        const auto hit = [&]() -> QQuickItem * {
             QQuickItem *results = screen().firstShown(QStringLiteral("searchResults"));
-            if (!results)
-                return false;
-            for (QQuickItem *card : screen().shown(QStringLiteral("posterCard"), results)) {
-                if (card->property("name").toString().simplified() == m_movieName) {
-                    hit = card;
-                    return true;
-                }
+            for (QQuickItem *card : results ? screen().shown(QStringLiteral("posterCard"), results) : QList<QQuickItem *>()) {
+                if (card->property("name").toString().simplified() == m_movieName)
+                    return card;
             }
-            return false;
-        })) << screen().describe();
-        ASSERT_TRUE(hit);
+            return nullptr;
+        };
+        EXPECT_TRUE(screen().waitFor([&] { return hit() != nullptr; })) << screen().describe();
         snapshot("09-search-movie");
-        screen().click(hit);
+        ASSERT_TRUE(screen().click(hit)) << screen().describe();
         ASSERT_TRUE(screen().waitForRoute(QStringLiteral("movie-detail"))) << screen().describe();
     }
 
     void favouritesIt() {
-        QQuickItem *page = screen().currentPage();
-        QQuickItem *heart = screen().waitForShown(QStringLiteral("favouriteButton"), page);
-        ASSERT_TRUE(heart) << screen().describe();
+        const auto heartShows = [&](const QString &glyph) {
+            QQuickItem *heart = screen().firstShown(QStringLiteral("favouriteButton"), screen().currentPage());
+            return heart && !screen().withText(glyph, heart).isEmpty();
+        };
         const QString outlined = QStringLiteral("\ue87e"), filled = QStringLiteral("\ue87d");
-        EXPECT_TRUE(screen().waitFor([&] { return !screen().withText(outlined, heart).isEmpty(); }));
-        screen().click(heart);
-        EXPECT_TRUE(screen().waitFor([&] { return !screen().withText(filled, heart).isEmpty(); }))
-            << "the heart did not fill";
+        EXPECT_TRUE(screen().waitFor([&] { return heartShows(outlined); })) << screen().describe();
+        ASSERT_TRUE(screen().click(QStringLiteral("favouriteButton"), screen().currentPage()));
+        EXPECT_TRUE(screen().waitFor([&] { return heartShows(filled); })) << "the heart did not fill";
 
-        screen().click(screen().waitForShown(QStringLiteral("rail:/library")));
+        ASSERT_TRUE(screen().click(QStringLiteral("rail:/library")));
         ASSERT_TRUE(screen().waitForRoute(QStringLiteral("library"))) << screen().describe();
         EXPECT_TRUE(screen().waitFor([&] { return tilesNamed(QStringLiteral("libraryTile")) == QStringList{m_movieName}; }))
             << screen().describe();
@@ -531,49 +529,57 @@ protected:
         ASSERT_FALSE(german.value(QStringLiteral("nav.home")).isEmpty());
         ASSERT_NE(german.value(QStringLiteral("nav.home")), text("nav.home"));
 
-        screen().click(screen().waitForShown(QStringLiteral("rail:/settings")));
+        ASSERT_TRUE(screen().click(QStringLiteral("rail:/settings")));
         ASSERT_TRUE(screen().waitForRoute(QStringLiteral("settings"))) << screen().describe();
-        QQuickItem *picker = screen().scrollTo(screen().waitForShown(QStringLiteral("settingsScroll")),
-                                               QStringLiteral("languagePicker"));
-        ASSERT_TRUE(picker) << screen().describe();
-        screen().click(picker);
+        ASSERT_TRUE(screen().scrollTo(screen().waitForShown(QStringLiteral("settingsScroll")),
+                                      QStringLiteral("languagePicker")))
+            << screen().describe();
+        ASSERT_TRUE(screen().click(QStringLiteral("languagePicker")));
+        // The list of languages opens under the picker; German is chosen.
         const QString deutsch = SettingsViewModel::languageNativeName(QStringLiteral("de"));
-        ASSERT_TRUE(screen().waitForText(deutsch)) << screen().describe();
-        screen().click(screen().withText(deutsch).constLast());
+        ASSERT_TRUE(screen().click([&]() -> QQuickItem * {
+            const QList<QQuickItem *> entries = screen().withText(deutsch);
+            return entries.isEmpty() ? nullptr : entries.constLast();
+        })) << screen().describe();
 
         EXPECT_TRUE(screen().waitForText(german.value(QStringLiteral("settings.title")), screen().currentPage()))
             << screen().describe();
-        QQuickItem *homeEntry = screen().firstShown(QStringLiteral("rail:/home"));
-        ASSERT_TRUE(homeEntry);
-        EXPECT_TRUE(screen().waitForText(german.value(QStringLiteral("nav.home")), homeEntry)) << screen().describe();
-        EXPECT_TRUE(screen().withText(QStringLiteral("Home"), homeEntry).isEmpty());
+        EXPECT_TRUE(screen().waitFor([&] {
+            QQuickItem *home = screen().firstShown(QStringLiteral("rail:/home"));
+            return home && !screen().withText(german.value(QStringLiteral("nav.home")), home).isEmpty() &&
+                   screen().withText(QStringLiteral("Home"), home).isEmpty();
+        })) << screen().describe();
         snapshot("11-german");
     }
 
     void removesTheSource() {
-        QQuickItem *scroll = screen().waitForShown(QStringLiteral("settingsScroll"));
-        QQuickItem *tiles = screen().scrollTo(scroll, QStringLiteral("sourceTiles"));
-        ASSERT_TRUE(tiles) << screen().describe();
-        QQuickItem *remove = screen().scrollTo(scroll, QStringLiteral("delete"));
-        ASSERT_TRUE(remove) << screen().describe();
-        screen().click(remove);
-        QQuickItem *dialog = screen().waitForPopup(QStringLiteral("deleteSourceDialog"));
-        ASSERT_TRUE(dialog) << screen().describe();
-        const QStringList question = screen().texts(dialog);
-        EXPECT_TRUE(std::any_of(question.begin(), question.end(), [](const QString &t) { return t.contains(kSourceName); }))
-            << question.join(" | ").toStdString();
-        screen().click(screen().waitForShown(QStringLiteral("confirmYes"), dialog));
+        ASSERT_TRUE(screen().scrollTo(screen().waitForShown(QStringLiteral("settingsScroll")), QStringLiteral("delete")))
+            << screen().describe();
+        ASSERT_TRUE(screen().click([&]() -> QQuickItem * {
+            QQuickItem *tiles = screen().firstShown(QStringLiteral("sourceTiles"));
+            return tiles ? screen().firstShown(QStringLiteral("delete"), tiles) : nullptr;
+        })) << screen().describe();
+        // The question names the source.
+        EXPECT_TRUE(screen().waitFor([&] {
+            QQuickItem *dialog = screen().shownPopup(QStringLiteral("deleteSourceDialog"));
+            const QStringList question = dialog ? screen().texts(dialog) : QStringList();
+            return std::any_of(question.begin(), question.end(), [](const QString &t) { return t.contains(kSourceName); });
+        })) << screen().describe();
+        ASSERT_TRUE(screen().click([&]() -> QQuickItem * {
+            QQuickItem *dialog = screen().shownPopup(QStringLiteral("deleteSourceDialog"));
+            return dialog ? screen().firstShown(QStringLiteral("confirmYes"), dialog) : nullptr;
+        }));
         EXPECT_TRUE(screen().waitForShown(QStringLiteral("emptyAddSource"))) << screen().describe();
 
         // The catalogue is gone: home welcomes again, the movies page is empty
         // and the favourite went with its source.
-        screen().click(screen().waitForShown(QStringLiteral("rail:/home")));
+        ASSERT_TRUE(screen().click(QStringLiteral("rail:/home")));
         ASSERT_TRUE(screen().waitForRoute(QStringLiteral("home"))) << screen().describe();
         EXPECT_TRUE(screen().waitForShown(QStringLiteral("addFirstSource"))) << screen().describe();
-        screen().click(screen().waitForShown(QStringLiteral("rail:/movies")));
+        ASSERT_TRUE(screen().click(QStringLiteral("rail:/movies")));
         ASSERT_TRUE(screen().waitForRoute(QStringLiteral("movies"))) << screen().describe();
         EXPECT_TRUE(screen().waitForText(text("movies.noContent"))) << screen().describe();
-        screen().click(screen().waitForShown(QStringLiteral("rail:/library")));
+        ASSERT_TRUE(screen().click(QStringLiteral("rail:/library")));
         ASSERT_TRUE(screen().waitForRoute(QStringLiteral("library"))) << screen().describe();
         EXPECT_TRUE(screen().waitFor([&] { return tilesNamed(QStringLiteral("libraryTile")).isEmpty(); }))
             << screen().describe();
@@ -620,6 +626,18 @@ protected:
         return count;
     }
 
+    // The names on the tiles of "Latest years" that lie wholly in the window.
+    QStringList tileNames() {
+        QStringList names;
+        QQuickItem *row = screen().firstShown(QStringLiteral("row:latestYears"));
+        for (QQuickItem *tile : row ? screen().shown(QStringLiteral("backdropTile"), row) : QList<QQuickItem *>()) {
+            QQuickItem *name = screen().firstShown(QStringLiteral("tileName"), tile);
+            if (name && tile->mapToScene(QPointF(tile->width(), 0)).x() <= screen().window().width())
+                names.append(name->property("text").toString());
+        }
+        return names;
+    }
+
     // The names the shown tiles of the current page show.
     QStringList tilesNamed(const QString &tileName) {
         QStringList names;
@@ -650,7 +668,6 @@ protected:
 
     trytool::TryMovie m_movie;
     QString m_movieName;
-    QPointer<QQuickItem> m_movieTile;
 };
 
 } // namespace

@@ -124,21 +124,26 @@ bool ScreenDriver::waitForRoute(const QString &route) const {
     });
 }
 
+// A root item given to a wait may go while it waits (a view makes its
+// delegates again): then nothing is under it any more.
 QQuickItem *ScreenDriver::waitForShown(const QString &name, QQuickItem *root) const {
+    const QPointer<QQuickItem> guard(root);
     QQuickItem *found = nullptr;
     waitFor([&] {
-        found = firstShown(name, root);
+        found = !root || guard ? firstShown(name, guard) : nullptr;
         return found != nullptr;
     });
     return found;
 }
 
 bool ScreenDriver::waitForText(const QString &text, QQuickItem *root) const {
-    return waitFor([&] { return !withText(text, root).isEmpty(); });
+    const QPointer<QQuickItem> guard(root);
+    return waitFor([&] { return (!root || guard) && !withText(text, guard).isEmpty(); });
 }
 
 bool ScreenDriver::waitUntilGone(const QString &name, QQuickItem *root) const {
-    return waitFor([&] { return firstShown(name, root) == nullptr; });
+    const QPointer<QQuickItem> guard(root);
+    return waitFor([&] { return (root && !guard) || firstShown(name, guard) == nullptr; });
 }
 
 QQuickItem *ScreenDriver::shownPopup(const QString &name) const {
@@ -173,21 +178,43 @@ void ScreenDriver::paceClicks() {
     m_sinceClick.start();
 }
 
-void ScreenDriver::click(QQuickItem *item) {
-    if (!item)
-        return;
+std::function<QQuickItem *()> ScreenDriver::finder(const QString &name, QQuickItem *root) const {
+    const QPointer<QQuickItem> guard(root);
+    const bool whole = root == nullptr;
+    return [this, name, guard, whole]() -> QQuickItem * {
+        return whole || guard ? firstShown(name, guard) : nullptr;
+    };
+}
+
+bool ScreenDriver::click(const std::function<QQuickItem *()> &find) {
+    if (!waitFor([&] { return find() != nullptr; }))
+        return false;
     paceClicks();
+    QQuickItem *item = nullptr;
+    if (!waitFor([&] { return (item = find()) != nullptr; }))
+        return false;
     const QPoint at = centreOf(item).toPoint();
     QTest::mouseMove(&m_window, at);
     QTest::mouseClick(&m_window, Qt::LeftButton, Qt::NoModifier, at);
+    return true;
 }
 
-void ScreenDriver::typeInto(QQuickItem *field, const QString &text) {
-    if (!field)
-        return;
-    click(field);
-    waitFor([&] { return field->hasActiveFocus(); });
+bool ScreenDriver::click(const QString &name, QQuickItem *root) { return click(finder(name, root)); }
+
+bool ScreenDriver::typeInto(const std::function<QQuickItem *()> &find, const QString &text) {
+    if (!click(find))
+        return false;
+    if (!waitFor([&] {
+            QQuickItem *field = find();
+            return field && field->hasActiveFocus();
+        }))
+        return false;
     typeText(text);
+    return true;
+}
+
+bool ScreenDriver::typeInto(const QString &name, const QString &text, QQuickItem *root) {
+    return typeInto(finder(name, root), text);
 }
 
 void ScreenDriver::typeText(const QString &text) {
@@ -210,6 +237,8 @@ void ScreenDriver::typeText(const QString &text) {
 void ScreenDriver::pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers) { QTest::keyClick(&m_window, key, modifiers); }
 
 void ScreenDriver::wheel(QQuickItem *item, int steps) {
+    if (!item)
+        return;
     const QPointF at = centreOf(item);
     QWheelEvent event(at, m_window.mapToGlobal(at), QPoint(), QPoint(0, steps * QWheelEvent::DefaultDeltasPerStep),
                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
@@ -223,11 +252,14 @@ void ScreenDriver::wheel(QQuickItem *item, int steps) {
     QCoreApplication::sendEvent(&m_window, &event);
 }
 
-QQuickItem *ScreenDriver::scrollTo(QQuickItem *area, const QString &name) {
+QQuickItem *ScreenDriver::scrollTo(QQuickItem *view, const QString &name) {
+    const QPointer<QQuickItem> area(view);
     if (!area)
         return nullptr;
     const auto find = [&] {
         QQuickItem *target = nullptr;
+        if (!area)
+            return target;
         collect(area, [&](QQuickItem *item) {
             if (!target && item->objectName() == name && item->isVisible() && item->height() > 0)
                 target = item;
@@ -240,7 +272,7 @@ QQuickItem *ScreenDriver::scrollTo(QQuickItem *area, const QString &name) {
     QQuickItem *target = nullptr;
     waitFor([&] { return (target = find()) != nullptr; });
     const QRectF window(0, 0, m_window.width(), m_window.height());
-    for (int turn = 0; turn < 200; ++turn) {
+    for (int turn = 0; turn < 200 && area; ++turn) {
         target = find();
         if (target) {
             const QRectF rect = sceneRect(target);
@@ -251,7 +283,7 @@ QQuickItem *ScreenDriver::scrollTo(QQuickItem *area, const QString &name) {
             wheel(area, -1);
         }
         // Let the view move and make the delegates that come into view.
-        waitFor([&] { return !area->property("moving").toBool(); }, 2000);
+        waitFor([&] { return !area || !area->property("moving").toBool(); }, 2000);
         drainEvents();
     }
     return nullptr;

@@ -9,8 +9,8 @@
 //
 //   ScreenDriver screen(window);
 //   ASSERT_TRUE(screen.waitForRoute("home"));
-//   screen.click(screen.waitForShown("rail:/settings"));
-//   screen.typeInto(screen.waitForShown("tmdbKey"), "a1b2...");
+//   screen.click("rail:/settings");
+//   screen.typeInto("tmdbKey", "a1b2...");
 //   EXPECT_TRUE(screen.waitForText("TMDB active"));
 
 #include <QElapsedTimer>
@@ -56,7 +56,9 @@ public:
     // The shown item of the route page on top (null while there is none).
     QQuickItem *currentPage() const;
 
-    // Waits until the condition holds; false after kWaitMs.
+    // Waits until the condition holds; false after kWaitMs. An item found
+    // before a wait may be gone after it (views make their delegates again):
+    // look items up inside the condition, or hold them in a QPointer.
     bool waitFor(const std::function<bool()> &condition, int timeoutMs = kWaitMs) const;
     bool waitForRoute(const QString &route) const;
     QQuickItem *waitForShown(const QString &name, QQuickItem *root = nullptr) const;
@@ -67,20 +69,26 @@ public:
     QQuickItem *shownPopup(const QString &name) const;
     QQuickItem *waitForPopup(const QString &name) const;
 
-    // A left click at the centre of the item. A person does not click twice
-    // within the double-click guard of the router, so a click comes at least
-    // that long after the one before.
-    void click(QQuickItem *item);
+    // A left click at the centre of the item that `find` gives, once it is
+    // shown. A person does not click twice within the double-click guard of
+    // the router, so a click comes at least that long after the one before;
+    // the item is looked up again after that pause. False when none was
+    // found in time.
+    bool click(const std::function<QQuickItem *()> &find);
+    // The same for the first shown item named `name` under root (the whole
+    // window when null).
+    bool click(const QString &name, QQuickItem *root = nullptr);
     // Clicks the field and types the text into it.
-    void typeInto(QQuickItem *field, const QString &text);
+    bool typeInto(const std::function<QQuickItem *()> &find, const QString &text);
+    bool typeInto(const QString &name, const QString &text, QQuickItem *root = nullptr);
     void typeText(const QString &text);
     void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     // Turns the mouse wheel over the item (negative: towards the end).
     void wheel(QQuickItem *item, int steps);
 
-    // Scrolls the Flickable (or a view) under `area` with the wheel until the
-    // item named `name` lies wholly inside the window; that item, or null.
-    QQuickItem *scrollTo(QQuickItem *area, const QString &name);
+    // Scrolls the Flickable (or a view) with the wheel until the item named
+    // `name` under it lies wholly inside the window; that item, or null.
+    QQuickItem *scrollTo(QQuickItem *view, const QString &name);
 
     // A description of the screen for failure messages: the route on top and
     // the shown texts.
@@ -89,6 +97,8 @@ public:
 private:
     QPointF centreOf(QQuickItem *item) const;
     void paceClicks();
+    // Finds the item named `name` under root while root lives.
+    std::function<QQuickItem *()> finder(const QString &name, QQuickItem *root) const;
 
     QQuickWindow &m_window;
     QElapsedTimer m_sinceClick;
