@@ -48,6 +48,7 @@ Item {
     // shows while the full-screen page waits beneath it.
     RouteStack {
         id: overlay
+        objectName: "fullScreenPages"
         anchors.fill: parent
         anchors.topMargin: root.stripInset
         router: root.router

@@ -41,6 +41,7 @@ Column {
         model: row.items
         delegate: Item {
             id: tile
+            objectName: "backdropTile"
             required property var item
             required property int index
             readonly property bool raised: mouse.containsMouse
@@ -118,6 +119,7 @@ Column {
                     font.pixelSize: 11
                 }
                 Text {
+                    objectName: "tileName"
                     width: parent.width
                     text: model.name
                     textFormat: Text.PlainText

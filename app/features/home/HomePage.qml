@@ -29,6 +29,7 @@ Rectangle {
         title: Tr.tr("home.welcome", { appName: vm.appName })
         message: Tr.tr("home.welcomeMsg")
         AccentButton {
+            objectName: "addFirstSource"
             text: "\u002b  " + Tr.tr("home.addFirstSource")
             onClicked: vm.addSource()
         }

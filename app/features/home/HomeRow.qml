@@ -5,6 +5,7 @@ import Morvet
 // its top margin. A row whose view shows nothing takes no space.
 Item {
     id: homeRow
+    objectName: "row:" + rowId
     required property string rowId
     required property string titleKey
     required property string view

@@ -6,6 +6,7 @@ import Morvet
 // the title, the episode, when it was watched, how much, and the category.
 Item {
     id: tile
+    objectName: "historyTile"
     required property string name
     required property string poster
     required property bool hasItem

@@ -7,6 +7,7 @@ import Morvet
 // or the progress bar (continue watching).
 Item {
     id: tile
+    objectName: "libraryTile"
     required property string name
     required property string poster
     required property string caption

@@ -26,20 +26,28 @@ Item {
         reuseItems: true
         cacheBuffer: 600
         boundsBehavior: Flickable.StopAtBounds
-        topMargin: Theme.spacingXl
+        topMargin: Theme.spacingXl + spotlightBox.height
         bottomMargin: Theme.spacingXl
         spacing: Theme.spacingXl
         ScrollBar.vertical: ScrollBar {}
         model: vm.rows
+        // The spotlight comes with the first rows: keep it in view.
+        onTopMarginChanged: if (!list.moving) list.contentY = list.originY - list.topMargin
 
-        header: Item {
+        // The spotlight above the rows. Not the view's header: Qt 6.4 cannot
+        // make a header component of a file whose components are bound
+        // (ComponentBehavior: Bound), so it lies in the view's content above
+        // the first row, in its top margin.
+        Item {
+            id: spotlightBox
+            parent: list.contentItem
+            y: -height
             width: list.width
             height: vm.hasSpotlight ? spotlight.height + Theme.spacingXl : 0
             visible: vm.hasSpotlight
-            // The spotlight comes with the first rows: keep it in view.
-            onHeightChanged: if (!list.moving) list.positionViewAtBeginning()
             DiscoverSpotlight {
                 id: spotlight
+                objectName: "discoverSpotlight"
                 x: Theme.spacingXl
                 width: parent.width - 2 * Theme.spacingXl
                 channel: vm.spotlightChannel

@@ -45,6 +45,7 @@ Item {
             Layout.fillWidth: true
             spacing: 2
             Text {
+                objectName: "playerTitle"
                 Layout.fillWidth: true
                 text: overlay.vm.title
                 textFormat: Text.PlainText

@@ -129,6 +129,7 @@ Item {
         height: 16
         spacing: Theme.spacingSm
         Text {
+            objectName: "seekStartText"
             text: bar.model.startText
             textFormat: Text.PlainText
             color: bar.model.live ? Theme.onVideoMuted : Theme.onVideo
@@ -145,6 +146,7 @@ Item {
         }
         Item { Layout.fillWidth: true }
         Text {
+            objectName: "seekEndText"
             text: bar.model.endText
             textFormat: Text.PlainText
             color: Theme.onVideoMuted

@@ -217,6 +217,10 @@ Rectangle {
                 anchors.fill: parent
                 visible: vm.started && !vm.loading && vm.error === "" && !vm.noMatch
                 clip: true
+                topMargin: hitsColumn.height
+                // The programmes stay in view as they come, unless the tiles
+                // were scrolled past them.
+                onTopMarginChanged: if (contentY <= originY) contentY = originY - topMargin
                 leftMargin: 20
                 rightMargin: 20
                 bottomMargin: 20
@@ -228,7 +232,16 @@ Rectangle {
                 model: vm.results
                 ScrollBar.vertical: ScrollBar {}
 
-                header: Column {
+                // The programmes and the section headings above the tiles.
+                // Not the view's header: Qt 6.4 cannot make a header
+                // component of a file whose components are bound
+                // (ComponentBehavior: Bound), so the column lies in the
+                // view's content above the first line, in its top margin.
+                Column {
+                    id: hitsColumn
+                    objectName: "searchHits"
+                    parent: grid.contentItem
+                    y: -height
                     width: grid.width - 40
                     SectionHeading {
                         visible: hitList.count > 0

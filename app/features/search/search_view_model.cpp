@@ -203,15 +203,25 @@ SearchViewModel::Outcome SearchViewModel::compute(const MediaItemList &items, co
     if (found.isEmpty())
         return outcome;
     // The channel of each hit: the item "<source>|<channel>", else the first
-    // item of that source whose guide id or stream id is the channel's.
-    QHash<QString, int> byId;
-    QHash<QString, int> bySourceChannel;
+    // item of that source whose guide id or stream id is the channel's. One
+    // channel has many programmes: each of them gets it.
+    QHash<QString, int> channelOf; // "<source>\n<channel>" -> its position in `channels`
+    QList<std::pair<QString, QString>> channels;
+    QList<int> hitChannel(found.size());
     for (int h = 0; h < found.size(); ++h) {
-        byId.insert(MediaItem::makeId(found.at(h).sourceId, found.at(h).channelId), h);
-        bySourceChannel.insert(found.at(h).sourceId + QLatin1Char('\n') + found.at(h).channelId, h);
+        const QString key = found.at(h).sourceId + QLatin1Char('\n') + found.at(h).channelId;
+        auto it = channelOf.constFind(key);
+        if (it == channelOf.cend()) {
+            it = channelOf.insert(key, int(channels.size()));
+            channels.append({found.at(h).sourceId, found.at(h).channelId});
+        }
+        hitChannel[h] = it.value();
     }
-    QList<MediaItem> exact(found.size());
-    QList<MediaItem> loose(found.size());
+    QHash<QString, int> byId;
+    for (int c = 0; c < channels.size(); ++c)
+        byId.insert(MediaItem::makeId(channels.at(c).first, channels.at(c).second), c);
+    QList<MediaItem> exact(channels.size());
+    QList<MediaItem> loose(channels.size());
     for (const MediaItem &item : items) {
         const auto direct = byId.constFind(item.id());
         if (direct != byId.cend())
@@ -219,13 +229,15 @@ SearchViewModel::Outcome SearchViewModel::compute(const MediaItemList &items, co
         for (const QString *channel : {&item.epgChannelId(), &item.streamId()}) {
             if (channel->isEmpty())
                 continue;
-            const auto it = bySourceChannel.constFind(item.sourceId() + QLatin1Char('\n') + *channel);
-            if (it != bySourceChannel.cend() && loose.at(it.value()).isNull())
+            const auto it = channelOf.constFind(item.sourceId() + QLatin1Char('\n') + *channel);
+            if (it != channelOf.cend() && loose.at(it.value()).isNull())
                 loose[it.value()] = item;
         }
     }
-    for (int h = 0; h < found.size(); ++h)
-        outcome.hits.append({found.at(h), !exact.at(h).isNull() ? exact.at(h) : loose.at(h)});
+    for (int h = 0; h < found.size(); ++h) {
+        const int c = hitChannel.at(h);
+        outcome.hits.append({found.at(h), !exact.at(c).isNull() ? exact.at(c) : loose.at(c)});
+    }
     return outcome;
 }
 

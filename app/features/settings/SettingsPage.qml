@@ -86,6 +86,7 @@ Rectangle {
 
     Flickable {
         id: scroller
+        objectName: "settingsScroll"
         anchors.top: title.bottom
         anchors.topMargin: Theme.spacingXl
         anchors.left: parent.left

@@ -7,6 +7,7 @@ import Morvet
 // parent it takes the grid cell it is given.
 Item {
     id: card
+    objectName: "posterCard"
     required property string name
     required property string poster
     property bool removable: false

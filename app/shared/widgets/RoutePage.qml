@@ -8,6 +8,7 @@ import Morvet
 // keeps the focus when the stack makes the page current.
 FocusScope {
     id: routePage
+    objectName: "route:" + (routePage.page.name || "")
     required property var page
     property Router router
     readonly property int pageKey: routePage.page.key

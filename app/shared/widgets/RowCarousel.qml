@@ -44,11 +44,13 @@ Column {
         delegate: PosterCard {
             id: card
             required property int index
-            readonly property RowCarousel owner: ListView.view.parent as RowCarousel
-            width: owner.cardWidth
-            height: owner.cardWidth / owner.aspectRatio
-            aspectRatio: owner.aspectRatio
-            onTapped: owner.tapped(card.index)
+            // Null while the row is torn down and its list lets go of the
+            // delegates.
+            readonly property RowCarousel owner: ListView.view ? ListView.view.parent as RowCarousel : null
+            width: owner ? owner.cardWidth : implicitWidth
+            height: owner ? owner.cardWidth / owner.aspectRatio : implicitHeight
+            aspectRatio: owner ? owner.aspectRatio : 2 / 3
+            onTapped: if (owner) owner.tapped(card.index)
         }
     }
 }

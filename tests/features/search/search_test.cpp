@@ -144,6 +144,32 @@ TEST(SearchWhenLabel, CalendarDaysAcrossADaylightSavingChange) {
     tzset();
 }
 
+// A channel has many programmes; every hit among them names the channel and
+// plays it, found by its guide id or by its own id.
+TEST(SearchGuideHits, EveryProgrammeOfAChannelCarriesIt) {
+    const qint64 now = 1'700'000'000'000;
+    const MediaItem byGuideId = item("10", "UK: News One", MediaKind::Live, {}, {}, "news.tv");
+    const MediaItem byOwnId = item("7", "Sport 7", MediaKind::Live);
+    EpgGuideBuilder builder(QStringLiteral("s"));
+    for (const char *channel : {"news.tv", "7"}) {
+        builder.add(EpgProgram(QString::fromLatin1(channel), QStringLiteral("Evening news"), QString(), now - 60'000,
+                               now + 60'000));
+        builder.add(EpgProgram(QString::fromLatin1(channel), QStringLiteral("Evening news"), QString(), now + 3'600'000,
+                               now + 3'660'000));
+    }
+    const EpgSnapshot guide = EpgSnapshot::fromGuides({builder.finish()});
+    const MediaItemList items{item("1", "Evening Movie"), byGuideId, byOwnId};
+
+    const SearchViewModel::Outcome outcome = SearchViewModel::compute(items, {}, {}, guide, true, SearchFilters{},
+                                                                      QStringLiteral("evening news"), now, nullptr);
+    ASSERT_EQ(outcome.hits.size(), 4);
+    QMap<QString, QStringList> channelsOf; // guide channel -> the channel of each of its hits
+    for (const SearchGuideHit &hit : outcome.hits)
+        channelsOf[hit.hit.channelId].append(hit.channel.isNull() ? QStringLiteral("(none)") : hit.channel.name());
+    EXPECT_EQ(channelsOf.value("news.tv"), QStringList({"UK: News One", "UK: News One"}));
+    EXPECT_EQ(channelsOf.value("7"), QStringList({"Sport 7", "Sport 7"}));
+}
+
 class SearchPageTest : public morvet::test::AppScopeTest {
 protected:
     void SetUp() override {

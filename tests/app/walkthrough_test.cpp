@@ -1,0 +1,737 @@
+// The whole application in its own window, walked through as a person does
+// it: the real start-up and root view, against a fake panel with a generated
+// catalogue, a fake TMDB, an artwork server and a media server on 127.0.0.1,
+// with a scratch home folder. Every step acts with mouse and key events on
+// what the screen shows and checks what a person would see. Afterwards no
+// file left in the scratch home holds the panel password or the TMDB key.
+//
+// The player is libmpv without video or audio output (the window has no
+// OpenGL here): that playback started shows as the elapsed time running.
+
+#include "core/config/app_paths.h"
+#include "core/l10n/locale_notifier.h"
+#include "core/l10n/translations.h"
+#include "core/prefs/user_preferences.h"
+#include "core/state/app_scope.h"
+#include "features/player/mpv_player.h"
+#include "features/player/player_screen_environment.h"
+#include "features/settings/settings_view_model.h"
+#include "startup_steps.h"
+
+#include "support/app_scope_fixture.h"
+#include "support/async.h"
+#include "support/fake_player_screen.h"
+#include "support/fake_tmdb.h"
+#include "support/fake_xtream_panel.h"
+#include "support/log_capture.h"
+#include "support/media_file_server.h"
+#include "support/screen_driver.h"
+#include "support/secret_scan.h"
+#include "support/test_media.h"
+#include "tools/try_artwork.h"
+#include "tools/try_catalogue.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QUrl>
+#include <QXmlStreamReader>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+
+using namespace morvet;
+using namespace morvet::test;
+
+namespace {
+
+const QString kUsername = QStringLiteral("walker");
+// Distinctive values, with characters that addresses percent-encode.
+const QString kPanelPassword = QStringLiteral("Wk7!pa55#Qz%9&Rv@x");
+const QString kTmdbKey = QStringLiteral("5ec7e7a1c0ffee42d15ea5edba5eba11");
+const QString kSourceName = QStringLiteral("Walk panel");
+const trytool::CatalogueSize kCatalogueSize{40, 200, 20};
+
+QString text(const char *key, const TrParams &params = {}) { return morvet::tr(QString::fromLatin1(key), params); }
+
+// Seconds of a clock text: "1:05", "01:05" or "1:02:03".
+std::optional<int> secondsOf(const QString &clock) {
+    const QStringList parts = clock.split(QLatin1Char(':'));
+    if (parts.size() < 2 || parts.size() > 3)
+        return std::nullopt;
+    int seconds = 0;
+    for (const QString &part : parts) {
+        bool ok = false;
+        const int n = part.toInt(&ok);
+        if (!ok)
+            return std::nullopt;
+        seconds = seconds * 60 + n;
+    }
+    return seconds;
+}
+
+// The title of a programme on air now in the guide, on a channel that no
+// filter hides.
+QString programmeOnAir(const QByteArray &guide, const trytool::Catalogue &catalogue) {
+    QSet<QString> shownChannels;
+    for (const trytool::TryChannel &channel : catalogue.channels()) {
+        if (!channel.epgId.isEmpty() && catalogue.liveCategories()[channel.category].genre != trytool::Genre::Adult)
+            shownChannels.insert(channel.epgId);
+    }
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    // "20250101120000 +0000"
+    const auto timeOf = [](QStringView text) {
+        QDateTime t = QDateTime::fromString(text.left(14).toString(), QStringLiteral("yyyyMMddHHmmss"));
+        t.setTimeSpec(Qt::UTC);
+        return t;
+    };
+    QXmlStreamReader xml(guide);
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement() || xml.name() != u"programme")
+            continue;
+        const QXmlStreamAttributes attributes = xml.attributes();
+        const bool candidate = timeOf(attributes.value(QLatin1String("start"))) <= now && now < timeOf(attributes.value(QLatin1String("stop"))) &&
+                               shownChannels.contains(attributes.value(QLatin1String("channel")).toString());
+        QString title;
+        while (xml.readNextStartElement()) {
+            if (xml.name() == u"title")
+                title = xml.readElementText();
+            else
+                xml.skipCurrentElement();
+        }
+        if (candidate && title.size() >= 3)
+            return title;
+    }
+    return {};
+}
+
+// The panel's stream addresses, "/<kind>/<user>/<password>/<id>.<ext>",
+// answered with a redirect to the media server, as panels send players on to
+// their stream hosts.
+TestResponse streamAnswer(const TestRequest &request, const MediaFileServer &media) {
+    const QStringList parts = request.path.split(QLatin1Char('/'));
+    if (parts.size() != 5 || parts[2] != kUsername || parts[3] != kPanelPassword)
+        return TestResponse::text("Access denied\n", 401);
+    const QString kind = parts[1];
+    const QString target = kind == u"movie"    ? QStringLiteral("/movie.mp4")
+                           : kind == u"series" ? QStringLiteral("/clip.mp4")
+                                               : QStringLiteral("/live/channel.ts");
+    return TestResponse::redirect(media.url(target).toString().toUtf8());
+}
+
+// Qt's own messages of the run, kept to be scanned for secrets too.
+QStringList &qtMessages() {
+    static QStringList messages;
+    return messages;
+}
+QtMessageHandler g_previousHandler = nullptr;
+void keepQtMessage(QtMsgType type, const QMessageLogContext &context, const QString &message) {
+    qtMessages().append(message);
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+}
+
+// Sets environment variables for the object's life.
+class ScopedEnvironment {
+public:
+    void set(const char *name, const QString &value) {
+        m_saved.append({name, qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name)) : std::nullopt});
+        qputenv(name, value.toUtf8());
+    }
+    ~ScopedEnvironment() {
+        for (auto it = m_saved.crbegin(); it != m_saved.crend(); ++it) {
+            if (it->second)
+                qputenv(it->first, *it->second);
+            else
+                qunsetenv(it->first);
+        }
+    }
+
+private:
+    QList<std::pair<const char *, std::optional<QByteArray>>> m_saved;
+};
+
+class Walkthrough : public AppScopeTest {
+protected:
+    void SetUp() override {
+        MORVET_REQUIRE_TEST_MEDIA("movie.mp4");
+        AppScopeTest::SetUp();
+
+        // The scratch home: everything the program keeps goes below it.
+        m_home = m_root.filePath(QStringLiteral("home"));
+        const QDir home(m_home);
+        for (const char *folder : {".config", ".local/share", ".cache", "Documents", "tmp"})
+            ASSERT_TRUE(home.mkpath(QString::fromLatin1(folder)));
+        m_environment.set("HOME", m_home);
+        m_environment.set("XDG_CONFIG_HOME", home.filePath(QStringLiteral(".config")));
+        m_environment.set("XDG_DATA_HOME", home.filePath(QStringLiteral(".local/share")));
+        m_environment.set("XDG_CACHE_HOME", home.filePath(QStringLiteral(".cache")));
+        m_environment.set("TMPDIR", home.filePath(QStringLiteral("tmp")));
+        AppPaths::setRootsForTesting(home.filePath(QStringLiteral(".local/share")),
+                                     home.filePath(QStringLiteral("Documents")), home.filePath(QStringLiteral(".cache")));
+
+        // The servers on the loopback.
+        m_catalogue = std::make_unique<trytool::Catalogue>(kCatalogueSize, QDateTime::currentSecsSinceEpoch());
+        m_artwork = std::make_unique<trytool::ArtworkServer>(*m_catalogue);
+        m_media = std::make_unique<MediaFileServer>(testMediaDir());
+        m_media->mapLiveLoop(QStringLiteral("/live/channel.ts"), testMediaFile(QStringLiteral("live.ts")));
+        m_panel = std::make_unique<FakeXtreamPanel>();
+        serveCatalogue();
+        m_tmdb = std::make_unique<FakeTmdb>(kTmdbKey);
+        m_catalogue->recordTmdbReplies(*m_tmdb);
+
+        // TMDB at the fake one: the settings keys a developer sets by hand.
+        await(userPreferences().setString(UserPreferences::kTmdbApiBase, m_tmdb->baseUrl()));
+        await(userPreferences().setString(UserPreferences::kTmdbImageBase, m_artwork->baseUrl()));
+
+        // The program's own player screen, with libmpv drawing nowhere and
+        // silent, and no screen saver of this machine's session touched.
+        auto environment = std::make_unique<PlayerScreenEnvironment>(PlayerScreenEnvironment::standard());
+        environment->makePlayer = [](const PlayerConfiguration &config) -> std::unique_ptr<IPlayer> {
+            PlayerConfiguration headless = config;
+            headless.videoOutput = QStringLiteral("null");
+            headless.audioOutput = QStringLiteral("null");
+            return std::make_unique<MpvPlayer>(headless);
+        };
+        environment->makeScreenSaverInhibitor = [this]() -> std::unique_ptr<ScreenSaverInhibitor> {
+            return std::make_unique<FakeScreenSaver>(&m_screenSaver);
+        };
+        AppScope::current().override<PlayerScreenEnvironment>(std::move(environment));
+
+        qtMessages().clear();
+        g_previousHandler = qInstallMessageHandler(keepQtMessage);
+        m_handlerInstalled = true;
+        m_log = std::make_unique<LogCapture>();
+    }
+
+    void TearDown() override {
+        if (m_log && HasFailure())
+            std::fprintf(stderr, "log of the run:\n%s\n", qPrintable(m_log->lines().join(QLatin1Char('\n'))));
+        m_screen.reset();
+        m_context.reset(); // the root view and its window go first
+        drainEvents();
+        m_log.reset();
+        if (m_handlerInstalled)
+            qInstallMessageHandler(g_previousHandler);
+        g_previousHandler = nullptr;
+        m_tmdb.reset();
+        m_panel.reset();
+        m_media.reset();
+        m_artwork.reset();
+        m_catalogue.reset();
+        AppScopeTest::TearDown();
+    }
+
+    void serveCatalogue() {
+        const QString images = m_artwork->baseUrl();
+        FakeXtreamPanel &panel = *m_panel;
+        panel.setCredentials(kUsername, kPanelPassword);
+        panel.setBody(QStringLiteral("get_live_categories"), m_catalogue->categoriesJson(m_catalogue->liveCategories()));
+        panel.setBody(QStringLiteral("get_vod_categories"), m_catalogue->categoriesJson(m_catalogue->vodCategories()));
+        panel.setBody(QStringLiteral("get_series_categories"), m_catalogue->categoriesJson(m_catalogue->seriesCategories()));
+        panel.setBody(QStringLiteral("get_live_streams"), m_catalogue->liveStreamsJson(images));
+        panel.setBody(QStringLiteral("get_vod_streams"), m_catalogue->vodStreamsJson(images));
+        panel.setBody(QStringLiteral("get_series"), m_catalogue->seriesJson(images));
+        const trytool::Catalogue *catalogue = m_catalogue.get();
+        panel.setVodInfoMaker([catalogue, images](const QString &id) { return catalogue->vodInfoJson(id, images); });
+        panel.setSeriesInfoMaker([catalogue, images](const QString &id) { return catalogue->seriesInfoJson(id, images); });
+        m_guide = m_catalogue->guideXml(images, QDateTime::currentSecsSinceEpoch());
+        panel.setGuide(m_guide);
+        const MediaFileServer *media = m_media.get();
+        for (const QString &kind : {QStringLiteral("/live/"), QStringLiteral("/movie/"), QStringLiteral("/series/")})
+            panel.server().routePrefix(kind, [media](const TestRequest &request) { return streamAnswer(request, *media); });
+    }
+
+    // --- the steps of the walk -------------------------------------------
+    //
+    // Items are looked up afresh for every check: views make their delegates
+    // again when their lists change.
+
+    void startsOnTheWelcome() {
+        m_context = std::make_unique<StartupContext>();
+        m_context->handleSignals = false;
+        StartupSequence sequence = buildStartupSequence(*m_context);
+        ASSERT_TRUE(await(sequence.run())) << sequence.fatalError().toStdString();
+        ASSERT_TRUE(m_context->window);
+        QQuickWindow &window = *m_context->window;
+        ASSERT_TRUE(waitUntil([&] { return window.isVisible(); }));
+        window.resize(1280, 800);
+        ASSERT_TRUE(waitUntil([&] { return window.contentItem()->size() == QSizeF(1280, 800); }));
+        drainEvents();
+        m_screen = std::make_unique<ScreenDriver>(window);
+        ASSERT_TRUE(screen().waitForRoute(QStringLiteral("home"))) << screen().describe();
+        EXPECT_TRUE(screen().waitForText(text("home.welcome", {{QStringLiteral("appName"), QStringLiteral("Morvet")}})))
+            << screen().describe();
+        snapshot("00-welcome");
+    }
+
+    void addsThePanel() {
+        ASSERT_TRUE(screen().click(QStringLiteral("addFirstSource"))) << screen().describe();
+        ASSERT_TRUE(screen().waitForRoute(QStringLiteral("sources-add"))) << screen().describe();
+        const struct {
+            const char *field;
+            QString value;
+        } fields[] = {
+            {"xtreamName", kSourceName},
+            {"xtreamServer", m_panel->serverUrl()},
+            {"xtreamUsername", kUsername},
+            {"xtreamPassword", kPanelPassword},
+        };
+        for (const auto &f : fields) {
+            const auto input = [&]() -> QQuickItem * {
+                QQuickItem *field = screen().firstShown(QString::fromLatin1(f.field), screen().currentPage());
+                return field ? screen().firstShown(QStringLiteral("input"), field) : nullptr;
+            };
+            ASSERT_TRUE(screen().typeInto(input, f.value)) << f.field << ": " << screen().describe();
+            EXPECT_TRUE(screen().waitFor([&] { return input() && input()->property("text").toString() == f.value; }))
+                << f.field;
+        }
+        // The password shows as dots.
+        const QStringList shown = screen().texts(screen().currentPage());
+        EXPECT_FALSE(shown.contains(kPanelPassword));
+        EXPECT_TRUE(shown.contains(QString(kPanelPassword.size(), QChar(0x2022)))) << screen().describe();
+
+        ASSERT_TRUE(screen().click(QStringLiteral("save"), screen().currentPage()));
+        // The add page closes once the source is stored; the list shows its
+        // first load, then what it brought.
+        ASSERT_TRUE(screen().waitForRoute(QStringLiteral("sources"))) << screen().describe();
+        // The counts leave out what the adult filter hides.
+        const auto shownCount = [](const auto &items, const QList<trytool::TryCategory> &categories) {
+            return std::count_if(items.begin(), items.end(), [&](const auto &item) {
+                return categories[item.category].genre != trytool::Genre::Adult;
+            });
+        };
+        const QLocale locale;
+        const QStringList counts = {
+            text("nav.live") + QLatin1Char(' ') +
+                locale.toString(qint64(shownCount(m_catalogue->channels(), m_catalogue->liveCategories()))),
+            text("nav.movies") + QLatin1Char(' ') +
+                locale.toString(qint64(shownCount(m_catalogue->movies(), m_catalogue->vodCategories()))),
+            text("nav.series") + QLatin1Char(' ') +
+                locale.toString(qint64(shownCount(m_catalogue->series(), m_catalogue->seriesCategories()))),
+        };
+        EXPECT_TRUE(screen().waitFor([&] {
+            const QStringList texts = screen().texts();
+            return std::any_of(texts.begin(), texts.end(), [&](const QString &line) {
+                return std::all_of(counts.begin(), counts.end(), [&](const QString &c) { return line.contains(c); });
+            });
+        })) << "no tile with " << counts.join(", ").toStdString() << ": " << screen().describe();
+        EXPECT_TRUE(screen().texts().contains(kSourceName)) << screen().describe();
+        snapshot("01-sources");
+    }
+
+    void entersTheTmdbKey() {
+        ASSERT_TRUE(screen().click(QStringLiteral("rail:/settings")));
+        ASSERT_TRUE(screen().waitForRoute(QStringLiteral("settings"))) << screen().describe();
+        ASSERT_TRUE(screen().scrollTo(screen().waitForShown(QStringLiteral("settingsScroll")), QStringLiteral("tmdbKey")))
+            << screen().describe();
+        EXPECT_TRUE(screen().waitForText(text("settings.tmdbInactive"))) << screen().describe();
+        ASSERT_TRUE(screen().typeInto(QStringLiteral("tmdbKey"), kTmdbKey));
+        EXPECT_FALSE(screen().texts().contains(kTmdbKey)) << "the key shows in the clear";
+        ASSERT_TRUE(screen().click(QStringLiteral("saveKey")));
+        // The key is checked with TMDB before it is kept.
+        EXPECT_TRUE(screen().waitForText(text("settings.tmdbActive"))) << screen().describe();
+        snapshot("02-tmdb-key");
+    }
+
+    // What is on now: the live page opens on its discover tab, with the
+    // spotlight of one programme on air above the rows.
+    void looksAtWhatIsOnNow() {
+        ASSERT_TRUE(screen().click(QStringLiteral("rail:/live")));
+        ASSERT_TRUE(screen().waitForRoute(QStringLiteral("live"))) << screen().describe();
+        EXPECT_TRUE(screen().waitFor([&] {
+            QQuickItem *spotlight = screen().firstShown(QStringLiteral("discoverSpotlight"));
+            return spotlight && screen().texts(spotlight).contains(text("live.badge")) &&
+                   screen().texts(spotlight).size() > 2;
+        })) << "no spotlight: " << screen().describe();
+        snapshot("03-live");
+    }
+
+    // Home shows the rows of the catalogue; picks the movie of the walk: the
+    // first tile of "Latest years" whose title TMDB knows.
+    void homeShowsTheRows() {
+        ASSERT_TRUE(screen().click(QStringLiteral("rail:/home")));
+        ASSERT_TRUE(screen().waitForRoute(QStringLiteral("home"))) << screen().describe();
+        const struct {
+            const char *row;
+            const char *title;
+        } expected[] = {
+            {"latestYears", "home.latestYears"},
+            {"liveNow", "home.liveNow"},
+        };
+        for (const auto &e : expected) {
+            const QString name = QStringLiteral("row:") + QString::fromLatin1(e.row);
+            ASSERT_TRUE(screen().scrollTo(screen().waitForShown(QStringLiteral("homeRows")), name))
+                << e.row << ": " << screen().describe();
+            EXPECT_TRUE(screen().waitFor([&] {
+                QQuickItem *row = screen().firstShown(name);
+                return row && !screen().withText(text(e.title), row).isEmpty() && cardsIn(row) > 0;
+            })) << e.row << ": " << screen().describe();
+        }
+
+        ASSERT_TRUE(screen().scrollTo(screen().waitForShown(QStringLiteral("homeRows")), QStringLiteral("row:latestYears")));
+        snapshot("04-home");
+        for (const QString &shown : tileNames()) {
+            for (const trytool::TryMovie &movie : m_catalogue->movies()) {
+                if (movie.tmdbId && shown.contains(movie.title)) {
+                    m_movie = movie;
+                    m_movieName = shown;
+                    return;
+                }
+            }
+        }
+        FAIL() << "no movie that TMDB knows among the first tiles of \"Latest years\": " << screen().describe();
+    }
+
+    void opensTheMovie() {
+        ASSERT_TRUE(screen().click([&]() -> QQuickItem * {
+            QQuickItem *row = screen().firstShown(QStringLiteral("row:latestYears"));
+            for (QQuickItem *tile : row ? screen().shown(QStringLiteral("backdropTile"), row) : QList<QQuickItem *>()) {
+                if (!screen().withText(m_movieName, tile).isEmpty())
+                    return tile;
+            }
+            return nullptr;
+        })) << screen().describe();
+        ASSERT_TRUE(screen().waitForRoute(QStringLiteral("movie-detail"))) << screen().describe();
+        EXPECT_TRUE(screen().waitFor([&] {
+            QQuickItem *title = screen().firstShown(QStringLiteral("heroTitle"), screen().currentPage());
+            return title && title->property("text").toString().contains(m_movie.title);
+        })) << screen().describe();
+        // TMDB's certification, which the panel does not give.
+        const QStringList certifications = {"G", "PG", "PG-13", "R", "7+", "13+", "18+"};
+        EXPECT_TRUE(screen().waitFor([&] {
+            const QStringList shown = screen().texts(screen().currentPage());
+            return std::any_of(certifications.begin(), certifications.end(),
+                               [&](const QString &c) { return shown.contains(c); });
+        })) << "no certification from TMDB: " << screen().describe();
+        snapshot("05-movie");
+    }
+
+    void playsUntilItRuns() {
+        ASSERT_TRUE(screen().click(QStringLiteral("playButton"), screen().currentPage())) << screen().describe();
+        ASSERT_TRUE(screen().waitForRoute(QStringLiteral("player"))) << screen().describe();
+        EXPECT_TRUE(screen().waitFor([&] {
+            QQuickItem *title = screen().firstShown(QStringLiteral("playerTitle"));
+            return title && title->property("text").toString().contains(m_movie.title);
+        })) << screen().describe();
+        // Playing: the elapsed time runs, and the length is the file's.
+        EXPECT_TRUE(screen().waitFor([&] { return elapsed().value_or(0) >= 1; })) << screen().describe();
+        EXPECT_TRUE(screen().waitFor([&] {
+            QQuickItem *end = screen().firstShown(QStringLiteral("seekEndText"));
+            return end && secondsOf(end->property("text").toString()) == 120;
+        })) << screen().describe();
+    }
+
+    // Paused, the elapsed time stands still; the Right key then moves it on
+    // by ten seconds.
+    void pausesAndSeeksForward() {
+        screen().pressKey(Qt::Key_Space);
+        const QString playGlyph = QStringLiteral("\ue037");
+        EXPECT_TRUE(screen().waitFor([&] {
+            elapsed(); // shows the controls
+            return !screen().withText(playGlyph, screen().currentPage()).isEmpty();
+        })) << "no play button after the pause: " << screen().describe();
+        std::optional<int> before;
+        ASSERT_TRUE(screen().waitFor([&] { return (before = elapsed()).has_value(); }));
+        screen().pressKey(Qt::Key_Right);
+        // (A last position from before the pause may arrive late: a second.)
+        EXPECT_TRUE(screen().waitFor([&] {
+            const int now = elapsed().value_or(0);
+            return now >= *before + 10 && now <= *before + 11;
+        })) << "from " << *before << " s: " << screen().describe();
+        snapshot("06-player");
+    }
+
+    void closesThePlayer() {
+        screen().pressKey(Qt::Key_Escape);
+        ASSERT_TRUE(screen().waitForRoute(QStringLiteral("movie-detail"))) << screen().describe();
+        // A movie begun offers to start over.
+        EXPECT_TRUE(screen().waitForShown(QStringLiteral("startOverButton"), screen().currentPage()))
+            << screen().describe();
+    }
+
+    void findsItInTheHistoryAndContinueWatching() {
+        ASSERT_TRUE(screen().click(QStringLiteral("rail:/history")));
+        ASSERT_TRUE(screen().waitForRoute(QStringLiteral("history"))) << screen().describe();
+        EXPECT_TRUE(screen().waitFor([&] { return tilesNamed(QStringLiteral("historyTile")) == QStringList{m_movieName}; }))
+            << screen().describe();
+        snapshot("07-history");
+
+        ASSERT_TRUE(screen().click(QStringLiteral("rail:/continue")));
+        ASSERT_TRUE(screen().waitForRoute(QStringLiteral("continue"))) << screen().describe();
+        EXPECT_TRUE(screen().waitFor([&] { return tilesNamed(QStringLiteral("libraryTile")) == QStringList{m_movieName}; }))
+            << screen().describe();
+    }
+
+    void searchesForIt() {
+        ASSERT_TRUE(screen().click(QStringLiteral("rail:/search")));
+        ASSERT_TRUE(screen().waitForRoute(QStringLiteral("search"))) << screen().describe();
+
+        // What is on now: the guide's programmes come first.
+        const QString programme = programmeOnAir(m_guide, *m_catalogue);
+        ASSERT_FALSE(programme.isEmpty()) << "no programme on air in the guide";
+        ASSERT_TRUE(screen().typeInto(QStringLiteral("searchField"), programme));
+        EXPECT_TRUE(screen().waitFor([&] {
+            QQuickItem *hits = screen().firstShown(QStringLiteral("searchHits"));
+            return hits && screen().texts(hits).contains(QStringLiteral("PROGRAMLAR")) &&
+                   screen().texts(hits).contains(programme);
+        })) << "no programme \"" << programme.toStdString() << "\": " << screen().describe();
+        snapshot("08-search-programme");
+
+        // Then the movie, typed in place of it.
+        ASSERT_TRUE(screen().click(QStringLiteral("searchClear")));
+        EXPECT_TRUE(screen().waitFor([&] {
+            QQuickItem *field = screen().firstShown(QStringLiteral("searchField"));
+            return field && field->property("text").toString().isEmpty();
+        }));
+        ASSERT_TRUE(screen().typeInto(QStringLiteral("searchField"), m_movie.title));
+        const auto hit = [&]() -> QQuickItem * {
+            QQuickItem *results = screen().firstShown(QStringLiteral("searchResults"));
+            for (QQuickItem *card : results ? screen().shown(QStringLiteral("posterCard"), results) : QList<QQuickItem *>()) {
+                if (card->property("name").toString().simplified() == m_movieName)
+                    return card;
+            }
+            return nullptr;
+        };
+        EXPECT_TRUE(screen().waitFor([&] { return hit() != nullptr; })) << screen().describe();
+        snapshot("09-search-movie");
+        ASSERT_TRUE(screen().click(hit)) << screen().describe();
+        ASSERT_TRUE(screen().waitForRoute(QStringLiteral("movie-detail"))) << screen().describe();
+    }
+
+    void favouritesIt() {
+        const auto heartShows = [&](const QString &glyph) {
+            QQuickItem *heart = screen().firstShown(QStringLiteral("favouriteButton"), screen().currentPage());
+            return heart && !screen().withText(glyph, heart).isEmpty();
+        };
+        const QString outlined = QStringLiteral("\ue87e"), filled = QStringLiteral("\ue87d");
+        EXPECT_TRUE(screen().waitFor([&] { return heartShows(outlined); })) << screen().describe();
+        ASSERT_TRUE(screen().click(QStringLiteral("favouriteButton"), screen().currentPage()));
+        EXPECT_TRUE(screen().waitFor([&] { return heartShows(filled); })) << "the heart did not fill";
+
+        ASSERT_TRUE(screen().click(QStringLiteral("rail:/library")));
+        ASSERT_TRUE(screen().waitForRoute(QStringLiteral("library"))) << screen().describe();
+        EXPECT_TRUE(screen().waitFor([&] { return tilesNamed(QStringLiteral("libraryTile")) == QStringList{m_movieName}; }))
+            << screen().describe();
+        snapshot("10-favourites");
+    }
+
+    void switchesTheLanguage() {
+        const QHash<QString, QString> german = Translations::readFlatTable(QStringLiteral("de"), QString());
+        ASSERT_FALSE(german.value(QStringLiteral("nav.home")).isEmpty());
+        ASSERT_NE(german.value(QStringLiteral("nav.home")), text("nav.home"));
+
+        ASSERT_TRUE(screen().click(QStringLiteral("rail:/settings")));
+        ASSERT_TRUE(screen().waitForRoute(QStringLiteral("settings"))) << screen().describe();
+        ASSERT_TRUE(screen().scrollTo(screen().waitForShown(QStringLiteral("settingsScroll")),
+                                      QStringLiteral("languagePicker")))
+            << screen().describe();
+        ASSERT_TRUE(screen().click(QStringLiteral("languagePicker")));
+        // The list of languages opens under the picker; German is chosen.
+        const QString deutsch = SettingsViewModel::languageNativeName(QStringLiteral("de"));
+        ASSERT_TRUE(screen().click([&]() -> QQuickItem * {
+            const QList<QQuickItem *> entries = screen().withText(deutsch);
+            return entries.isEmpty() ? nullptr : entries.constLast();
+        })) << screen().describe();
+
+        EXPECT_TRUE(screen().waitForText(german.value(QStringLiteral("settings.title")), screen().currentPage()))
+            << screen().describe();
+        EXPECT_TRUE(screen().waitFor([&] {
+            QQuickItem *home = screen().firstShown(QStringLiteral("rail:/home"));
+            return home && !screen().withText(german.value(QStringLiteral("nav.home")), home).isEmpty() &&
+                   screen().withText(QStringLiteral("Home"), home).isEmpty();
+        })) << screen().describe();
+        snapshot("11-german");
+    }
+
+    void removesTheSource() {
+        ASSERT_TRUE(screen().scrollTo(screen().waitForShown(QStringLiteral("settingsScroll")), QStringLiteral("delete")))
+            << screen().describe();
+        ASSERT_TRUE(screen().click([&]() -> QQuickItem * {
+            QQuickItem *tiles = screen().firstShown(QStringLiteral("sourceTiles"));
+            return tiles ? screen().firstShown(QStringLiteral("delete"), tiles) : nullptr;
+        })) << screen().describe();
+        // The question names the source.
+        EXPECT_TRUE(screen().waitFor([&] {
+            QQuickItem *dialog = screen().shownPopup(QStringLiteral("deleteSourceDialog"));
+            const QStringList question = dialog ? screen().texts(dialog) : QStringList();
+            return std::any_of(question.begin(), question.end(), [](const QString &t) { return t.contains(kSourceName); });
+        })) << screen().describe();
+        ASSERT_TRUE(screen().click([&]() -> QQuickItem * {
+            QQuickItem *dialog = screen().shownPopup(QStringLiteral("deleteSourceDialog"));
+            return dialog ? screen().firstShown(QStringLiteral("confirmYes"), dialog) : nullptr;
+        }));
+        EXPECT_TRUE(screen().waitForShown(QStringLiteral("emptyAddSource"))) << screen().describe();
+
+        // The catalogue is gone: home welcomes again, the movies page is empty
+        // and the favourite went with its source.
+        ASSERT_TRUE(screen().click(QStringLiteral("rail:/home")));
+        ASSERT_TRUE(screen().waitForRoute(QStringLiteral("home"))) << screen().describe();
+        EXPECT_TRUE(screen().waitForShown(QStringLiteral("addFirstSource"))) << screen().describe();
+        ASSERT_TRUE(screen().click(QStringLiteral("rail:/movies")));
+        ASSERT_TRUE(screen().waitForRoute(QStringLiteral("movies"))) << screen().describe();
+        EXPECT_TRUE(screen().waitForText(text("movies.noContent"))) << screen().describe();
+        ASSERT_TRUE(screen().click(QStringLiteral("rail:/library")));
+        ASSERT_TRUE(screen().waitForRoute(QStringLiteral("library"))) << screen().describe();
+        EXPECT_TRUE(screen().waitFor([&] { return tilesNamed(QStringLiteral("libraryTile")).isEmpty(); }))
+            << screen().describe();
+        snapshot("12-removed");
+    }
+
+    // --- what the steps read -------------------------------------------------
+
+    ScreenDriver &screen() { return *m_screen; }
+
+    // With MORVET_WALK_SHOTS=<folder>, a picture of the window after each
+    // step, for looking at the screens of a walk.
+    void snapshot(const char *name) {
+        const QString folder = qEnvironmentVariable("MORVET_WALK_SHOTS");
+        if (folder.isEmpty() || !m_screen)
+            return;
+        QDir().mkpath(folder);
+        drainEvents();
+        screen().window().grabWindow().save(QDir(folder).filePath(QString::fromLatin1(name) + QStringLiteral(".png")));
+    }
+
+    // The elapsed time the seek bar shows; the pointer is moved over the
+    // picture first, as a person does to see the controls.
+    std::optional<int> elapsed() {
+        QQuickItem *start = screen().firstShown(QStringLiteral("seekStartText"));
+        if (!start) {
+            m_pointerAt = m_pointerAt == QPoint(400, 300) ? QPoint(420, 320) : QPoint(400, 300);
+            QTest::mouseMove(&screen().window(), m_pointerAt);
+            return std::nullopt;
+        }
+        return secondsOf(start->property("text").toString());
+    }
+
+    // The number of cards of a row: the count of the list it shows.
+    int cardsIn(QQuickItem *row) {
+        int count = 0;
+        std::function<void(QQuickItem *)> visit = [&](QQuickItem *item) {
+            if (item->inherits("QQuickListView") && screen().isShown(item))
+                count += item->property("count").toInt();
+            for (QQuickItem *child : item->childItems())
+                visit(child);
+        };
+        visit(row);
+        return count;
+    }
+
+    // The names on the tiles of "Latest years" that lie wholly in the window.
+    QStringList tileNames() {
+        QStringList names;
+        QQuickItem *row = screen().firstShown(QStringLiteral("row:latestYears"));
+        for (QQuickItem *tile : row ? screen().shown(QStringLiteral("backdropTile"), row) : QList<QQuickItem *>()) {
+            QQuickItem *name = screen().firstShown(QStringLiteral("tileName"), tile);
+            if (name && tile->mapToScene(QPointF(tile->width(), 0)).x() <= screen().window().width())
+                names.append(name->property("text").toString());
+        }
+        return names;
+    }
+
+    // The names the shown tiles of the current page show.
+    QStringList tilesNamed(const QString &tileName) {
+        QStringList names;
+        for (QQuickItem *tile : screen().shown(tileName, screen().currentPage())) {
+            const QString name = tile->property("name").toString().simplified();
+            if (screen().texts(tile).contains(tile->property("name").toString()))
+                names.append(name);
+            else
+                names.append(QStringLiteral("(not shown) ") + name);
+        }
+        return names;
+    }
+
+    QString m_home;
+    ScopedEnvironment m_environment;
+    std::unique_ptr<trytool::Catalogue> m_catalogue;
+    QByteArray m_guide;
+    std::unique_ptr<trytool::ArtworkServer> m_artwork;
+    std::unique_ptr<MediaFileServer> m_media;
+    std::unique_ptr<FakeXtreamPanel> m_panel;
+    std::unique_ptr<FakeTmdb> m_tmdb;
+    QList<bool> m_screenSaver;
+    std::unique_ptr<LogCapture> m_log;
+    std::unique_ptr<StartupContext> m_context;
+    std::unique_ptr<ScreenDriver> m_screen;
+    QPoint m_pointerAt;
+    bool m_handlerInstalled = false;
+
+    trytool::TryMovie m_movie;
+    QString m_movieName;
+};
+
+} // namespace
+
+TEST_F(Walkthrough, FromTheFirstSourceToItsRemovalAndNoSecretLeftBehind) {
+    ASSERT_NO_FATAL_FAILURE(startsOnTheWelcome());
+    ASSERT_NO_FATAL_FAILURE(addsThePanel());
+    ASSERT_NO_FATAL_FAILURE(entersTheTmdbKey());
+    ASSERT_NO_FATAL_FAILURE(looksAtWhatIsOnNow());
+    ASSERT_NO_FATAL_FAILURE(homeShowsTheRows());
+    ASSERT_NO_FATAL_FAILURE(opensTheMovie());
+    ASSERT_NO_FATAL_FAILURE(playsUntilItRuns());
+    ASSERT_NO_FATAL_FAILURE(pausesAndSeeksForward());
+    ASSERT_NO_FATAL_FAILURE(closesThePlayer());
+    ASSERT_NO_FATAL_FAILURE(findsItInTheHistoryAndContinueWatching());
+    ASSERT_NO_FATAL_FAILURE(searchesForIt());
+    ASSERT_NO_FATAL_FAILURE(favouritesIt());
+    ASSERT_NO_FATAL_FAILURE(switchesTheLanguage());
+    ASSERT_NO_FATAL_FAILURE(removesTheSource());
+
+    // Nothing the walk left behind holds a secret: every file of the scratch
+    // home (settings, the database with its journal, caches), the log lines
+    // and Qt's messages.
+    const SecretScan scan({{QStringLiteral("panel password"), kPanelPassword.toUtf8()},
+                           {QStringLiteral("TMDB key"), kTmdbKey.toUtf8()}});
+    QList<SecretScan::Hit> hits = scan.folder(m_home);
+    EXPECT_GT(scan.filesRead(), 0);
+    EXPECT_TRUE(QFileInfo::exists(AppPaths::databaseFile()));
+    hits += scan.bytes(m_log->lines().join(QLatin1Char('\n')).toUtf8(), QStringLiteral("log lines"));
+    hits += scan.bytes(qtMessages().join(QLatin1Char('\n')).toUtf8(), QStringLiteral("Qt messages"));
+    EXPECT_TRUE(hits.isEmpty()) << SecretScan::describe(hits);
+}
+
+// The scan finds a secret in every form it could be written in, at any place
+// in a longer text, and nothing in a text without it.
+TEST(SecretScan, FindsEachFormOfASecret) {
+    const QByteArray secret = "Wk7!pa55#Qz;9&Rv@x y";
+    const SecretScan scan({{QStringLiteral("password"), secret}});
+    const struct {
+        const char *label;
+        QByteArray data;
+        const char *form; // null: no hit
+    } cases[] = {
+        {"raw", "password=" + secret + "&x", "raw or percent-encoded"},
+        {"fully encoded", "p=" + QUrl::toPercentEncoding(QString::fromUtf8(secret)), "raw or percent-encoded"},
+        {"lower-case hex", QByteArray("Wk7%21pa55%23Qz%3b9%26Rv%40x%20y"), "raw or percent-encoded"},
+        {"path encoding", QUrl(QStringLiteral("http://h/live/u/") + QString::fromUtf8(secret) + QStringLiteral("/1.ts"))
+                              .toEncoded(),
+         "raw or percent-encoded"},
+        {"form encoding", QByteArray("Wk7%21pa55%23Qz%3B9%26Rv%40x+y"), "raw or percent-encoded"},
+        {"some characters encoded", QByteArray("Wk7!pa55%23Qz;9&Rv@x%20y"), "raw or percent-encoded"},
+        {"base64", ("user:" + secret).toBase64(), "base64"},
+        {"base64, shifted", ("ab:" + secret + "tail").toBase64(), "base64"},
+        {"base64url", ("u:" + secret).toBase64(QByteArray::Base64UrlEncoding), "base64url"},
+        {"another text", "password=Wk7!pa55#Qz;9&Rv@y", nullptr},
+        {"cut short", secret.left(secret.size() - 1), nullptr},
+    };
+    for (const auto &c : cases) {
+        const QList<SecretScan::Hit> hits = scan.bytes("\x01\xff prefix " + c.data + " suffix", QString::fromLatin1(c.label));
+        if (!c.form) {
+            EXPECT_TRUE(hits.isEmpty()) << c.label << ": " << SecretScan::describe(hits);
+            continue;
+        }
+        EXPECT_TRUE(std::any_of(hits.begin(), hits.end(), [&](const SecretScan::Hit &h) { return h.form == c.form; }))
+            << c.label << ": " << c.data.toStdString();
+    }
+}
