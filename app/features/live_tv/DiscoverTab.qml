@@ -18,7 +18,7 @@ Item {
         router: tab.router
     }
 
-    ListView {
+    HeaderedListView {
         id: list
         anchors.fill: parent
         visible: vm.state === "rows"
@@ -32,26 +32,27 @@ Item {
         ScrollBar.vertical: ScrollBar {}
         model: vm.rows
 
-        header: Item {
-            width: list.width
-            height: vm.hasSpotlight ? spotlight.height + Theme.spacingXl : 0
-            visible: vm.hasSpotlight
-            // The spotlight comes with the first rows: keep it in view.
-            onHeightChanged: if (!list.moving) list.positionViewAtBeginning()
-            DiscoverSpotlight {
-                id: spotlight
-                x: Theme.spacingXl
-                width: parent.width - 2 * Theme.spacingXl
-                channel: vm.spotlightChannel
-                title: vm.spotlightTitle
-                description: vm.spotlightDescription
-                span: vm.spotlightSpan
-                remaining: vm.spotlightRemaining
-                progress: vm.spotlightProgress
-                logo: vm.spotlightLogo
-                tint: vm.spotlightTint
-                wideLabel: tab.Window.width > 900
-                onWatch: vm.watchSpotlight()
+        // The spotlight above the rows.
+        headerContent: Component {
+            Item {
+                width: list.width
+                height: vm.hasSpotlight ? spotlight.height + Theme.spacingXl : 0
+                visible: vm.hasSpotlight
+                DiscoverSpotlight {
+                    id: spotlight
+                    x: Theme.spacingXl
+                    width: parent.width - 2 * Theme.spacingXl
+                    channel: vm.spotlightChannel
+                    title: vm.spotlightTitle
+                    description: vm.spotlightDescription
+                    span: vm.spotlightSpan
+                    remaining: vm.spotlightRemaining
+                    progress: vm.spotlightProgress
+                    logo: vm.spotlightLogo
+                    tint: vm.spotlightTint
+                    wideLabel: tab.Window.width > 900
+                    onWatch: vm.watchSpotlight()
+                }
             }
         }
 

@@ -228,4 +228,64 @@ TEST_F(SharedViews, PrimaryButtonsShowNoAccentWhileDisabled) {
     EXPECT_TRUE(m_warnings.isEmpty()) << m_warnings.join('\n').toStdString();
 }
 
+TEST_F(SharedViews, ABoundPageShowsTheHeaderItHandsToAHeaderedView) {
+    // A page whose components are bound to it hands its header in as the
+    // view's headerContent; the view shows it with or without rows below.
+    for (const int rows : {0, 3}) {
+        QQmlComponent component(&m_engine);
+        component.setData(R"(pragma ComponentBehavior: Bound
+import QtQuick
+import Morvet
+Item {
+    id: page
+    required property int rows
+    property int grown: 0
+    width: 400; height: 300
+    HeaderedGridView {
+        id: list
+        objectName: "grid"
+        anchors.fill: parent
+        model: page.rows
+        cellWidth: 100; cellHeight: 100
+        headerContent: Component {
+            Text { objectName: "pageHeader"; width: page.width; height: 20 + page.grown; text: "Programmes " + list.count }
+        }
+        delegate: Rectangle { required property int index; width: 90; height: 90; color: Theme.card }
+    }
+})",
+                          QUrl("qrc:/test/BoundPage.qml"));
+        ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+        std::unique_ptr<QQuickItem> page(
+            qobject_cast<QQuickItem *>(component.createWithInitialProperties({{"rows", rows}})));
+        ASSERT_TRUE(page) << component.errorString().toStdString();
+        page->setParentItem(m_window.contentItem());
+        QQuickItem *grid = named(page.get(), "grid");
+        ASSERT_TRUE(grid);
+        // The header's frame is the view's header item; the page's view is
+        // the one item in it.
+        const auto headerView = [&]() -> QQuickItem * {
+            auto *frame = grid->property("headerItem").value<QQuickItem *>();
+            for (QQuickItem *child : frame ? frame->childItems() : QList<QQuickItem *>()) {
+                if (child->objectName() == QLatin1String("pageHeader"))
+                    return child;
+            }
+            return nullptr;
+        };
+        ASSERT_TRUE(waitUntil([&] { return headerView() != nullptr; }))
+            << rows << " " << m_warnings.join('\n').toStdString();
+        QQuickItem *header = headerView();
+        EXPECT_EQ(header->property("text").toString(), QString("Programmes %1").arg(rows));
+        EXPECT_TRUE(header->isVisible());
+        EXPECT_GT(header->height(), 0);
+        EXPECT_GE(header->mapToItem(page.get(), QPointF(0, 0)).y(), 0) << "the header is in view";
+        // Content that grows right after new rows came stays in view.
+        page->setProperty("rows", rows + 12);
+        page->setProperty("grown", 140);
+        test::drainEvents();
+        EXPECT_EQ(header->height(), 160);
+        EXPECT_GE(header->mapToItem(page.get(), QPointF(0, 0)).y(), 0) << "the grown header is in view " << rows;
+    }
+    EXPECT_TRUE(m_warnings.isEmpty()) << m_warnings.join('\n').toStdString();
+}
+
 } // namespace
