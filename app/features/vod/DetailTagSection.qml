@@ -4,7 +4,8 @@ import QtQuick
 import Morvet
 
 // A caption over the chips of one tag list of a detail page; a chip leads
-// on to its person or tag page. Takes no space without tags.
+// on to its person or tag page. Takes no space without tags. Captions are
+// set in capitals, whatever case their text has.
 Column {
     id: section
     required property string caption
@@ -18,9 +19,10 @@ Column {
         text: section.caption
         textFormat: Text.PlainText
         color: Theme.muted
-        font.pixelSize: 12
+        font.pixelSize: Theme.fontCaption
         font.weight: Font.Bold
         font.letterSpacing: 1.2
+        font.capitalization: Font.AllUppercase
         elide: Text.ElideRight
     }
 
