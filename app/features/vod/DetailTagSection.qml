@@ -5,7 +5,7 @@ import Morvet
 
 // A caption over the chips of one tag list of a detail page; a chip leads
 // on to its person or tag page. Takes no space without tags. Captions are
-// set in capitals, whatever case their text has.
+// set in capitals (by the language's rules), whatever case their text has.
 Column {
     id: section
     required property string caption
@@ -16,13 +16,12 @@ Column {
 
     Text {
         width: section.width
-        text: section.caption
+        text: Tr.upper(section.caption)
         textFormat: Text.PlainText
         color: Theme.muted
         font.pixelSize: Theme.fontCaption
         font.weight: Font.Bold
         font.letterSpacing: 1.2
-        font.capitalization: Font.AllUppercase
         elide: Text.ElideRight
     }
 
