@@ -1,5 +1,6 @@
 // The QML checks that scripts/test runs: scripts/check-qml (colours from the
-// theme, texts from the translations, no data transforms in JavaScript) and
+// theme, texts from the translations, no data transforms in JavaScript, no
+// view header written in place on a bound page) and
 // the QML linter, which reports a delegate reading a role it did not declare.
 #include "support/source_check.h"
 
@@ -45,6 +46,20 @@ TEST(QmlCheck, FailsOnEveryBrokenRuleAndNamesItsLineAndKind) {
     }
     EXPECT_EQ(reported, markedLines(path)) << joined(outcome).toStdString();
     EXPECT_EQ(kinds, (QStringList{"colour", "colour", "colour", "text", "text", "script", "script"}));
+}
+
+TEST(QmlCheck, FailsOnAViewHeaderWrittenInPlaceOnABoundPage) {
+    const QString path = sample("bound_view_headers.qml");
+    const Outcome outcome = checkQml({path});
+    EXPECT_EQ(outcome.exitCode, 1);
+    const QRegularExpression report(QStringLiteral("^(.+):(\\d+): header: "));
+    QList<int> reported;
+    for (const QString &line : outcome.lines) {
+        const QRegularExpressionMatch match = report.match(line);
+        if (match.hasMatch())
+            reported.append(match.captured(2).toInt());
+    }
+    EXPECT_EQ(reported, markedLines(path)) << joined(outcome).toStdString();
 }
 
 TEST(QmlCheck, PassesThemeColoursTranslatedOrVerbatimTextsAndCommentsAndTheSources) {

@@ -19,6 +19,11 @@ QtObject {
         return TrCore.revision >= 0 ? TrCore.t(key, params || {}) : key
     }
 
+    // A caption in capitals, by the rules of the user's language.
+    function upper(text: string): string {
+        return TrCore.revision >= 0 ? TrCore.upper(text) : text
+    }
+
     function setLocale(code: string) {
         TrCore.setLocale(code)
     }

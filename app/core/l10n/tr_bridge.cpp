@@ -5,6 +5,7 @@
 #include "core/utils/log.h"
 
 #include <QJSEngine>
+#include <QLocale>
 
 namespace morvet {
 
@@ -62,6 +63,8 @@ QString TrBridge::t(const QString &key, const QVariantMap &params) const {
         list.append({it.key(), it.value().toString()});
     return m_locale.translations().t(key, list);
 }
+
+QString TrBridge::upper(const QString &text) const { return QLocale(code()).toUpper(text); }
 
 void TrBridge::setLocale(const QString &code) { setLocaleLogged(m_locale, code); }
 

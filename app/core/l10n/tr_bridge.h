@@ -41,6 +41,10 @@ public:
     // The plain lookup behind `tr` (params: name -> value).
     Q_INVOKABLE QString t(const QString &key, const QVariantMap &params = {}) const;
 
+    // The text in capitals by the rules of the user's language (a Turkish
+    // "i" becomes "İ"), for captions set in capitals.
+    Q_INVOKABLE QString upper(const QString &text) const;
+
     // Switches the language; a failed save is logged.
     Q_INVOKABLE void setLocale(const QString &code);
 

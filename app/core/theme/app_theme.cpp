@@ -47,6 +47,20 @@ ThemeData AppTheme::build(bool isDark) {
     return data(isDark);
 }
 
+QColor ThemeBridge::accentButton(bool enabled, bool down, bool hovered) const {
+    if (!enabled)
+        return alpha(m_data.text, 0.12);
+    if (down)
+        return AppTheme::kAccent.darker(115);
+    if (hovered)
+        return AppTheme::kAccent.lighter(108);
+    return AppTheme::kAccent;
+}
+
+QColor ThemeBridge::onAccentButton(bool enabled) const {
+    return enabled ? m_data.onAccent : alpha(m_data.text, 0.38);
+}
+
 bool AppTheme::loadFonts() {
     const QStringList families = QFontDatabase::families();
     if (!families.contains(kFontFamily)) {

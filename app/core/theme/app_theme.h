@@ -154,6 +154,9 @@ class ThemeBridge : public QObject {
     Q_PROPERTY(QColor frosted READ frosted CONSTANT)
     Q_PROPERTY(QColor frostedHover READ frostedHover CONSTANT)
     Q_PROPERTY(QColor favourite READ favourite CONSTANT)
+    // How much of a disabled control shows where no colour of its own is set
+    // for that state (outlined and text buttons, switches).
+    Q_PROPERTY(qreal disabledOpacity READ disabledOpacity CONSTANT)
 public:
     explicit ThemeBridge(ThemeNotifier &notifier, QObject *parent = nullptr);
     static ThemeBridge *create(QQmlEngine *, QJSEngine *);
@@ -214,7 +217,14 @@ public:
     QColor frostedHover() const { return QColor(0xFF, 0xFF, 0xFF, 64); }
     QColor favourite() const { return QColor(0xFF, 0x3B, 0x5C); }
 
+    qreal disabledOpacity() const { return 0.45; }
+
     Q_INVOKABLE QColor chipLabel(bool selected) const { return AppTheme::chipLabel(selected); }
+    // The ground and the label of a primary (accent) button in each state. A
+    // disabled one is a flat wash of the text colour with a faint label, so
+    // it never reads as a button that can be pressed.
+    Q_INVOKABLE QColor accentButton(bool enabled, bool down, bool hovered) const;
+    Q_INVOKABLE QColor onAccentButton(bool enabled) const;
     // A theme colour with the given opacity (0..1): hover tints, washes.
     Q_INVOKABLE QColor alpha(const QColor &color, qreal opacity) const {
         QColor c = color;

@@ -22,13 +22,16 @@ Item {
     // HistoryBadge: 1 completed, 2 skimmed.
     readonly property bool skimmed: tile.badge === 2
 
+    // The lines below take the same room on every tile, with an episode
+    // line or without, so the posters of a row line up.
+    readonly property real textRoom: texts.implicitHeight + (tile.episodeLabel === "" ? episodeLine.implicitHeight + 2 : 0)
+
     LibraryPosterArea {
         id: posterArea
         anchors.top: parent.top
         anchors.left: parent.left
         anchors.right: parent.right
-        anchors.bottom: texts.top
-        anchors.bottomMargin: Theme.spacingSm
+        height: Math.max(0, tile.height - tile.textRoom - Theme.spacingSm)
         name: tile.name
         poster: tile.poster
         hasItem: tile.hasItem
@@ -77,7 +80,8 @@ Item {
         id: texts
         anchors.left: parent.left
         anchors.right: parent.right
-        anchors.bottom: parent.bottom
+        anchors.top: posterArea.bottom
+        anchors.topMargin: Theme.spacingSm
 
         Text {
             width: parent.width
@@ -91,6 +95,7 @@ Item {
         }
         Item { width: 1; height: 2; visible: tile.episodeLabel !== "" }
         Text {
+            id: episodeLine
             visible: tile.episodeLabel !== ""
             width: parent.width
             text: tile.episodeLabel

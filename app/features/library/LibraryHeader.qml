@@ -2,14 +2,26 @@ import QtQuick
 import QtQuick.Layouts
 import Morvet
 
-// The header bar of a library screen: the title and, at its end, the
-// screen's actions (its children).
+// The header bar of a library screen: a back arrow on a screen opened from
+// another one, the title and, at its end, the screen's actions (its
+// children).
 RowLayout {
     id: header
     required property string title
+    property bool canGoBack: false
     default property alias actions: slot.data
+    signal back()
 
     spacing: Theme.spacingMd
+
+    IconButton {
+        visible: header.canGoBack
+        Layout.leftMargin: -Theme.spacingSm
+        glyph: "\ue5c4"
+        tip: Tr.tr("common.back")
+        focusPolicy: Qt.NoFocus
+        onClicked: header.back()
+    }
 
     Text {
         Layout.fillWidth: true

@@ -21,6 +21,7 @@ Item {
         height: frame.width * 3 / 2
 
         PosterCard {
+            id: card
             anchors.fill: parent
             visible: area.hasItem
             name: area.name
@@ -48,10 +49,13 @@ Item {
         TapHandler {
             onLongPressed: area.pressedAndHeld()
         }
+        // The overlays grow with the card as it rises under the pointer, so
+        // a selection frame stays on its poster.
         Item {
             id: overlay
             anchors.fill: parent
             z: 2
+            scale: area.hasItem ? card.scale : 1
         }
     }
 }

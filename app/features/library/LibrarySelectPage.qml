@@ -61,7 +61,7 @@ Rectangle {
             onClicked: root.vm.askRemoveSelected()
             contentItem: Row {
                 spacing: Theme.spacingSm
-                opacity: removeSelected.enabled ? 1 : 0.4
+                opacity: removeSelected.enabled ? 1 : Theme.disabledOpacity
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
                     text: "\ue872"

@@ -146,7 +146,7 @@ LibrarySheet {
                     font.pixelSize: Theme.fontBody
                     font.weight: Font.DemiBold
                     color: Theme.danger
-                    opacity: removeButton.enabled ? 1 : 0.4
+                    opacity: removeButton.enabled ? 1 : Theme.disabledOpacity
                     horizontalAlignment: Text.AlignHCenter
                     elide: Text.ElideRight
                 }

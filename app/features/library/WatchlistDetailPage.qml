@@ -35,6 +35,8 @@ Rectangle {
         anchors.leftMargin: Theme.pageMargin
         anchors.rightMargin: Theme.pageMargin
         title: vm.found && vm.name !== "" ? vm.name : Tr.tr("watchlists.title")
+        canGoBack: true
+        onBack: root.router.pop()
 
         IconButton {
             objectName: "editList"

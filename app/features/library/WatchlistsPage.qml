@@ -82,7 +82,7 @@ Rectangle {
         }
     }
 
-    LibraryActionButton {
+    AccentButton {
         objectName: "newList"
         anchors.right: body.right
         anchors.bottom: parent.bottom

@@ -18,7 +18,7 @@ Item {
         router: tab.router
     }
 
-    ListView {
+    HeaderedListView {
         id: list
         anchors.fill: parent
         visible: vm.state === "rows"
@@ -26,40 +26,34 @@ Item {
         reuseItems: true
         cacheBuffer: 600
         boundsBehavior: Flickable.StopAtBounds
-        topMargin: Theme.spacingXl + spotlightBox.height
+        topMargin: Theme.spacingXl
         bottomMargin: Theme.spacingXl
         spacing: Theme.spacingXl
         ScrollBar.vertical: ScrollBar {}
         model: vm.rows
-        // The spotlight comes with the first rows: keep it in view.
-        onTopMarginChanged: if (!list.moving) list.contentY = list.originY - list.topMargin
 
-        // The spotlight above the rows. Not the view's header: Qt 6.4 cannot
-        // make a header component of a file whose components are bound
-        // (ComponentBehavior: Bound), so it lies in the view's content above
-        // the first row, in its top margin.
-        Item {
-            id: spotlightBox
-            parent: list.contentItem
-            y: -height
-            width: list.width
-            height: vm.hasSpotlight ? spotlight.height + Theme.spacingXl : 0
-            visible: vm.hasSpotlight
-            DiscoverSpotlight {
-                id: spotlight
-                objectName: "discoverSpotlight"
-                x: Theme.spacingXl
-                width: parent.width - 2 * Theme.spacingXl
-                channel: vm.spotlightChannel
-                title: vm.spotlightTitle
-                description: vm.spotlightDescription
-                span: vm.spotlightSpan
-                remaining: vm.spotlightRemaining
-                progress: vm.spotlightProgress
-                logo: vm.spotlightLogo
-                tint: vm.spotlightTint
-                wideLabel: tab.Window.width > 900
-                onWatch: vm.watchSpotlight()
+        // The spotlight above the rows.
+        headerContent: Component {
+            Item {
+                width: list.width
+                height: vm.hasSpotlight ? spotlight.height + Theme.spacingXl : 0
+                visible: vm.hasSpotlight
+                DiscoverSpotlight {
+                    id: spotlight
+                    objectName: "discoverSpotlight"
+                    x: Theme.spacingXl
+                    width: parent.width - 2 * Theme.spacingXl
+                    channel: vm.spotlightChannel
+                    title: vm.spotlightTitle
+                    description: vm.spotlightDescription
+                    span: vm.spotlightSpan
+                    remaining: vm.spotlightRemaining
+                    progress: vm.spotlightProgress
+                    logo: vm.spotlightLogo
+                    tint: vm.spotlightTint
+                    wideLabel: tab.Window.width > 900
+                    onWatch: vm.watchSpotlight()
+                }
             }
         }
 

@@ -12,7 +12,7 @@ Rectangle {
     implicitWidth: content.implicitWidth + (compact ? 28 : 36)
     implicitHeight: compact ? 32 : 42
     radius: Theme.buttonRadius
-    color: mouse.pressed ? Qt.darker(Theme.accent, 1.15) : mouse.containsMouse ? Qt.lighter(Theme.accent, 1.08) : Theme.accent
+    color: Theme.accentButton(true, mouse.pressed, mouse.containsMouse)
 
     Row {
         id: content

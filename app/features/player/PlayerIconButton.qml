@@ -14,7 +14,7 @@ Item {
 
     implicitWidth: glyphSize + 2 * Theme.spacingSm
     implicitHeight: glyphSize + 2 * Theme.spacingSm
-    opacity: enabled ? 1 : 0.35
+    opacity: enabled ? 1 : Theme.disabledOpacity
 
     Rectangle {
         anchors.fill: parent

@@ -18,37 +18,57 @@ namespace {
 
 // Builds a provider again when one of its inputs changes after the
 // provider's current build read it. read() is called at the start of every
-// build; an input's own first load, started by that read, does not count.
+// build; an input's own first load, started by that read, does not count
+// (starting it signals its loading at once, inside the read).
 class InputFollower {
 public:
+    // The inputs' generations as one build read them.
+    using Reading = std::vector<quint64>;
+
     InputFollower(ProviderBase &target, QObject &context) : m_target(target), m_context(context) {}
 
     template <class T>
     void follow(AsyncProvider<T> &input) {
         AsyncProvider<T> *p = &input;
-        m_inputs.push_back({[p] {
-                                p->state();
-                                return p->generation();
-                            },
-                            [p] { return p->generation(); }, 0});
+        m_inputs.push_back({[p] { p->state(); }, [p] { return p->generation(); }, 0, false});
         const size_t at = m_inputs.size() - 1;
         QObject::connect(p, &ProviderBase::changed, &m_context, [this, at] {
-            if (m_built && m_inputs[at].now() != m_inputs[at].seen)
+            const Input &input = m_inputs[at];
+            if (m_built && !input.starting && input.now() != input.seen)
                 m_target.invalidate();
         });
     }
 
-    void read() {
+    Reading read() {
         m_built = true;
-        for (Input &input : m_inputs)
-            input.seen = input.start();
+        Reading reading;
+        reading.reserve(m_inputs.size());
+        for (Input &input : m_inputs) {
+            input.starting = true;
+            input.start();
+            input.starting = false;
+            input.seen = input.now();
+            reading.push_back(input.seen);
+        }
+        return reading;
+    }
+
+    // Whether every input still has the generation the build read. When one
+    // has moved on, the change has started a newer build.
+    bool unchangedSince(const Reading &reading) const {
+        for (size_t i = 0; i < m_inputs.size() && i < reading.size(); ++i) {
+            if (m_inputs[i].now() != reading[i])
+                return false;
+        }
+        return true;
     }
 
 private:
     struct Input {
-        std::function<quint64()> start;
+        std::function<void()> start;
         std::function<quint64()> now;
         quint64 seen;
+        bool starting;
     };
     ProviderBase &m_target;
     QObject &m_context;
@@ -86,7 +106,6 @@ struct RecommendationState {
     AsyncProvider<QList<RecommendedItem>> personal;
     InputFollower indexInputs;
     InputFollower personalInputs;
-    quint64 indexRequests = 0;
     std::shared_ptr<const bool> alive = std::make_shared<const bool>(true);
     std::unique_ptr<DetailBackfillController> backfill;
 };
@@ -145,8 +164,7 @@ RecommendationState::RecommendationState()
 
 QCoro::Task<RelatedService *> RecommendationState::buildIndex() {
     const std::weak_ptr<const bool> living = alive;
-    indexInputs.read();
-    const quint64 mine = ++indexRequests;
+    const InputFollower::Reading reading = indexInputs.read();
     const quint64 readFrom = service.changeCount();
     std::shared_ptr<AsyncProvider<MediaItemList>> library = libraryItemsProvider(LibraryItemsArgs{});
     auto waitingItems = library->future();
@@ -155,7 +173,11 @@ QCoro::Task<RelatedService *> RecommendationState::buildIndex() {
     auto waitingDetails = cachedDetailsMapProvider().future();
     DetailsById details = co_await waitingDetails;
     ensureAlive(living);
-    if (mine == indexRequests) {
+    // A build whose inputs moved on meanwhile has been overtaken by the one
+    // that change started; the newest inputs go to the service only. (Builds
+    // can start inside one another, so the order in which they begin says
+    // nothing about which one is the newest.)
+    if (indexInputs.unchangedSince(reading)) {
         auto rebuilding = service.rebuild(std::move(items), std::move(details), readFrom);
         co_await rebuilding;
         ensureAlive(living);

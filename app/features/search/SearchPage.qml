@@ -204,7 +204,7 @@ Rectangle {
                 font.pixelSize: 15
             }
 
-            GridView {
+            HeaderedGridView {
                 id: grid
                 objectName: "searchResults"
                 readonly property real spacingX: 14
@@ -217,10 +217,6 @@ Rectangle {
                 anchors.fill: parent
                 visible: vm.started && !vm.loading && vm.error === "" && !vm.noMatch
                 clip: true
-                topMargin: hitsColumn.height
-                // The programmes stay in view as they come, unless the tiles
-                // were scrolled past them.
-                onTopMarginChanged: if (contentY <= originY) contentY = originY - topMargin
                 leftMargin: 20
                 rightMargin: 20
                 bottomMargin: 20
@@ -232,123 +228,119 @@ Rectangle {
                 model: vm.results
                 ScrollBar.vertical: ScrollBar {}
 
-                // The programmes and the section headings above the tiles.
-                // Not the view's header: Qt 6.4 cannot make a header
-                // component of a file whose components are bound
-                // (ComponentBehavior: Bound), so the column lies in the
-                // view's content above the first line, in its top margin.
-                Column {
-                    id: hitsColumn
-                    objectName: "searchHits"
-                    parent: grid.contentItem
-                    y: -height
-                    width: grid.width - 40
-                    SectionHeading {
-                        visible: hitList.count > 0
-                        text: "PROGRAMLAR" // verbatim
-                        leftPadding: 0
-                    }
-                    Repeater {
-                        id: hitList
-                        model: vm.hits
-                        delegate: Item {
-                            id: hitRow
-                            required property int index
-                            required property string title
-                            required property string channel
-                            required property bool live
-                            required property string when
-                            required property bool playable
-                            width: grid.width - 40
-                            height: 62
+                // The guide's programmes above the results.
+                headerContent: Component {
+                    Column {
+                        objectName: "searchHits"
+                        width: grid.width - 40
+                        SectionHeading {
+                            visible: hitList.count > 0
+                            text: "PROGRAMLAR" // verbatim
+                            leftPadding: 0
+                        }
+                        Repeater {
+                            id: hitList
+                            model: vm.hits
+                            delegate: Item {
+                                id: hitRow
+                                objectName: "searchHit"
+                                required property int index
+                                required property string title
+                                required property string channel
+                                required property bool live
+                                required property string when
+                                required property bool playable
+                                width: grid.width - 40
+                                height: 62
 
-                            Rectangle {
-                                anchors.fill: parent
-                                color: hitMouse.containsMouse && hitRow.playable ? Theme.surface : "transparent"
-                                radius: 6
-                            }
-                            Row {
-                                width: 92
-                                anchors.left: parent.left
-                                anchors.leftMargin: 8
-                                anchors.verticalCenter: parent.verticalCenter
-                                spacing: 6
                                 Rectangle {
-                                    visible: hitRow.live
+                                    anchors.fill: parent
+                                    color: hitMouse.containsMouse && hitRow.playable ? Theme.surface : "transparent"
+                                    radius: 6
+                                }
+                                Row {
+                                    width: 92
+                                    anchors.left: parent.left
+                                    anchors.leftMargin: 8
                                     anchors.verticalCenter: parent.verticalCenter
-                                    width: 8
-                                    height: 8
-                                    radius: 4
-                                    color: Theme.accent
+                                    spacing: 6
+                                    Rectangle {
+                                        visible: hitRow.live
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        width: 8
+                                        height: 8
+                                        radius: 4
+                                        color: Theme.accent
+                                    }
+                                    Text {
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        text: hitRow.live ? Tr.tr("live.badge") : hitRow.when
+                                        textFormat: Text.PlainText
+                                        color: hitRow.live ? Theme.accent : Theme.label
+                                        font.pixelSize: 12
+                                        font.weight: hitRow.live ? Font.Bold : Font.Normal
+                                    }
                                 }
-                                Text {
+                                Column {
+                                    anchors.left: parent.left
+                                    anchors.leftMargin: 108
+                                    anchors.right: icon.left
+                                    anchors.rightMargin: 12
                                     anchors.verticalCenter: parent.verticalCenter
-                                    text: hitRow.live ? Tr.tr("live.badge") : hitRow.when
-                                    textFormat: Text.PlainText
-                                    color: hitRow.live ? Theme.accent : Theme.label
-                                    font.pixelSize: 12
-                                    font.weight: hitRow.live ? Font.Bold : Font.Normal
-                                }
-                            }
-                            Column {
-                                anchors.left: parent.left
-                                anchors.leftMargin: 108
-                                anchors.right: icon.left
-                                anchors.rightMargin: 12
-                                anchors.verticalCenter: parent.verticalCenter
-                                spacing: 3
-                                Text {
-                                    width: parent.width
-                                    text: hitRow.title
-                                    textFormat: Text.PlainText
-                                    color: Theme.text
-                                    font.pixelSize: 15
-                                    font.weight: Font.Bold
-                                    elide: Text.ElideRight
-                                    maximumLineCount: 1
+                                    spacing: 3
+                                    Text {
+                                        width: parent.width
+                                        text: hitRow.title
+                                        textFormat: Text.PlainText
+                                        color: Theme.text
+                                        font.pixelSize: 15
+                                        font.weight: Font.Bold
+                                        elide: Text.ElideRight
+                                        maximumLineCount: 1
+                                    }
+                                    Text {
+                                        width: parent.width
+                                        text: hitRow.channel
+                                        textFormat: Text.PlainText
+                                        color: Theme.grey
+                                        font.pixelSize: 13
+                                        elide: Text.ElideRight
+                                        maximumLineCount: 1
+                                    }
                                 }
                                 Text {
-                                    width: parent.width
-                                    text: hitRow.channel
+                                    id: icon
+                                    anchors.right: parent.right
+                                    anchors.rightMargin: 12
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    text: hitRow.live ? "\ue037" : "\ue192"
                                     textFormat: Text.PlainText
-                                    color: Theme.grey
-                                    font.pixelSize: 13
-                                    elide: Text.ElideRight
-                                    maximumLineCount: 1
+                                    font.family: Theme.iconFamily
+                                    font.pixelSize: 22
+                                    color: hitRow.live ? Theme.accent : Theme.grey
                                 }
-                            }
-                            Text {
-                                id: icon
-                                anchors.right: parent.right
-                                anchors.rightMargin: 12
-                                anchors.verticalCenter: parent.verticalCenter
-                                text: hitRow.live ? "\ue037" : "\ue192"
-                                textFormat: Text.PlainText
-                                font.family: Theme.iconFamily
-                                font.pixelSize: 22
-                                color: hitRow.live ? Theme.accent : Theme.grey
-                            }
-                            Rectangle {
-                                anchors.bottom: parent.bottom
-                                width: parent.width
-                                height: 1
-                                color: Theme.hairline
-                            }
-                            MouseArea {
-                                id: hitMouse
-                                anchors.fill: parent
-                                hoverEnabled: true
-                                cursorShape: hitRow.playable ? Qt.PointingHandCursor : Qt.ArrowCursor
-                                onClicked: vm.openHit(hitRow.index)
+                                Rectangle {
+                                    anchors.bottom: parent.bottom
+                                    width: parent.width
+                                    height: 1
+                                    color: Theme.hairline
+                                }
+                                MouseArea {
+                                    id: hitMouse
+                                    anchors.fill: parent
+                                    hoverEnabled: true
+                                    cursorShape: hitRow.playable ? Qt.PointingHandCursor : Qt.ArrowCursor
+                                    onClicked: vm.openHit(hitRow.index)
+                                }
                             }
                         }
+                        SectionHeading {
+                            visible: hitList.count > 0 && vm.results.count > 0
+                            text: "KANALLAR & İÇERİK" // verbatim
+                            leftPadding: 0
+                        }
+                        Item { width: 1; height: hitList.count > 0 ? 0 : 12 }
                     }
-                    SectionHeading {
-                        visible: hitList.count > 0 && vm.results.count > 0
-                        text: "KANALLAR & İÇERİK" // verbatim
-                        leftPadding: 0
-                    }
-                    Item { width: 1; height: hitList.count > 0 ? 0 : 12 }
                 }
 
                 delegate: Item {

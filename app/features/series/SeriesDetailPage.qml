@@ -123,6 +123,7 @@ DetailScaffold {
 
     ReviewsStrip {
         width: parent.width
+        inset: 32
         reviews: vm.reviews
     }
     Item {
@@ -133,6 +134,7 @@ DetailScaffold {
     RowCarousel {
         id: similar
         width: parent.width
+        inset: 32
         title: Tr.tr("series.similar")
         items: vm.similar
         onTapped: index => vm.openSimilar(index)

@@ -4,7 +4,10 @@ import QtQuick.Layouts
 import Morvet
 
 // A button of the settings page: an icon and a label; outlined, filled with
-// the accent, or a plain text button; the tint colours label and outline.
+// the accent, or a plain text button; the tint colours label and outline. A
+// filled one takes the primary button's colours from the theme in every
+// state; the others fade while disabled (not while busy: the spinner says
+// why they wait).
 Button {
     id: button
     property string glyph: ""
@@ -19,7 +22,7 @@ Button {
     bottomPadding: 10
     font.pixelSize: Theme.fontSmall
     font.weight: Font.DemiBold
-    opacity: enabled || busy ? 1 : 0.45
+    opacity: button.enabled || button.busy || button.filled ? 1 : Theme.disabledOpacity
 
     contentItem: RowLayout {
         spacing: Theme.spacingSm
@@ -34,21 +37,21 @@ Button {
             textFormat: Text.PlainText
             font.family: Theme.iconFamily
             font.pixelSize: 18
-            color: button.filled ? Theme.onAccent : button.tint
+            color: button.filled ? Theme.onAccentButton(button.enabled) : button.tint
         }
         Text {
             Layout.fillWidth: false
             text: button.text
             textFormat: Text.PlainText
             font: button.font
-            color: button.filled ? Theme.onAccent : button.tint
+            color: button.filled ? Theme.onAccentButton(button.enabled) : button.tint
             elide: Text.ElideRight
         }
         Item { Layout.fillWidth: true }
     }
     background: Rectangle {
         radius: Theme.buttonRadius
-        color: button.filled ? (button.down ? Qt.darker(Theme.accent, 1.15) : button.hovered ? Qt.lighter(Theme.accent, 1.08) : Theme.accent)
+        color: button.filled ? Theme.accentButton(button.enabled, button.down, button.hovered)
                              : (button.hovered ? Theme.alpha(button.tint, 0.08) : "transparent")
         border.width: button.outlined && !button.filled ? 1 : (button.visualFocus ? 2 : 0)
         border.color: button.filled ? Theme.text : Theme.alpha(button.tint, 0.45)

@@ -31,13 +31,12 @@ Rectangle {
             Layout.minimumHeight: 32
             Text {
                 Layout.fillWidth: true
-                text: section.title
+                text: Tr.upper(section.title)
                 textFormat: Text.PlainText
                 color: Theme.muted
                 font.pixelSize: Theme.fontCaption
                 font.weight: Font.ExtraBold
                 font.letterSpacing: 1.4
-                font.capitalization: Font.AllUppercase
                 elide: Text.ElideRight
             }
             Button {

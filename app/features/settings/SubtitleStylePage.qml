@@ -59,12 +59,31 @@ Rectangle {
                 required property bool selected
                 width: 32
                 height: 32
+                // A light ground under the colour, so that shades of a
+                // translucent colour tell apart on the dark page.
+                Rectangle {
+                    anchors.fill: parent
+                    radius: width / 2
+                    visible: !swatch.transparent
+                    color: Theme.label
+                }
                 Rectangle {
                     anchors.fill: parent
                     radius: width / 2
                     color: swatch.swatch
-                    border.width: swatch.selected ? 2.5 : 1
-                    border.color: swatch.selected ? Theme.accent : Theme.hairline
+                    border.width: 1
+                    border.color: Theme.hairline
+                }
+                // The choice is ringed outside the swatch, which keeps its
+                // own colour.
+                Rectangle {
+                    anchors.fill: parent
+                    anchors.margins: -4
+                    radius: width / 2
+                    visible: swatch.selected
+                    color: "transparent"
+                    border.width: 2
+                    border.color: Theme.accent
                 }
                 Text {
                     anchors.centerIn: parent

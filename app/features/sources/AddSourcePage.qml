@@ -269,56 +269,17 @@ Rectangle {
             }
         }
 
-        Button {
+        AccentButton {
             id: save
             objectName: "save"
             Layout.fillWidth: true
             Layout.topMargin: Theme.spacingXl
             enabled: !vm.saving
+            busy: vm.saving
             focusPolicy: Qt.StrongFocus
-            topPadding: 14
-            bottomPadding: 14
+            glyph: "\ue161"
+            text: Tr.tr("sources.saveLoad")
             onClicked: vm.save()
-            contentItem: Item {
-                implicitHeight: 22
-                Row {
-                    anchors.centerIn: parent
-                    spacing: Theme.spacingSm
-                    visible: !vm.saving
-                    Text {
-                        text: "\ue161"
-                        textFormat: Text.PlainText
-                        font.family: Theme.iconFamily
-                        font.pixelSize: 20
-                        color: Theme.onAccent
-                        anchors.verticalCenter: parent.verticalCenter
-                    }
-                    Text {
-                        text: Tr.tr("sources.saveLoad")
-                        textFormat: Text.PlainText
-                        font.pixelSize: Theme.fontBody
-                        font.weight: Font.DemiBold
-                        color: Theme.onAccent
-                        anchors.verticalCenter: parent.verticalCenter
-                    }
-                }
-                BusyIndicator {
-                    anchors.centerIn: parent
-                    visible: vm.saving
-                    running: vm.saving
-                    implicitWidth: 22
-                    implicitHeight: 22
-                    padding: 0
-                    palette.dark: Theme.onAccent
-                }
-            }
-            background: Rectangle {
-                radius: Theme.buttonRadius
-                color: save.down ? Qt.darker(Theme.accent, 1.15) : save.hovered ? Qt.lighter(Theme.accent, 1.08) : Theme.accent
-                opacity: save.enabled || vm.saving ? 1 : 0.5
-                border.width: save.visualFocus ? 2 : 0
-                border.color: Theme.text
-            }
         }
 
         Item { Layout.fillHeight: true }

@@ -117,41 +117,14 @@ Rectangle {
                 horizontalAlignment: Text.AlignHCenter
                 Layout.fillWidth: true
             }
-            Button {
+            AccentButton {
                 id: emptyAdd
                 objectName: "emptyAdd"
                 Layout.alignment: Qt.AlignHCenter
                 Layout.topMargin: Theme.spacingMd
-                leftPadding: 22
-                rightPadding: 22
-                topPadding: 14
-                bottomPadding: 14
+                glyph: "\ue145"
+                text: Tr.tr("sources.add")
                 onClicked: root.openAddPage()
-                contentItem: Row {
-                    spacing: Theme.spacingSm
-                    Text {
-                        text: "\ue145"
-                        textFormat: Text.PlainText
-                        font.family: Theme.iconFamily
-                        font.pixelSize: 20
-                        color: Theme.onAccent
-                        anchors.verticalCenter: parent.verticalCenter
-                    }
-                    Text {
-                        text: Tr.tr("sources.add")
-                        textFormat: Text.PlainText
-                        font.pixelSize: Theme.fontBody
-                        font.weight: Font.DemiBold
-                        color: Theme.onAccent
-                        anchors.verticalCenter: parent.verticalCenter
-                    }
-                }
-                background: Rectangle {
-                    radius: Theme.buttonRadius
-                    color: emptyAdd.down ? Qt.darker(Theme.accent, 1.15) : emptyAdd.hovered ? Qt.lighter(Theme.accent, 1.08) : Theme.accent
-                    border.width: emptyAdd.visualFocus ? 2 : 0
-                    border.color: Theme.text
-                }
             }
         }
 

@@ -156,8 +156,10 @@ QCoro::Task<MediaItemList> SourceState::libraryItems(std::optional<MediaKind> ki
     if (living.expired())
         throw AppError(QStringLiteral("The catalogue state was closed"));
     Derived &last = derived[slotOf(kind)];
+    // A copy: co_return moves from a value that is not const, and this list
+    // is kept for the next build.
     if (last.snapshot == snapshot && last.showAdult == show && last.details.isSharedWith(map))
-        co_return last.items;
+        co_return MediaItemList(last.items);
     QFuture<MediaItemList> shaping = QtConcurrent::run(&libraryItemsOf, snapshot, kind, show, map);
     MediaItemList items = co_await shaping;
     if (living.expired())

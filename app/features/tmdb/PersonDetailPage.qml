@@ -322,10 +322,11 @@ Rectangle {
         scale: pointer.containsMouse ? 1.04 : 1
         Behavior on scale { NumberAnimation { duration: 160 } }
 
+        // The poster fills what the two lines of the name leave of the row.
         Rectangle {
             id: frame
             width: parent.width
-            height: width * 3 / 2
+            height: parent.height - 48
             radius: 8
             color: Theme.fill
             Text {

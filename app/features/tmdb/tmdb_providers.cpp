@@ -138,7 +138,9 @@ QCoro::Task<std::optional<TmdbDetail>> sharedLookup(std::shared_ptr<DetailCache>
     if (const std::shared_ptr<DetailCache::Flight> running = cache->flights.value(args)) {
         const QFuture<void> done = running->done.future();
         co_await done;
-        co_return running->result;
+        // A copy: co_return moves from a value that is not const, and the
+        // flight's result is handed to every waiter.
+        co_return std::optional<TmdbDetail>(running->result);
     }
     const auto flight = std::make_shared<DetailCache::Flight>();
     cache->flights.insert(args, flight);

@@ -3,7 +3,8 @@ import QtQuick.Controls.Basic
 import Morvet
 
 // A 52-pixel pill of the detail headers: a glyph and a label, or a round
-// button with a glyph alone.
+// button with a glyph alone. The primary one takes the theme's primary
+// button colours in every state.
 AbstractButton {
     id: button
     property string glyph: ""
@@ -11,7 +12,7 @@ AbstractButton {
     property string tip: ""
     property bool primary: false
     property bool round: false
-    property color fill: button.primary ? Theme.accent : Theme.surfaceHigh
+    property color fill: Theme.surfaceHigh
 
     implicitHeight: 52
     implicitWidth: implicitContentWidth + leftPadding + rightPadding
@@ -20,7 +21,7 @@ AbstractButton {
     topPadding: 0
     bottomPadding: 0
     hoverEnabled: true
-    opacity: enabled ? 1 : 0.45
+    opacity: button.enabled || button.primary ? 1 : Theme.disabledOpacity
 
     ToolTip.visible: button.tip !== "" && button.hovered
     ToolTip.text: button.tip
@@ -28,7 +29,8 @@ AbstractButton {
 
     background: Rectangle {
         radius: 26
-        color: button.hovered ? Qt.lighter(button.fill, 1.15) : button.fill
+        color: button.primary ? Theme.accentButton(button.enabled, button.down, button.hovered)
+                              : button.hovered ? Qt.lighter(button.fill, 1.15) : button.fill
     }
     contentItem: Row {
         spacing: 8
@@ -37,14 +39,14 @@ AbstractButton {
             text: button.glyph
             font.family: Theme.iconFamily
             font.pixelSize: 24
-            color: button.primary ? Theme.onAccent : Theme.text
+            color: button.primary ? Theme.onAccentButton(button.enabled) : Theme.text
         }
         Text {
             anchors.verticalCenter: parent.verticalCenter
             visible: button.label !== ""
             text: button.label
             textFormat: Text.PlainText
-            color: button.primary ? Theme.onAccent : Theme.text
+            color: button.primary ? Theme.onAccentButton(button.enabled) : Theme.text
             font.pixelSize: 15
             font.weight: Font.Bold
         }

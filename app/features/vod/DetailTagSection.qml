@@ -4,7 +4,8 @@ import QtQuick
 import Morvet
 
 // A caption over the chips of one tag list of a detail page; a chip leads
-// on to its person or tag page. Takes no space without tags.
+// on to its person or tag page. Takes no space without tags. Captions are
+// set in capitals (by the language's rules), whatever case their text has.
 Column {
     id: section
     required property string caption
@@ -15,10 +16,10 @@ Column {
 
     Text {
         width: section.width
-        text: section.caption
+        text: Tr.upper(section.caption)
         textFormat: Text.PlainText
         color: Theme.muted
-        font.pixelSize: 12
+        font.pixelSize: Theme.fontCaption
         font.weight: Font.Bold
         font.letterSpacing: 1.2
         elide: Text.ElideRight

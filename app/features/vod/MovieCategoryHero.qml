@@ -205,7 +205,7 @@ Item {
                         width: playRow.implicitWidth + 32
                         height: 40
                         radius: Theme.buttonRadius
-                        color: playMouse.pressed ? Qt.darker(Theme.accent, 1.15) : playMouse.containsMouse ? Qt.lighter(Theme.accent, 1.08) : Theme.accent
+                        color: Theme.accentButton(true, playMouse.pressed, playMouse.containsMouse)
                         Row {
                             id: playRow
                             anchors.centerIn: parent

@@ -63,6 +63,7 @@ DetailScaffold {
     }
     ReviewsStrip {
         width: parent.width
+        inset: 32
         reviews: vm.reviews
     }
     Item {
@@ -73,6 +74,7 @@ DetailScaffold {
     RowCarousel {
         id: similar
         width: parent.width
+        inset: 32
         title: Tr.tr("detail.similarContent")
         items: vm.similar
         onTapped: index => vm.openSimilar(index)

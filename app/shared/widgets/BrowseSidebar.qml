@@ -95,13 +95,12 @@ ListView {
             anchors.leftMargin: 18
             anchors.bottom: parent.bottom
             anchors.bottomMargin: 6
-            text: row.label
+            text: Tr.upper(row.label)
             textFormat: Text.PlainText
             color: Theme.muted
             font.pixelSize: 11
             font.weight: Font.Bold
             font.letterSpacing: 1
-            font.capitalization: Font.AllUppercase
         }
 
         Rectangle {

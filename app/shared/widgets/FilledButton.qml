@@ -9,8 +9,9 @@ Button {
     rightPadding: 22
     topPadding: 14
     bottomPadding: 14
-    font.pixelSize: 15
+    font.pixelSize: Theme.fontBody
     font.weight: Font.DemiBold
+    opacity: button.enabled ? 1 : Theme.disabledOpacity
 
     contentItem: Text {
 

@@ -168,8 +168,7 @@ Item {
                 }
                 background: Rectangle {
                     radius: 8
-                    color: playButton.down ? Qt.darker(Theme.accent, 1.15)
-                                           : playButton.hovered ? Qt.lighter(Theme.accent, 1.08) : Theme.accent
+                    color: Theme.accentButton(playButton.enabled, playButton.down, playButton.hovered)
                 }
             }
             Button {

@@ -8,7 +8,7 @@ Button {
     id: button
     property string glyph: ""
     property string tip: ""
-    property color tint: button.filled ? Theme.onAccent : Theme.text
+    property color tint: button.filled ? Theme.onAccentButton(button.enabled) : Theme.text
     property bool filled: false
     property int glyphSize: 22
 
@@ -29,14 +29,14 @@ Button {
         font.family: Theme.iconFamily
         font.pixelSize: button.glyphSize
         color: button.tint
-        opacity: button.enabled ? 1 : 0.35
+        opacity: button.enabled || button.filled ? 1 : Theme.disabledOpacity
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
     }
     background: Rectangle {
         radius: Theme.buttonRadius
         color: button.filled
-               ? (button.down ? Qt.darker(Theme.accent, 1.15) : button.hovered ? Qt.lighter(Theme.accent, 1.08) : Theme.accent)
+               ? Theme.accentButton(button.enabled, button.down, button.hovered)
                : Theme.alpha(Theme.text, button.down ? 0.12 : button.hovered && button.enabled ? 0.06 : 0)
         border.width: button.visualFocus ? 1.5 : 0
         border.color: Theme.accent

@@ -8,9 +8,11 @@ Rectangle {
     id: bar
     required property PageNotice notice
 
-    // As wide as its text needs, at most 640 and the page's width.
+    // As wide as its text needs, at most 640 and the page's width. (Rounded
+    // up with a pixel to spare: a text given a fraction less than its width
+    // wraps its last word.)
     width: Math.min(parent ? parent.width - 2 * Theme.spacingXl : 0, 640,
-                    message.implicitWidth + 22 + 32 + Theme.spacingLg + Theme.spacingXs + 2 * Theme.spacingMd)
+                    Math.ceil(message.implicitWidth) + 1 + 22 + 32 + Theme.spacingLg + Theme.spacingXs + 2 * Theme.spacingMd)
     implicitHeight: row.implicitHeight + 2 * Theme.spacingMd
     radius: Theme.cardRadius
     color: Theme.surfaceHigh

@@ -6,6 +6,8 @@ import Morvet
 Column {
     id: strip
     required property ReviewListModel reviews
+    // The room before the heading and the first card (and after the last).
+    property real inset: 0
 
     visible: reviews !== null && reviews.count > 0
     spacing: 12
@@ -20,6 +22,7 @@ Column {
     }
 
     Text {
+        leftPadding: strip.inset
         text: Tr.tr("detail.reviews")
         textFormat: Text.PlainText
         color: Theme.text
@@ -32,6 +35,8 @@ Column {
         height: 200
         orientation: ListView.Horizontal
         spacing: 12
+        leftMargin: strip.inset
+        rightMargin: strip.inset
         clip: true
         reuseItems: true
         boundsBehavior: Flickable.StopAtBounds

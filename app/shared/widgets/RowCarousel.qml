@@ -9,6 +9,8 @@ Column {
     required property MediaListModel items
     property real cardWidth: 160
     property real aspectRatio: 2 / 3
+    // The room before the title and the first card (and after the last).
+    property real inset: 20
     signal tapped(int index)
 
     visible: items !== null && items.count > 0
@@ -16,8 +18,8 @@ Column {
 
     Text {
         width: row.width
-        leftPadding: 20
-        rightPadding: 20
+        leftPadding: row.inset
+        rightPadding: row.inset
         text: row.title
         textFormat: Text.PlainText
         color: Theme.text
@@ -32,8 +34,8 @@ Column {
         height: 276
         orientation: ListView.Horizontal
         spacing: 12
-        leftMargin: 20
-        rightMargin: 20
+        leftMargin: row.inset
+        rightMargin: row.inset
         topMargin: 12
         bottomMargin: 12
         clip: false

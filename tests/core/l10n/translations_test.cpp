@@ -244,6 +244,7 @@ TEST_F(TranslationsTest, QmlTextsFollowTheLanguage) {
             Item {
                 property string home: TrTest.tr("nav.home")
                 property string param: TrTest.tr("router.notFoundMsg", { location: "/x" })
+                property string caption: TrTest.revision >= 0 ? TrTest.upper("Meta verileri") : ""
             })", QUrl());
         std::unique_ptr<QObject> item(component.create());
         ASSERT_TRUE(item) << component.errorString().toStdString();
@@ -252,5 +253,9 @@ TEST_F(TranslationsTest, QmlTextsFollowTheLanguage) {
         await(notifier.setLocale(QStringLiteral("de")));
         EXPECT_EQ(item->property("home").toString(), "Startseite");
         EXPECT_EQ(item->property("param").toString(), "Unter /x gibt es nichts anzuzeigen.");
+        // Captions in capitals follow the language's rules.
+        EXPECT_EQ(item->property("caption").toString(), "META VERILERI");
+        await(notifier.setLocale(QStringLiteral("tr")));
+        EXPECT_EQ(item->property("caption").toString(), QString::fromUtf8("META VERİLERİ"));
     }
 }

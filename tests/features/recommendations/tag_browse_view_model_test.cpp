@@ -45,8 +45,9 @@ protected:
         LibraryTest::TearDown();
     }
 
-    // Two action movies, a drama and an action channel.
-    void addPanel() {
+    // Two action movies, a drama and an action channel; with waitForIndex,
+    // the related-titles index of the catalogue is built before this returns.
+    void addPanel(bool waitForIndex = true) {
         m_panel = std::make_unique<test::FakeXtreamPanel>();
         m_panel->setList("get_live_categories", QJsonArray{QJsonObject{{"category_id", "30"}, {"category_name", "Action"}}});
         m_panel->setList("get_live_streams", QJsonArray{stream(5, "Action TV", "30")});
@@ -55,6 +56,8 @@ protected:
                          QJsonArray{stream(1000, "Heat", "10"), stream(1001, "Ronin", "10"), stream(1002, "Up", "11")});
         m_panel->setVodInfoMaker([](const QString &) { return QByteArray(R"({"info":{"genre":"Drama"}})"); });
         await(sourcesProvider().addSource(std::make_shared<XtreamSource>(m_panel->source("p"))));
+        if (!waitForIndex)
+            return;
         // The index of the catalogue, as a running program has it when a tag
         // page opens.
         ASSERT_TRUE(waitUntil([] {
@@ -132,5 +135,35 @@ TEST_F(TagBrowseTest, AnUnknownGenreIsEmptyAndStartsTheBackfill) {
     EXPECT_EQ(await(sourceRepository().allDetailsById()).size(), 3);
     EXPECT_TRUE(waitUntil([&] { return vm.empty(); }));
 }
+
+// A tag page opened right after the catalogue arrived, while the index of
+// the related titles is still being built: the list fills in once it is,
+// for a category from the catalogue alone, for a genre once the backfill has
+// fetched the movies' details.
+struct EarlyTagCase {
+    const char *tagType;
+    const char *tag;
+    QStringList shown;
+    friend void PrintTo(const EarlyTagCase &c, std::ostream *os) { *os << c.tagType << ':' << c.tag; }
+};
+
+class TagBrowseBeforeTheIndex : public TagBrowseTest, public ::testing::WithParamInterface<EarlyTagCase> {};
+
+TEST_P(TagBrowseBeforeTheIndex, FillsInOnceTheIndexIsBuilt) {
+    addPanel(false);
+    ASSERT_FALSE(relatedService().ready());
+    TagBrowseViewModel vm;
+    vm.setTag(GetParam().tag);
+    vm.setTagType(GetParam().tagType);
+    vm.start();
+    EXPECT_TRUE(waitUntil([&] { return shown(vm) == GetParam().shown; })) << shown(vm).join(", ").toStdString();
+    EXPECT_FALSE(vm.empty());
+    EXPECT_EQ(vm.error(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Tags, TagBrowseBeforeTheIndex,
+                         ::testing::Values(EarlyTagCase{"cat", "Action", {"Action TV", "Heat", "Ronin"}},
+                                           EarlyTagCase{"genre", "Drama", {"Heat", "Ronin", "Up"}}),
+                         [](const auto &info) { return std::string(info.param.tagType); });
 
 } // namespace

@@ -211,6 +211,22 @@ TEST_F(SourcesNotifierTest, LibraryItemsFollowTheAdultFilterAndTheDetailArtwork)
     }));
 }
 
+TEST_F(SourcesNotifierTest, BuildsFromUnchangedInputsKeepGivingTheWholeList) {
+    // A rebuild whose catalogue, filter and details did not change reuses
+    // the list it made last; that list must still be whole after it was
+    // handed out.
+    m_lists.insert("/a.m3u", playlist({"One", "Two"}));
+    await(sourcesProvider().addSource(m3u("a", "/a.m3u")));
+    for (const std::optional<MediaKind> kind : {std::optional<MediaKind>(), std::optional(MediaKind::Movie)}) {
+        auto items = libraryItemsProvider({kind});
+        ASSERT_EQ(namesOf(dataOf(items)), QStringList({"One", "Two"}));
+        for (int round = 1; round <= 3; ++round) {
+            items->invalidate();
+            EXPECT_EQ(namesOf(dataOf(items)), QStringList({"One", "Two"})) << "round " << round;
+        }
+    }
+}
+
 TEST_F(SourcesNotifierTest, RefreshesAutomatically) {
     auto scheduler = std::make_unique<ManualScheduler>();
     ManualScheduler &clock = *scheduler;

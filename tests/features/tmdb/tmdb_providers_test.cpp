@@ -251,6 +251,28 @@ TEST_F(TmdbProvidersTest, IdenticalLookupsInFlightShareOneChain) {
     EXPECT_EQ(tmdb.trail(QStringList()), QStringList({"/3/search/movie", "/3/movie/1"}));
 }
 
+TEST_F(TmdbProvidersTest, EveryLookupThatJoinsAChainInFlightGetsTheWholeDetail) {
+    start(QStringLiteral("en"));
+    tmdb.setReply("/3/search/movie", results(R"({"id":1,"title":"Dune"})"));
+    tmdb.setReply("/3/movie/1", detailJson("title", "Dune", true));
+    tmdb.setSlowDelayMs(300);
+    tmdb.setFault(FakeTmdb::Fault::Slow, "/3/search/movie");
+    TmdbDetailProviderPtr detail = tmdbDetailProvider(movie("1", "Dune"));
+    detail->state();
+    ASSERT_TRUE(waitUntil([&] { return tmdb.requestCount() == 1; }));
+    // Two more builds join the running chain; the last one is shown.
+    detail->invalidate();
+    detail->invalidate();
+    const std::optional<TmdbDetail> shown = await(detail->future());
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->title, "Dune");
+    EXPECT_EQ(shown->overview, "Dune overview.");
+    EXPECT_EQ(shown->genres, QStringList({"Drama"}));
+    EXPECT_EQ(shown->reviews.size(), 1);
+    test::drainEvents();
+    EXPECT_EQ(tmdb.trail(QStringList()), QStringList({"/3/search/movie", "/3/movie/1"}));
+}
+
 TEST_F(TmdbProvidersTest, ManualMatchesAndInvalidationRebuildEveryKey) {
     start(QStringLiteral("en"));
     tmdb.setReply("/3/search/movie", results(R"({"id":1,"title":"Dune"})"));

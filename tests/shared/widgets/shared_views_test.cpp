@@ -5,6 +5,7 @@
 #include "core/l10n/locale_notifier.h"
 #include "core/platform/secret_store.h"
 #include "core/state/app_scope.h"
+#include "core/theme/app_theme.h"
 #include "features/sources/media_item.h"
 #include "shared/media_list_model.h"
 #include "shared/widgets/category_browse_model.h"
@@ -180,6 +181,110 @@ Column {
     EXPECT_FALSE(named(column, "gallery")->isVisible());
     EXPECT_EQ(column->height(), total) << "the empty gallery leaves no gap";
     m_items.clear();
+    EXPECT_TRUE(m_warnings.isEmpty()) << m_warnings.join('\n').toStdString();
+}
+
+// The share of a grab's pixels that are the accent colour or close to it.
+double accentShare(const QImage &image) {
+    const QColor accent = AppTheme::kAccent;
+    qint64 near = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - accent.red()) + std::abs(c.green() - accent.green()) +
+                    std::abs(c.blue() - accent.blue()) < 40)
+                ++near;
+        }
+    }
+    return double(near) / double(image.width() * image.height());
+}
+
+TEST_F(SharedViews, PrimaryButtonsShowNoAccentWhileDisabled) {
+    // Every primary button's ground comes from the theme; disabled (busy or
+    // not) it must not read as one that can be pressed.
+    const char *buttons[] = {
+        "AccentButton { text: \"Save\" }",
+        "AccentButton { text: \"Save\"; glyph: \"\\ue161\" }",
+        "AccentButton { text: \"Save\"; busy: !enabled }",
+        "SettingsButton { text: \"Save\"; filled: true; glyph: \"\\ue161\" }",
+        "IconButton { glyph: \"\\ue145\"; filled: true }",
+    };
+    for (const char *button : buttons) {
+        for (const bool enabled : {true, false}) {
+            QQuickItem *item = create("Item {\n    width: 240; height: 80\n    property alias inner: b\n    " +
+                                      QByteArray(button).replace("{ ", "{ id: b; anchors.centerIn: parent; ") + "\n}");
+            ASSERT_TRUE(item) << button;
+            item->property("inner").value<QQuickItem *>()->setEnabled(enabled);
+            test::drainEvents();
+            const QImage grab = m_window.grabWindow().copy(0, 0, 240, 80).convertToFormat(QImage::Format_RGB32);
+            const double share = accentShare(grab);
+            if (enabled)
+                EXPECT_GT(share, 0.05) << button;
+            else
+                EXPECT_EQ(share, 0) << button;
+            m_items.clear();
+        }
+    }
+    EXPECT_TRUE(m_warnings.isEmpty()) << m_warnings.join('\n').toStdString();
+}
+
+TEST_F(SharedViews, ABoundPageShowsTheHeaderItHandsToAHeaderedView) {
+    // A page whose components are bound to it hands its header in as the
+    // view's headerContent; the view shows it with or without rows below.
+    for (const int rows : {0, 3}) {
+        QQmlComponent component(&m_engine);
+        component.setData(R"(pragma ComponentBehavior: Bound
+import QtQuick
+import Morvet
+Item {
+    id: page
+    required property int rows
+    property int grown: 0
+    width: 400; height: 300
+    HeaderedGridView {
+        id: list
+        objectName: "grid"
+        anchors.fill: parent
+        model: page.rows
+        cellWidth: 100; cellHeight: 100
+        headerContent: Component {
+            Text { objectName: "pageHeader"; width: page.width; height: 20 + page.grown; text: "Programmes " + list.count }
+        }
+        delegate: Rectangle { required property int index; width: 90; height: 90; color: Theme.card }
+    }
+})",
+                          QUrl("qrc:/test/BoundPage.qml"));
+        ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+        std::unique_ptr<QQuickItem> page(
+            qobject_cast<QQuickItem *>(component.createWithInitialProperties({{"rows", rows}})));
+        ASSERT_TRUE(page) << component.errorString().toStdString();
+        page->setParentItem(m_window.contentItem());
+        QQuickItem *grid = named(page.get(), "grid");
+        ASSERT_TRUE(grid);
+        // The header's frame is the view's header item; the page's view is
+        // the one item in it.
+        const auto headerView = [&]() -> QQuickItem * {
+            auto *frame = grid->property("headerItem").value<QQuickItem *>();
+            for (QQuickItem *child : frame ? frame->childItems() : QList<QQuickItem *>()) {
+                if (child->objectName() == QLatin1String("pageHeader"))
+                    return child;
+            }
+            return nullptr;
+        };
+        ASSERT_TRUE(waitUntil([&] { return headerView() != nullptr; }))
+            << rows << " " << m_warnings.join('\n').toStdString();
+        QQuickItem *header = headerView();
+        EXPECT_EQ(header->property("text").toString(), QString("Programmes %1").arg(rows));
+        EXPECT_TRUE(header->isVisible());
+        EXPECT_GT(header->height(), 0);
+        EXPECT_GE(header->mapToItem(page.get(), QPointF(0, 0)).y(), 0) << "the header is in view";
+        // Content that grows right after new rows came stays in view.
+        page->setProperty("rows", rows + 12);
+        page->setProperty("grown", 140);
+        test::drainEvents();
+        EXPECT_EQ(header->height(), 160);
+        EXPECT_GE(header->mapToItem(page.get(), QPointF(0, 0)).y(), 0) << "the grown header is in view " << rows;
+    }
     EXPECT_TRUE(m_warnings.isEmpty()) << m_warnings.join('\n').toStdString();
 }
 
