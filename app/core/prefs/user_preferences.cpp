@@ -282,30 +282,32 @@ struct UserPreferences::Impl {
 };
 
 UserPreferences::UserPreferences(QString filePath, SecretStore &secrets, QObject *parent)
-    : QObject(parent), d(std::make_unique<Impl>(std::move(filePath), secrets)) {}
+    : QObject(parent), d(std::make_shared<Impl>(std::move(filePath), secrets)) {}
 
 UserPreferences::~UserPreferences() = default;
 
 QCoro::Task<std::optional<QString>> UserPreferences::getString(QString key) {
-    co_await d->ensureLoaded();
+    const std::shared_ptr<Impl> impl = d;
+    co_await impl->ensureLoaded();
     if (key == kTmdbApiKey)
-        co_return co_await d->readTmdbKey();
-    co_return d->entries->text(key);
+        co_return co_await impl->readTmdbKey();
+    co_return impl->entries->text(key);
 }
 
 QCoro::Task<> UserPreferences::setString(QString key, std::optional<QString> value) {
+    const std::shared_ptr<Impl> impl = d;
     const QString trimmed = value ? value->trimmed() : QString();
-    co_await d->ensureLoaded();
+    co_await impl->ensureLoaded();
     if (key == kTmdbApiKey) {
-        auto storing = d->writeTmdbKey(trimmed);
+        auto storing = impl->writeTmdbKey(trimmed);
         co_await storing;
         co_return;
     }
     if (trimmed.isEmpty())
-        d->entries->remove(key);
+        impl->entries->remove(key);
     else
-        d->entries->set(key, trimmed);
-    co_await d->writeFile();
+        impl->entries->set(key, trimmed);
+    co_await impl->writeFile();
 }
 
 QCoro::Task<> UserPreferences::remove(QString key) { return setString(std::move(key), std::nullopt); }

@@ -50,7 +50,9 @@ public:
 
 private:
     struct Impl;
-    std::unique_ptr<Impl> d;
+    // Shared with the reads and writes in flight, which keep it until they end
+    // even when the store goes first (a scope ended with a read pending).
+    std::shared_ptr<Impl> d;
 };
 
 UserPreferences &userPreferences();

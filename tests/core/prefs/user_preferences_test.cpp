@@ -125,6 +125,17 @@ TEST_F(UserPreferencesTest, EarlyCallersShareOneRead) {
     EXPECT_EQ(prefs.fileReads(), 1);
 }
 
+TEST_F(UserPreferencesTest, AReadAndAWriteInFlightEndWhenTheStoreGoesFirst) {
+    writeFile(m_path, R"({"locale":"de"})");
+    UserPreferences &prefs = store();
+    auto read = prefs.getString(UserPreferences::kLocale); // the file read is on its thread now
+    auto write = prefs.setString(UserPreferences::kPlaybackQuality, QStringLiteral("720p"));
+    m_store.reset();
+    EXPECT_EQ(await(std::move(read)), QStringLiteral("de"));
+    await(std::move(write));
+    EXPECT_EQ(file(), R"({"locale":"de","playback_quality":"720p"})");
+}
+
 TEST_F(UserPreferencesTest, MissingFolderIsCreatedOnLoad) {
     UserPreferences &prefs = store();
     EXPECT_EQ(await(prefs.getString(UserPreferences::kLocale)), std::nullopt);
