@@ -165,6 +165,9 @@ Item {
             }
             Slider {
                 id: volume
+                // The arrows stay the screen's seek keys: the slider never
+                // takes the key focus.
+                focusPolicy: Qt.NoFocus
                 Layout.preferredWidth: 110
                 from: 0
                 to: 100
