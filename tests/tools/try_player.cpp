@@ -5,15 +5,21 @@
 //
 //   try_player --media build/test-media --home /tmp/player-try [--play WHAT]
 //              [--start SECONDS] [--size 1920x1080]
+//              [--shots DIR --at 5,16,61 [--quit-after SECONDS]]
 //
 //   WHAT: movie (the default; two minutes, a long Turkish title), live (a
 //   looping channel with a programme on air), episodes (three episodes of a
 //   series, the second playing), subtitles (two audio tracks and English
-//   subtitles), ended (a channel whose stream is gone), stalled (a movie that
-//   never answers: the opening watchdog's retries and its failed card).
+//   subtitles), ended (a channel that closes 12 s after it is opened: two
+//   reconnects, then its ended card), stalled (a movie whose server answers
+//   and never sends data: the opening watchdog's retries and its failed card),
+//   silent (the same with a server that takes the connection and never
+//   answers at all).
 //
 // Keys, mouse and the window's full screen work as in the program; it runs
-// until the window is closed or the process is ended.
+// until the window is closed or the process is ended. With --shots it saves
+// the window as DIR/WHAT-<seconds>s.png at each of the --at times (seconds
+// after the screen opened).
 #include "core/config/app_paths.h"
 #include "core/platform/secret_store.h"
 #include "core/state/app_scope.h"
@@ -28,6 +34,9 @@
 #include <QDateTime>
 #include <QDir>
 #include <QGuiApplication>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -66,8 +75,25 @@ private:
     qint64 m_startMs = QDateTime::currentMSecsSinceEpoch() - 20 * 60'000;
 };
 
-PlayerArgs argsFor(const QString &what, const test::MediaFileServer &media, qint64 startMs) {
+// Takes every connection and never says a word.
+class SilentServer {
+public:
+    SilentServer() { m_server.listen(QHostAddress::LocalHost, 0); }
+    QString url(const QString &path) const {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path);
+    }
+
+private:
+    QTcpServer m_server;
+};
+
+PlayerArgs argsFor(const QString &what, const test::MediaFileServer &media, const SilentServer &silent,
+                   qint64 startMs) {
     const auto url = [&](const QString &path) { return media.url(path).toString(); };
+    if (what == u"silent")
+        return {item(QStringLiteral("4104"), QStringLiteral("Sessiz Sunucudaki Film"),
+                     silent.url(QStringLiteral("/movie.mp4")), MediaKind::Movie),
+                false, 0, std::nullopt};
     if (what == u"movie")
         return {item(QStringLiteral("4101"),
                      QStringLiteral("Gece Yarısı Ekspresi: İstanbul'un Kayıp Hikâyeleri — Yönetmen Kurgusu "
@@ -83,7 +109,7 @@ PlayerArgs argsFor(const QString &what, const test::MediaFileServer &media, qint
                      url(QStringLiteral("/live/channel.ts")), MediaKind::Live),
                 true, 0, std::nullopt};
     if (what == u"ended")
-        return {item(QStringLiteral("702"), QStringLiteral("TR: Kapanan Kanal"), url(QStringLiteral("/live/gone.ts")),
+        return {item(QStringLiteral("702"), QStringLiteral("TR: Kapanan Kanal"), url(QStringLiteral("/live/closing.ts")),
                      MediaKind::Live),
                 true, 0, std::nullopt};
     if (what == u"stalled")
@@ -127,13 +153,19 @@ int main(int argc, char **argv) {
     const QCommandLineOption homeOption(QStringLiteral("home"), QStringLiteral("Scratch folder, kept between runs"),
                                         QStringLiteral("dir"));
     const QCommandLineOption playOption(QStringLiteral("play"),
-                                        QStringLiteral("movie, live, episodes, subtitles, ended or stalled"),
+                                        QStringLiteral("movie, live, episodes, subtitles, ended, stalled or silent"),
                                         QStringLiteral("what"), QStringLiteral("movie"));
     const QCommandLineOption startOption(QStringLiteral("start"), QStringLiteral("Start position in seconds"),
                                          QStringLiteral("seconds"), QStringLiteral("0"));
     const QCommandLineOption sizeOption(QStringLiteral("size"), QStringLiteral("Window size"), QStringLiteral("WxH"),
                                         QStringLiteral("1920x1080"));
-    parser.addOptions({mediaOption, homeOption, playOption, startOption, sizeOption});
+    const QCommandLineOption shotsOption(QStringLiteral("shots"), QStringLiteral("Folder for the window's pictures"),
+                                         QStringLiteral("dir"));
+    const QCommandLineOption atOption(QStringLiteral("at"), QStringLiteral("Seconds after the opening to take them"),
+                                      QStringLiteral("list"));
+    const QCommandLineOption quitOption(QStringLiteral("quit-after"), QStringLiteral("End after this many seconds"),
+                                        QStringLiteral("seconds"));
+    parser.addOptions({mediaOption, homeOption, playOption, startOption, sizeOption, shotsOption, atOption, quitOption});
     parser.process(app);
 
     const QString mediaDir = parser.value(mediaOption);
@@ -157,6 +189,9 @@ int main(int argc, char **argv) {
     test::MediaFileServer media(QDir(mediaDir).absolutePath());
     media.mapLiveLoop(QStringLiteral("/live/channel.ts"), QDir(mediaDir).absoluteFilePath(QStringLiteral("live.ts")));
     media.mapPath(QStringLiteral("/stalled.mp4"), QDir(mediaDir).absoluteFilePath(QStringLiteral("movie.mp4")));
+    media.mapLiveLoop(QStringLiteral("/live/closing.ts"), QDir(mediaDir).absoluteFilePath(QStringLiteral("live.ts")));
+    media.setLiveLoopLifetime(QStringLiteral("/live/closing.ts"), 12);
+    SilentServer silent;
     if (parser.value(playOption) == u"stalled")
         media.setFault(test::MediaFileServer::Fault::Stall, 0);
     std::printf("media     %s\n", qPrintable(media.url(QStringLiteral("/")).toString()));
@@ -164,8 +199,22 @@ int main(int argc, char **argv) {
     std::fflush(stdout);
 
     test::PlayerWindow window(QSize(size[0].toInt(), size[1].toInt()));
-    if (!window.open(argsFor(parser.value(playOption), media, parser.value(startOption).toLongLong() * 1000)))
+    if (!window.open(argsFor(parser.value(playOption), media, silent, parser.value(startOption).toLongLong() * 1000)))
         return 1;
+    if (parser.isSet(shotsOption)) {
+        const QString folder = parser.value(shotsOption);
+        QDir().mkpath(folder);
+        for (const QString &at : parser.value(atOption).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            const double seconds = at.toDouble();
+            QTimer::singleShot(int(seconds * 1000), &app, [&window, folder, at, what = parser.value(playOption)] {
+                const QString file = QDir(folder).filePath(what + QLatin1Char('-') + at + QStringLiteral("s.png"));
+                if (!window.window().grabWindow().save(file))
+                    std::fprintf(stderr, "try_player: could not save %s\n", qPrintable(file));
+            });
+        }
+    }
+    if (parser.isSet(quitOption))
+        QTimer::singleShot(int(parser.value(quitOption).toDouble() * 1000), &app, &QCoreApplication::quit);
     QObject::connect(&window.window(), &QWindow::visibleChanged, &app, [&app](bool visible) {
         if (!visible)
             app.quit();
