@@ -16,6 +16,9 @@ Item {
 
     opacity: shown ? 1 : 0
     enabled: shown
+    // Faded out, it leaves the scene: what changes in it while hidden (the
+    // buffering spinner of a seek) then costs the window no new frame.
+    visible: opacity > 0
     Behavior on opacity { NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
 
     // 1. Shading: dark at the top, clear in the upper middle, darker at the bottom.
