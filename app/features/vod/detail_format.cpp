@@ -1,5 +1,7 @@
 #include "features/vod/detail_format.h"
 
+#include "features/vod/vod_kind.h"
+
 #include "features/tmdb/tmdb_endpoints.h"
 #include "features/tmdb/tmdb_providers.h"
 
@@ -89,9 +91,9 @@ QString tagLocation(const QString &kind, const QString &tag, const QString &item
 QString detailLocation(const MediaItem &item) {
     switch (item.kind()) {
     case MediaKind::Series:
-        return QStringLiteral("/series/") + item.sourceId() + QLatin1Char('/') + item.streamId();
+        return vodDetailLocation(VodKind::Series, item.sourceId(), item.streamId());
     case MediaKind::Movie:
-        return QStringLiteral("/movie/") + item.sourceId() + QLatin1Char('/') + item.streamId();
+        return vodDetailLocation(VodKind::Movie, item.sourceId(), item.streamId());
     case MediaKind::Live:
         break;
     }

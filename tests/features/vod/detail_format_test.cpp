@@ -1,4 +1,5 @@
 #include "features/vod/detail_format.h"
+#include "core/router/router.h"
 #include "features/vod/movie_detail_view_model.h"
 
 #include <gtest/gtest.h>
@@ -113,6 +114,16 @@ TEST(DetailFormat, WhereTagsAndSimilarTitlesLead) {
     EXPECT_EQ(detailLocation(MediaItem(f)), "/movie/s/9");
     f.kind = MediaKind::Live;
     EXPECT_EQ(detailLocation(MediaItem(f)), "");
+
+    // An M3U entry's stream id is its address: still one parameter of the page.
+    f.sourceId = "568aea58-df4b";
+    f.streamId = "http://127.0.0.1:43449/movie.mp4?token=a/b";
+    f.kind = MediaKind::Movie;
+    const std::optional<RouteMatch> found = Router::match(detailLocation(MediaItem(f)));
+    ASSERT_TRUE(found) << detailLocation(MediaItem(f)).toStdString();
+    EXPECT_EQ(found->name, "movie-detail");
+    EXPECT_EQ(found->params.value("sourceId"), f.sourceId);
+    EXPECT_EQ(found->params.value("id"), f.streamId);
 }
 
 } // namespace
