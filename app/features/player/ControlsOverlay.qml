@@ -13,6 +13,8 @@ Item {
     property Item backdrop
 
     readonly property bool shown: overlay.vm.controlsShown
+    // How much of the bottom the seek bar and the bottom row take.
+    readonly property real bottomBlockHeight: bottomBlock.height + bottomBlock.anchors.bottomMargin
 
     opacity: shown ? 1 : 0
     enabled: shown
@@ -113,6 +115,7 @@ Item {
 
     // 4. Bottom block: the seek bar and the bottom row.
     ColumnLayout {
+        id: bottomBlock
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
