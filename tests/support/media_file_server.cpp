@@ -142,6 +142,8 @@ struct MediaFileServer::Shared {
         QString file;
         double headStartSeconds = 3.0;
         std::shared_ptr<const LoopSource> source; // read on first use (on the server thread)
+        qint64 lifetimeMs = -1;                    // on the air for ever
+        QElapsedTimer firstRequest;                // started by the first request
     };
 
     QString root;
@@ -188,12 +190,22 @@ struct MediaFileServer::Shared {
         auto it = liveLoops.find(path);
         if (it == liveLoops.end())
             return std::nullopt;
+        if (!it->firstRequest.isValid())
+            it->firstRequest.start();
         if (!it->source) {
             QFile file(it->file);
             if (file.open(QIODevice::ReadOnly))
                 it->source = LoopSource::read(file.readAll());
         }
         return std::make_pair(it->source, it->headStartSeconds);
+    }
+
+    // The channel of a live loop's path went off the air for good.
+    bool offAir(const QString &path) const {
+        QMutexLocker lock(&mutex);
+        auto it = liveLoops.find(path);
+        return it != liveLoops.end() && it->lifetimeMs >= 0 && it->firstRequest.isValid() &&
+               it->firstRequest.elapsed() >= it->lifetimeMs;
     }
 };
 
@@ -296,7 +308,8 @@ private:
 
     // A live loop: headers, then packets as they fall due, until the client
     // goes (or a fault ends it).
-    void startLive(std::shared_ptr<const LoopSource> source, double headStartSeconds, bool headOnly) {
+    void startLive(const QString &path, std::shared_ptr<const LoopSource> source, double headStartSeconds,
+                   bool headOnly) {
         m_socket->write("HTTP/1.1 200 OK\r\nContent-Type: video/mp2t\r\nCache-Control: no-cache\r\n"
                         "Connection: close\r\n\r\n");
         if (headOnly) {
@@ -304,6 +317,7 @@ private:
             return;
         }
         m_live = std::move(source);
+        m_livePath = path;
         m_headStart = qint64(headStartSeconds * 90000);
         m_lastCc.fill(-1);
         m_clock.start();
@@ -316,6 +330,11 @@ private:
     void sendLive() {
         if (!m_live || m_socket->state() != QAbstractSocket::ConnectedState)
             return;
+        if (m_shared->offAir(m_livePath)) {
+            m_live.reset();
+            m_socket->disconnectFromHost(); // what was sent goes out, then the stream ends
+            return;
+        }
         const MediaFileServer::Fault fault = m_fault;
         const bool faulty = fault == MediaFileServer::Fault::Stall || fault == MediaFileServer::Fault::DropConnection;
         const qint64 now = m_clock.elapsed() * 90 + m_headStart;
@@ -397,11 +416,13 @@ private:
         }
 
         if (auto live = m_shared->liveLoop(path)) {
-            if (!live->first)
+            if (m_shared->offAir(path))
+                reply(404, "Not Found", {"Content-Type: text/plain"}, "off the air\n", method == "HEAD");
+            else if (!live->first)
                 reply(500, "Internal Server Error", {"Content-Type: text/plain"}, "not a live MPEG-TS\n",
                       method == "HEAD");
             else
-                startLive(std::move(live->first), live->second, method == "HEAD");
+                startLive(path, std::move(live->first), live->second, method == "HEAD");
             return;
         }
 
@@ -460,6 +481,7 @@ private:
     qint64 m_faultAfterBytes = 0;
 
     std::shared_ptr<const LoopSource> m_live;
+    QString m_livePath;
     qint64 m_headStart = 0;
     QElapsedTimer m_clock;
     size_t m_packet = 0;
@@ -513,6 +535,13 @@ void MediaFileServer::mapPath(const QString &urlPath, const QString &filePath) {
 void MediaFileServer::mapLiveLoop(const QString &urlPath, const QString &tsFilePath, double headStartSeconds) {
     QMutexLocker lock(&m_shared->mutex);
     m_shared->liveLoops.insert(urlPath, Shared::LiveLoop{tsFilePath, headStartSeconds, nullptr});
+}
+
+void MediaFileServer::setLiveLoopLifetime(const QString &urlPath, double seconds) {
+    QMutexLocker lock(&m_shared->mutex);
+    auto it = m_shared->liveLoops.find(urlPath);
+    if (it != m_shared->liveLoops.end())
+        it->lifetimeMs = qint64(seconds * 1000);
 }
 
 void MediaFileServer::setFault(Fault fault, qint64 afterBytes) {

@@ -49,6 +49,10 @@ public:
     // answer is a 200 without a length or ranges, ended only by the client.
     // A file that is not an MPEG-TS with timestamps gets 500.
     void mapLiveLoop(const QString &urlPath, const QString &tsFilePath, double headStartSeconds = 3.0);
+    // The live channel of urlPath goes off the air for good `seconds` after
+    // its first request: its open answers end (the stream stops as if the
+    // channel closed) and every later request gets 404.
+    void setLiveLoopLifetime(const QString &urlPath, double seconds);
 
     // Applies to requests that arrive from now on.
     void setFault(Fault fault, qint64 afterBytes = 0);

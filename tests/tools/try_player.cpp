@@ -8,6 +8,7 @@
 //              [--open info|picker --open-after SECONDS]
 //              [--close-up-next-after SECONDS]
 //              [--shot FILE.png --shot-after SECONDS]
+//              [--shots DIR --at 5,16,61 [--quit-after SECONDS]]
 //
 //              [--download-rate KB_PER_SECOND]
 //
@@ -16,8 +17,10 @@
 //   looping channel with a programme on air), episodes (three episodes of a
 //   series, the second playing), subtitles (two audio tracks and English
 //   subtitles), hls (a movie as an HLS playlist, which cannot be downloaded),
-//   ended (a channel whose stream is gone), stalled (a movie that
-//   never answers: the opening watchdog's retries and its failed card).
+//   ended (a channel that closes 12 s after it is opened: two reconnects,
+//   then its ended card), stalled (a movie whose server answers and never
+//   sends data: the opening watchdog's retries and its failed card), silent
+//   (the same with a server that takes the connection and never answers).
 //
 //   --library plays from a generated library instead: a fake panel with the
 //   catalogue of scripts/try (its details, its guide and its artwork) and a
@@ -36,6 +39,8 @@
 // "<home>/documents/morvet/downloads", screenshots to ".../screenshots";
 // --download-rate slows the media server's bodies down (default 1500 KB/s)
 // so that a download can be watched and cancelled.
+// With --shots it saves the window as DIR/WHAT-<seconds>s.png at each of the
+// --at times (seconds after the screen opened).
 #include "core/config/app_paths.h"
 #include "core/platform/secret_store.h"
 #include "core/router/router.h"
@@ -69,6 +74,8 @@
 #include <QTimer>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 #include <cstdio>
 #include <cstdlib>
@@ -234,8 +241,26 @@ QString drawArtwork(const QString &path, QSize size, const QString &title) {
     return path;
 }
 
-PlayerArgs argsFor(const QString &what, const test::MediaFileServer &media, qint64 startMs) {
+
+// Takes every connection and never says a word.
+class SilentServer {
+public:
+    SilentServer() { m_server.listen(QHostAddress::LocalHost, 0); }
+    QString url(const QString &path) const {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path);
+    }
+
+private:
+    QTcpServer m_server;
+};
+
+PlayerArgs argsFor(const QString &what, const test::MediaFileServer &media, const SilentServer &silent,
+                   qint64 startMs) {
     const auto url = [&](const QString &path) { return media.url(path).toString(); };
+    if (what == u"silent")
+        return {item(QStringLiteral("4104"), QStringLiteral("Sessiz Sunucudaki Film"),
+                     silent.url(QStringLiteral("/movie.mp4")), MediaKind::Movie),
+                false, 0, std::nullopt};
     if (what == u"movie")
         return {item(QStringLiteral("4101"),
                      QStringLiteral("Gece Yarısı Ekspresi: İstanbul'un Kayıp Hikâyeleri — Yönetmen Kurgusu "
@@ -252,7 +277,7 @@ PlayerArgs argsFor(const QString &what, const test::MediaFileServer &media, qint
                      url(QStringLiteral("/live/channel.ts")), MediaKind::Live),
                 true, 0, std::nullopt};
     if (what == u"ended")
-        return {item(QStringLiteral("702"), QStringLiteral("TR: Kapanan Kanal"), url(QStringLiteral("/live/gone.ts")),
+        return {item(QStringLiteral("702"), QStringLiteral("TR: Kapanan Kanal"), url(QStringLiteral("/live/closing.ts")),
                      MediaKind::Live),
                 true, 0, std::nullopt};
     if (what == u"hls")
@@ -301,12 +326,18 @@ int main(int argc, char **argv) {
     const QCommandLineOption homeOption(QStringLiteral("home"), QStringLiteral("Scratch folder, kept between runs"),
                                         QStringLiteral("dir"));
     const QCommandLineOption playOption(QStringLiteral("play"),
-                                        QStringLiteral("movie, live, episodes, subtitles, hls, ended or stalled"),
+                                        QStringLiteral("movie, live, episodes, subtitles, hls, ended, stalled or silent"),
                                         QStringLiteral("what"), QStringLiteral("movie"));
     const QCommandLineOption startOption(QStringLiteral("start"), QStringLiteral("Start position in seconds"),
                                          QStringLiteral("seconds"), QStringLiteral("0"));
     const QCommandLineOption sizeOption(QStringLiteral("size"), QStringLiteral("Window size"), QStringLiteral("WxH"),
                                         QStringLiteral("1920x1080"));
+    const QCommandLineOption shotsOption(QStringLiteral("shots"), QStringLiteral("Folder for the window's pictures"),
+                                         QStringLiteral("dir"));
+    const QCommandLineOption atOption(QStringLiteral("at"), QStringLiteral("Seconds after the opening to take them"),
+                                      QStringLiteral("list"));
+    const QCommandLineOption quitOption(QStringLiteral("quit-after"), QStringLiteral("End after this many seconds"),
+                                        QStringLiteral("seconds"));
     const QCommandLineOption rateOption(QStringLiteral("download-rate"),
                                         QStringLiteral("The media server's pace in KB/s (0: at once)"),
                                         QStringLiteral("kb"), QStringLiteral("1500"));
@@ -325,7 +356,8 @@ int main(int argc, char **argv) {
     const QCommandLineOption pickOption(QStringLiteral("pick"), QStringLiteral("With --library: the N-th title"),
                                         QStringLiteral("n"), QStringLiteral("0"));
     parser.addOptions({mediaOption, homeOption, playOption, startOption, sizeOption, libraryOption, pickOption,
-                       openOption, openAfterOption, closeUpNextOption, shotOption, shotAfterOption, rateOption});
+                       openOption, openAfterOption, closeUpNextOption, shotOption, shotAfterOption, rateOption,
+                       shotsOption, atOption, quitOption});
     parser.process(app);
 
     const QString mediaDir = parser.value(mediaOption);
@@ -352,6 +384,9 @@ int main(int argc, char **argv) {
     test::MediaFileServer media(QDir(mediaDir).absolutePath());
     media.mapLiveLoop(QStringLiteral("/live/channel.ts"), QDir(mediaDir).absoluteFilePath(QStringLiteral("live.ts")));
     media.mapPath(QStringLiteral("/stalled.mp4"), QDir(mediaDir).absoluteFilePath(QStringLiteral("movie.mp4")));
+    media.mapLiveLoop(QStringLiteral("/live/closing.ts"), QDir(mediaDir).absoluteFilePath(QStringLiteral("live.ts")));
+    media.setLiveLoopLifetime(QStringLiteral("/live/closing.ts"), 12);
+    SilentServer silent;
     if (parser.value(playOption) == u"stalled")
         media.setFault(test::MediaFileServer::Fault::Stall, 0);
     const QString title = QStringLiteral("Gece Yarısı Ekspresi");
@@ -370,7 +405,7 @@ int main(int argc, char **argv) {
     const qint64 startMs = parser.value(startOption).toLongLong() * 1000;
     const PlayerArgs args = library
                                 ? tryLibrary->argsFor(parser.value(playOption), startMs, parser.value(pickOption).toInt())
-                                : argsFor(parser.value(playOption), media, startMs);
+                                : argsFor(parser.value(playOption), media, silent, startMs);
     std::printf("playing   %s\n", qPrintable(args.item.name()));
 
 
@@ -416,6 +451,20 @@ int main(int argc, char **argv) {
             std::fflush(stdout);
         });
     }
+    if (parser.isSet(shotsOption)) {
+        const QString folder = parser.value(shotsOption);
+        QDir().mkpath(folder);
+        for (const QString &at : parser.value(atOption).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            const double seconds = at.toDouble();
+            QTimer::singleShot(int(seconds * 1000), &app, [&window, folder, at, what = parser.value(playOption)] {
+                const QString file = QDir(folder).filePath(what + QLatin1Char('-') + at + QStringLiteral("s.png"));
+                if (!window.window().grabWindow().save(file))
+                    std::fprintf(stderr, "try_player: could not save %s\n", qPrintable(file));
+            });
+        }
+    }
+    if (parser.isSet(quitOption))
+        QTimer::singleShot(int(parser.value(quitOption).toDouble() * 1000), &app, &QCoreApplication::quit);
     QObject::connect(&window.window(), &QWindow::visibleChanged, &app, [&app](bool visible) {
         if (!visible)
             app.quit();

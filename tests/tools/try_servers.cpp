@@ -3,6 +3,9 @@
 // titles, the artwork server and the media server whose files the panel's
 // stream addresses lead to. All on 127.0.0.1 with ports chosen by the
 // system. Prints the addresses, then "ready", and serves until it is stopped.
+// The media server also serves an M3U playlist of the test media (a movie, a
+// movie with subtitles, a channel and a channel that closes 20 s after it is
+// first opened), for adding an M3U source by hand.
 //
 //   try_servers [--size small|medium|large] [--live N] [--movies N] [--series N]
 //               [--media DIR] [--seed-home [--no-source] [--state FILE]]
@@ -28,6 +31,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
@@ -189,6 +193,33 @@ int main(int argc, char **argv) {
 
     test::MediaFileServer media(mediaDir);
     media.mapLiveLoop(QStringLiteral("/live/channel.ts"), QDir(mediaDir).filePath(QStringLiteral("live.ts")));
+    media.mapLiveLoop(QStringLiteral("/live/closing.ts"), QDir(mediaDir).filePath(QStringLiteral("live.ts")));
+    media.setLiveLoopLifetime(QStringLiteral("/live/closing.ts"), 20);
+    QTemporaryDir playlistDir;
+    const QString playlist = playlistDir.filePath(QStringLiteral("playlist.m3u"));
+    {
+        const auto entry = [&](const char *attributes, const QString &name, const QString &path) {
+            return QStringLiteral("#EXTINF:-1 %1,%2\n%3\n")
+                .arg(QString::fromUtf8(attributes), name, media.url(path).toString());
+        };
+        QSaveFile out(playlist);
+        if (out.open(QIODevice::WriteOnly)) {
+            const QString text =
+                QStringLiteral("#EXTM3U\n") +
+                entry(R"(tvg-id="" group-title="Filmler")",
+                      QStringLiteral("Gece Yarısı Ekspresi: İstanbul'un Kayıp Hikâyeleri (2024)"),
+                      QStringLiteral("/movie.mp4")) +
+                entry(R"(tvg-id="" group-title="Filmler")", QStringLiteral("東京物語 (Tokyo Story, 1953)"),
+                      QStringLiteral("/tracks.mkv")) +
+                entry(R"(tvg-id="haber.tr" group-title="Haber")", QStringLiteral("TR: Haber 24 HD"),
+                      QStringLiteral("/live/channel.ts")) +
+                entry(R"(tvg-id="kapanan.tr" group-title="Haber")", QStringLiteral("TR: Kapanan Kanal"),
+                      QStringLiteral("/live/closing.ts"));
+            out.write(text.toUtf8());
+            out.commit();
+        }
+    }
+    media.mapPath(QStringLiteral("/playlist.m3u"), playlist);
 
     test::FakeXtreamPanel panel;
     panel.setCredentials(kUsername, kPassword);
@@ -248,6 +279,7 @@ int main(int argc, char **argv) {
     say(QStringLiteral("tmdb-key  ") + kTmdbKey);
     say(QStringLiteral("images    ") + images);
     say(QStringLiteral("media     ") + mediaUrl);
+    say(QStringLiteral("m3u       ") + media.url(QStringLiteral("/playlist.m3u")).toString());
 
     if (parser.isSet(seedOption)) {
         const QString statePath = parser.value(stateOption);

@@ -296,8 +296,8 @@ QCoro::Task<std::optional<QString>> UserPreferences::getString(QString key) {
 }
 
 QCoro::Task<> UserPreferences::setString(QString key, std::optional<QString> value) {
+    const std::shared_ptr<Impl> impl = d;
     const QString trimmed = value ? value->trimmed() : QString();
-    const std::shared_ptr<Impl> impl = d; // alive until this write ends
     co_await impl->ensureLoaded();
     if (key == kTmdbApiKey) {
         auto storing = impl->writeTmdbKey(trimmed);

@@ -50,6 +50,8 @@ public:
 
 private:
     struct Impl;
+    // Shared with the reads and writes in flight, which keep it until they end
+    // even when the store goes first (a scope ended with a read pending).
     std::shared_ptr<Impl> d;
 };
 

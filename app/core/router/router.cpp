@@ -96,6 +96,8 @@ void Router::setExtraReader(const QString &routeName, RouteExtraReader reader) {
     extraReaders().insert(routeName, std::move(reader));
 }
 
+QString Router::segment(const QString &text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); }
+
 std::optional<RouteMatch> Router::match(const QString &location) {
     QString rest = location;
     const qsizetype hash = rest.indexOf(QLatin1Char('#'));

@@ -109,6 +109,10 @@ public:
 
     // Resolves a location; none when no route matches.
     static std::optional<RouteMatch> match(const QString &location);
+    // text as one path segment of a location (percent-encoded, so a stream
+    // id that is an address, with its slashes and question mark, stays one
+    // parameter); match() gives it back decoded.
+    static QString segment(const QString &text);
 
     // Replaces the stack with the location and its parent chain.
     Q_INVOKABLE void go(const QString &location, const QVariant &extra = {});

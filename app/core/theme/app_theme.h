@@ -212,7 +212,8 @@ public:
     QColor seekBuffered() const { return QColor(0x6A, 0x6A, 0x77); }
     QColor bubble() const { return QColor(0, 0, 0, 217); }           // black at 85 %
     QColor hud() const { return QColor(0, 0, 0, 140); }              // black at 55 %
-    QColor panelGround() const { return QColor(0x0B, 0x0B, 0x0F, 128); }
+    // Dark enough that the panel's texts stay readable over a white picture.
+    QColor panelGround() const { return QColor(0x0B, 0x0B, 0x0F, 204); }
     QColor frosted() const { return QColor(0xFF, 0xFF, 0xFF, 38); }
     QColor frostedHover() const { return QColor(0xFF, 0xFF, 0xFF, 64); }
     QColor favourite() const { return QColor(0xFF, 0x3B, 0x5C); }

@@ -8,12 +8,13 @@
 #include "features/library/library_providers.h"
 #include "features/player/player_args.h"
 #include "features/sources/source_providers.h"
+#include "features/vod/vod_kind.h"
 
 namespace morvet {
 
 QString detailLocationOf(const MediaItem &item) {
-    const QString kind = item.kind() == MediaKind::Series ? QStringLiteral("/series/") : QStringLiteral("/movie/");
-    return kind + item.sourceId() + QLatin1Char('/') + item.streamId();
+    return vodDetailLocation(item.kind() == MediaKind::Series ? VodKind::Series : VodKind::Movie, item.sourceId(),
+                             item.streamId());
 }
 
 LibraryGridViewModel::LibraryGridViewModel(std::shared_ptr<AsyncProvider<MediaItemList>> catalogue,

@@ -4,6 +4,7 @@
 #include "core/router/router.h"
 #include "core/state/scheduler.h"
 #include "core/utils/detached.h"
+#include "features/vod/vod_kind.h"
 #include "core/utils/log.h"
 #include "features/library/adult_content.h"
 #include "features/library/library_grid_view_model.h"
@@ -83,7 +84,7 @@ void WatchHistoryViewModel::rebuild() {
         if (!item.isNull()) {
             const QStringList parts = entry.parentId ? entry.parentId->split(QLatin1Char('|')) : QStringList();
             tile.location = parts.size() >= 2
-                                ? QStringLiteral("/series/") + parts.at(0) + QLatin1Char('/') + parts.at(1)
+                                ? vodDetailLocation(VodKind::Series, parts.at(0), parts.at(1))
                                 : detailLocationOf(item);
         }
         tiles.append(std::move(tile));

@@ -13,9 +13,14 @@ Item {
     property Item backdrop
 
     readonly property bool shown: overlay.vm.controlsShown
+    // How much of the bottom the seek bar and the bottom row take.
+    readonly property real bottomBlockHeight: bottomBlock.height + bottomBlock.anchors.bottomMargin
 
     opacity: shown ? 1 : 0
     enabled: shown
+    // Faded out, it leaves the scene: what changes in it while hidden (the
+    // buffering spinner of a seek) then costs the window no new frame.
+    visible: opacity > 0
     Behavior on opacity { NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
 
     // 1. Shading: dark at the top, clear in the upper middle, darker at the bottom.
@@ -111,6 +116,7 @@ Item {
 
     // 4. Bottom block: the seek bar and the bottom row.
     ColumnLayout {
+        id: bottomBlock
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
@@ -172,6 +178,9 @@ Item {
             }
             Slider {
                 id: volume
+                // The arrows stay the screen's seek keys: the slider never
+                // takes the key focus.
+                focusPolicy: Qt.NoFocus
                 Layout.preferredWidth: 110
                 from: 0
                 to: 100

@@ -70,19 +70,22 @@ FocusScope {
         onPointChanged: model.pointerAt(point.position)
     }
 
-    // 2. Subtitles, drawn by the screen in the live style.
+    // 2. Subtitles, drawn by the screen in the live style; above the seek
+    //    bar and the bottom row while the controls show, so neither covers them.
     SubtitleLayer {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.leftMargin: 28
         anchors.rightMargin: 28
-        anchors.bottomMargin: 36
+        anchors.bottomMargin: 36 + (controls.shown ? controls.bottomBlockHeight : 0)
         lines: model.subtitleLines
+        Behavior on anchors.bottomMargin { NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
     }
 
     // 3. The controls.
     ControlsOverlay {
+        id: controls
         anchors.fill: parent
         vm: model
         backdrop: videoLayer

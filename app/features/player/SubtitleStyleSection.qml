@@ -68,8 +68,11 @@ Flickable {
         }
     }
 
+    // Never takes the key focus: the player's keys stay with the screen
+    // (a focused slider would take the arrows for itself).
     component StepSlider: Slider {
         id: slider
+        focusPolicy: Qt.NoFocus
         background: Rectangle {
             x: slider.leftPadding
             y: slider.topPadding + slider.availableHeight / 2 - height / 2

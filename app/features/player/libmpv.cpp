@@ -101,6 +101,7 @@ LibMpv LibMpv::open(const char *file) {
     resolve(library, "mpv_render_context_create", f.renderContextCreate, missing);
     resolve(library, "mpv_render_context_set_update_callback", f.renderContextSetUpdateCallback, missing);
     resolve(library, "mpv_render_context_render", f.renderContextRender, missing);
+    resolve(library, "mpv_render_context_update", f.renderContextUpdate, missing);
     resolve(library, "mpv_render_context_free", f.renderContextFree, missing);
     if (!missing.isEmpty()) {
         dlclose(library);

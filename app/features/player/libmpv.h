@@ -27,6 +27,7 @@ struct LibMpv {
     decltype(&::mpv_render_context_create) renderContextCreate;
     decltype(&::mpv_render_context_set_update_callback) renderContextSetUpdateCallback;
     decltype(&::mpv_render_context_render) renderContextRender;
+    decltype(&::mpv_render_context_update) renderContextUpdate;
     decltype(&::mpv_render_context_free) renderContextFree;
 
     // The library file of the client interface this program was built

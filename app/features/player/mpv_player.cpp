@@ -2,6 +2,7 @@
 
 #include "core/state/reply.h"
 #include "core/utils/app_error.h"
+#include "core/utils/log.h"
 #include "core/utils/redact.h"
 #include "features/player/mpv_node.h"
 
@@ -54,6 +55,17 @@ void releaseCore(std::shared_ptr<MpvCore> core) {
 }
 
 QString mpvErrorText(int error) { return QString::fromUtf8(LibMpv::get().errorString(error)); }
+
+// libmpv's messages about the machine's audio and video outputs ("ao/alsa:
+// Playback open error", "cplayer: Could not open/initialize audio device ->
+// no sound.").
+bool isOutputDeviceMessage(const QString &prefix, const QString &text) {
+    const auto output = [&](const QString &name) {
+        return prefix == name || prefix.startsWith(name + QLatin1Char('/'));
+    };
+    return output(QStringLiteral("ao")) || output(QStringLiteral("vo")) ||
+           (prefix == QLatin1String("cplayer") && text.contains(QLatin1String("audio device")));
+}
 
 void throwOnError(int error, const QString &what) {
     if (error < 0)
@@ -285,8 +297,15 @@ void MpvPlayer::handleEvent(const mpv_event &event) {
     }
     case MPV_EVENT_LOG_MESSAGE: {
         const auto *message = static_cast<const mpv_event_log_message *>(event.data);
-        const QString text = QString::fromUtf8(message->prefix) + QStringLiteral(": ") +
-                             QString::fromUtf8(message->text).trimmed();
+        const QString prefix = QString::fromUtf8(message->prefix);
+        const QString text = prefix + QStringLiteral(": ") + QString::fromUtf8(message->text).trimmed();
+        // A missing sound card or video output says nothing about the stream:
+        // it is logged, but it is no error of the playback (a live channel
+        // would reconnect, and end, over it).
+        if (isOutputDeviceMessage(prefix, text)) {
+            log::tagged(QStringLiteral("Player"), QStringLiteral("output: ") + text);
+            break;
+        }
         Q_EMIT errorOccurred(redact(text));
         break;
     }
@@ -306,9 +325,16 @@ void MpvPlayer::handleEvent(const mpv_event &event) {
         Q_EMIT durationChanged(0);
         Q_EMIT bufferChanged(0);
         setBuffering();
-        setPlaying(!m_paused);
+        // Not playing yet: nothing of the stream has been read. A server that
+        // takes the request and never sends data never gets further.
+        m_fileLoaded = false;
+        setPlaying(false);
         break;
     }
+    case MPV_EVENT_FILE_LOADED:
+        m_fileLoaded = true;
+        setPlaying(!m_paused);
+        break;
     case MPV_EVENT_PLAYBACK_RESTART:
         m_loading = false;
         setBuffering();
@@ -320,6 +346,7 @@ void MpvPlayer::handleEvent(const mpv_event &event) {
     case MPV_EVENT_END_FILE: {
         const auto *end = static_cast<const mpv_event_end_file *>(event.data);
         m_fileActive = false;
+        m_fileLoaded = false;
         m_loading = false;
         setBuffering();
         setPlaying(false);
@@ -372,7 +399,7 @@ void MpvPlayer::handlePropertyChange(quint64 id, const void *data) {
     switch (id) {
     case kPause:
         m_paused = flag();
-        setPlaying(m_fileActive && !m_paused);
+        setPlaying(m_fileLoaded && !m_paused);
         break;
     case kTimePos: {
         if (none)

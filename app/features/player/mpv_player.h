@@ -122,6 +122,7 @@ private:
     std::atomic_bool m_drainQueued{false};
     bool m_videoOutputReady = false;
     bool m_fileActive = false;   // between start of a file and its end
+    bool m_fileLoaded = false;   // its headers were read (libmpv's file-loaded); only then can it play
     bool m_paused = true;        // libmpv's "pause"
     bool m_eofReached = false;
     bool m_pausedForCache = false;

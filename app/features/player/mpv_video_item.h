@@ -11,6 +11,7 @@
 namespace morvet {
 
 class MpvCore;
+struct RendererLink;
 
 // Draws the video of a libmpv player through libmpv's render API with
 // OpenGL, fitted inside the item on black. Without a libmpv player (the test
@@ -35,13 +36,20 @@ public:
 
 Q_SIGNALS:
     void controllerChanged();
+    // A picture libmpv had newly decoded was drawn into the item for the
+    // window's next frame (the frame after it is swapped shows it): the
+    // first one after an open or a seek is when the picture appears.
+    void videoFrameDrawn();
 
 private:
     friend class MpvRenderer;
     void onRenderContextCreated();
+    // libmpv has a new frame: a render job asks the renderer to draw it.
+    void onFrameReady();
 
     QPointer<VideoController> m_controller;
     QMetaObject::Connection m_playerGone;
+    mutable std::shared_ptr<RendererLink> m_link; // made with each renderer
 };
 
 } // namespace morvet

@@ -131,6 +131,7 @@ bool PlayerSession::nearEof() const {
 }
 
 QCoro::Task<> PlayerSession::open(QString url, qint64 startAtMs) {
+    const std::shared_ptr<PlayerSession> keep = shared_from_this();
     requirePlayableStreamAddress(url);
     m_currentUrl = url;
     m_userPaused = false;
@@ -138,6 +139,8 @@ QCoro::Task<> PlayerSession::open(QString url, qint64 startAtMs) {
     co_await configuring;
     QCoro::Task<> capping = applyQualityCap(m_qualityCap);
     co_await capping;
+    if (disposed())
+        co_return; // the screen went while the options were set
     QCoro::Task<> opening =
         m_player->open(url, startAtMs > 0 ? std::optional<qint64>(startAtMs) : std::nullopt, true);
     co_await opening;
@@ -250,12 +253,15 @@ QCoro::Task<> PlayerSession::applyQualityCap(std::optional<QString> value) {
 }
 
 QCoro::Task<> PlayerSession::reopenWithFreshCache(QString url, qint64 startAtMs) {
+    const std::shared_ptr<PlayerSession> keep = shared_from_this();
     log::app(QStringLiteral("reopenWithFreshCache start url=") + streamOrigin(url) + QStringLiteral(" startAt=") +
              QString::number(startAtMs / 1000) + QLatin1Char('s'));
     QCoro::Task<> stopping = ignoring(m_player->stop());
     co_await stopping;
     QCoro::Task<> settle = m_scheduler->sleep(200);
     co_await settle;
+    if (disposed())
+        co_return; // the screen closed during the pause
 
     QString dir;
     std::optional<QString> failure;
@@ -271,12 +277,15 @@ QCoro::Task<> PlayerSession::reopenWithFreshCache(QString url, qint64 startAtMs)
         log::app(QStringLiteral("reopenWithFreshCache wipe failed: ") + *failure);
     else
         log::app(QStringLiteral("reopenWithFreshCache wiped ") + dir);
+    if (disposed())
+        co_return;
 
     QCoro::Task<> opening = open(url, startAtMs);
     co_await opening;
 }
 
 QCoro::Task<> PlayerSession::playByUser() {
+    const std::shared_ptr<PlayerSession> keep = shared_from_this();
     log::app(QStringLiteral("playByUser called - _userPaused becoming FALSE"));
     m_userPaused = false;
     QCoro::Task<> playing = ignoring(m_player->play());
@@ -286,6 +295,7 @@ QCoro::Task<> PlayerSession::playByUser() {
 }
 
 QCoro::Task<> PlayerSession::pauseByUser() {
+    const std::shared_ptr<PlayerSession> keep = shared_from_this();
     log::app(QStringLiteral("pauseByUser called - _userPaused becoming TRUE"));
     m_userPaused = true;
     stopResumeRetry();
@@ -294,6 +304,7 @@ QCoro::Task<> PlayerSession::pauseByUser() {
 }
 
 QCoro::Task<> PlayerSession::seekByUser(qint64 positionMs) {
+    const std::shared_ptr<PlayerSession> keep = shared_from_this();
     log::app(QStringLiteral("seekByUser(") + QString::number(positionMs / 1000) +
              QStringLiteral("s) - _userPaused becoming FALSE"));
     m_userPaused = false;
@@ -310,6 +321,7 @@ QCoro::Task<> PlayerSession::seekByUser(qint64 positionMs) {
 }
 
 QCoro::Task<> PlayerSession::goLive() {
+    const std::shared_ptr<PlayerSession> keep = shared_from_this();
     if (!m_currentUrl)
         co_return;
     const QString url = *m_currentUrl;
@@ -320,6 +332,7 @@ QCoro::Task<> PlayerSession::goLive() {
 }
 
 QCoro::Task<> PlayerSession::silence() {
+    const std::shared_ptr<PlayerSession> keep = shared_from_this();
     QCoro::Task<> pausing = ignoring(m_player->pause());
     co_await pausing;
     QCoro::Task<> muting = ignoring(m_player->setVolume(0));

@@ -29,7 +29,9 @@ namespace morvet {
 // screen's screenshot service (bound to its player) and its download
 // service; disposing cancels a running download.
 //
-// Held through a shared pointer: a running dispose keeps the session alive.
+// Held through a shared pointer: each running command (an open, a reopen
+// waiting for its pause and wipe, a dispose) keeps the session alive until it
+// ends, and one that resumes after the dispose does nothing more.
 class PlayerSession : public QObject, public std::enable_shared_from_this<PlayerSession> {
     Q_OBJECT
 public:
@@ -62,6 +64,7 @@ public:
     bool resumeRetryRunning() const { return m_resumeRetry.isSet(); }
     bool fileReady() const;
     bool nearEof() const;
+    bool disposed() const { return m_disposing != nullptr; }
     const ShutdownTask &shutdownTask() const { return m_shutdownTask; }
 
     // Opens url (a network stream only; see stream_address.h) and starts at

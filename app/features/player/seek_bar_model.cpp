@@ -28,6 +28,11 @@ void SeekBarModel::setValues(qint64 positionMs, qint64 bufferedMs, qint64 durati
     m_positionMs = positionMs;
     m_bufferedMs = bufferedMs;
     m_durationMs = durationMs;
+    // Hidden, the bar keeps its values without announcing them: every
+    // announcement makes the window synchronise its scene, and it comes with
+    // every frame of the video. Shown again, it announces them at once.
+    if (!m_shown)
+        return;
     // The live bar's clock times move with every redraw.
     Q_EMIT changed();
 }

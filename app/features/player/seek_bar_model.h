@@ -41,7 +41,7 @@ class SeekBarModel : public QObject {
 public:
     explicit SeekBarModel(const Clock &clock, QObject *parent = nullptr);
 
-    // What the overlay feeds it.
+    // What the overlay feeds it; announced only while the controls are shown.
     void setValues(qint64 positionMs, qint64 bufferedMs, qint64 durationMs);
     void setLive(bool live);
     void setHasGoLive(bool has) { m_hasGoLive = has; }

@@ -1,5 +1,7 @@
 #include "features/vod/detail_format.h"
 
+#include "features/vod/vod_kind.h"
+
 #include "features/tmdb/tmdb_endpoints.h"
 #include "features/tmdb/tmdb_providers.h"
 
@@ -90,11 +92,9 @@ QString tagLocation(const QString &kind, const QString &tag, const QString &item
 QString detailLocation(const MediaItem &item) {
     switch (item.kind()) {
     case MediaKind::Series:
-        return QStringLiteral("/series/") + uriComponent(item.sourceId()) + QLatin1Char('/') +
-               uriComponent(item.streamId());
+        return vodDetailLocation(VodKind::Series, item.sourceId(), item.streamId());
     case MediaKind::Movie:
-        return QStringLiteral("/movie/") + uriComponent(item.sourceId()) + QLatin1Char('/') +
-               uriComponent(item.streamId());
+        return vodDetailLocation(VodKind::Movie, item.sourceId(), item.streamId());
     case MediaKind::Live:
         break;
     }

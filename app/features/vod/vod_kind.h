@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/router/router.h"
+
 #include "features/sources/media_kind.h"
 
 #include <QString>
@@ -16,10 +18,11 @@ inline QString vodKindText(VodKind kind) {
 
 inline MediaKind mediaKindOf(VodKind kind) { return kind == VodKind::Movie ? MediaKind::Movie : MediaKind::Series; }
 
-// "/movie/<sourceId>/<streamId>" or "/series/<sourceId>/<streamId>".
+// "/movie/<sourceId>/<streamId>" or "/series/<sourceId>/<streamId>", each id
+// one encoded segment (an M3U entry's stream id is its address).
 inline QString vodDetailLocation(VodKind kind, const QString &sourceId, const QString &streamId) {
-    return (kind == VodKind::Movie ? QStringLiteral("/movie/") : QStringLiteral("/series/")) + sourceId +
-           QLatin1Char('/') + streamId;
+    return (kind == VodKind::Movie ? QStringLiteral("/movie/") : QStringLiteral("/series/")) +
+           Router::segment(sourceId) + QLatin1Char('/') + Router::segment(streamId);
 }
 
 } // namespace morvet

@@ -203,3 +203,19 @@ TEST_F(MediaFileServerTest, LoopsAnMpegTsAsOneEndlessChannel) {
     m_server->mapLiveLoop(QStringLiteral("/live/2.ts"), m_dir.filePath(QStringLiteral("data.bin")));
     EXPECT_TRUE(get(*m_server, "/live/2.ts").head.startsWith("HTTP/1.1 500")) << "not an MPEG-TS";
 }
+
+TEST_F(MediaFileServerTest, ALiveChannelGoesOffTheAirForGood) {
+    MORVET_REQUIRE_TEST_MEDIA("hls/v0/seg000.ts");
+    const QString ts = morvet::test::testMediaFile(QStringLiteral("hls/v0/seg000.ts"));
+    m_server->mapLiveLoop(QStringLiteral("/live/ending.ts"), ts, 0.5);
+    m_server->setLiveLoopLifetime(QStringLiteral("/live/ending.ts"), 1.0);
+
+    // The open answer streams, then ends by itself once the channel closes.
+    const Reply first = get(*m_server, "/live/ending.ts", {}, 5000);
+    EXPECT_TRUE(first.head.startsWith("HTTP/1.1 200"));
+    EXPECT_TRUE(first.closed) << "the stream should end with the channel";
+    EXPECT_GT(first.body.size(), 188);
+    EXPECT_EQ(first.body.size() % 188, 0) << "whole packets only";
+    // From then on the channel is gone.
+    EXPECT_TRUE(get(*m_server, "/live/ending.ts").head.startsWith("HTTP/1.1 404"));
+}

@@ -147,6 +147,21 @@ TEST_F(LibmpvTest, DrawsItsOwnSubtitlesAsInvisibleText) {
     await(player.dispose());
 }
 
+TEST_F(LibmpvTest, AnAudioDeviceThatCannotOpenIsNoPlaybackError) {
+    LogCapture logs;
+    PlayerConfiguration config = headless();
+    config.audioOutput = QStringLiteral("alsa");
+    MpvPlayer player(config);
+    await(player.setMpvProperty(QStringLiteral("audio-device"), QStringLiteral("alsa/morvet-no-such-device")));
+    QStringList errors;
+    QObject::connect(&player, &IPlayer::errorOccurred, [&](const QString &text) { errors.append(text); });
+    await(player.open(url(QStringLiteral("/clip.mp4"))));
+    ASSERT_TRUE(waitUntil([&] { return player.state().positionMs > 500; }, 5000)) << "plays without sound";
+    EXPECT_TRUE(errors.isEmpty()) << qPrintable(errors.join(QLatin1Char('\n')));
+    EXPECT_TRUE(logs.contains(QStringLiteral("[Player] output: ao"))) << "the machine's trouble is still logged";
+    await(player.dispose());
+}
+
 TEST_F(LibmpvTest, SessionOpensAtTheStartPositionWithItsOptions) {
     await(session().open(url(QStringLiteral("/clip.mp4")), 4000));
     IPlayer &player = session().player();
@@ -324,17 +339,21 @@ TEST_F(LibmpvTest, AStalledOrDroppedServerIsReportedNotAHang) {
         const char *name;
         MediaFileServer::Fault fault;
         qint64 afterBytes;
+        bool sendsNothing; // not a byte of the file: the player never says it plays
     };
     const Row rows[] = {
-        {"stalls after the first 100 kB", MediaFileServer::Fault::Stall, 100000},
-        {"drops every connection", MediaFileServer::Fault::DropConnection, 0},
+        {"stalls after the first 100 kB", MediaFileServer::Fault::Stall, 100000, false},
+        {"answers and never sends data", MediaFileServer::Fault::Stall, 0, true},
+        {"drops every connection", MediaFileServer::Fault::DropConnection, 0, true},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         m_server->setFault(row.fault, row.afterBytes);
         MpvPlayer player(headless());
         bool error = false;
+        bool played = false;
         QObject::connect(&player, &IPlayer::errorOccurred, [&] { error = true; });
+        QObject::connect(&player, &IPlayer::playingChanged, [&](bool playing) { played = played || playing; });
         QElapsedTimer opened;
         opened.start();
         await(player.open(url(QStringLiteral("/clip.mp4"))));
@@ -343,6 +362,9 @@ TEST_F(LibmpvTest, AStalledOrDroppedServerIsReportedNotAHang) {
         EXPECT_TRUE(waitUntil([&] { return error || (opened.elapsed() > 2500 && player.state().buffering); }, 8000));
         EXPECT_FALSE(player.state().completed);
         EXPECT_LT(player.state().positionMs, 7000);
+        if (row.sendsNothing) {
+            EXPECT_FALSE(played) << "a stream that sent nothing was reported playing";
+        }
         QElapsedTimer timer;
         timer.start();
         await(player.dispose());

@@ -3,6 +3,7 @@
 #include "core/config/app_paths.h"
 #include "core/state/app_scope.h"
 #include "core/utils/app_error.h"
+#include "core/utils/detached.h"
 #include "features/player/fake_player.h"
 
 #include "support/async.h"
@@ -10,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -447,4 +449,24 @@ TEST_F(PlayerSessionTest, TheExitHookDisposesASessionStillOpen) {
     m_session.reset();
     test::drainEvents();
     EXPECT_TRUE(weak.expired());
+}
+
+TEST_F(PlayerSessionTest, AReopenUnderWayWhenTheScreenClosesEndsQuietly) {
+    await(session().open(kUrl, 0));
+    player().clearCalls();
+    LogCapture logs;
+    QPointer<PlayerSession> alive(m_session.get());
+    // As the screen's watchdog starts it: nobody waits for it.
+    runDetached(session().reopenWithFreshCache(kUrl, 0));
+    m_scheduler.advance(100); // into the pause after the stop
+    waitFor(session().disposeAsync());
+    m_session.reset(); // the screen lets go of its session
+    test::drainEvents();
+    ASSERT_TRUE(alive) << "the reopen under way keeps its session";
+    EXPECT_EQ(m_player->count("open"), 0);
+
+    m_scheduler.advance(200);
+    EXPECT_TRUE(waitUntil([&] { return !alive; })) << "the session goes once the reopen ended";
+    EXPECT_FALSE(logs.contains(QStringLiteral("reopenWithFreshCache wiped"))) << "nothing is wiped for a closed screen";
+    EXPECT_FALSE(logs.contains(QStringLiteral("QEventDispatcher error")));
 }

@@ -49,6 +49,21 @@ TEST(SeekBar, FractionsOfThePositionBar) {
     EXPECT_EQ(bar.endText(), "02:00:00");
 }
 
+TEST(SeekBar, HiddenItKeepsTheValuesAndAnnouncesThemWhenShown) {
+    ManualClock clock;
+    SeekBarModel bar(clock);
+    QSignalSpy changed(&bar, &SeekBarModel::changed);
+    bar.setShown(false);
+    changed.clear();
+    bar.setValues(30'000, 60'000, 120'000); // the video's frames while nobody sees the bar
+    bar.setValues(31'000, 61'000, 120'000);
+    EXPECT_TRUE(changed.isEmpty());
+    bar.setShown(true);
+    EXPECT_EQ(changed.size(), 1);
+    EXPECT_EQ(bar.startText(), "00:31");
+    EXPECT_DOUBLE_EQ(bar.bufferedFraction(), 61.0 / 120.0);
+}
+
 TEST(SeekBar, PressSeeksAtOnceDragSeeksOnReleaseAndTheBubbleStaysOverTheBar) {
     ManualClock clock;
     SeekBarModel bar(clock);

@@ -124,6 +124,38 @@ TEST_F(VideoItemTest, DrawsTheClipFittedInsideOnBlack) {
     test::drainEvents();
 }
 
+TEST_F(VideoItemTest, VideoFramesAreDrawnWithoutSynchronisingTheScene) {
+    MORVET_REQUIRE_TEST_MEDIA("clip.mp4");
+    test::MediaFileServer server(test::testMediaDir());
+    PlayerConfiguration config;
+    config.audioOutput = QStringLiteral("null");
+    MpvPlayer player(config);
+    VideoController controller(&player);
+    QQuickWindow window;
+    MpvVideoItem *item = nullptr;
+    showWindow(window, item, &controller);
+    int drawn = 0;
+    int synchronised = 0;
+    QObject::connect(item, &MpvVideoItem::videoFrameDrawn, [&] { ++drawn; });
+    QObject::connect(&window, &QQuickWindow::afterSynchronizing, &window, [&] { ++synchronised; },
+                     Qt::DirectConnection);
+    await(player.open(server.url(QStringLiteral("/clip.mp4")).toString()));
+    ASSERT_TRUE(waitUntil([&] { return drawn > 0; }, 8000)) << "the first picture is announced";
+    ASSERT_TRUE(waitUntil([&] { return player.state().positionMs > 500; }, 8000));
+
+    // A second of play with nothing else changing: the pictures come through
+    // the render thread alone, without the user-interface thread's part.
+    drawn = 0;
+    synchronised = 0;
+    const qint64 from = player.state().positionMs;
+    ASSERT_TRUE(waitUntil([&] { return player.state().positionMs > from + 1000; }, 8000));
+    EXPECT_GE(drawn, 5);
+    EXPECT_LT(synchronised * 2, drawn) << synchronised << " synchronisations for " << drawn << " pictures";
+
+    await(player.dispose());
+    test::drainEvents();
+}
+
 TEST_F(VideoItemTest, WithoutALibmpvPlayerDrawsBlack) {
     FakePlayer player;
     VideoController controller(&player);

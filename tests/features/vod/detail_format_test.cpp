@@ -124,6 +124,16 @@ TEST(DetailFormat, WhereTagsAndSimilarTitlesLead) {
     EXPECT_EQ(Router::match(location)->param("id"), f.streamId);
     // The player's chips push the tag page without leaving anything out.
     EXPECT_EQ(tagLocation("genre", "Science Fiction", ""), "/tag/genre/Science%20Fiction");
+
+    // An M3U entry's stream id is its address: still one parameter of the page.
+    f.sourceId = "568aea58-df4b";
+    f.streamId = "http://127.0.0.1:43449/movie.mp4?token=a/b";
+    f.kind = MediaKind::Movie;
+    const std::optional<RouteMatch> found = Router::match(detailLocation(MediaItem(f)));
+    ASSERT_TRUE(found) << detailLocation(MediaItem(f)).toStdString();
+    EXPECT_EQ(found->name, "movie-detail");
+    EXPECT_EQ(found->params.value("sourceId"), f.sourceId);
+    EXPECT_EQ(found->params.value("id"), f.streamId);
 }
 
 } // namespace

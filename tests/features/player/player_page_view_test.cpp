@@ -1,0 +1,274 @@
+// The player page as a person drives it: real key and pointer events on its
+// window reach the screen, whichever control was clicked last, with the fake
+// player and the manual scheduler.
+#include "core/l10n/locale_notifier.h"
+#include "core/router/router.h"
+#include "features/player/player_session.h"
+#include "features/player/player_view_model.h"
+
+#include "support/async.h"
+#include "support/fake_player_screen.h"
+#include "support/library_fixture.h"
+
+#include <QKeyEvent>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace morvet;
+using morvet::test::await;
+
+namespace {
+
+// The AppScope's clock is the manual scheduler's, so timers and time stamps agree.
+class SchedulerClock final : public Clock {
+public:
+    explicit SchedulerClock(const Scheduler &scheduler) : m_scheduler(scheduler) {}
+    qint64 nowMs() const override { return m_scheduler.clock().nowMs(); }
+
+private:
+    const Scheduler &m_scheduler;
+};
+
+PlayerArgs movie() {
+    MediaItem::Fields f;
+    f.sourceId = QStringLiteral("src");
+    f.streamId = QStringLiteral("42");
+    f.name = QStringLiteral("Film");
+    f.streamUrl = QStringLiteral("http://panel.example:8080/movie/john/s3cret/42.mp4");
+    f.kind = MediaKind::Movie;
+    return {MediaItem(std::move(f)), false, 0, std::nullopt};
+}
+
+// The first item at or below `from` that `match` accepts.
+QQuickItem *findItem(QQuickItem *from, const std::function<bool(QQuickItem *)> &match) {
+    if (!from)
+        return nullptr;
+    if (match(from))
+        return from;
+    for (QQuickItem *child : from->childItems()) {
+        if (QQuickItem *found = findItem(child, match))
+            return found;
+    }
+    return nullptr;
+}
+
+QPoint centreOf(QQuickItem *item) {
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+}
+
+class PlayerPageTest : public test::LibraryTest {
+protected:
+    void SetUp() override {
+        LibraryTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        auto scheduler = std::make_unique<ManualScheduler>(kStartMs);
+        m_scheduler = scheduler.get();
+        AppScope::current().override<Scheduler>(std::move(scheduler));
+        AppScope::current().override<Clock>(std::make_unique<SchedulerClock>(*m_scheduler));
+        m_clock = nullptr;
+        m_env.install();
+        await(localeProvider().future());
+        m_engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        m_window.resize(1280, 720);
+        m_window.show();
+        m_window.requestActivate();
+    }
+    void TearDown() override {
+        m_page.reset();
+        test::drainEvents();
+        m_router.reset();
+        LibraryTest::TearDown();
+    }
+
+    // The route page of "/player" over "/movies", as the router shows it.
+    PlayerViewModel *open(const PlayerArgs &args) {
+        m_router = std::make_unique<Router>(m_throttle);
+        m_router->go(QStringLiteral("/movies"));
+        m_router->pushLocation(QStringLiteral("/player"), QVariant::fromValue(args));
+        QQmlComponent component(&m_engine, QUrl(QStringLiteral("qrc:/qt/qml/Morvet/shared/widgets/RoutePage.qml")));
+        auto *page = qobject_cast<QQuickItem *>(component.createWithInitialProperties(
+            {{QStringLiteral("page"), Router::describe(m_router->stack().last())},
+             {QStringLiteral("router"), QVariant::fromValue<QObject *>(m_router.get())}}));
+        EXPECT_TRUE(page) << component.errorString().toStdString();
+        if (!page)
+            return nullptr;
+        m_page.reset(page);
+        page->setParentItem(m_window.contentItem());
+        page->setSize(QSizeF(m_window.size()));
+        page->forceActiveFocus();
+        test::drainEvents();
+        return page->findChild<PlayerViewModel *>();
+    }
+
+    void key(int code, Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool repeat = false) {
+        QKeyEvent press(QEvent::KeyPress, code, modifiers, QString(), repeat);
+        QCoreApplication::sendEvent(&m_window, &press);
+        if (!repeat) {
+            QKeyEvent release(QEvent::KeyRelease, code, modifiers);
+            QCoreApplication::sendEvent(&m_window, &release);
+        }
+        test::drainEvents();
+    }
+
+    void advance(qint64 ms) {
+        for (qint64 done = 0; done < ms; done += 100) {
+            m_scheduler->advance(std::min<qint64>(100, ms - done));
+            test::drainEvents();
+        }
+    }
+
+    QStringList seeks() const {
+        QStringList out;
+        for (const FakePlayer::Call &c : m_env.player->calls())
+            if (c.name == QLatin1String("seek"))
+                out.append(c.args.value(0));
+        return out;
+    }
+
+    FakePlayer &player() { return *m_env.player; }
+
+    ManualScheduler *m_scheduler = nullptr;
+    test::FakePlayerScreen m_env;
+    ManualClock m_navClock;
+    NavThrottle m_throttle{m_navClock};
+    std::unique_ptr<Router> m_router;
+    QQmlEngine m_engine;
+    QQuickWindow m_window;
+    std::unique_ptr<QQuickItem> m_page;
+};
+
+} // namespace
+
+TEST_F(PlayerPageTest, TheKeyboardDrivesAPlayingMovie) {
+    PlayerViewModel *screen = open(movie());
+    ASSERT_TRUE(screen);
+    player().setDuration(5'400'000);
+    player().setPosition(600'000);
+    player().setPlaying(true);
+    test::drainEvents();
+
+    struct Step {
+        const char *what;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        bool repeat;
+        std::function<bool()> holds;
+    };
+    const Step steps[] = {
+        {"Space pauses", Qt::Key_Space, Qt::NoModifier, false,
+         [&] { return !player().state().playing && screen->session()->userPaused(); }},
+        {"Space plays again", Qt::Key_Space, Qt::NoModifier, false, [&] { return player().state().playing; }},
+        {"Right seeks 10 s on", Qt::Key_Right, Qt::NoModifier, false, [&] { return seeks().last() == "610000"; }},
+        {"a held Right goes on seeking", Qt::Key_Right, Qt::NoModifier, true,
+         [&] { return seeks().last() == "620000"; }},
+        {"Shift+Right seeks 30 s on", Qt::Key_Right, Qt::ShiftModifier, false,
+         [&] { return seeks().last() == "650000"; }},
+        {"Left seeks 10 s back", Qt::Key_Left, Qt::NoModifier, false, [&] { return seeks().last() == "640000"; }},
+        {"Shift+Left seeks 30 s back", Qt::Key_Left, Qt::ShiftModifier, false,
+         [&] { return seeks().last() == "610000"; }},
+        {"4 jumps to 40 %", Qt::Key_4, Qt::NoModifier, false, [&] { return seeks().last() == "2160000"; }},
+        {"M mutes", Qt::Key_M, Qt::NoModifier, false, [&] { return player().state().volume == 0; }},
+        {"a held M does nothing more", Qt::Key_M, Qt::NoModifier, true, [&] { return player().state().volume == 0; }},
+        {"M again sounds at full volume", Qt::Key_M, Qt::NoModifier, false,
+         [&] { return player().state().volume == 100; }},
+        {"F goes full screen", Qt::Key_F, Qt::NoModifier, false,
+         [&] { return screen->fullscreen() && m_env.fullScreenRequests == QList<bool>({true}); }},
+        {"Escape in full screen leaves it, not the screen", Qt::Key_Escape, Qt::NoModifier, false,
+         [&] {
+             return !screen->fullscreen() && m_env.fullScreenRequests == QList<bool>({true, false}) &&
+                    m_router->location() == "/player";
+         }},
+    };
+    for (const Step &step : steps) {
+        key(step.key, step.modifiers, step.repeat);
+        EXPECT_TRUE(step.holds()) << step.what;
+    }
+
+    // The settings panel first, then the screen itself.
+    QQuickItem *settingsButton = findItem(m_page.get(), [](QQuickItem *item) {
+        return item->property("glyph").toString() == QStringLiteral("\ue8b8");
+    });
+    ASSERT_TRUE(settingsButton);
+    QTest::mouseClick(&m_window, Qt::LeftButton, Qt::NoModifier, centreOf(settingsButton));
+    test::drainEvents();
+    ASSERT_TRUE(screen->settingsOpen());
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(screen->settingsOpen());
+    EXPECT_EQ(m_router->location(), "/player");
+    key(Qt::Key_Escape);
+    EXPECT_EQ(m_router->location(), "/movies");
+}
+
+TEST_F(PlayerPageTest, KeysStillReachTheScreenAfterAControlWasClicked) {
+    PlayerViewModel *screen = open(movie());
+    ASSERT_TRUE(screen);
+    player().setDuration(5'400'000);
+    player().setPosition(600'000);
+    player().setPlaying(true);
+    test::drainEvents();
+
+    // The volume slider would take the arrows for itself once clicked.
+    QQuickItem *slider = findItem(m_page.get(), [](QQuickItem *item) {
+        return QByteArray(item->metaObject()->className()).contains("Slider");
+    });
+    ASSERT_TRUE(slider);
+    QTest::mouseClick(&m_window, Qt::LeftButton, Qt::NoModifier, centreOf(slider));
+    test::drainEvents();
+    const double volume = player().state().volume;
+    key(Qt::Key_Right);
+    EXPECT_EQ(seeks().value(seeks().size() - 1), "610000");
+    EXPECT_EQ(player().state().volume, volume) << "the arrow moved the volume instead of seeking";
+    key(Qt::Key_Space);
+    EXPECT_FALSE(player().state().playing);
+
+    // The same after the settings panel was opened and closed with the mouse.
+    QQuickItem *settingsButton = findItem(m_page.get(), [](QQuickItem *item) {
+        return item->property("glyph").toString() == QStringLiteral("\ue8b8");
+    });
+    ASSERT_TRUE(settingsButton);
+    QTest::mouseClick(&m_window, Qt::LeftButton, Qt::NoModifier, centreOf(settingsButton));
+    test::drainEvents();
+    ASSERT_TRUE(screen->settingsOpen());
+    QTest::mouseClick(&m_window, Qt::LeftButton, Qt::NoModifier, centreOf(settingsButton));
+    test::drainEvents();
+    advance(500); // the panel slides away
+    ASSERT_FALSE(screen->settingsOpen());
+    key(Qt::Key_Space);
+    EXPECT_TRUE(player().state().playing);
+
+    // And after the controls hid with the focus on one of them.
+    advance(3000);
+    ASSERT_FALSE(screen->controlsShown());
+    key(Qt::Key_Left);
+    EXPECT_EQ(seeks().value(seeks().size() - 1), "600000");
+    EXPECT_TRUE(screen->controlsShown()) << "a key brings the controls back";
+}
+
+TEST_F(PlayerPageTest, ThePointerShowsTheControlsAndTheyHideThreeSecondsLater) {
+    PlayerViewModel *screen = open(movie());
+    ASSERT_TRUE(screen);
+    player().setDuration(5'400'000);
+    player().setPlaying(true);
+    test::drainEvents();
+    advance(3000);
+    ASSERT_FALSE(screen->controlsShown());
+
+    QTest::mouseMove(&m_window, QPoint(300, 300));
+    test::drainEvents();
+    EXPECT_TRUE(screen->controlsShown());
+    advance(2900);
+    EXPECT_TRUE(screen->controlsShown());
+    advance(100);
+    EXPECT_FALSE(screen->controlsShown());
+    QTest::mouseMove(&m_window, QPoint(320, 310));
+    test::drainEvents();
+    EXPECT_TRUE(screen->controlsShown());
+}
