@@ -107,10 +107,14 @@ FocusScope {
         info: model.infoPanel
         backdrop: videoLayer
         height: screen.height
-        x: model.infoOpen ? screen.width - width : screen.width + 400
-        visible: x < screen.width
+        // How far it is in (0 to 1): the slide is animated, not the place,
+        // so a page that gets its size (or a window resized) never sweeps
+        // the panel across the picture.
+        property real slide: model.infoOpen ? 1 : 0
+        x: screen.width - width * slide
+        visible: slide > 0
         onCloseRequested: model.toggleInfo()
-        Behavior on x { NumberAnimation { duration: 260; easing.type: Easing.OutCubic } }
+        Behavior on slide { NumberAnimation { duration: 260; easing.type: Easing.OutCubic } }
     }
 
     // 6. The settings panel slides in from the right.

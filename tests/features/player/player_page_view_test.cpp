@@ -63,6 +63,23 @@ QPoint centreOf(QQuickItem *item) {
     return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
 }
 
+// Whether a person sees the item: it and every item above it visible and at
+// full opacity (the controls fade in on the window's animation clock, which
+// a loaded machine runs late).
+bool fullyShown(const QQuickItem *item) {
+    for (; item; item = item->parentItem()) {
+        if (!item->isVisible() || item->opacity() < 0.999)
+            return false;
+    }
+    return true;
+}
+
+// A click on the item's centre once it is fully shown.
+void click(QQuickWindow &window, QQuickItem *item) {
+    EXPECT_TRUE(QTest::qWaitFor([item] { return fullyShown(item); }, 5000)) << "the item never showed";
+    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, centreOf(item));
+}
+
 class PlayerPageTest : public test::LibraryTest {
 protected:
     void SetUp() override {
@@ -197,7 +214,7 @@ TEST_F(PlayerPageTest, TheKeyboardDrivesAPlayingMovie) {
         return item->property("glyph").toString() == QStringLiteral("\ue8b8");
     });
     ASSERT_TRUE(settingsButton);
-    QTest::mouseClick(&m_window, Qt::LeftButton, Qt::NoModifier, centreOf(settingsButton));
+    click(m_window, settingsButton);
     test::drainEvents();
     ASSERT_TRUE(screen->settingsOpen());
     key(Qt::Key_Escape);
@@ -220,7 +237,7 @@ TEST_F(PlayerPageTest, KeysStillReachTheScreenAfterAControlWasClicked) {
         return QByteArray(item->metaObject()->className()).contains("Slider");
     });
     ASSERT_TRUE(slider);
-    QTest::mouseClick(&m_window, Qt::LeftButton, Qt::NoModifier, centreOf(slider));
+    click(m_window, slider);
     test::drainEvents();
     const double volume = player().state().volume;
     key(Qt::Key_Right);
@@ -234,10 +251,10 @@ TEST_F(PlayerPageTest, KeysStillReachTheScreenAfterAControlWasClicked) {
         return item->property("glyph").toString() == QStringLiteral("\ue8b8");
     });
     ASSERT_TRUE(settingsButton);
-    QTest::mouseClick(&m_window, Qt::LeftButton, Qt::NoModifier, centreOf(settingsButton));
+    click(m_window, settingsButton);
     test::drainEvents();
     ASSERT_TRUE(screen->settingsOpen());
-    QTest::mouseClick(&m_window, Qt::LeftButton, Qt::NoModifier, centreOf(settingsButton));
+    click(m_window, settingsButton);
     test::drainEvents();
     advance(500); // the panel slides away
     ASSERT_FALSE(screen->settingsOpen());
