@@ -1,6 +1,12 @@
 #include "core/utils/redact.h"
 
+#include <QCoreApplication>
+#include <QProcess>
+
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 using morvet::redact;
 
@@ -25,4 +31,34 @@ TEST(Redact, RemovesCredentialsFromAddressesAndMessages) {
     };
     for (const Case &c : cases)
         EXPECT_EQ(redact(c.in), c.out) << c.in.toStdString();
+}
+
+// A line logged while the process ends (a handler of std::atexit, a static's
+// destructor) is still masked: the patterns outlive every such caller.
+namespace {
+void redactAtExit() {
+    std::fputs(qPrintable(redact(QStringLiteral("at exit http://bob:hunter2@host/live/alice/s3cret/1.ts\n"))),
+               stdout);
+    std::fflush(stdout);
+}
+} // namespace
+
+TEST(Redact, MasksAfterTheProcessBeganToEnd) {
+    if (qEnvironmentVariableIsSet("MORVET_REDACT_AT_EXIT")) {
+        // The child: the handler is registered before the first redact(), so
+        // it runs after anything redact() made for itself has gone.
+        std::atexit(redactAtExit);
+        EXPECT_EQ(redact(QStringLiteral("http://a:b@h/")), QStringLiteral("http://***@h/"));
+        return;
+    }
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("MORVET_REDACT_AT_EXIT"), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=Redact.MasksAfterTheProcessBeganToEnd")});
+    ASSERT_TRUE(child.waitForFinished(30'000));
+    const QString out = QString::fromUtf8(child.readAllStandardOutput());
+    EXPECT_TRUE(out.contains(QStringLiteral("at exit http://***@host/live/***/***/1.ts"))) << out.toStdString();
+    EXPECT_FALSE(out.contains(QStringLiteral("hunter2"))) << out.toStdString();
 }
