@@ -3,8 +3,7 @@ import QtQuick.Controls.Basic
 import Morvet
 
 // One page of the router: loads the view its route names in the route table
-// (page.view). Pages that are not built yet show a placeholder with the
-// route's title and parameters. A focus scope, so the field a page focuses
+// (page.view). A focus scope, so the field a page focuses
 // keeps the focus when the stack makes the page current.
 FocusScope {
     id: routePage
@@ -19,7 +18,7 @@ FocusScope {
         source: {
             if (routePage.page.error !== "")
                 return routePage.page.found ? "RouteErrorPage.qml" : "NotFoundPage.qml"
-            return routePage.page.view || "PlaceholderPage.qml"
+            return routePage.page.view
         }
         properties: ({ page: routePage.page, router: routePage.router })
     }

@@ -217,9 +217,9 @@ TEST(Router, PushOnceIsThrottled) {
 
 TEST(Router, TheTableNamesPagesThatExistAndItemsThatAreDestinations) {
     for (const RouteDef &route : Router::routes()) {
-        if (!route.page.isEmpty()) {
-            EXPECT_TRUE(QFile::exists(":/qt/qml/Morvet/" + route.page)) << route.page.toStdString();
-        }
+        // Every route shows its own page: there is no stand-in for one.
+        EXPECT_FALSE(route.page.isEmpty()) << route.name.toStdString();
+        EXPECT_TRUE(QFile::exists(":/qt/qml/Morvet/" + route.page)) << route.page.toStdString();
         if (!route.labelKey.isEmpty()) {
             EXPECT_EQ(route.navItem, route.name) << "a destination selects its own item: " << route.name.toStdString();
         }
