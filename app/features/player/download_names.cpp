@@ -1,5 +1,7 @@
 #include "features/player/download_names.h"
 
+#include "core/utils/file_names.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -9,38 +11,10 @@ namespace morvet {
 
 namespace {
 
+// A reserved character or a control character other than white space
+// (which becomes a space).
 bool isReplaced(QChar c) {
-    switch (c.unicode()) {
-    case u'\\':
-    case u'/':
-    case u':':
-    case u'*':
-    case u'?':
-    case u'"':
-    case u'<':
-    case u'>':
-    case u'|':
-        return true;
-    default:
-        // Control characters other than white space (which becomes a space).
-        return c.category() == QChar::Other_Control && !c.isSpace();
-    }
-}
-
-// The text cut to at most maxBytes of UTF-8, never inside a character.
-QString cutToUtf8(const QString &text, int maxBytes) {
-    int bytes = 0;
-    qsizetype i = 0;
-    while (i < text.size()) {
-        const bool pair = text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
-        const char32_t c = pair ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1)) : text.at(i).unicode();
-        const int size = c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
-        if (bytes + size > maxBytes)
-            break;
-        bytes += size;
-        i += pair ? 2 : 1;
-    }
-    return text.left(i);
+    return isReservedInFileName(c) || (c.category() == QChar::Other_Control && !c.isSpace());
 }
 
 QString withoutLeadingDots(QString text) {

@@ -4,6 +4,8 @@
 // taken from the stream address, the title made safe as a file name, and the
 // first free name in the target folder.
 
+#include "core/utils/file_names.h"
+
 #include <QString>
 
 namespace morvet {
@@ -19,10 +21,6 @@ QString extensionFromUrl(const QString &url);
 // at the start removed; cut to kMaxBaseNameBytes of UTF-8 on a character
 // boundary. The slug when nothing is left.
 QString sanitize(const QString &title, const QString &slug);
-
-// Room for " (n)", the extension and ".part" within the 255 bytes a file
-// name may take.
-inline constexpr int kMaxBaseNameBytes = 200;
 
 // Whether path names an entry directly inside folder, both resolved on
 // their canonical paths (path itself need not exist yet).

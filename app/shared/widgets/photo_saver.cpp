@@ -1,6 +1,7 @@
 #include "shared/widgets/photo_saver.h"
 
 #include "core/utils/app_error.h"
+#include "core/utils/file_names.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -23,39 +24,6 @@ namespace morvet {
 namespace {
 
 const QString kFallbackName = QStringLiteral("image");
-
-bool isForbidden(QChar c) {
-    switch (c.unicode()) {
-    case u'\\':
-    case u'/':
-    case u':':
-    case u'*':
-    case u'?':
-    case u'"':
-    case u'<':
-    case u'>':
-    case u'|':
-        return true;
-    default:
-        return false;
-    }
-}
-
-// The text cut to at most maxBytes of UTF-8, never inside a character.
-QString cutToUtf8(const QString &text, int maxBytes) {
-    int bytes = 0;
-    qsizetype i = 0;
-    while (i < text.size()) {
-        const bool pair = text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
-        const char32_t c = pair ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1)) : text.at(i).unicode();
-        const int size = c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
-        if (bytes + size > maxBytes)
-            break;
-        bytes += size;
-        i += pair ? 2 : 1;
-    }
-    return text.left(i);
-}
 
 // Writes the whole body, or nothing: a temporary beside the target, renamed
 // over it once everything is on disk. Gives the failure, empty on success.
@@ -83,7 +51,7 @@ QString photoBaseName(const QString &title) {
     if (name.isEmpty())
         return kFallbackName;
     for (QChar &c : name) {
-        if (isForbidden(c))
+        if (isReservedInFileName(c))
             c = QLatin1Char('_');
     }
     static const QRegularExpression dotRuns(QStringLiteral("\\.{2,}"));

@@ -3,6 +3,8 @@
 // Saving a gallery image: where it goes ("<documents>/<slug>/Photos/<title>/
 // <title>_<position>.<extension>") and the download itself.
 
+#include "core/utils/file_names.h"
+
 #include <QString>
 
 #include <QCoroTask>
@@ -15,7 +17,6 @@ namespace morvet {
 // Cut to at most kMaxBaseNameBytes of UTF-8 (whole characters), so the file
 // name stays within what file systems take.
 QString photoBaseName(const QString &title);
-inline constexpr int kMaxBaseNameBytes = 200;
 
 // The extension of the address's last path segment, in lower case, when it
 // is one of jpg, jpeg, png, webp, gif, bmp and avif; "jpg" otherwise.
