@@ -7,6 +7,7 @@
 
 #include "core/db/app_database.h"
 #include "core/state/clock.h"
+#include "core/state/scheduler.h"
 #include "core/utils/app_error.h"
 
 #include "support/app_scope_fixture.h"
@@ -21,6 +22,17 @@
 #include <memory>
 
 namespace morvet::test {
+
+// The time of a manual scheduler as the scope's clock, so timers and time
+// stamps agree.
+class SchedulerClock final : public Clock {
+public:
+    explicit SchedulerClock(const Scheduler &scheduler) : m_scheduler(scheduler) {}
+    qint64 nowMs() const override { return m_scheduler.clock().nowMs(); }
+
+private:
+    const Scheduler &m_scheduler;
+};
 
 class LibraryTest : public AppScopeTest {
 protected:
@@ -41,6 +53,17 @@ protected:
         AppScope::resetForTesting();
         drainEvents(); // what the ended services queued runs now, not in the next test
         AppScopeTest::TearDown();
+    }
+
+    // A manual scheduler starting at kStartMs in the scope, whose time is also
+    // the scope's clock (the fixture's manual clock is gone then).
+    ManualScheduler &useManualScheduler() {
+        auto scheduler = std::make_unique<ManualScheduler>(kStartMs);
+        ManualScheduler &installed = *scheduler;
+        AppScope::current().override<Scheduler>(std::move(scheduler));
+        AppScope::current().override<Clock>(std::make_unique<SchedulerClock>(installed));
+        m_clock = nullptr;
+        return installed;
     }
 
     AppDatabase &db() { return database(); }

@@ -24,15 +24,6 @@ using morvet::test::waitUntil;
 
 namespace {
 
-class SchedulerClock final : public Clock {
-public:
-    explicit SchedulerClock(const Scheduler &scheduler) : m_scheduler(scheduler) {}
-    qint64 nowMs() const override { return m_scheduler.clock().nowMs(); }
-
-private:
-    const Scheduler &m_scheduler;
-};
-
 class FakeFileManager final : public FileManager {
 public:
     void showFile(const QString &filePath) override { shown.append(filePath); }
@@ -57,11 +48,7 @@ protected:
         LibraryTest::SetUp();
         if (HasFatalFailure())
             return;
-        auto scheduler = std::make_unique<ManualScheduler>(kStartMs);
-        m_scheduler = scheduler.get();
-        AppScope::current().override<Scheduler>(std::move(scheduler));
-        AppScope::current().override<Clock>(std::make_unique<SchedulerClock>(*m_scheduler));
-        m_clock = nullptr;
+        m_scheduler = &useManualScheduler();
         auto files = std::make_unique<FakeFileManager>();
         m_files = files.get();
         AppScope::current().override<FileManager>(std::move(files));

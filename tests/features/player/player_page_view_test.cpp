@@ -26,16 +26,6 @@ using morvet::test::await;
 
 namespace {
 
-// The AppScope's clock is the manual scheduler's, so timers and time stamps agree.
-class SchedulerClock final : public Clock {
-public:
-    explicit SchedulerClock(const Scheduler &scheduler) : m_scheduler(scheduler) {}
-    qint64 nowMs() const override { return m_scheduler.clock().nowMs(); }
-
-private:
-    const Scheduler &m_scheduler;
-};
-
 PlayerArgs movie() {
     MediaItem::Fields f;
     f.sourceId = QStringLiteral("src");
@@ -86,11 +76,7 @@ protected:
         LibraryTest::SetUp();
         if (HasFatalFailure())
             return;
-        auto scheduler = std::make_unique<ManualScheduler>(kStartMs);
-        m_scheduler = scheduler.get();
-        AppScope::current().override<Scheduler>(std::move(scheduler));
-        AppScope::current().override<Clock>(std::make_unique<SchedulerClock>(*m_scheduler));
-        m_clock = nullptr;
+        m_scheduler = &useManualScheduler();
         m_env.install();
         await(localeProvider().future());
         m_engine.addImportPath(QStringLiteral("qrc:/qt/qml"));

@@ -39,15 +39,6 @@ namespace {
 
 const QString kUrl = QStringLiteral("http://panel.example:8080/movie/john/s3cret/42.mp4");
 
-class SchedulerClock final : public Clock {
-public:
-    explicit SchedulerClock(const Scheduler &scheduler) : m_scheduler(scheduler) {}
-    qint64 nowMs() const override { return m_scheduler.clock().nowMs(); }
-
-private:
-    const Scheduler &m_scheduler;
-};
-
 // The machine's zone set aside for a test.
 class InZone {
 public:
@@ -124,11 +115,7 @@ protected:
         if (HasFatalFailure())
             return;
         BlackBarDetection::clearCacheForTesting();
-        auto scheduler = std::make_unique<ManualScheduler>(kStartMs);
-        m_scheduler = scheduler.get();
-        AppScope::current().override<Scheduler>(std::move(scheduler));
-        AppScope::current().override<Clock>(std::make_unique<SchedulerClock>(*m_scheduler));
-        m_clock = nullptr;
+        m_scheduler = &useManualScheduler();
         m_env.install();
         beforeServices();
         // The TMDB service and the language are read before a test starts,

@@ -30,16 +30,6 @@ namespace {
 const QString kMovieUrl = QStringLiteral("http://panel.example:8080/movie/john/s3cret/42.mp4");
 const QString kLiveUrl = QStringLiteral("http://panel.example:8080/live/john/s3cret/7.ts");
 
-// The AppScope's clock is the manual scheduler's, so timers and time stamps agree.
-class SchedulerClock final : public Clock {
-public:
-    explicit SchedulerClock(const Scheduler &scheduler) : m_scheduler(scheduler) {}
-    qint64 nowMs() const override { return m_scheduler.clock().nowMs(); }
-
-private:
-    const Scheduler &m_scheduler;
-};
-
 MediaItem item(const QString &streamId, const QString &name, const QString &url, MediaKind kind,
                const QString &category = {}) {
     MediaItem::Fields f;
@@ -88,11 +78,7 @@ protected:
         if (HasFatalFailure())
             return;
         BlackBarDetection::clearCacheForTesting();
-        auto scheduler = std::make_unique<ManualScheduler>(kStartMs);
-        m_scheduler = scheduler.get();
-        AppScope::current().override<Scheduler>(std::move(scheduler));
-        AppScope::current().override<Clock>(std::make_unique<SchedulerClock>(*m_scheduler));
-        m_clock = nullptr; // the fixture's clock was replaced
+        m_scheduler = &useManualScheduler();
         m_env.history = &historyProvider();
         m_env.install();
     }
