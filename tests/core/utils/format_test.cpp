@@ -1,5 +1,7 @@
 #include "core/utils/format.h"
 
+#include "support/time_zone.h"
+
 #include <QByteArray>
 #include <QTimeZone>
 
@@ -37,24 +39,8 @@ TEST(FormatDurationTest, MinutesAndSecondsBelowAnHourThenHours) {
 // Runs the cases in a fixed zone, three hours ahead of UTC without daylight
 // saving, whatever the machine's own zone is.
 class FormatLocalDateTimeTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        m_savedTz = qgetenv("TZ");
-        m_hadTz = qEnvironmentVariableIsSet("TZ");
-        qputenv("TZ", "XYZ-3");
-        tzset();
-    }
-    void TearDown() override {
-        if (m_hadTz)
-            qputenv("TZ", m_savedTz);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
 private:
-    QByteArray m_savedTz;
-    bool m_hadTz = false;
+    const test::InZone m_zone{"XYZ-3"};
 };
 
 struct DateTimeCase {

@@ -1,6 +1,8 @@
 // The texts and small rules of the player's panels.
 #include "features/player/player_panel_texts.h"
 
+#include "support/time_zone.h"
+
 #include <QDateTime>
 #include <QTimeZone>
 
@@ -11,28 +13,6 @@
 using namespace morvet;
 
 namespace {
-
-// Runs a test in a zone of its own, whatever the machine's zone is.
-class InZone {
-public:
-    explicit InZone(const char *zone) : m_saved(qgetenv("TZ")), m_had(qEnvironmentVariableIsSet("TZ")) {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~InZone() {
-        if (m_had)
-            qputenv("TZ", m_saved);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-    InZone(const InZone &) = delete;
-    InZone &operator=(const InZone &) = delete;
-
-private:
-    QByteArray m_saved;
-    bool m_had;
-};
 
 std::string text(const std::optional<QString> &value) { return value ? value->toStdString() : "(none)"; }
 
@@ -112,7 +92,7 @@ TEST(PlayerPanelTexts, FallbackTitlesOfRelatedItems) {
 }
 
 TEST(PlayerPanelTexts, EpisodeLines) {
-    const InZone zone("XYZ-3"); // three hours ahead of UTC
+    const test::InZone zone("XYZ-3"); // three hours ahead of UTC
     SeriesEpisode e;
     e.season = 2;
     e.episodeNumber = 5;
@@ -149,7 +129,7 @@ TEST(PlayerPanelTexts, MinutesLeftCountWholeMinutes) {
 }
 
 TEST(PlayerPanelTexts, TheDayListEndsAtTheNextLocalMidnightOnShortAndLongDays) {
-    const InZone zone("Europe/Berlin");
+    const test::InZone zone("Europe/Berlin");
     const auto local = [](int y, int m, int d, int h, int min) {
         return QDateTime(QDate(y, m, d), QTime(h, min), Qt::LocalTime).toMSecsSinceEpoch();
     };

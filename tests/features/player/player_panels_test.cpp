@@ -18,6 +18,7 @@
 #include "features/tmdb/tmdb_providers.h"
 #include "features/vod/detail_tag_model.h"
 
+#include "support/time_zone.h"
 #include "support/async.h"
 #include "support/fake_player_screen.h"
 #include "support/fake_tmdb.h"
@@ -38,28 +39,6 @@ using morvet::test::waitUntil;
 namespace {
 
 const QString kUrl = QStringLiteral("http://panel.example:8080/movie/john/s3cret/42.mp4");
-
-// The machine's zone set aside for a test.
-class InZone {
-public:
-    explicit InZone(const char *zone) : m_saved(qgetenv("TZ")), m_had(qEnvironmentVariableIsSet("TZ")) {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~InZone() {
-        if (m_had)
-            qputenv("TZ", m_saved);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-    InZone(const InZone &) = delete;
-    InZone &operator=(const InZone &) = delete;
-
-private:
-    QByteArray m_saved;
-    bool m_had;
-};
 
 MediaItem item(const QString &sourceId, const QString &streamId, const QString &name, MediaKind kind,
                const QString &plot = {}) {
@@ -483,7 +462,7 @@ TEST_F(PlayerPanelsTest, TheProgrammeOnAirAndItsMinutesLeft) {
 }
 
 TEST_F(PlayerPanelsTest, TheRestOfTheDay) {
-    const InZone zone("UTC0");
+    const test::InZone zone("UTC0");
     // 18:00 local: a day of programmes ahead.
     const qint64 evening = QDateTime(QDate(2023, 11, 15), QTime(18, 0), Qt::LocalTime).toMSecsSinceEpoch();
     m_scheduler->advance(evening - m_scheduler->clock().nowMs());
@@ -514,7 +493,7 @@ TEST_F(PlayerPanelsTest, TheRestOfTheDay) {
 }
 
 TEST_F(PlayerPanelsTest, ShortlyBeforeMidnightTheDayHoldsOnlyTheProgrammeOnAir) {
-    const InZone zone("UTC0");
+    const test::InZone zone("UTC0");
     const qint64 late = QDateTime(QDate(2023, 11, 15), QTime(23, 50), Qt::LocalTime).toMSecsSinceEpoch();
     m_scheduler->advance(late - m_scheduler->clock().nowMs());
     const qint64 midnight = QDateTime(QDate(2023, 11, 16), QTime(0, 0), Qt::LocalTime).toMSecsSinceEpoch();

@@ -11,6 +11,7 @@
 #include "core/l10n/locale_notifier.h"
 #include "support/app_scope_fixture.h"
 #include "support/async.h"
+#include "support/time_zone.h"
 
 #include <gtest/gtest.h>
 
@@ -125,9 +126,7 @@ TEST(SearchRanking, RatingStepsAndYearTexts) {
 }
 
 TEST(SearchWhenLabel, CalendarDaysAcrossADaylightSavingChange) {
-    const QByteArray previous = qgetenv("TZ");
-    qputenv("TZ", "Europe/Berlin");
-    tzset();
+    const test::InZone berlin("Europe/Berlin");
     // 29 March 2026 has 23 hours in Berlin: from 23:30 on the 28th to 23:30
     // on the 29th is 22 hours, yet the next calendar day.
     const QDateTime now(QDate(2026, 3, 28), QTime(23, 30), Qt::LocalTime);
@@ -137,11 +136,6 @@ TEST(SearchWhenLabel, CalendarDaysAcrossADaylightSavingChange) {
     EXPECT_EQ(label(QDateTime(QDate(2026, 3, 28), QTime(23, 50), Qt::LocalTime)), "Today 23:50");
     EXPECT_EQ(label(QDateTime(QDate(2026, 3, 29), QTime(23, 30), Qt::LocalTime)), "Tomorrow 23:30");
     EXPECT_EQ(label(QDateTime(QDate(2026, 3, 30), QTime(0, 5), Qt::LocalTime)), "03-30 00:05");
-    if (previous.isNull())
-        qunsetenv("TZ");
-    else
-        qputenv("TZ", previous);
-    tzset();
 }
 
 // A channel has many programmes; every hit among them names the channel and
