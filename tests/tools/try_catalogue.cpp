@@ -1078,7 +1078,7 @@ QByteArray xmltvTime(qint64 secs) {
 
 } // namespace
 
-QByteArray Catalogue::guideXml(const QString &imagesBase, qint64 now, int *programmes) const {
+QByteArray Catalogue::guideXml(const QString &imagesBase, qint64 now, int *programmes, int limit) const {
     // One entry per guide id: its first channel's name, logo and genre.
     struct GuideChannel {
         QString id;
@@ -1114,13 +1114,15 @@ QByteArray Catalogue::guideXml(const QString &imagesBase, qint64 now, int *progr
     const qint64 today = now - now % 86400;
     int count = 0;
     for (const GuideChannel &g : guideChannels) {
+        if (limit > 0 && count >= limit)
+            break;
         const TryCategory &category = m_liveCategories[g.channel->category];
         const QByteArray channelAttr = g.id.toHtmlEscaped().toUtf8();
         const QByteArray lang = languages()[size_t(category.language)].code;
         for (qint64 day = today - 86400; day <= today + 86400; day += 86400) {
             Rng rng(mix(qHash(g.id), quint64(day)));
             qint64 start = day;
-            while (start < day + 86400) {
+            while (start < day + 86400 && !(limit > 0 && count >= limit)) {
                 static const std::vector<int> news{15, 30, 30, 60};
                 static const std::vector<int> sports{60, 105, 120, 150};
                 static const std::vector<int> kids{15, 25, 30};
