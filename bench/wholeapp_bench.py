@@ -4,7 +4,7 @@ private Xvfb, against the loopback servers of scripts/try (tests/tools/
 try_servers: the fake panel with a generated catalogue and its XMLTV guide).
 
   wholeapp_bench.py [--build DIR] [--starts N] [--refreshes N] [--keep DIR]
-                    [--live N --movies N --series N --guide-programmes N]
+                    [--live N --movies N --series N --guide-programmes N --guide-days N]
 
 It prints, against the targets:
   - process start to the home rows drawn (the first frame whose rows were made
@@ -24,7 +24,9 @@ gnome-keyring of a D-Bus session of its own), then a first, unmeasured start
 loads the catalogue and the guide as a user's first start does. Each start
 then begins with them stored (and, as every start does, refreshes the source
 and fetches the guide again in the background). Everything stays on
-127.0.0.1; the programs' output goes to <scratch>/programs.log.
+127.0.0.1; the programs' output goes to <scratch>/programs.log, and each
+start's log lines with their times to <scratch>/timeline-<n>.log (kept with
+--keep).
 """
 import argparse
 import json
@@ -73,11 +75,14 @@ def read_figures(path):
         return [json.loads(line) for line in f if line.strip()]
 
 
-def run_probe(args, env, log, figures, refreshes, timeout_s):
-    """One start of the program; gives its figures and the start time."""
-    if os.path.exists(figures):
-        os.remove(figures)
-    command = [os.path.join(args.bin, "wholeapp_probe"), "--figures", figures, "--refreshes", str(refreshes)]
+def run_probe(args, env, log, figures, timeline, refreshes, timeout_s):
+    """One start of the program; gives its start time and its figures. Its
+    log lines go to `timeline`, each after its CLOCK_MONOTONIC time."""
+    for path in (figures, timeline):
+        if os.path.exists(path):
+            os.remove(path)
+    command = [os.path.join(args.bin, "wholeapp_probe"), "--figures", figures, "--timeline", timeline,
+               "--refreshes", str(refreshes)]
     started = time.monotonic() * 1000.0
     probe = subprocess.Popen(command, env=env, stdout=log, stderr=log)
     deadline = time.monotonic() + timeout_s
@@ -112,6 +117,7 @@ def in_session(args):
     servers_out = os.path.join(scratch, "servers.log")
     servers_cmd = [os.path.join(args.bin, "try_servers"), "--live", str(args.live), "--movies", str(args.movies),
                    "--series", str(args.series), "--guide-programmes", str(args.guide_programmes),
+                   "--guide-days", str(args.guide_days),
                    "--media", os.path.join(args.build, "test-media"), "--seed-home",
                    "--state", os.path.join(scratch, "servers.json")]
     with open(servers_out, "w") as out:
@@ -129,15 +135,16 @@ def in_session(args):
 
         print("first start (loads the catalogue and the guide, not measured) ...", flush=True)
         figures = os.path.join(scratch, "figures.jsonl")
-        run_probe(args, env, log, figures, 0, 1800)
+        run_probe(args, env, log, figures, os.path.join(scratch, "timeline-first.log"), 0, 1800)
 
         results = []
         for i in range(args.starts):
             last = i == args.starts - 1
             print("start %d of %d%s ..." % (i + 1, args.starts, " with %d refreshes" % args.refreshes if last else ""),
                   flush=True)
-            started, found = run_probe(args, env, log, figures, args.refreshes if last else 0, 3600)
-            results.append({"started": started, "figures": found, "load": load_average()})
+            timeline = os.path.join(scratch, "timeline-%d.log" % (i + 1))
+            started, found = run_probe(args, env, log, figures, timeline, args.refreshes if last else 0, 3600)
+            results.append({"started": started, "figures": found, "load": load_average(), "timeline": timeline})
         with open(os.path.join(scratch, "results.json"), "w") as f:
             json.dump(results, f)
     finally:
@@ -188,9 +195,12 @@ def report(results, args):
     line("resident memory once the start-up is idle", rss_settled, "MB")
     if refreshes:
         print()
-        print("%-10s %12s %14s %12s" % ("refresh", "until idle", "longest gap", "memory"))
+        print("%-10s %12s %14s %12s %12s %12s %12s" % ("refresh", "until idle", "longest gap", "memory",
+                                                      "heap used", "heap free", "images"))
         for r in refreshes:
-            print("%-10d %9.0f ms %11.0f ms %9.0f MB" % (r["index"], r["ms"], r["gap_ms"], r["rss_mb"]))
+            print("%-10d %9.0f ms %11.0f ms %9.0f MB %9.0f MB %9.0f MB %9.0f MB" % (
+                r["index"], r["ms"], r["gap_ms"], r["rss_mb"], r.get("heap_used_mb", -1), r.get("heap_free_mb", -1),
+                r.get("images_mb", -1)))
         longest = max(r["gap_ms"] for r in refreshes)
         first, last = refreshes[0]["rss_mb"], refreshes[-1]["rss_mb"]
         growth = (last - first) / first
@@ -212,6 +222,9 @@ def main():
     parser.add_argument("--movies", type=int, default=100000)
     parser.add_argument("--series", type=int, default=10000)
     parser.add_argument("--guide-programmes", type=int, default=1000000)
+    parser.add_argument("--guide-days", type=int, default=9,
+                        help="days of guide the panel serves (yesterday, today and the days after), "
+                             "enough for --guide-programmes")
     parser.add_argument("--in-session", action="store_true", help=argparse.SUPPRESS)
     parser.add_argument("--scratch", help=argparse.SUPPRESS)
     args = parser.parse_args()
@@ -252,7 +265,7 @@ def main():
         inner = [sys.executable, os.path.abspath(__file__), "--in-session", "--scratch", scratch,
                  "--build", args.build, "--starts", str(args.starts), "--refreshes", str(args.refreshes),
                  "--live", str(args.live), "--movies", str(args.movies), "--series", str(args.series),
-                 "--guide-programmes", str(args.guide_programmes)]
+                 "--guide-programmes", str(args.guide_programmes), "--guide-days", str(args.guide_days)]
         status = subprocess.run(["dbus-run-session", "--"] + inner, env=env).returncode
         if status != 0:
             raise SystemExit("wholeapp_bench: the run failed; its scratch folder %s is kept" % scratch)

@@ -4,7 +4,8 @@
 // not changed: the watcher only reads its window, its view model and its log
 // lines, and asks for source refreshes as a person would.
 //
-//   wholeapp_probe --figures FILE [--refreshes N] [--settle-ms N] [program options...]
+//   wholeapp_probe --figures FILE [--timeline FILE] [--refreshes N] [--settle-ms N]
+//                  [program options...]
 //
 // Each figure is one JSON line in FILE:
 //   {"event":"first_rows", "mono_ms":..}   the first frame that shows home rows
@@ -18,7 +19,10 @@
 //                                           one full refresh of every source, until idle
 //   {"event":"done"}
 // mono_ms is CLOCK_MONOTONIC in milliseconds, the clock the script reads
-// before it starts the process. rss_mb is the resident memory (VmRSS).
+// before it starts the process. rss_mb is the resident memory (VmRSS); beside
+// it the heap's bytes in use and free (heap_used_mb, heap_free_mb) and the
+// decoded images kept in memory (images_mb). With --timeline, every log line
+// of the program is also written to that file after its CLOCK_MONOTONIC time.
 #include "app_main.h"
 #include "core/router/router.h"
 #include "core/state/provider.h"
@@ -27,6 +31,7 @@
 #include "features/epg/epg_notifier.h"
 #include "features/epg/epg_providers.h"
 #include "features/home/home_view_model.h"
+#include "shared/widgets/net_image_provider.h"
 #include "features/sources/catalogue.h"
 #include "features/sources/source_providers.h"
 #include "features/sources/source_repository.h"
@@ -39,6 +44,7 @@
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMutex>
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -56,6 +62,7 @@
 #include <string>
 #include <vector>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -65,6 +72,7 @@ namespace {
 
 struct Options {
     QString figures;
+    QString timeline; // the program's log lines, each after its CLOCK_MONOTONIC time
     int refreshes = 10;
     int settleMs = 1000;
 };
@@ -90,11 +98,37 @@ double rssMb() {
     return -1;
 }
 
+// The C library's heap: bytes in use and bytes free inside it (mapped, so
+// counted in the resident memory once touched, but not given back).
+struct Heap {
+    double usedMb = 0;
+    double freeMb = 0;
+};
+Heap heap() {
+    const struct mallinfo2 info = mallinfo2();
+    return {double(info.uordblks + info.hblkhd) / 1048576.0, double(info.fordblks) / 1048576.0};
+}
+
 double cpuMs() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+// Resident memory, the heap and the decoded images kept in memory.
+QJsonObject memory() {
+    const Heap h = heap();
+    return {{"rss_mb", rssMb()},
+            {"heap_used_mb", h.usedMb},
+            {"heap_free_mb", h.freeMb},
+            {"images_mb", double(NetImageCache::instance().memoryBytes()) / 1048576.0}};
+}
+
+QJsonObject with(QJsonObject o, const QJsonObject &more) {
+    for (auto it = more.begin(); it != more.end(); ++it)
+        o.insert(it.key(), it.value());
+    return o;
 }
 
 void figure(QJsonObject o) {
@@ -111,6 +145,13 @@ void watchLine(const QString &line) {
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
+    if (!g_options.timeline.isEmpty()) {
+        static QMutex mutex;
+        const QMutexLocker locker(&mutex);
+        QFile file(g_options.timeline);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Append))
+            file.write(QByteArray::number(monotonicMs(), 'f', 1) + ' ' + bytes + '\n');
+    }
     if (line.contains(QLatin1StringView("refreshSource invalidations done")) ||
         line.contains(QLatin1StringView("refreshSource error:")))
         g_startupRefreshesEnded.fetch_add(1);
@@ -255,7 +296,7 @@ private:
                 m_window->update();
         }
         if (what == 2 && m_stage == 1) {
-            figure({{"event", "home_drawn"}, {"mono_ms", at}, {"rss_mb", rssMb()}});
+            figure(with({{"event", "home_drawn"}, {"mono_ms", at}}, memory()));
             m_stage = 2;
             runDetached(afterHome());
         }
@@ -301,10 +342,10 @@ private:
         co_await settling;
         auto resting = idle();
         co_await resting;
-        figure({{"event", "settled"},
-                {"rss_mb", rssMb()},
-                {"startup_refresh", g_startupRefreshesEnded.load() >= sources},
-                {"guide_fetch", g_guideFetchesEnded.load() >= sources}});
+        figure(with({{"event", "settled"},
+                     {"startup_refresh", g_startupRefreshesEnded.load() >= sources},
+                     {"guide_fetch", g_guideFetchesEnded.load() >= sources}},
+                    memory()));
 
         GapMeter gaps;
         for (int i = 1; i <= g_options.refreshes; ++i) {
@@ -320,7 +361,7 @@ private:
             co_await after;
             auto quiet = idle();
             co_await quiet;
-            figure({{"event", "refresh"}, {"index", i}, {"ms", ms}, {"gap_ms", gap}, {"rss_mb", rssMb()}});
+            figure(with({{"event", "refresh"}, {"index", i}, {"ms", ms}, {"gap_ms", gap}}, memory()));
         }
         figure({{"event", "done"}});
         std::fflush(stdout);
@@ -351,6 +392,8 @@ int main(int argc, char **argv) {
         const bool hasValue = i + 1 < argc;
         if (std::strcmp(argv[i], "--figures") == 0 && hasValue)
             g_options.figures = QString::fromLocal8Bit(argv[++i]);
+        else if (std::strcmp(argv[i], "--timeline") == 0 && hasValue)
+            g_options.timeline = QString::fromLocal8Bit(argv[++i]);
         else if (std::strcmp(argv[i], "--refreshes") == 0 && hasValue)
             g_options.refreshes = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--settle-ms") == 0 && hasValue)
