@@ -1,6 +1,7 @@
 #include "features/sources/catalogue.h"
 
 #include "core/db/app_database.h"
+#include "core/utils/heap_trim.h"
 #include "core/state/turn_queue.h"
 #include "core/utils/app_error.h"
 #include "features/library/adult_content.h"
@@ -559,6 +560,7 @@ QCoro::Task<> Catalogue::drain() {
         if (alive.expired())
             co_return;
         m_state = applied.state;
+        heapTrim().request(); // the state before, once the screens have let it go
         if (applied.readAgain) {
             m_stale = true;
             m_reading = true;
