@@ -477,6 +477,13 @@ QCoro::Task<> Catalogue::read() {
     std::vector<Change> covered;
     try {
         auto query = m_db.select(Filter<CachedChannel>(), {asc(&CachedChannel::position)});
+        // The accounts are asked for at once too, in case the rows hold
+        // templates: their reads then wait for this one only, not for what
+        // others send to the database meanwhile. Left unread when no row
+        // needs them.
+        std::optional<QCoro::Task<StreamAccounts>> accountsReading;
+        if (!m_readAccountsResult)
+            accountsReading.emplace(m_readAccounts());
         std::vector<CachedChannel> rows = co_await query;
         if (alive.expired())
             co_return;
@@ -496,11 +503,12 @@ QCoro::Task<> Catalogue::read() {
             if (alive.expired())
                 co_return;
             if (needed) {
-                auto reading = m_readAccounts();
+                QCoro::Task<StreamAccounts> reading = accountsReading ? std::move(*accountsReading) : m_readAccounts();
                 StreamAccounts read = co_await reading;
                 if (alive.expired())
                     co_return;
-                m_readAccountsResult = std::move(read);
+                if (!m_readAccountsResult)
+                    m_readAccountsResult = std::move(read);
             }
         }
         Change change;
