@@ -3,7 +3,7 @@
 private Xvfb, against the loopback servers of scripts/try (tests/tools/
 try_servers: the fake panel with a generated catalogue and its XMLTV guide).
 
-  wholeapp_bench.py [--build DIR] [--starts N] [--refreshes N] [--keep DIR]
+  wholeapp_bench.py [--build DIR] [--starts N] [--refreshes N] [--keep DIR [--reuse]] [--nice N]
                     [--live N --movies N --series N --guide-programmes N --guide-days N]
 
 It prints, against the targets:
@@ -81,8 +81,9 @@ def run_probe(args, env, log, figures, timeline, refreshes, timeout_s):
     for path in (figures, timeline):
         if os.path.exists(path):
             os.remove(path)
-    command = [os.path.join(args.bin, "wholeapp_probe"), "--figures", figures, "--timeline", timeline,
-               "--refreshes", str(refreshes)]
+    command = ([] if args.nice is None else ["nice", "-n", str(args.nice)]) + [
+        os.path.join(args.bin, "wholeapp_probe"), "--figures", figures, "--timeline", timeline,
+        "--refreshes", str(refreshes)]
     started = time.monotonic() * 1000.0
     probe = subprocess.Popen(command, env=env, stdout=log, stderr=log)
     deadline = time.monotonic() + timeout_s
@@ -133,9 +134,10 @@ def in_session(args):
             time.sleep(0.2)
         print(lines[0], flush=True)
 
-        print("first start (loads the catalogue and the guide, not measured) ...", flush=True)
         figures = os.path.join(scratch, "figures.jsonl")
-        run_probe(args, env, log, figures, os.path.join(scratch, "timeline-first.log"), 0, 1800)
+        if not args.reuse:
+            print("first start (loads the catalogue and the guide, not measured) ...", flush=True)
+            run_probe(args, env, log, figures, os.path.join(scratch, "timeline-first.log"), 0, 1800)
 
         results = []
         for i in range(args.starts):
@@ -160,7 +162,7 @@ def report(results, args):
     def event(figures, name):
         return [f for f in figures if f.get("event") == name]
 
-    starts, first_rows, rss_home, rss_settled = [], [], [], []
+    starts, first_rows, rss_home, rss_settled, cpu_home = [], [], [], [], []
     for r in results:
         drawn = event(r["figures"], "home_drawn")
         rows = event(r["figures"], "first_rows")
@@ -168,6 +170,8 @@ def report(results, args):
         if drawn:
             starts.append(drawn[0]["mono_ms"] - r["started"])
             rss_home.append(drawn[0]["rss_mb"])
+            if "cpu_ms" in drawn[0]:
+                cpu_home.append(drawn[0]["cpu_ms"])
         if rows:
             first_rows.append(rows[0]["mono_ms"] - r["started"])
         if settled:
@@ -189,8 +193,17 @@ def report(results, args):
                                                        else "NOT met")
         print("%-46s %s" % (what, text))
 
+    for name, what in (("first_frame", "the first frame"), ("home_page", "the home page made"),
+                       ("lists_ready", "the catalogue lists ready"), ("guide_ready", "the guide ready")):
+        values = []
+        for r in results:
+            found = event(r["figures"], name)
+            if found:
+                values.append(found[0]["mono_ms"] - r["started"])
+        line("process start to " + what, values, "ms")
     line("process start to the first home rows", first_rows, "ms")
     line("process start to the home rows drawn", starts, "ms", TARGET_START_MS)
+    line("CPU time (all threads) until then", cpu_home, "ms")
     line("resident memory when home is drawn", rss_home, "MB", TARGET_RSS_MB)
     line("resident memory once the start-up is idle", rss_settled, "MB")
     if refreshes:
@@ -218,6 +231,9 @@ def main():
     parser.add_argument("--starts", type=int, default=3)
     parser.add_argument("--refreshes", type=int, default=10)
     parser.add_argument("--keep", help="scratch folder to use and keep (default: a temporary one)")
+    parser.add_argument("--reuse", action="store_true",
+                        help="start from the home of an earlier run kept in the --keep folder (same sizes), "
+                             "without the first start")
     parser.add_argument("--live", type=int, default=40000)
     parser.add_argument("--movies", type=int, default=100000)
     parser.add_argument("--series", type=int, default=10000)
@@ -225,6 +241,9 @@ def main():
     parser.add_argument("--guide-days", type=int, default=9,
                         help="days of guide the panel serves (yesterday, today and the days after), "
                              "enough for --guide-programmes")
+    parser.add_argument("--nice", type=int,
+                        help="run the program at this niceness (a negative one needs root); other work on the "
+                             "machine then blurs the figures less")
     parser.add_argument("--in-session", action="store_true", help=argparse.SUPPRESS)
     parser.add_argument("--scratch", help=argparse.SUPPRESS)
     args = parser.parse_args()
@@ -242,10 +261,12 @@ def main():
             raise SystemExit("wholeapp_bench: %s is missing; build first (scripts/build)" % program)
 
     scratch = os.path.abspath(args.keep) if args.keep else tempfile.mkdtemp(prefix="wholeapp_bench.")
-    if args.keep and os.path.exists(scratch):
+    if args.reuse and not (args.keep and os.path.isdir(os.path.join(scratch, "home"))):
+        raise SystemExit("wholeapp_bench: --reuse needs the --keep folder of an earlier run")
+    if args.keep and os.path.exists(scratch) and not args.reuse:
         shutil.rmtree(scratch)
-    os.makedirs(os.path.join(scratch, "home"))
-    os.makedirs(os.path.join(scratch, "keyring"))
+    os.makedirs(os.path.join(scratch, "home"), exist_ok=True)
+    os.makedirs(os.path.join(scratch, "keyring"), exist_ok=True)
     runtime = tempfile.mkdtemp(prefix="wab.")  # short: the session's sockets live here
     os.chmod(runtime, 0o700)
     log = open(os.path.join(scratch, "programs.log"), "a")
@@ -264,8 +285,10 @@ def main():
             env["QTWEBENGINE_DISABLE_SANDBOX"] = "1"  # Chromium's sandbox refuses to run as root
         inner = [sys.executable, os.path.abspath(__file__), "--in-session", "--scratch", scratch,
                  "--build", args.build, "--starts", str(args.starts), "--refreshes", str(args.refreshes),
+                 ] + (["--reuse", "--keep", scratch] if args.reuse else []) + [
                  "--live", str(args.live), "--movies", str(args.movies), "--series", str(args.series),
-                 "--guide-programmes", str(args.guide_programmes), "--guide-days", str(args.guide_days)]
+                 "--guide-programmes", str(args.guide_programmes), "--guide-days", str(args.guide_days),
+                 ] + ([] if args.nice is None else ["--nice", str(args.nice)])
         status = subprocess.run(["dbus-run-session", "--"] + inner, env=env).returncode
         if status != 0:
             raise SystemExit("wholeapp_bench: the run failed; its scratch folder %s is kept" % scratch)

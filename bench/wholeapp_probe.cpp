@@ -8,8 +8,12 @@
 //                  [program options...]
 //
 // Each figure is one JSON line in FILE:
+//   {"event":"first_frame", "mono_ms":..}  the window's first frame
+//   {"event":"home_page", "mono_ms":..}    the home page's view model exists
+//   {"event":"lists_ready", "mono_ms":..}  its three catalogue lists first hold data
+//   {"event":"guide_ready", "mono_ms":..}  the guide first holds data
 //   {"event":"first_rows", "mono_ms":..}   the first frame that shows home rows
-//   {"event":"home_drawn", "mono_ms":.., "rss_mb":..}
+//   {"event":"home_drawn", "mono_ms":.., "cpu_ms":.., "rss_mb":..}
 //                                           the first frame whose rows were made from
 //                                           the whole catalogue and the stored guide
 //   {"event":"settled", "rss_mb":.., "startup_refresh":bool, "guide_fetch":bool}
@@ -17,9 +21,13 @@
 //                                           have ended and the process is idle
 //   {"event":"refresh", "index":i, "ms":.., "gap_ms":.., "rss_mb":..}
 //                                           one full refresh of every source, until idle
+//   {"event":"gap", "from_ms":.., "to_ms":..}
+//                                           a stretch of more than 30 ms in which the UI
+//                                           thread did not run its timer (during the refreshes)
 //   {"event":"done"}
 // mono_ms is CLOCK_MONOTONIC in milliseconds, the clock the script reads
-// before it starts the process. rss_mb is the resident memory (VmRSS); beside
+// before it starts the process; cpu_ms the CPU time of all the process's
+// threads so far. rss_mb is the resident memory (VmRSS); beside
 // it the heap's bytes in use and free (heap_used_mb, heap_free_mb) and the
 // decoded images kept in memory (images_mb). With --timeline, every log line
 // of the program is also written to that file after its CLOCK_MONOTONIC time.
@@ -54,6 +62,7 @@
 #include <QCoroSignal>
 #include <QCoroTask>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -169,13 +178,19 @@ QCoro::Task<> pause(int ms) {
 }
 
 // The longest stretch in which a 5 ms timer on the UI thread could not run.
+// Each stretch above kNotedGapMs is written down too (CLOCK_MONOTONIC), to be
+// matched with a profile of the UI thread.
 class GapMeter {
 public:
+    static constexpr double kNotedGapMs = 30;
+
     GapMeter() {
         m_timer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             const double now = monotonicMs();
             m_longest = std::max(m_longest, now - m_last);
+            if (now - m_last > kNotedGapMs)
+                figure({{"event", "gap"}, {"from_ms", m_last}, {"to_ms", now}});
             m_last = now;
         });
         m_timer.start(5);
@@ -241,6 +256,13 @@ private:
             auto *quick = qobject_cast<QQuickWindow *>(window);
             if (!quick || !quick->contentItem())
                 continue;
+            if (!m_framed) {
+                m_framed = true;
+                connect(
+                    quick, &QQuickWindow::frameSwapped, this,
+                    [] { figure({{"event", "first_frame"}, {"mono_ms", monotonicMs()}}); },
+                    static_cast<Qt::ConnectionType>(Qt::DirectConnection | Qt::SingleShotConnection));
+            }
             QSet<QObject *> seen;
             HomeViewModel *home = findHome(quick->contentItem(), seen);
             if (!home)
@@ -251,12 +273,32 @@ private:
             m_lists = {libraryItemsProvider(LibraryItemsArgs{MediaKind::Movie}),
                        libraryItemsProvider(LibraryItemsArgs{MediaKind::Series}),
                        libraryItemsProvider(LibraryItemsArgs{MediaKind::Live})};
+            figure({{"event", "home_page"}, {"mono_ms", monotonicMs()}});
+            // When the inputs of the rows first hold data.
+            for (ProviderBase *provider : std::initializer_list<ProviderBase *>{
+                     m_lists[0].get(), m_lists[1].get(), m_lists[2].get(), &epgProvider()})
+                connect(provider, &ProviderBase::changed, this, &Probe::inputsChanged);
+            inputsChanged();
             // What a frame shows is decided before it synchronises (UI
             // thread); when it is on the screen, the render thread says so.
             connect(quick, &QQuickWindow::afterAnimating, this, &Probe::beforeFrame, Qt::DirectConnection);
             connect(quick, &QQuickWindow::frameSwapped, quick, [this] { frameSwapped(); }, Qt::DirectConnection);
             quick->update();
             return;
+        }
+    }
+
+    void inputsChanged() {
+        const auto now = monotonicMs();
+        if (!m_listsNoted && std::all_of(m_lists.begin(), m_lists.end(), [](const auto &list) {
+                return settledWithData(*list);
+            })) {
+            m_listsNoted = true;
+            figure({{"event", "lists_ready"}, {"mono_ms", now}});
+        }
+        if (!m_guideNoted && epgProvider().peek().hasValue()) {
+            m_guideNoted = true;
+            figure({{"event", "guide_ready"}, {"mono_ms", now}});
         }
     }
 
@@ -296,7 +338,7 @@ private:
                 m_window->update();
         }
         if (what == 2 && m_stage == 1) {
-            figure(with({{"event", "home_drawn"}, {"mono_ms", at}}, memory()));
+            figure(with({{"event", "home_drawn"}, {"mono_ms", at}, {"cpu_ms", cpuMs()}}, memory()));
             m_stage = 2;
             runDetached(afterHome());
         }
@@ -372,6 +414,9 @@ private:
     QPointer<QQuickWindow> m_window;
     QPointer<HomeViewModel> m_home;
     std::vector<std::shared_ptr<AsyncProvider<MediaItemList>>> m_lists;
+    bool m_framed = false;
+    bool m_listsNoted = false;
+    bool m_guideNoted = false;
     int m_stage = 0; // 0: no rows yet, 1: rows shown, 2: the whole home shown
     std::atomic<int> m_armed{0};
 };
