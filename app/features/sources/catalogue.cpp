@@ -450,7 +450,10 @@ StreamAccounts Catalogue::accounts() const {
 }
 
 void Catalogue::start() {
-    if ((m_state && !m_stale) || m_reading)
+    // Nothing to read while a snapshot is kept and current, while a read
+    // runs, or while the first read's rows are being made into the first
+    // snapshot (drained without a state yet).
+    if ((m_state && !m_stale) || m_reading || (m_draining && !m_state))
         return;
     m_reading = true;
     busy();

@@ -9,6 +9,8 @@
 #include "support/library_fixture.h"
 #include "support/test_http_server.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QUrl>
 
 #include <cmath>
@@ -220,6 +222,40 @@ TEST_F(CatalogueTest, SnapshotsAreImmutableAndAnUnchangedCatalogueGivesTheSameOn
     EXPECT_EQ(first->items.size(), 2); // what a screen holds stays as it was
     ASSERT_EQ(second->items.size(), 1);
     EXPECT_EQ(second->items[0].id(), "a|3");
+}
+
+// Screens ask for the snapshot while the first read's rows are still being
+// made into it: they all get that snapshot, and the table is read once (each
+// read asks for the accounts once).
+TEST_F(CatalogueTest, CallersDuringTheFirstReadShareItsSnapshot) {
+    QList<MediaItem> items;
+    for (int i = 0; i < 20000; ++i)
+        items.append(item("a", QString::number(i), MediaKind::Movie));
+    await(repo().cacheItems("a", items));
+    int reads = 0;
+    Catalogue catalogue(db(), [&reads]() -> QCoro::Task<StreamAccounts> {
+        ++reads;
+        co_return StreamAccounts();
+    });
+    std::vector<CatalogueSnapshotPtr> got;
+    int asked = 0;
+    const auto ask = [&]() -> QCoro::Task<> {
+        ++asked;
+        auto waiting = catalogue.snapshot();
+        got.push_back(co_await waiting);
+    };
+    std::vector<QCoro::Task<>> callers;
+    QElapsedTimer clock;
+    clock.start();
+    while (got.empty() && clock.elapsed() < 30'000) {
+        callers.push_back(ask());
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return int(got.size()) == asked; }, 30'000));
+    for (const CatalogueSnapshotPtr &snapshot : got)
+        EXPECT_EQ(snapshot, got.front());
+    EXPECT_EQ(got.front()->items.size(), items.size());
+    EXPECT_EQ(reads, 1);
 }
 
 TEST_F(CatalogueTest, AnUnreadableTableFailsTheSnapshotAndALaterCallReadsAgain) {
