@@ -2,6 +2,7 @@
 
 #include "core/platform/platform_plugins.h"
 #include "core/utils/detached.h"
+#include "core/utils/local_time_zone.h"
 #include "core/utils/log.h"
 #include "features/player/libmpv.h"
 #include "morvet_application.h"
@@ -28,6 +29,7 @@ QCoro::Task<> startUp(StartupContext &context, StartupSequence &sequence) {
 } // namespace
 
 int appMain(int argc, char **argv) {
+    pinLocalTimeZone(); // before any thread exists
     // The player step's check runs in a copy of the process, made here while
     // the process still has a single thread; the step waits for its outcome.
     LibmpvCheck::start();

@@ -228,13 +228,17 @@ StartupSequence buildStartupSequence(StartupContext &ctx) {
         c->exit = std::make_unique<ExitController>();
         if (c->handleSignals)
             c->exit->installSignalHandlers();
-        c->state = std::make_unique<TaveloAppState>(appRouter(), themeProvider(),
-                                                    BackgroundActivities::guideHooks(), *c->exit);
         // The automatic source refresh lives for the run (its own 900 s
         // timer); the root view reads the source list, whose first
-        // non-empty value starts the "startup" refresh.
+        // non-empty value starts the "startup" refresh. The list, the
+        // catalogue and the detail map that every first screen waits for are
+        // asked for before the guide's load starts with the root view's
+        // state, so their reads reach the database ahead of its bulk read.
         sourceAutoRefresh();
         sourcesProvider().ensureBuilt();
+        cachedDetailsMapProvider().ensureBuilt();
+        c->state = std::make_unique<TaveloAppState>(appRouter(), themeProvider(),
+                                                    BackgroundActivities::guideHooks(), *c->exit);
         co_await waitForLanguage();
         QQmlComponent *component = c->rootComponent.get();
         if (!component)

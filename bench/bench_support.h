@@ -17,6 +17,10 @@
 
 #include <sys/resource.h>
 
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#endif
+
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -24,6 +28,19 @@
 #include <vector>
 
 namespace bench {
+
+// Under callgrind (valgrind --tool=callgrind --dump-instr=no PROGRAM), ends a
+// measured part: the instructions of every thread since the previous mark are
+// written out under this name, which bench/callgrind_marks.py lists. Counts
+// of instructions do not depend on the machine's load, unlike wall times.
+// Does nothing outside callgrind.
+inline void instructionMark(const char *name) {
+#ifdef CALLGRIND_DUMP_STATS_AT
+    CALLGRIND_DUMP_STATS_AT(name);
+#else
+    (void)name;
+#endif
+}
 
 inline long peakRssKb() {
     rusage usage{};

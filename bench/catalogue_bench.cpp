@@ -5,13 +5,15 @@
 // prepared-statement loop over it. Then each derived list that
 // libraryItemsProvider holds (all kinds and each kind, with the adult filter
 // on, with and without the artwork of cached details) is made from the
-// snapshot. Best of a few runs each.
+// snapshot. Best of a few runs each. Local time is pinned as the program's
+// start pins it (core/utils/local_time_zone.h).
 //
 //   catalogue_bench [live movies series] [runs]
 #include "core/db/app_database.h"
 #include "core/db/sqlite_connection.h"
 #include "core/network/http_client.h"
 #include "core/platform/secret_store.h"
+#include "core/utils/local_time_zone.h"
 #include "features/sources/catalogue.h"
 #include "features/sources/source_providers.h"
 #include "features/sources/source_repository.h"
@@ -119,6 +121,7 @@ struct Best {
 } // namespace
 
 int main(int argc, char **argv) {
+    pinLocalTimeZone(); // as the program's start does
     QCoreApplication app(argc, argv);
     const int live = argc > 3 ? std::atoi(argv[1]) : 40'000;
     const int movies = argc > 3 ? std::atoi(argv[2]) : 100'000;

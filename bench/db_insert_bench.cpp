@@ -1,11 +1,13 @@
 // Writing a whole catalogue into the database and reading it back:
 // 100,000 cached_channels rows inserted in one batch through the table layer,
 // then read back ordered by position; a bare prepared-statement loop in one
-// transaction on the same schema is the floor.
+// transaction on the same schema is the floor. Local time is pinned as the
+// program's start pins it (core/utils/local_time_zone.h).
 //
 //   db_insert_bench [rows]
 #include "core/db/app_database.h"
 #include "core/db/sqlite_connection.h"
+#include "core/utils/local_time_zone.h"
 
 #include "tests/support/async.h"
 
@@ -174,6 +176,7 @@ struct Best {
 } // namespace
 
 int main(int argc, char **argv) {
+    pinLocalTimeZone(); // as the program's start does
     QCoreApplication app(argc, argv);
     const int count = argc > 1 ? std::atoi(argv[1]) : 100000;
     const int runs = argc > 2 ? std::atoi(argv[2]) : 3;

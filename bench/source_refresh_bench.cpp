@@ -5,7 +5,11 @@
 // floor of a refresh (fetch, JSON decode and a bare prepared-statement
 // insert of the same rows), the whole refresh until the catalogue snapshot
 // holds its items, and the longest stretch during which a 10 ms timer on the
-// UI thread could not run.
+// UI thread could not run. Local time is pinned as the program's start pins
+// it (core/utils/local_time_zone.h).
+// Under callgrind the same parts are marked with their instruction counts
+// (bench::instructionMark, bench/callgrind_marks.py), which the machine's
+// load does not blur.
 //
 //   source_refresh_bench [live movies series]
 #include "core/config/app_config.h"
@@ -16,10 +20,12 @@
 #include "core/network/http_client.h"
 #include "core/platform/secret_store.h"
 #include "core/state/app_scope.h"
+#include "core/utils/local_time_zone.h"
 #include "core/utils/log.h"
 #include "features/sources/source_providers.h"
 #include "features/sources/xtream_api.h"
 
+#include "bench_support.h"
 #include "support/async.h"
 #include "support/fake_xtream_panel.h"
 
@@ -163,6 +169,7 @@ double bareInsertMs(const QString &path, const QString &sourceId, const QList<Me
     for (const QString &statement : schema::creationStatements())
         connection.execute(statement);
     const qint64 cachedAt = QDateTime::currentSecsSinceEpoch();
+    bench::instructionMark("bare insert: encoding");
     QElapsedTimer t;
     t.start();
     connection.execute(QStringLiteral("BEGIN"));
@@ -198,12 +205,15 @@ double bareInsertMs(const QString &path, const QString &sourceId, const QList<Me
         insert.reset();
     }
     connection.execute(QStringLiteral("COMMIT"));
-    return t.nsecsElapsed() / 1e6;
+    const double ms = t.nsecsElapsed() / 1e6;
+    bench::instructionMark("floor: bare insert");
+    return ms;
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
+    pinLocalTimeZone(); // as the program's start does
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const int liveCount = argc > 3 ? std::atoi(argv[1]) : 40'000;
@@ -230,30 +240,36 @@ int main(int argc, char **argv) {
     QList<MediaItem> all;
     const XtreamApi::Addressing addressing{XtreamApi::serverBase(source->url()), source->username(),
                                            source->password(), StreamAddresses::Template};
-    for (const char *action : {"get_live_streams", "get_vod_streams", "get_series"}) {
+    const char *const actions[] = {"get_live_streams", "get_vod_streams", "get_series"};
+    std::vector<QByteArray> bodies;
+    bench::instructionMark("set-up");
+    t.start();
+    for (const char *action : actions) {
         HttpRequest request;
         request.url = QUrl(XtreamApi::serverBase(source->url()) + QStringLiteral("/player_api.php"));
         request.query = {{QStringLiteral("username"), source->username()},
                          {QStringLiteral("password"), source->password()},
                          {QStringLiteral("action"), QString::fromLatin1(action)}};
         request.responseType = ResponseType::PlainText;
-        t.start();
-        const HttpResponse response = await(http.get(request));
-        fetchMs += t.nsecsElapsed() / 1e6;
-        t.start();
-        const QJsonArray list = QJsonDocument::fromJson(response.body).array();
-        decodeMs += t.nsecsElapsed() / 1e6;
-        t.start();
-        const QString a = QString::fromLatin1(action);
-        const qint64 now = QDateTime::currentMSecsSinceEpoch();
-        if (a == "get_live_streams")
-            all += XtreamApi::readLiveStreams(source->id(), list, addressing);
-        else if (a == "get_vod_streams")
-            all += XtreamApi::readVodStreams(source->id(), list, addressing, now);
-        else
-            all += XtreamApi::readSeriesList(source->id(), list, now);
-        mapMs += t.nsecsElapsed() / 1e6;
+        bodies.push_back(await(http.get(request)).body);
     }
+    fetchMs = t.nsecsElapsed() / 1e6;
+    bench::instructionMark("floor: fetch");
+    t.start();
+    std::vector<QJsonArray> lists;
+    for (const QByteArray &body : bodies)
+        lists.push_back(QJsonDocument::fromJson(body).array());
+    decodeMs = t.nsecsElapsed() / 1e6;
+    bench::instructionMark("floor: JSON decode");
+    t.start();
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    all += XtreamApi::readLiveStreams(source->id(), lists[0], addressing);
+    all += XtreamApi::readVodStreams(source->id(), lists[1], addressing, now);
+    all += XtreamApi::readSeriesList(source->id(), lists[2], now);
+    mapMs = t.nsecsElapsed() / 1e6;
+    bench::instructionMark("mapping");
+    bodies.clear();
+    lists.clear();
     const qint64 total = all.size();
     line("fetch (3 lists, loopback)", total, fetchMs);
     line("JSON decode", total, decodeMs);
@@ -281,11 +297,13 @@ int main(int argc, char **argv) {
     await(sources.future());
     await(repo.catalogue().snapshot()); // the first read is done
     gaps.reset();
+    bench::instructionMark("between");
     t.start();
     await(sources.refreshSource(source));
     const double refreshMs = t.nsecsElapsed() / 1e6;
     const qint64 published = await(repo.catalogue().snapshot())->items.size();
     const double snapshotMs = t.nsecsElapsed() / 1e6;
+    bench::instructionMark("refresh until the snapshot holds it");
     const qint64 refreshGap = gaps.longestMs();
     line("refreshSource (whole)", total, refreshMs);
     line("refreshSource until the snapshot holds it", published, snapshotMs);

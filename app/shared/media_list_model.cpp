@@ -94,6 +94,28 @@ void MediaListModel::setItems(MediaItemList items, Rows rows) {
     show(std::move(items), std::move(rows), true);
 }
 
+void MediaListModel::replaceItems(MediaItemList items) {
+    if (m_filtered || items.isEmpty() || items.size() != m_items.size() || sameSnapshot(items, m_items)) {
+        setItems(std::move(items));
+        return;
+    }
+    MediaItemList previous = takeSnapshot(std::move(items));
+    m_rowOf = {};
+    m_rowLookupBuilt = false;
+    Q_EMIT dataChanged(index(0), index(count() - 1));
+    if (previous.size() >= kWorkerFrom)
+        (void)QtConcurrent::run(&release, std::move(previous));
+}
+
+MediaItemList MediaListModel::takeSnapshot(MediaItemList items) {
+    MediaItemList previous = std::exchange(m_items, std::move(items));
+    m_idLookup.reset();
+    m_idLookupStarted = m_items.size() >= kWorkerFrom;
+    m_idLookupOnWorker = m_idLookupStarted ? QtConcurrent::run(&IdLookup::build, m_items)
+                                           : QFuture<std::shared_ptr<const IdLookup>>();
+    return previous;
+}
+
 MediaListModel::~MediaListModel() = default;
 
 void MediaListModel::show(MediaItemList items, Rows rows, bool filtered) {
@@ -103,13 +125,8 @@ void MediaListModel::show(MediaItemList items, Rows rows, bool filtered) {
     const int before = count();
     MediaItemList previous;
     beginResetModel();
-    if (!snapshotStays) {
-        previous = std::exchange(m_items, std::move(items));
-        m_idLookup.reset();
-        m_idLookupStarted = m_items.size() >= kWorkerFrom;
-        m_idLookupOnWorker = m_idLookupStarted ? QtConcurrent::run(&IdLookup::build, m_items)
-                                               : QFuture<std::shared_ptr<const IdLookup>>();
-    }
+    if (!snapshotStays)
+        previous = takeSnapshot(std::move(items));
     m_rows = std::move(rows);
     m_filtered = filtered;
     m_rowOf = {};

@@ -56,6 +56,10 @@ public:
     // snapshot are a caller's mistake: then nothing is shown. Both are a
     // reset, and nothing at all when the snapshot and its rows stay the same.
     void setItems(MediaItemList items, Rows rows);
+    // Another list of as many items in place of the whole one shown (a home
+    // row after a refresh): every row announces a change of its data, so the
+    // views keep their delegates and their place. Otherwise as setItems.
+    void replaceItems(MediaItemList items);
 
     // The favourite marks and the progress by content identifier. Only the
     // rows whose value changed are announced (dataChanged on that role),
@@ -91,6 +95,8 @@ private:
     class IdLookup;
 
     void show(MediaItemList items, Rows rows, bool filtered);
+    // Puts the snapshot in place with a new lookup; gives the one before.
+    MediaItemList takeSnapshot(MediaItemList items);
     qint32 positionAt(int row) const { return m_filtered ? m_rows.at(row) : row; }
     // Takes the worker's lookup when it is done (builds it here for a small
     // snapshot); false while the worker is still at it.

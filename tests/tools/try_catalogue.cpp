@@ -1078,7 +1078,7 @@ QByteArray xmltvTime(qint64 secs) {
 
 } // namespace
 
-QByteArray Catalogue::guideXml(const QString &imagesBase, qint64 now, int *programmes) const {
+QByteArray Catalogue::guideXml(const QString &imagesBase, qint64 now, int *programmes, int limit, int days) const {
     // One entry per guide id: its first channel's name, logo and genre.
     struct GuideChannel {
         QString id;
@@ -1094,7 +1094,10 @@ QByteArray Catalogue::guideXml(const QString &imagesBase, qint64 now, int *progr
     }
 
     QByteArray xml;
-    xml.reserve(qsizetype(guideChannels.size()) * 3 * 20 * 240 + 4096);
+    qsizetype expected = qsizetype(guideChannels.size()) * std::max(days, 2) * 20;
+    if (limit > 0)
+        expected = std::min(expected, qsizetype(limit));
+    xml.reserve(expected * 240 + qsizetype(guideChannels.size()) * 120 + 4096);
     const auto text = [&xml](const QString &t) { xml += t.toHtmlEscaped().toUtf8(); };
     xml += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE tv SYSTEM \"xmltv.dtd\">\n"
            "<tv generator-info-name=\"Morvet try panel\">\n";
@@ -1109,18 +1112,21 @@ QByteArray Catalogue::guideXml(const QString &imagesBase, qint64 now, int *progr
             xml += "<icon src=\"" + images + "/logo/l" + QByteArray::number(g.channel->id) + ".png\"/>";
         xml += "</channel>\n";
     }
-    // Yesterday, today and tomorrow (UTC), each day's schedule made from the
-    // channel and the day alone.
+    // Yesterday, today and the days after it (UTC), each day's schedule made
+    // from the channel and the day alone.
     const qint64 today = now - now % 86400;
+    const qint64 lastDay = today + qint64(std::max(days, 2) - 2) * 86400;
     int count = 0;
     for (const GuideChannel &g : guideChannels) {
+        if (limit > 0 && count >= limit)
+            break;
         const TryCategory &category = m_liveCategories[g.channel->category];
         const QByteArray channelAttr = g.id.toHtmlEscaped().toUtf8();
         const QByteArray lang = languages()[size_t(category.language)].code;
-        for (qint64 day = today - 86400; day <= today + 86400; day += 86400) {
+        for (qint64 day = today - 86400; day <= lastDay; day += 86400) {
             Rng rng(mix(qHash(g.id), quint64(day)));
             qint64 start = day;
-            while (start < day + 86400) {
+            while (start < day + 86400 && !(limit > 0 && count >= limit)) {
                 static const std::vector<int> news{15, 30, 30, 60};
                 static const std::vector<int> sports{60, 105, 120, 150};
                 static const std::vector<int> kids{15, 25, 30};

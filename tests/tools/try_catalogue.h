@@ -118,10 +118,13 @@ public:
     QByteArray vodInfoJson(const QString &vodId, const QString &imagesBase) const;
     QByteArray seriesInfoJson(const QString &seriesId, const QString &imagesBase) const;
 
-    // The guide of every channel with a guide id: three days of programmes
-    // around `now`, the same programmes for the same day on every call.
-    // programmes receives their number.
-    QByteArray guideXml(const QString &imagesBase, qint64 now, int *programmes = nullptr) const;
+    // The guide of every channel with a guide id: `days` days of programmes
+    // (yesterday, today and the days after it), the same programmes for the
+    // same day on every call. programmes receives their number. A limit above
+    // 0 ends the guide once it holds that many (the channels in list order,
+    // each with all its days, the last one cut short).
+    QByteArray guideXml(const QString &imagesBase, qint64 now, int *programmes = nullptr, int limit = 0,
+                        int days = 3) const;
 
     // Records the TMDB replies (searches by the cleaned title the client
     // sends, details, seasons, people) of every title that has a TMDB id.

@@ -8,7 +8,7 @@
 // first opened), for adding an M3U source by hand.
 //
 //   try_servers [--size small|medium|large] [--live N] [--movies N] [--series N]
-//               [--media DIR] [--seed-home [--no-source] [--state FILE]]
+//               [--guide-programmes N] [--guide-days N] [--media DIR] [--seed-home [--no-source] [--state FILE]]
 //
 // With --seed-home it also prepares the home folder of the environment it
 // runs in (see try_home.h) before it prints "ready".
@@ -148,6 +148,12 @@ int main(int argc, char **argv) {
     const QCommandLineOption liveOption(QStringLiteral("live"), QStringLiteral("Number of channels"), QStringLiteral("n"));
     const QCommandLineOption moviesOption(QStringLiteral("movies"), QStringLiteral("Number of movies"), QStringLiteral("n"));
     const QCommandLineOption seriesOption(QStringLiteral("series"), QStringLiteral("Number of series"), QStringLiteral("n"));
+    const QCommandLineOption guideOption(QStringLiteral("guide-programmes"),
+                                         QStringLiteral("At most this many guide programmes (0: every channel's)"),
+                                         QStringLiteral("n"), QStringLiteral("0"));
+    const QCommandLineOption guideDaysOption(QStringLiteral("guide-days"),
+                                             QStringLiteral("Days of guide: yesterday, today and the days after it"),
+                                             QStringLiteral("n"), QStringLiteral("3"));
     const QCommandLineOption mediaOption(QStringLiteral("media"), QStringLiteral("Folder of scripts/make-test-media"),
                                          QStringLiteral("dir"));
     const QCommandLineOption seedOption(QStringLiteral("seed-home"),
@@ -157,8 +163,8 @@ int main(int argc, char **argv) {
     const QCommandLineOption stateOption(QStringLiteral("state"),
                                          QStringLiteral("With --seed-home: file that keeps the servers' addresses between runs"),
                                          QStringLiteral("file"));
-    parser.addOptions({sizeOption, liveOption, moviesOption, seriesOption, mediaOption, seedOption, noSourceOption,
-                       stateOption});
+    parser.addOptions({sizeOption, liveOption, moviesOption, seriesOption, guideOption, guideDaysOption, mediaOption,
+                       seedOption, noSourceOption, stateOption});
     parser.process(app);
 
     std::optional<CatalogueSize> size = catalogueSizeNamed(parser.value(sizeOption));
@@ -176,6 +182,13 @@ int main(int argc, char **argv) {
     count(liveOption, size->live);
     count(moviesOption, size->movies);
     count(seriesOption, size->series);
+    bool guideOk = false;
+    const int guideLimit = parser.value(guideOption).toInt(&guideOk);
+    if (!guideOk || guideLimit < 0)
+        fail(QStringLiteral("--guide-programmes needs a number of 0 or more"));
+    const int guideDays = parser.value(guideDaysOption).toInt(&guideOk);
+    if (!guideOk || guideDays < 2 || guideDays > 30)
+        fail(QStringLiteral("--guide-days needs a number from 2 to 30"));
     const QString mediaDir = QDir(parser.isSet(mediaOption) ? parser.value(mediaOption)
                                                             : QStringLiteral(MORVET_BINARY_DIR "/test-media"))
                                  .absolutePath();
@@ -233,7 +246,7 @@ int main(int argc, char **argv) {
     panel.setVodInfoMaker([&catalogue, images](const QString &id) { return catalogue.vodInfoJson(id, images); });
     panel.setSeriesInfoMaker([&catalogue, images](const QString &id) { return catalogue.seriesInfoJson(id, images); });
     int programmes = 0;
-    panel.setGuide(catalogue.guideXml(images, now, &programmes));
+    panel.setGuide(catalogue.guideXml(images, now, &programmes, guideLimit, guideDays));
     // The guide covers yesterday, today and tomorrow: made again when the day turns.
     QTimer guideDay;
     qint64 guideMadeOn = now / 86400;
@@ -242,7 +255,7 @@ int main(int argc, char **argv) {
         if (t / 86400 == guideMadeOn)
             return;
         guideMadeOn = t / 86400;
-        panel.setGuide(catalogue.guideXml(images, t));
+        panel.setGuide(catalogue.guideXml(images, t, nullptr, guideLimit, guideDays));
     });
     guideDay.start(10 * 60 * 1000);
     for (const QString &kind : {QStringLiteral("/live/"), QStringLiteral("/movie/"), QStringLiteral("/series/")}) {

@@ -125,4 +125,14 @@ OrderTerm<Row> desc(F Row::*field) {
     return {dbdetail::requireColumn(field), true};
 }
 
+// The column number that stands for the row id in an ordering.
+inline constexpr int kRowidColumn = -2;
+
+// The rows in the order they were written (by row id). A plain scan of the
+// table gives them so, without sorting.
+template <class Row>
+OrderTerm<Row> inWriteOrder() {
+    return {kRowidColumn, false};
+}
+
 } // namespace morvet

@@ -7,6 +7,10 @@ namespace {
 void appendName(QByteArray &sql, const QString &name) { sql += quotedName(name).toUtf8(); }
 
 void appendColumn(QByteArray &sql, const TableInfo &table, int column) {
+    if (column == kRowidColumn) {
+        sql += "\"rowid\"";
+        return;
+    }
     appendName(sql, table.columns[size_t(column)].sqlName);
 }
 

@@ -1,6 +1,7 @@
 #include "core/network/http_client.h"
 
 #include "core/state/app_scope.h"
+#include "core/utils/bulk_memory.h"
 #include "core/utils/redact.h"
 
 #include <QJsonArray>
@@ -233,15 +234,19 @@ private:
         QMetaObject::invokeMethod(m_reply.data(), &QNetworkReply::abort, Qt::QueuedConnection);
     }
     // Reads what has arrived straight into the body, so a big body is copied
-    // once, and reserves the announced size up front instead of regrowing.
+    // once, and reserves the announced size up front instead of regrowing
+    // (in 2 MB pages where the system offers them: the first touch of each
+    // 4 KB page would cost the UI thread a fault).
     void collect() {
         const qint64 available = m_reply->bytesAvailable();
         if (available <= 0)
             return;
         if (m_body.isEmpty()) {
             const qint64 announced = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-            if (announced > available && announced <= kMaxReserve)
+            if (announced > available && announced <= kMaxReserve) {
                 m_body.reserve(qsizetype(announced));
+                adviseHugePages(m_body.data(), size_t(m_body.capacity()));
+            }
         }
         const qsizetype old = m_body.size();
         m_body.resize(old + qsizetype(available));

@@ -1,6 +1,7 @@
 #include "features/epg/epg_notifier.h"
 
 #include "core/config/app_config.h"
+#include "core/utils/heap_trim.h"
 #include "core/utils/log.h"
 #include "features/epg/epg_service.h"
 #include "features/sources/sources_notifier.h"
@@ -107,6 +108,7 @@ QCoro::Task<> EpgNotifier::refreshAndApply(QList<IptvSourcePtr> sources) {
         co_return;
     setData(std::move(*result));
     releaseOnWorker(std::move(previous));
+    heapTrim().request();
 }
 
 QCoro::Task<EpgSnapshot> EpgNotifier::refresh(QList<IptvSourcePtr> sources) {

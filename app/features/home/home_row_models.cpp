@@ -221,7 +221,7 @@ void HomeRowsModel::fill(Entry &entry, const home::Row &row, const EpgSnapshot *
     case home::RowView::Poster:
     case home::RowView::Backdrop:
         if (itemsChanged || entry.items->count() != row.items.size())
-            entry.items->setItems(row.items);
+            entry.items->replaceItems(row.items);
         break;
     case home::RowView::Live:
         entry.live->setChannels(row.items, guide, nowMs);
@@ -233,49 +233,66 @@ void HomeRowsModel::fill(Entry &entry, const home::Row &row, const EpgSnapshot *
 }
 
 void HomeRowsModel::setRows(const QList<home::Row> &rows, const EpgSnapshot *guide, qint64 nowMs) {
-    QStringList ids;
-    for (const home::Row &row : rows)
-        ids.append(row.id);
-    if (ids == rowIds()) {
-        for (qsizetype i = 0; i < rows.size(); ++i) {
-            Entry &entry = *m_entries[size_t(i)];
-            const bool marginMoved = entry.row.topMargin != rows.at(i).topMargin;
-            fill(entry, rows.at(i), guide, nowMs);
-            if (marginMoved)
-                Q_EMIT dataChanged(index(int(i)), index(int(i)), {TopMarginRole});
-        }
-        return;
-    }
-    // Keep the models of rows that stay, so their views keep their place.
-    std::vector<std::unique_ptr<Entry>> next;
-    beginResetModel();
-    for (const home::Row &row : rows) {
-        std::unique_ptr<Entry> entry;
-        for (auto &old : m_entries) {
-            if (old && old->row.id == row.id && old->row.view == row.view) {
-                entry = std::move(old);
-                break;
-            }
-        }
-        if (!entry) {
-            entry = std::make_unique<Entry>();
-            entry->row.id = row.id;
-            entry->row.view = row.view;
-            entry->row.titleKey = row.titleKey;
-            entry->row.topMargin = row.topMargin;
-            makeModels(*entry);
-        }
-        next.push_back(std::move(entry));
-    }
-    std::swap(m_entries, next);
-    endResetModel();
-    for (qsizetype i = 0; i < rows.size(); ++i)
-        fill(*m_entries[size_t(i)], rows.at(i), guide, nowMs);
-    Q_EMIT countChanged();
-    // The models of rows that left go once the views have let go of them.
-    for (auto &old : next) {
-        if (!old)
+    // Rows that stay keep their entry, their model and their delegate: the
+    // list changes by removals, moves and insertions, never a reset, so a
+    // rebuild that shows or hides one row makes the views build that row
+    // alone.
+    const auto sameRow = [](const Entry &entry, const home::Row &row) {
+        return entry.row.id == row.id && entry.row.view == row.view;
+    };
+    const int before = rowCount();
+    std::vector<std::unique_ptr<Entry>> gone;
+    for (int i = int(m_entries.size()) - 1; i >= 0; --i) {
+        const Entry &entry = *m_entries[size_t(i)];
+        if (std::any_of(rows.cbegin(), rows.cend(), [&](const home::Row &row) { return sameRow(entry, row); }))
             continue;
+        beginRemoveRows({}, i, i);
+        gone.push_back(std::move(m_entries[size_t(i)]));
+        m_entries.erase(m_entries.begin() + i);
+        endRemoveRows();
+    }
+    for (int i = 0; i < int(rows.size()); ++i) {
+        const home::Row &row = rows.at(i);
+        if (size_t(i) < m_entries.size() && sameRow(*m_entries[size_t(i)], row))
+            continue;
+        const auto found = std::find_if(m_entries.begin() + i, m_entries.end(),
+                                        [&](const std::unique_ptr<Entry> &entry) { return sameRow(*entry, row); });
+        if (found != m_entries.end()) {
+            const int from = int(found - m_entries.begin());
+            beginMoveRows({}, from, from, {}, i);
+            std::unique_ptr<Entry> moved = std::move(*found);
+            m_entries.erase(found);
+            m_entries.insert(m_entries.begin() + i, std::move(moved));
+            endMoveRows();
+            continue;
+        }
+        auto entry = std::make_unique<Entry>();
+        entry->row.id = row.id;
+        entry->row.view = row.view;
+        entry->row.titleKey = row.titleKey;
+        entry->row.topMargin = row.topMargin;
+        makeModels(*entry);
+        fill(*entry, row, guide, nowMs);
+        beginInsertRows({}, i, i);
+        m_entries.insert(m_entries.begin() + i, std::move(entry));
+        endInsertRows();
+    }
+    for (int i = 0; i < int(rows.size()); ++i) {
+        Entry &entry = *m_entries[size_t(i)];
+        const home::Row &row = rows.at(i);
+        QList<int> roles;
+        if (entry.row.topMargin != row.topMargin)
+            roles.append(TopMarginRole);
+        if (entry.row.titleKey != row.titleKey)
+            roles.append(TitleKeyRole);
+        fill(entry, row, guide, nowMs);
+        if (!roles.isEmpty())
+            Q_EMIT dataChanged(index(i), index(i), roles);
+    }
+    if (rowCount() != before)
+        Q_EMIT countChanged();
+    // The models of rows that left go once the views have let go of them.
+    for (auto &old : gone) {
         if (old->items)
             old->items.release()->deleteLater();
         if (old->live)

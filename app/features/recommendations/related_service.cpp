@@ -3,6 +3,7 @@
 #include "core/state/turn_queue.h"
 #include "core/utils/app_error.h"
 #include "core/utils/detached.h"
+#include "core/utils/heap_trim.h"
 #include "core/utils/on_worker.h"
 #include "features/recommendations/related_tokens.h"
 
@@ -140,6 +141,7 @@ void RelatedService::install(RelatedIndexPtr index, quint64 inputsSequence, cons
     if (old) {
         // Its arrays are let go on a worker.
         QThreadPool::globalInstance()->start([old = std::move(old)]() mutable { old.reset(); });
+        heapTrim().request();
     }
 }
 

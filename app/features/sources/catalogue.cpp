@@ -1,6 +1,7 @@
 #include "features/sources/catalogue.h"
 
 #include "core/db/app_database.h"
+#include "core/utils/heap_trim.h"
 #include "core/state/turn_queue.h"
 #include "core/utils/app_error.h"
 #include "features/library/adult_content.h"
@@ -13,8 +14,10 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <numeric>
 
 namespace morvet {
 
@@ -252,20 +255,45 @@ bool anyTemplate(const MediaItemList &items) {
 }
 
 bool anyRowTemplate(const std::vector<CachedChannel> &rows) {
-    return std::any_of(rows.cbegin(), rows.cend(), [](const CachedChannel &row) { return holdsTemplate(row); });
+    std::atomic<bool> found{false};
+    inChunks(qsizetype(rows.size()), [&](qsizetype begin, qsizetype end) {
+        for (qsizetype i = begin; i < end && !found.load(std::memory_order_relaxed); ++i) {
+            if (holdsTemplate(rows[size_t(i)]))
+                found.store(true, std::memory_order_relaxed);
+        }
+    });
+    return found.load();
 }
 
-// The table as read, in its order.
+// The rows in position order, those of equal positions in the order they
+// were written: what SQLite's sort of the table by position gives. A load
+// writes its rows in position order, so rows read in write order are sorted
+// already unless several sources interleave.
+std::vector<qint32> positionOrder(const std::vector<CachedChannel> &rows) {
+    std::vector<qint32> order(rows.size());
+    std::iota(order.begin(), order.end(), 0);
+    const bool sorted = std::is_sorted(rows.cbegin(), rows.cend(), [](const CachedChannel &a, const CachedChannel &b) {
+        return a.position < b.position;
+    });
+    if (!sorted) {
+        std::stable_sort(order.begin(), order.end(),
+                         [&rows](qint32 a, qint32 b) { return rows[size_t(a)].position < rows[size_t(b)].position; });
+    }
+    return order;
+}
+
+// The table as read in write order.
 void reset(State &state, std::vector<CachedChannel> rows, const StreamAccounts &accounts) {
     auto snapshot = std::make_shared<CatalogueSnapshot>();
     const qsizetype n = qsizetype(rows.size());
     snapshot->positions.resize(size_t(n));
     std::vector<quint8> templates(size_t(n), 0);
+    const std::vector<qint32> order = positionOrder(rows);
     // Each row gives its texts over to its item.
     makeItems(
         n,
         [&](qsizetype i) {
-            CachedChannel &row = rows[size_t(i)];
+            CachedChannel &row = rows[size_t(order[size_t(i)])];
             snapshot->positions[size_t(i)] = row.position;
             if (!holdsTemplate(row))
                 return storedItem(std::move(row));
@@ -449,7 +477,10 @@ StreamAccounts Catalogue::accounts() const {
 }
 
 void Catalogue::start() {
-    if ((m_state && !m_stale) || m_reading)
+    // Nothing to read while a snapshot is kept and current, while a read
+    // runs, or while the first read's rows are being made into the first
+    // snapshot (drained without a state yet).
+    if ((m_state && !m_stale) || m_reading || (m_draining && !m_state))
         return;
     m_reading = true;
     busy();
@@ -475,7 +506,16 @@ QCoro::Task<> Catalogue::read() {
     const std::weak_ptr<const bool> alive = m_alive;
     std::vector<Change> covered;
     try {
-        auto query = m_db.select(Filter<CachedChannel>(), {asc(&CachedChannel::position)});
+        // Read as written (a plain scan, which SQLite need not sort), put in
+        // position order by reset().
+        auto query = m_db.select(Filter<CachedChannel>(), {inWriteOrder<CachedChannel>()});
+        // The accounts are asked for at once too, in case the rows hold
+        // templates: their reads then wait for this one only, not for what
+        // others send to the database meanwhile. Left unread when no row
+        // needs them.
+        std::optional<QCoro::Task<StreamAccounts>> accountsReading;
+        if (!m_readAccountsResult)
+            accountsReading.emplace(m_readAccounts());
         std::vector<CachedChannel> rows = co_await query;
         if (alive.expired())
             co_return;
@@ -495,11 +535,12 @@ QCoro::Task<> Catalogue::read() {
             if (alive.expired())
                 co_return;
             if (needed) {
-                auto reading = m_readAccounts();
+                QCoro::Task<StreamAccounts> reading = accountsReading ? std::move(*accountsReading) : m_readAccounts();
                 StreamAccounts read = co_await reading;
                 if (alive.expired())
                     co_return;
-                m_readAccountsResult = std::move(read);
+                if (!m_readAccountsResult)
+                    m_readAccountsResult = std::move(read);
             }
         }
         Change change;
@@ -559,6 +600,7 @@ QCoro::Task<> Catalogue::drain() {
         if (alive.expired())
             co_return;
         m_state = applied.state;
+        heapTrim().request(); // the state before, once the screens have let it go
         if (applied.readAgain) {
             m_stale = true;
             m_reading = true;

@@ -10,9 +10,11 @@
 // The order: rows of several sources interleave by position, and rows with
 // equal positions come as SQLite's sort gives them, in the order they were
 // written (the table's row ids), so the source loaded last comes last among
-// equals. The snapshot keeps that order when it takes a new load: the
-// source's old items leave, its new ones are merged in by position, after
-// the others at equal positions.
+// equals. The first read scans the table in that written order and sorts it
+// by position itself (stably; a table of one source is in order already).
+// The snapshot keeps that order when it takes a new load: the source's old
+// items leave, its new ones are merged in by position, after the others at
+// equal positions.
 //
 // The repository hands each change in right after its transaction commits,
 // so changes arrive in commit order, which is the order their rows reached

@@ -2,20 +2,104 @@
 
 #include "features/sources/text_trim.h"
 
+#include <QCoreApplication>
+#include <QMutex>
 #include <QRegularExpression>
+#include <QThreadPool>
+
+#include <atomic>
+#include <thread>
+#include <vector>
 
 namespace morvet {
 
+namespace {
+
+// The UI thread: the one that made the application object.
+std::atomic<bool> g_uiKnown{false};
+std::thread::id g_uiThread;
+
+void noteUiThread() {
+    g_uiThread = std::this_thread::get_id();
+    g_uiKnown.store(true, std::memory_order_release);
+}
+Q_COREAPP_STARTUP_FUNCTION(noteUiThread)
+
+bool onUiThread() {
+    return g_uiKnown.load(std::memory_order_acquire) && QCoreApplication::instance() &&
+           std::this_thread::get_id() == g_uiThread;
+}
+
+// Records dropped on the UI thread, freed by one task on the thread pool
+// per batch. Lives for the run (never destroyed, so a task still running at
+// exit finds it).
+template <class Record>
+class Graveyard {
+public:
+    static Graveyard &instance() {
+        static Graveyard *const graveyard = new Graveyard;
+        return *graveyard;
+    }
+
+    // False when no worker can take it (the pool is gone, at exit): the
+    // caller frees it itself.
+    bool bury(const Record *record) {
+        QMutexLocker locker(&m_mutex);
+        m_pending.push_back(record);
+        if (m_scheduled)
+            return true;
+        QThreadPool *pool = QThreadPool::globalInstance();
+        if (!pool) {
+            m_pending.pop_back();
+            return false;
+        }
+        m_scheduled = true;
+        locker.unlock();
+        pool->start([this] { freeAll(); });
+        return true;
+    }
+
+private:
+    void freeAll() {
+        for (;;) {
+            std::vector<const Record *> batch;
+            {
+                QMutexLocker locker(&m_mutex);
+                batch.swap(m_pending);
+                if (batch.empty()) {
+                    m_scheduled = false;
+                    return;
+                }
+            }
+            for (const Record *record : batch)
+                delete record;
+        }
+    }
+
+    QMutex m_mutex;
+    std::vector<const Record *> m_pending;
+    bool m_scheduled = false;
+};
+
+} // namespace
+
+void MediaItem::release(const Data *data) {
+    if (onUiThread() && Graveyard<Data>::instance().bury(data))
+        return;
+    delete data;
+}
+
 MediaItem::MediaItem() {
-    // Shared by every empty record.
-    static const QExplicitlySharedDataPointer<const Data> empty(new Data(Fields{}));
+    // Shared by every empty record, and never freed.
+    static const Data *const empty = new Data(Fields{});
     d = empty;
+    d->ref.ref();
 }
 
 MediaItem::MediaItem(Fields fields) {
     if (fields.id.isNull())
         fields.id = makeId(fields.sourceId, fields.streamId);
-    d = QExplicitlySharedDataPointer<const Data>(new Data(std::move(fields)));
+    d = new Data(std::move(fields));
 }
 
 QString MediaItem::makeId(const QString &sourceId, const QString &streamId) {

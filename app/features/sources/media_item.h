@@ -3,13 +3,13 @@
 #include "features/sources/media_kind.h"
 
 #include <QDateTime>
-#include <QExplicitlySharedDataPointer>
+#include <QAtomicInt>
 #include <QList>
 #include <QMetaType>
-#include <QSharedData>
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 namespace morvet {
 
@@ -20,6 +20,11 @@ namespace morvet {
 //
 // Optional texts are null QStrings when absent; the empty text is a value of
 // its own (an M3U attribute written as "" is present and empty).
+//
+// A record whose last copy goes on the UI thread is freed on a worker: a
+// catalogue holds a few hundred thousand of them, and the screen that drops
+// the last list of an old catalogue would otherwise spend a long moment
+// freeing their texts.
 class MediaItem {
 public:
     struct Fields {
@@ -50,6 +55,22 @@ public:
 
     MediaItem(); // an empty record (isNull())
     explicit MediaItem(Fields fields);
+    MediaItem(const MediaItem &other) noexcept : d(other.d) { d->ref.ref(); }
+    MediaItem(MediaItem &&other) noexcept : d(std::exchange(other.d, nullptr)) {}
+    MediaItem &operator=(const MediaItem &other) noexcept {
+        MediaItem copy(other);
+        std::swap(d, copy.d);
+        return *this;
+    }
+    MediaItem &operator=(MediaItem &&other) noexcept {
+        MediaItem taken(std::move(other));
+        std::swap(d, taken.d);
+        return *this;
+    }
+    ~MediaItem() {
+        if (d && !d->ref.deref())
+            release(d);
+    }
 
     // "<sourceId>|<streamId>"; nothing is escaped.
     static QString makeId(const QString &sourceId, const QString &streamId);
@@ -84,11 +105,16 @@ public:
     friend bool operator!=(const MediaItem &a, const MediaItem &b) { return a.d != b.d; }
 
 private:
-    struct Data : QSharedData {
+    struct Data {
         explicit Data(Fields fields) : f(std::move(fields)) {}
+        mutable QAtomicInt ref{1};
         const Fields f;
     };
-    QExplicitlySharedDataPointer<const Data> d;
+    // Frees a record nothing refers to any more (on a worker when called on
+    // the UI thread).
+    static void release(const Data *data);
+
+    const Data *d; // null only in a moved-from record
 };
 
 // A catalogue list. Implicitly shared: passing or holding one copies nothing.

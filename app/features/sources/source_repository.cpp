@@ -105,29 +105,15 @@ const QString kCleanHistory =
     QStringLiteral("DELETE FROM watch_history WHERE source_id = ?   AND COALESCE(parent_id, content_id) NOT IN       "
                    "(SELECT id FROM cached_channels WHERE source_id = ?)");
 
-// The channels, then the movies, then the series, each item whose category
-// has a non-empty name in its kind's map carrying that name.
-QList<MediaItem> withCategoryNames(QList<MediaItem> live, QList<MediaItem> vod, QList<MediaItem> series,
-                                   const QHash<QString, QString> &liveNames, const QHash<QString, QString> &vodNames,
-                                   const QHash<QString, QString> &seriesNames) {
+// The channels, then the movies, then the series.
+QList<MediaItem> joined(QList<MediaItem> live, QList<MediaItem> vod, QList<MediaItem> series) {
     QList<MediaItem> all;
     all.reserve(live.size() + vod.size() + series.size());
-    auto append = [&all](QList<MediaItem> &items, const QHash<QString, QString> &names) {
-        for (MediaItem &item : items) {
-            if (!item.categoryId().isNull()) {
-                const QString name = names.value(item.categoryId());
-                if (!name.isEmpty()) {
-                    all.append(item.copyWith({.categoryName = name}));
-                    continue;
-                }
-            }
+    for (QList<MediaItem> *items : {&live, &vod, &series}) {
+        for (MediaItem &item : *items)
             all.append(std::move(item));
-        }
-        items.clear();
-    };
-    append(live, liveNames);
-    append(vod, vodNames);
-    append(series, seriesNames);
+        items->clear();
+    }
     return all;
 }
 
@@ -365,32 +351,35 @@ QCoro::Task<SourceLoadResult> SourceRepository::loadXtream(XtreamSource source) 
                  .arg(vodCats.size())
                  .arg(seriesCats.size()));
     auto mapOf = [](const QList<MediaCategory> &cats) {
-        QHash<QString, QString> names;
+        XtreamApi::CategoryNames names;
         for (const MediaCategory &c : cats)
             names.insert(c.id, c.name);
         return names;
     };
-    const QHash<QString, QString> liveNames = mapOf(liveCats);
-    const QHash<QString, QString> vodNames = mapOf(vodCats);
-    const QHash<QString, QString> seriesNames = mapOf(seriesCats);
 
-    // A failure here ends the load before anything is written.
-    auto liveTask = m_api.liveStreams(source, StreamAddresses::Template);
-    QList<MediaItem> live = co_await liveTask;
+    // A failure here ends the load before anything is written. Each list is
+    // read into named items on a worker while the next one is fetched.
+    auto liveFetch = m_api.readingStreams(source, MediaKind::Live, StreamAddresses::Template, mapOf(liveCats));
+    XtreamApi::StreamsReading liveReading = co_await liveFetch;
     ensureAlive(alive);
-    auto vodTask = m_api.vodStreams(source, StreamAddresses::Template);
-    QList<MediaItem> vod = co_await vodTask;
+    auto vodFetch = m_api.readingStreams(source, MediaKind::Movie, StreamAddresses::Template, mapOf(vodCats));
+    XtreamApi::StreamsReading vodReading = co_await vodFetch;
     ensureAlive(alive);
-    auto seriesTask = m_api.seriesList(source, StreamAddresses::Template);
-    QList<MediaItem> series = co_await seriesTask;
+    auto seriesFetch = m_api.readingStreams(source, MediaKind::Series, StreamAddresses::Template, mapOf(seriesCats));
+    XtreamApi::StreamsReading seriesReading = co_await seriesFetch;
+    ensureAlive(alive);
+    QList<MediaItem> live = co_await std::move(liveReading.items);
+    ensureAlive(alive);
+    QList<MediaItem> vod = co_await std::move(vodReading.items);
+    ensureAlive(alive);
+    QList<MediaItem> series = co_await std::move(seriesReading.items);
     ensureAlive(alive);
 
     const qsizetype liveCount = live.size();
     const qsizetype vodCount = vod.size();
     const qsizetype seriesCount = series.size();
-    // Joining and naming run on a worker, and the lists are released there.
-    QFuture<QList<MediaItem>> joining = QtConcurrent::run(
-        &withCategoryNames, std::move(live), std::move(vod), std::move(series), liveNames, vodNames, seriesNames);
+    // Joining runs on a worker, and the lists are released there.
+    QFuture<QList<MediaItem>> joining = QtConcurrent::run(&joined, std::move(live), std::move(vod), std::move(series));
     QList<MediaItem> all = co_await joining;
     joining = QFuture<QList<MediaItem>>(); // the list's only holder is now `all`
     ensureAlive(alive);

@@ -85,6 +85,15 @@ std::optional<double> parseReal(const QString &text) {
     return ok && std::isfinite(d) ? std::optional<double>(d) : std::nullopt;
 }
 
+// The name of the category among the names of its kind; null when it has
+// none there (or an empty one).
+QString categoryNameOf(const QString &categoryId, const XtreamApi::CategoryNames &names) {
+    if (categoryId.isNull() || names.isEmpty())
+        return QString();
+    const auto found = names.constFind(categoryId);
+    return found == names.constEnd() || found->isEmpty() ? QString() : *found;
+}
+
 QString firstCategoryId(const QJsonObject &entry) {
     const QString id = asText(entry.value(QLatin1StringView("category_id")));
     if (!id.isEmpty())
@@ -453,42 +462,42 @@ QCoro::Task<QList<MediaCategory>> XtreamApi::seriesCategories(XtreamSource sourc
     co_return readCategories(entries);
 }
 
-QCoro::Task<QList<MediaItem>> XtreamApi::liveStreams(XtreamSource source, StreamAddresses addresses) {
-    QCoro::Task<QJsonArray> fetching = list(source, QStringLiteral("get_live_streams"));
+QCoro::Task<XtreamApi::StreamsReading> XtreamApi::readingStreams(XtreamSource source, MediaKind kind,
+                                                                  StreamAddresses addresses,
+                                                                  CategoryNames categoryNames) {
+    const QString action = kind == MediaKind::Live    ? QStringLiteral("get_live_streams")
+                           : kind == MediaKind::Movie ? QStringLiteral("get_vod_streams")
+                                                      : QStringLiteral("get_series");
+    QCoro::Task<QJsonArray> fetching = list(source, action);
     QJsonArray entries = co_await std::move(fetching);
-    std::function<QList<MediaItem>()> read = [entries = std::move(entries), id = source.id(),
-                                               addressing = addressingOf(source, addresses)]() {
-        return readLiveStreams(id, entries, addressing);
+    std::function<QList<MediaItem>()> read = [kind, entries = std::move(entries), id = source.id(),
+                                               addressing = addressingOf(source, addresses), now = appClock().nowMs(),
+                                               names = std::move(categoryNames)]() {
+        if (kind == MediaKind::Live)
+            return readLiveStreams(id, entries, addressing, names);
+        if (kind == MediaKind::Movie)
+            return readVodStreams(id, entries, addressing, now, names);
+        return readSeriesList(id, entries, now, names); // series items carry no address of their own
     };
-    QCoro::Task<QList<MediaItem>> reading = onWorker(std::move(read));
-    QList<MediaItem> items = co_await std::move(reading);
-    co_return items;
+    co_return StreamsReading{onWorker(std::move(read))};
+}
+
+QCoro::Task<QList<MediaItem>> XtreamApi::liveStreams(XtreamSource source, StreamAddresses addresses) {
+    QCoro::Task<StreamsReading> fetching = readingStreams(std::move(source), MediaKind::Live, addresses);
+    StreamsReading reading = co_await std::move(fetching);
+    co_return co_await std::move(reading.items);
 }
 
 QCoro::Task<QList<MediaItem>> XtreamApi::vodStreams(XtreamSource source, StreamAddresses addresses) {
-    QCoro::Task<QJsonArray> fetching = list(source, QStringLiteral("get_vod_streams"));
-    QJsonArray entries = co_await std::move(fetching);
-    std::function<QList<MediaItem>()> read = [entries = std::move(entries), id = source.id(),
-                                               addressing = addressingOf(source, addresses),
-                                               now = appClock().nowMs()]() {
-        return readVodStreams(id, entries, addressing, now);
-    };
-    QCoro::Task<QList<MediaItem>> reading = onWorker(std::move(read));
-    QList<MediaItem> items = co_await std::move(reading);
-    co_return items;
+    QCoro::Task<StreamsReading> fetching = readingStreams(std::move(source), MediaKind::Movie, addresses);
+    StreamsReading reading = co_await std::move(fetching);
+    co_return co_await std::move(reading.items);
 }
 
 QCoro::Task<QList<MediaItem>> XtreamApi::seriesList(XtreamSource source, StreamAddresses addresses) {
-    Q_UNUSED(addresses) // series items carry no address of their own
-    QCoro::Task<QJsonArray> fetching = list(source, QStringLiteral("get_series"));
-    QJsonArray entries = co_await std::move(fetching);
-    std::function<QList<MediaItem>()> read = [entries = std::move(entries), id = source.id(),
-                                               now = appClock().nowMs()]() {
-        return readSeriesList(id, entries, now);
-    };
-    QCoro::Task<QList<MediaItem>> reading = onWorker(std::move(read));
-    QList<MediaItem> items = co_await std::move(reading);
-    co_return items;
+    QCoro::Task<StreamsReading> fetching = readingStreams(std::move(source), MediaKind::Series, addresses);
+    StreamsReading reading = co_await std::move(fetching);
+    co_return co_await std::move(reading.items);
 }
 
 QCoro::Task<MediaDetail> XtreamApi::vodInfo(XtreamSource source, QString streamId) {
@@ -548,7 +557,7 @@ QList<MediaCategory> XtreamApi::readCategories(const QJsonArray &list) {
 }
 
 QList<MediaItem> XtreamApi::readLiveStreams(const QString &sourceId, const QJsonArray &list,
-                                            const Addressing &addressing) {
+                                            const Addressing &addressing, const CategoryNames &categoryNames) {
     const AddressBuilder address(addressing, MediaKind::Live);
     return readEach(list, [&](const QJsonValue &v) {
         const QJsonObject o = safeMap(v);
@@ -560,13 +569,15 @@ QList<MediaItem> XtreamApi::readLiveStreams(const QString &sourceId, const QJson
         f.kind = MediaKind::Live;
         f.logoUrl = emptyToNull(optText(o, QLatin1StringView("stream_icon")));
         f.categoryId = firstCategoryId(o);
+        f.categoryName = categoryNameOf(f.categoryId, categoryNames);
         f.epgChannelId = emptyToNull(asText(o.value(QLatin1StringView("epg_channel_id"))));
         return MediaItem(std::move(f));
     });
 }
 
 QList<MediaItem> XtreamApi::readVodStreams(const QString &sourceId, const QJsonArray &list,
-                                           const Addressing &addressing, qint64 nowMs) {
+                                           const Addressing &addressing, qint64 nowMs,
+                                           const CategoryNames &categoryNames) {
     const AddressBuilder address(addressing, MediaKind::Movie);
     return readEach(list, [&](const QJsonValue &v) {
         const QJsonObject o = safeMap(v);
@@ -579,6 +590,7 @@ QList<MediaItem> XtreamApi::readVodStreams(const QString &sourceId, const QJsonA
         f.kind = MediaKind::Movie;
         f.logoUrl = emptyToNull(optText(o, QLatin1StringView("stream_icon")));
         f.categoryId = firstCategoryId(o);
+        f.categoryName = categoryNameOf(f.categoryId, categoryNames);
         f.plot = optText(o, QLatin1StringView("plot"));
         f.year = parseInt(asText(o.value(QLatin1StringView("year"))));
         f.rating = parseReal(asText(o.value(QLatin1StringView("rating"))));
@@ -587,7 +599,8 @@ QList<MediaItem> XtreamApi::readVodStreams(const QString &sourceId, const QJsonA
     });
 }
 
-QList<MediaItem> XtreamApi::readSeriesList(const QString &sourceId, const QJsonArray &list, qint64 nowMs) {
+QList<MediaItem> XtreamApi::readSeriesList(const QString &sourceId, const QJsonArray &list, qint64 nowMs,
+                                           const CategoryNames &categoryNames) {
     return readEach(list, [&](const QJsonValue &v) {
         const QJsonObject o = safeMap(v);
         MediaItem::Fields f;
@@ -604,6 +617,7 @@ QList<MediaItem> XtreamApi::readSeriesList(const QString &sourceId, const QJsonA
                 f.backdropUrl = asText(b.first());
         }
         f.categoryId = firstCategoryId(o);
+        f.categoryName = categoryNameOf(f.categoryId, categoryNames);
         f.plot = optText(o, QLatin1StringView("plot"));
         const QString yearText =
             asText(either(o, QLatin1StringView("releaseDate"), QLatin1StringView("year")));
@@ -841,12 +855,49 @@ XtreamAccountInfo XtreamApi::readAccountInfo(const QJsonObject &reply, const QSt
     return a;
 }
 
+namespace {
+
+// A text of 1 to 16 ASCII digits and nothing else, as a number (exact as a
+// double: at most 9999999999999999 is far below 2^63, and every such number
+// up to kMaxTimestampMs is a double exactly).
+std::optional<qint64> plainDigits(QStringView text) {
+    if (text.isEmpty() || text.size() > 16)
+        return std::nullopt;
+    qint64 n = 0;
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        n = n * 10 + (c.unicode() - u'0');
+    }
+    return n;
+}
+
+} // namespace
+
 QDateTime XtreamApi::parseAdded(const QJsonValue &value, qint64 nowMs) {
-    if (isAbsent(value))
-        return {};
-    bool ok = false;
-    const double n = asText(value).trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(n) || n <= 0 || n > kMaxTimestampMs)
+    // What the value's text form reads as, the common forms read directly:
+    // a JSON number, or a text of plain digits.
+    double n = 0;
+    switch (value.type()) {
+    case QJsonValue::Double:
+        n = value.toDouble(); // its text form reads back as the same number
+        break;
+    case QJsonValue::String: {
+        const QString text = value.toString();
+        if (const std::optional<qint64> whole = plainDigits(text)) {
+            n = double(*whole);
+            break;
+        }
+        bool ok = false;
+        n = text.trimmed().toDouble(&ok);
+        if (!ok)
+            return {};
+        break;
+    }
+    default:
+        return {}; // absent, null, a truth value, a list or an object: no number
+    }
+    if (!std::isfinite(n) || n <= 0 || n > kMaxTimestampMs)
         return {};
     qint64 ms = qint64(std::trunc(n));
     if (ms <= kSecondsLimit)

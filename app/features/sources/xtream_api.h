@@ -103,6 +103,18 @@ public:
     QCoro::Task<QList<MediaItem>> vodStreams(XtreamSource source, StreamAddresses addresses = StreamAddresses::Complete);
     QCoro::Task<QList<MediaItem>> seriesList(XtreamSource source, StreamAddresses addresses = StreamAddresses::Complete);
 
+    // Category id -> name: the items of a list carry the name of their
+    // category as they are read (none when it is missing here or empty).
+    using CategoryNames = QHash<QString, QString>;
+    // One list of a kind (Live, Movie or Series) fetched, with the failures of
+    // the calls above; its entries are being read into items on a worker
+    // meanwhile (await `items`), so that the next list can be fetched.
+    struct StreamsReading {
+        QCoro::Task<QList<MediaItem>> items;
+    };
+    QCoro::Task<StreamsReading> readingStreams(XtreamSource source, MediaKind kind, StreamAddresses addresses,
+                                               CategoryNames categoryNames = {});
+
     // "get_vod_info" with "vod_id": a reply that is not an object reads as
     // an empty one; the account object with "auth" 0 throws PanelAuthError.
     QCoro::Task<MediaDetail> vodInfo(XtreamSource source, QString streamId);
@@ -169,10 +181,12 @@ public:
     };
 
     static QList<MediaCategory> readCategories(const QJsonArray &list);
-    static QList<MediaItem> readLiveStreams(const QString &sourceId, const QJsonArray &list, const Addressing &addressing);
+    static QList<MediaItem> readLiveStreams(const QString &sourceId, const QJsonArray &list, const Addressing &addressing,
+                                            const CategoryNames &categoryNames = {});
     static QList<MediaItem> readVodStreams(const QString &sourceId, const QJsonArray &list, const Addressing &addressing,
-                                           qint64 nowMs);
-    static QList<MediaItem> readSeriesList(const QString &sourceId, const QJsonArray &list, qint64 nowMs);
+                                           qint64 nowMs, const CategoryNames &categoryNames = {});
+    static QList<MediaItem> readSeriesList(const QString &sourceId, const QJsonArray &list, qint64 nowMs,
+                                           const CategoryNames &categoryNames = {});
     static MediaDetail readVodInfo(const QJsonObject &reply);
     // seasonOrder: the keys of "episodes" in the order of the reply text
     // (episodeKeyOrder()); seasons missing there follow in number order.

@@ -209,6 +209,10 @@ TEST_F(DatabaseTest, SelectFiltersAndOrders) {
     EXPECT_EQ(names(await(db.select(eq(&CachedChannel::sourceId, QString("a")),
                                     {asc(&CachedChannel::categoryId), desc(&CachedChannel::position)}))),
               (QStringList{"a|3", "a|0", "a|4", "a|1", "a|5", "a|2"}));
+    // The order the rows were written in: a row written again comes last.
+    await(db.insertAllOrReplace(std::vector<CachedChannelsCompanion>{channel("a", 1)}));
+    EXPECT_EQ(names(await(db.select(eq(&CachedChannel::sourceId, QString("a")), {inWriteOrder<CachedChannel>()}))),
+              (QStringList{"a|0", "a|2", "a|3", "a|4", "a|5", "a|1"}));
     // A nullable column compared with a value; NULL never matches.
     EXPECT_EQ(names(await(db.select(eq(&CachedChannel::epgChannelId, QString("epg.two"))))), (QStringList{"a|2"}));
     EXPECT_EQ(await(db.select<CachedChannel>()).size(), 7u);

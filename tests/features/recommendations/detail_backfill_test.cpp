@@ -1,6 +1,7 @@
 #include "features/recommendations/recommendation_providers.h"
 
 #include "core/state/scheduler.h"
+#include "core/utils/heap_trim.h"
 #include "features/sources/source_providers.h"
 
 #include "support/fake_xtream_panel.h"
@@ -100,6 +101,10 @@ TEST_F(DetailBackfillTest, StoresEveryMissingDetailInBatchesOfTwelve) {
         if (details.state().isLoading())
             ++reloads;
     });
+
+    // The heap's trim after the loads waits on a timer of its own: it
+    // passes first, so the pending timers below are the backfill's pauses.
+    m_scheduler->advance(HeapTrim::kQuietMs);
 
     auto run = backfill.trigger();
     ASSERT_TRUE(backfill.isRunning());

@@ -9,6 +9,8 @@
 #include "support/library_fixture.h"
 #include "support/test_http_server.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QUrl>
 
 #include <cmath>
@@ -220,6 +222,108 @@ TEST_F(CatalogueTest, SnapshotsAreImmutableAndAnUnchangedCatalogueGivesTheSameOn
     EXPECT_EQ(first->items.size(), 2); // what a screen holds stays as it was
     ASSERT_EQ(second->items.size(), 1);
     EXPECT_EQ(second->items[0].id(), "a|3");
+}
+
+// The first read of a table that several loads wrote, against the table read
+// in position order: sources interleave by position, and at equal positions
+// the rows come in the order they were written.
+struct FirstReadCase {
+    const char *name;
+    std::vector<std::pair<QString, QStringList>> loads; // source, stream ids
+    QStringList ids; // the snapshot's ids, in order (none given: only compared with the table)
+};
+
+void PrintTo(const FirstReadCase &c, std::ostream *os) { *os << c.name; }
+
+class CatalogueFirstReadTest : public CatalogueTest, public ::testing::WithParamInterface<FirstReadCase> {};
+
+QStringList streams(const QString &prefix, int count) {
+    QStringList out;
+    for (int i = 0; i < count; ++i)
+        out << prefix + QString::number(i);
+    return out;
+}
+
+TEST_P(CatalogueFirstReadTest, TheSnapshotFollowsThePositionsThenTheWriteOrder) {
+    const MediaKind kinds[] = {MediaKind::Live, MediaKind::Movie, MediaKind::Series};
+    for (const auto &[source, ids] : GetParam().loads) {
+        QList<MediaItem> load;
+        for (qsizetype i = 0; i < ids.size(); ++i) {
+            MediaItem::Fields f = item(source, ids[i].section(u'|', -1), kinds[i % 3]).fields();
+            if (ids[i].contains(u'|'))
+                f.id = ids[i]; // an id of another source's, taken over
+            load.append(MediaItem(std::move(f)));
+        }
+        await(repo().cacheItems(source, load));
+    }
+    if (!GetParam().ids.isEmpty()) {
+        QStringList ids;
+        for (const MediaItem &i : await(repo().catalogue().snapshot())->items)
+            ids << i.id();
+        EXPECT_EQ(ids, GetParam().ids);
+    }
+    expectSnapshotEqualsTable(GetParam().name);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loads, CatalogueFirstReadTest,
+    ::testing::Values(
+        FirstReadCase{"one source", {{"a", {"1", "2", "3"}}}, {"a|1", "a|2", "a|3"}},
+        FirstReadCase{"two sources interleave",
+                      {{"b", {"x", "y", "z"}}, {"a", {"1", "2", "3", "4", "5"}}},
+                      {"b|x", "a|1", "b|y", "a|2", "b|z", "a|3", "a|4", "a|5"}},
+        FirstReadCase{"a source written again comes last among equals",
+                      {{"b", {"x", "y", "z"}}, {"a", {"1", "2"}}, {"c", {"k"}}, {"b", {"x", "y"}}},
+                      {"a|1", "c|k", "b|x", "a|2", "b|y"}},
+        FirstReadCase{"a repeated id keeps its last position", {{"a", {"1", "2", "1"}}}, {"a|2", "a|1"}},
+        FirstReadCase{"an id taken over from another source moves to its new position",
+                      {{"a", {"1", "2", "3"}}, {"b", {"x", "a|2"}}},
+                      {"a|1", "b|x", "a|2", "a|3"}},
+        FirstReadCase{"three sources over several chunks, one written twice",
+                      {{"p", streams("p", 5000)},
+                       {"q", streams("q", 3000)},
+                       {"r", streams("r", 4000)},
+                       {"p", streams("n", 2500)}},
+                      {}}),
+    [](const ::testing::TestParamInfo<FirstReadCase> &info) {
+        QString name = QString::fromUtf8(info.param.name);
+        name.replace(u' ', u'_');
+        name.remove(u',');
+        return name.toStdString();
+    });
+
+// Screens ask for the snapshot while the first read's rows are still being
+// made into it: they all get that snapshot, and the table is read once (each
+// read asks for the accounts once).
+TEST_F(CatalogueTest, CallersDuringTheFirstReadShareItsSnapshot) {
+    QList<MediaItem> items;
+    for (int i = 0; i < 20000; ++i)
+        items.append(item("a", QString::number(i), MediaKind::Movie));
+    await(repo().cacheItems("a", items));
+    int reads = 0;
+    Catalogue catalogue(db(), [&reads]() -> QCoro::Task<StreamAccounts> {
+        ++reads;
+        co_return StreamAccounts();
+    });
+    std::vector<CatalogueSnapshotPtr> got;
+    int asked = 0;
+    const auto ask = [&]() -> QCoro::Task<> {
+        ++asked;
+        auto waiting = catalogue.snapshot();
+        got.push_back(co_await waiting);
+    };
+    std::vector<QCoro::Task<>> callers;
+    QElapsedTimer clock;
+    clock.start();
+    while (got.empty() && clock.elapsed() < 30'000) {
+        callers.push_back(ask());
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return int(got.size()) == asked; }, 30'000));
+    for (const CatalogueSnapshotPtr &snapshot : got)
+        EXPECT_EQ(snapshot, got.front());
+    EXPECT_EQ(got.front()->items.size(), items.size());
+    EXPECT_EQ(reads, 1);
 }
 
 TEST_F(CatalogueTest, AnUnreadableTableFailsTheSnapshotAndALaterCallReadsAgain) {

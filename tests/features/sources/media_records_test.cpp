@@ -2,7 +2,11 @@
 #include "features/sources/media_item.h"
 #include "features/sources/series_detail.h"
 
+#include "support/async.h"
+
 #include <gtest/gtest.h>
+
+#include <thread>
 
 using namespace morvet;
 
@@ -63,6 +67,26 @@ TEST(MediaItem, EqualityIsIdentity) {
     EXPECT_EQ(a, sameRecord);
     EXPECT_NE(a, item("Film")); // same values, another record
     EXPECT_NE(a, a.copyWith({}));
+}
+
+// The last copy of a record may go on any thread; on the UI thread the record
+// is freed a little later on a worker, never kept.
+TEST(MediaItem, ARecordIsFreedWhereverItsLastCopyGoes) {
+    for (const bool onWorker : {false, true}) {
+        SCOPED_TRACE(onWorker ? "last copy on a worker" : "last copy on the UI thread");
+        const QString name = QStringLiteral("Shared name %1").arg(onWorker);
+        MediaItemList list;
+        for (int i = 0; i < 1000; ++i)
+            list.append(item(name));
+        ASSERT_FALSE(name.isDetached());
+        if (onWorker) {
+            std::thread([taken = std::move(list)]() mutable { taken.clear(); }).join();
+            EXPECT_TRUE(name.isDetached());
+        } else {
+            list.clear();
+            EXPECT_TRUE(test::waitUntil([&] { return name.isDetached(); }));
+        }
+    }
 }
 
 TEST(MediaKind, NamesRoundTrip) {

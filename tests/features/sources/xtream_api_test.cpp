@@ -272,6 +272,35 @@ TEST(XtreamReaders, AddedInSecondsOrMilliseconds) {
     EXPECT_EQ(XtreamApi::parseAdded(QJsonValue("1000000000001"), farFuture).toMSecsSinceEpoch(), 1000000000001LL);
 }
 
+// The forms panels write a time stamp in: numbers, texts of digits with or
+// without blanks, fractions and exponents; anything else is no time.
+TEST(XtreamReaders, AddedInEveryWrittenForm) {
+    const qint64 now = QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
+    const struct {
+        QJsonValue value;
+        qint64 ms; // -1: no time
+    } cases[] = {
+        {QJsonValue(1600000000), 1600000000000},
+        {QJsonValue(1600000000123.0), 1600000000123},
+        {QJsonValue("0001600000000"), 1600000000000},
+        {QJsonValue(" 1600000000\n"), 1600000000000},
+        {QJsonValue("1600000000.9"), 1600000000000},
+        {QJsonValue("1.6e9"), 1600000000000},
+        {QJsonValue("+1600000000"), 1600000000000},
+        {QJsonValue("1600000000123"), 1600000000123},
+        {QJsonValue("8640000000000000"), -1}, // the largest time, but more than 30 days ahead
+        {QJsonValue("86400000000000001"), -1},
+        {QJsonValue("16O0000000"), -1},
+        {QJsonValue(true), -1},
+        {QJsonValue(QJsonArray{1600000000}), -1},
+        {QJsonValue(QJsonObject{{"s", 1600000000}}), -1},
+    };
+    for (const auto &c : cases) {
+        const QDateTime at = XtreamApi::parseAdded(c.value, now);
+        EXPECT_EQ(at.isValid() ? at.toMSecsSinceEpoch() : -1, c.ms) << c.value.toVariant().toString().toStdString();
+    }
+}
+
 TEST(XtreamReaders, EpisodeKeyOrderFollowsTheText) {
     const struct {
         const char *body;
