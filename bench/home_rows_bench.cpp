@@ -4,7 +4,6 @@
 // every row (as the view model's worker runs them), best and median of a
 // few runs, and a rebuild that reuses the kept lists.
 #include "features/home/home_rows.h"
-#include "features/library/adult_content.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -42,16 +41,6 @@ MediaItemList makeItems(MediaKind kind, int count, int offset, const QDateTime &
         }
         f.logoUrl = QStringLiteral("http://img/l%1.png").arg(offset + i);
         out.append(MediaItem(std::move(f)));
-    }
-    return out;
-}
-
-MediaItemList withoutAdult(const MediaItemList &items) {
-    MediaItemList out;
-    out.reserve(items.size());
-    for (const MediaItem &item : items) {
-        if (!isAdult(item))
-            out.append(item);
     }
     return out;
 }
@@ -106,9 +95,9 @@ int main(int argc, char **argv) {
         QElapsedTimer timer;
         timer.start();
         home::Inputs job = in;
-        job.safeMovies = withoutAdult(in.movies);
-        job.safeSeries = withoutAdult(in.series);
-        job.safeLive = withoutAdult(live);
+        job.safeMovies = home::withoutAdult(in.movies);
+        job.safeSeries = home::withoutAdult(in.series);
+        job.safeLive = home::withoutAdult(live);
         const MediaItemList hero = home::buildHero(job.safeMovies, job.safeSeries, quint32(run));
         const QList<home::Row> rows = home::buildRows(job);
         cold.push_back(double(timer.nsecsElapsed()) / 1e6);

@@ -29,16 +29,6 @@ struct SafeList {
     bool made = false;
 };
 
-MediaItemList withoutAdult(const MediaItemList &items) {
-    MediaItemList out;
-    out.reserve(items.size());
-    for (const MediaItem &item : items) {
-        if (!isAdult(item))
-            out.append(item);
-    }
-    return out;
-}
-
 // The list kept, or a new entry to be made on the worker.
 SafeList refresh(const SafeList &kept, const MediaItemList &now) {
     if (kept.made && kept.source.isSharedWith(now))
@@ -193,7 +183,7 @@ void HomeViewModel::rebuild() {
     watcher->setFuture(QtConcurrent::run([job = std::move(job), in = std::move(in), heroSeed]() mutable {
         for (SafeList *list : {&job.movies, &job.series, &job.live}) {
             if (!list->made) {
-                list->safe = withoutAdult(list->source);
+                list->safe = home::withoutAdult(list->source);
                 list->made = true;
             }
         }
