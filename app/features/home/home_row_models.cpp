@@ -1,6 +1,7 @@
 #include "features/home/home_row_models.h"
 
 #include "core/router/router.h"
+#include "core/state/scheduler.h"
 #include "features/epg/epg_timeline.h"
 #include "features/home/series_episodes_cache.h"
 
@@ -214,8 +215,9 @@ void HomeRowsModel::makeModels(Entry &entry) {
     }
 }
 
-void HomeRowsModel::fill(Entry &entry, const home::Row &row, const EpgSnapshot *guide, qint64 nowMs) {
+bool HomeRowsModel::fill(Entry &entry, const home::Row &row, const EpgSnapshot *guide, qint64 nowMs) {
     const bool itemsChanged = !sameItems(entry.row.items, row.items);
+    const bool marginMoved = entry.row.topMargin != row.topMargin;
     entry.row = row;
     switch (row.view) {
     case home::RowView::Poster:
@@ -230,59 +232,76 @@ void HomeRowsModel::fill(Entry &entry, const home::Row &row, const EpgSnapshot *
         entry.episodes->setSeries(row.items);
         break;
     }
+    if (marginMoved) {
+        const int at = indexOf(row.id);
+        Q_EMIT dataChanged(index(at), index(at), {TopMarginRole});
+    }
+    return itemsChanged;
 }
 
 void HomeRowsModel::setRows(const QList<home::Row> &rows, const EpgSnapshot *guide, qint64 nowMs) {
     QStringList ids;
     for (const home::Row &row : rows)
         ids.append(row.id);
-    if (ids == rowIds()) {
-        for (qsizetype i = 0; i < rows.size(); ++i) {
-            Entry &entry = *m_entries[size_t(i)];
-            const bool marginMoved = entry.row.topMargin != rows.at(i).topMargin;
-            fill(entry, rows.at(i), guide, nowMs);
-            if (marginMoved)
-                Q_EMIT dataChanged(index(int(i)), index(int(i)), {TopMarginRole});
+    m_fill = Fill{rows, guide ? std::optional<EpgSnapshot>(*guide) : std::nullopt, nowMs, 0};
+    m_fillTimer.cancel();
+    if (ids != rowIds()) {
+        // Keep the models of rows that stay, so their views keep their place.
+        std::vector<std::unique_ptr<Entry>> next;
+        beginResetModel();
+        for (const home::Row &row : rows) {
+            std::unique_ptr<Entry> entry;
+            for (auto &old : m_entries) {
+                if (old && old->row.id == row.id && old->row.view == row.view) {
+                    entry = std::move(old);
+                    break;
+                }
+            }
+            if (!entry) {
+                entry = std::make_unique<Entry>();
+                entry->row.id = row.id;
+                entry->row.view = row.view;
+                entry->row.titleKey = row.titleKey;
+                entry->row.topMargin = row.topMargin;
+                makeModels(*entry);
+            }
+            next.push_back(std::move(entry));
         }
+        std::swap(m_entries, next);
+        endResetModel();
+        Q_EMIT countChanged();
+        // The models of rows that left go once the views have let go of them.
+        for (auto &old : next) {
+            if (!old)
+                continue;
+            if (old->items)
+                old->items.release()->deleteLater();
+            if (old->live)
+                old->live.release()->deleteLater();
+            if (old->episodes)
+                old->episodes.release()->deleteLater();
+        }
+    }
+    fillNext();
+}
+
+void HomeRowsModel::fillNext() {
+    Fill &pending = *m_fill;
+    const EpgSnapshot *guide = pending.guide ? &*pending.guide : nullptr;
+    // Rows whose items stay cost nothing: go on until one got new items.
+    while (pending.next < pending.rows.size()) {
+        const qsizetype at = pending.next++;
+        if (fill(*m_entries[size_t(at)], pending.rows.at(at), guide, pending.nowMs))
+            break;
+    }
+    if (pending.next < pending.rows.size()) {
+        // A timer, not a posted call: the turn lets the page draw a frame
+        // (and the other timers run) before the next row.
+        m_fillTimer = appScheduler().singleShot(0, [this] { fillNext(); });
         return;
     }
-    // Keep the models of rows that stay, so their views keep their place.
-    std::vector<std::unique_ptr<Entry>> next;
-    beginResetModel();
-    for (const home::Row &row : rows) {
-        std::unique_ptr<Entry> entry;
-        for (auto &old : m_entries) {
-            if (old && old->row.id == row.id && old->row.view == row.view) {
-                entry = std::move(old);
-                break;
-            }
-        }
-        if (!entry) {
-            entry = std::make_unique<Entry>();
-            entry->row.id = row.id;
-            entry->row.view = row.view;
-            entry->row.titleKey = row.titleKey;
-            entry->row.topMargin = row.topMargin;
-            makeModels(*entry);
-        }
-        next.push_back(std::move(entry));
-    }
-    std::swap(m_entries, next);
-    endResetModel();
-    for (qsizetype i = 0; i < rows.size(); ++i)
-        fill(*m_entries[size_t(i)], rows.at(i), guide, nowMs);
-    Q_EMIT countChanged();
-    // The models of rows that left go once the views have let go of them.
-    for (auto &old : next) {
-        if (!old)
-            continue;
-        if (old->items)
-            old->items.release()->deleteLater();
-        if (old->live)
-            old->live.release()->deleteLater();
-        if (old->episodes)
-            old->episodes.release()->deleteLater();
-    }
+    m_fill.reset();
+    Q_EMIT filled();
 }
 
 void HomeRowsModel::setRouter(Router *router) {

@@ -94,6 +94,7 @@ HomeViewModel::HomeViewModel(QObject *parent) : HomeViewModel(appInputs(), paren
 HomeViewModel::HomeViewModel(Inputs inputs, QObject *parent)
     : QObject(parent), m_in(std::move(inputs)), m_kept(std::make_unique<Kept>()),
       m_rows(std::make_unique<HomeRowsModel>(*m_in.episodes, [] { return appClock().nowLocal(); })) {
+    connect(m_rows.get(), &HomeRowsModel::filled, this, &HomeViewModel::rowsFilled);
     for (ProviderBase *provider : std::initializer_list<ProviderBase *>{
              m_in.sources, m_in.movies.get(), m_in.series.get(), m_in.live.get(), m_in.history, m_in.favourites,
              m_in.recommendations, m_in.guide}) {
@@ -211,16 +212,30 @@ void HomeViewModel::apply(Result result) {
     m_kept->movies = result.movies;
     m_kept->series = result.series;
     m_kept->live = result.live;
-    if (result.hero && !m_heroChosen) {
+    const bool heroNow = result.hero && !m_heroChosen;
+    if (heroNow) {
         m_heroChosen = true;
         m_hero.setItems(*result.hero);
     }
-    m_rows->setRows(result.rows, result.guide ? &*result.guide : nullptr, result.nowMs);
-    ++m_builds;
     if (m_state != QLatin1String("rows")) {
         m_state = QStringLiteral("rows");
         Q_EMIT stateChanged();
     }
+    // built() comes with the rows' filled(). The page makes the hero's pages
+    // in this turn when they are new, and then the rows in the next one.
+    if (!heroNow) {
+        m_rows->setRows(result.rows, result.guide ? &*result.guide : nullptr, result.nowMs);
+        return;
+    }
+    m_rowsTimer = appScheduler().singleShot(0, [this, result = std::move(result)] {
+        m_rowsTimer = TimerHandle();
+        if (result.generation == m_generation)
+            m_rows->setRows(result.rows, result.guide ? &*result.guide : nullptr, result.nowMs);
+    });
+}
+
+void HomeViewModel::rowsFilled() {
+    ++m_builds;
     Q_EMIT built();
 }
 
