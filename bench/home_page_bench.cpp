@@ -3,9 +3,10 @@
 // the ticks of a 5 ms timer while the view model builds the rows and the
 // page makes them, and while it builds them again after a history change
 // and after a favourites change; then the frames (processed events,
-// rendered in software and read back) while the hero pages turn and while
-// the stack scrolls down and up again. The stack is HomePage.qml's: the hero carousel
-// over a Repeater of HomeRow; artwork addresses lead to a closed port on
+// rendered in software and read back; wall and UI-thread CPU time) while
+// the hero pages turn and while the stack scrolls down and up again. The
+// stack is HomePage.qml's: the hero carousel over a Repeater of HomeRow;
+// artwork addresses lead to a closed port on
 // 127.0.0.1, so the images fail at once as a missing picture would (their
 // log lines are not printed).
 //
@@ -58,22 +59,41 @@ QQuickItem *findNamed(QQuickItem *from, const char *name) {
     return nullptr;
 }
 
-double frame(QQuickWindow &window) {
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// One frame's wall time and the UI thread's CPU time in it (on a loaded
+// machine the wall time also holds the waits for a processor).
+struct Frame {
+    double ms;
+    double cpuMs;
+};
+
+Frame frame(QQuickWindow &window) {
     QElapsedTimer t;
+    const double cpuAt = threadCpuMs();
     t.start();
     QCoreApplication::processEvents();
     const QImage image = window.grabWindow(); // polish, sync and render
     (void)image;
-    return double(t.nsecsElapsed()) / 1e6;
+    return {double(t.nsecsElapsed()) / 1e6, threadCpuMs() - cpuAt};
 }
 
-void printFrames(const char *what, std::vector<double> ms) {
-    std::sort(ms.begin(), ms.end());
+void printFrames(const char *what, const std::vector<Frame> &frames) {
+    std::vector<double> ms;
+    double worstCpu = 0;
     double sum = 0;
-    for (double m : ms)
-        sum += m;
-    std::printf("%-34s frames %4zu  mean %6.2f ms  p95 %6.2f ms  worst %6.2f ms\n", what, ms.size(),
-                sum / double(ms.size()), ms[size_t(double(ms.size()) * 0.95)], ms.back());
+    for (const Frame &f : frames) {
+        ms.push_back(f.ms);
+        sum += f.ms;
+        worstCpu = std::max(worstCpu, f.cpuMs);
+    }
+    std::sort(ms.begin(), ms.end());
+    std::printf("%-34s frames %4zu  mean %6.2f ms  p95 %6.2f ms  worst %6.2f ms (CPU %6.2f ms)\n", what, ms.size(),
+                sum / double(ms.size()), ms[size_t(double(ms.size()) * 0.95)], ms.back(), worstCpu);
 }
 
 // What the UI thread did while a change went through: the longest time
@@ -87,12 +107,6 @@ struct Busy {
     double longestCpuMs = 0;
     double longestRenderMs = 0;
 };
-
-double threadCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
 
 // Runs the event loop, rendering a frame whenever the page asks for one,
 // until done() holds and the frames it asked for are drawn.
@@ -255,7 +269,7 @@ Flickable {
 
     // The hero pages turn: each turn animates for 360 ms.
     QQuickItem *pager = findNamed(view, "heroPager");
-    std::vector<double> turning;
+    std::vector<Frame> turning;
     for (int turn = 0; pager && turn < 10; ++turn) {
         const int count = pager->property("count").toInt();
         pager->setProperty("currentIndex", (pager->property("currentIndex").toInt() + 1) % std::max(1, count));
@@ -268,7 +282,7 @@ Flickable {
         printFrames("hero turning", turning);
 
     // Scrolling down the stack and back up, 40 px a frame.
-    std::vector<double> scrolling;
+    std::vector<Frame> scrolling;
     const double bottom = std::max(0.0, view->property("contentHeight").toDouble() - view->height());
     for (int i = 0; i < steps; ++i) {
         const double y = std::fmod(double(i) * 40.0, 2 * bottom + 1);
