@@ -58,6 +58,10 @@ public:
     qint64 stopMs(qsizetype channel, qsizetype index) const {
         return m_slots[m_channels[size_t(channel)].first + size_t(index)].stopMs;
     }
+    // Whether it has a description (a non-empty one), without reading it.
+    bool hasDescription(qsizetype channel, qsizetype index) const {
+        return m_slots[m_channels[size_t(channel)].first + size_t(index)].descBytes != 0;
+    }
 
     // Indexes within the channel, in start order:
     // the programme on air at atMs (the earliest-starting one that runs), or -1;

@@ -1,6 +1,7 @@
 #include "features/home/home_row_models.h"
 
 #include "core/router/router.h"
+#include "core/state/scheduler.h"
 #include "features/epg/epg_timeline.h"
 #include "features/home/series_episodes_cache.h"
 
@@ -214,8 +215,9 @@ void HomeRowsModel::makeModels(Entry &entry) {
     }
 }
 
-void HomeRowsModel::fill(Entry &entry, const home::Row &row, const EpgSnapshot *guide, qint64 nowMs) {
+bool HomeRowsModel::fill(Entry &entry, const home::Row &row, const EpgSnapshot *guide, qint64 nowMs) {
     const bool itemsChanged = !sameItems(entry.row.items, row.items);
+    const bool marginMoved = entry.row.topMargin != row.topMargin;
     entry.row = row;
     switch (row.view) {
     case home::RowView::Poster:
@@ -230,13 +232,20 @@ void HomeRowsModel::fill(Entry &entry, const home::Row &row, const EpgSnapshot *
         entry.episodes->setSeries(row.items);
         break;
     }
+    if (marginMoved) {
+        const int at = indexOf(row.id);
+        Q_EMIT dataChanged(index(at), index(at), {TopMarginRole});
+    }
+    return itemsChanged;
 }
 
 void HomeRowsModel::setRows(const QList<home::Row> &rows, const EpgSnapshot *guide, qint64 nowMs) {
+    m_fill = Fill{rows, guide ? std::optional<EpgSnapshot>(*guide) : std::nullopt, nowMs, 0};
+    m_fillTimer.cancel();
     // Rows that stay keep their entry, their model and their delegate: the
     // list changes by removals, moves and insertions, never a reset, so a
     // rebuild that shows or hides one row makes the views build that row
-    // alone.
+    // alone. Their items follow row by row (fillNext).
     const auto sameRow = [](const Entry &entry, const home::Row &row) {
         return entry.row.id == row.id && entry.row.view == row.view;
     };
@@ -272,7 +281,6 @@ void HomeRowsModel::setRows(const QList<home::Row> &rows, const EpgSnapshot *gui
         entry->row.titleKey = row.titleKey;
         entry->row.topMargin = row.topMargin;
         makeModels(*entry);
-        fill(*entry, row, guide, nowMs);
         beginInsertRows({}, i, i);
         m_entries.insert(m_entries.begin() + i, std::move(entry));
         endInsertRows();
@@ -285,7 +293,8 @@ void HomeRowsModel::setRows(const QList<home::Row> &rows, const EpgSnapshot *gui
             roles.append(TopMarginRole);
         if (entry.row.titleKey != row.titleKey)
             roles.append(TitleKeyRole);
-        fill(entry, row, guide, nowMs);
+        entry.row.topMargin = row.topMargin;
+        entry.row.titleKey = row.titleKey;
         if (!roles.isEmpty())
             Q_EMIT dataChanged(index(i), index(i), roles);
     }
@@ -300,6 +309,26 @@ void HomeRowsModel::setRows(const QList<home::Row> &rows, const EpgSnapshot *gui
         if (old->episodes)
             old->episodes.release()->deleteLater();
     }
+    fillNext();
+}
+
+void HomeRowsModel::fillNext() {
+    Fill &pending = *m_fill;
+    const EpgSnapshot *guide = pending.guide ? &*pending.guide : nullptr;
+    // Rows whose items stay cost nothing: go on until one got new items.
+    while (pending.next < pending.rows.size()) {
+        const qsizetype at = pending.next++;
+        if (fill(*m_entries[size_t(at)], pending.rows.at(at), guide, pending.nowMs))
+            break;
+    }
+    if (pending.next < pending.rows.size()) {
+        // A timer, not a posted call: the turn lets the page draw a frame
+        // (and the other timers run) before the next row.
+        m_fillTimer = appScheduler().singleShot(0, [this] { fillNext(); });
+        return;
+    }
+    m_fill.reset();
+    Q_EMIT filled();
 }
 
 void HomeRowsModel::setRouter(Router *router) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/state/scheduler.h"
 #include "features/epg/epg_snapshot.h"
 #include "features/home/home_rows.h"
 #include "features/sources/media_item.h"
@@ -118,10 +119,13 @@ public:
 
 // The rows under the home page's hero, each with its own list model; a row
 // keeps its model while its identifier stays, so a rebuild that changes
-// only a row's items leaves the others alone. Roles: rowId, titleKey, view
-// ("poster", "backdrop", "live", "newEpisodes"), topMargin, items (a
-// MediaListModel; null for the live and new-episodes rows), liveTiles,
-// episodes (null in the other rows).
+// only a row's items leaves the others alone. The rows get their items one
+// at a time, top first, each new one in a turn of the event loop of its
+// own, as the page makes a row's cards when its items arrive: a new stack
+// then never holds the UI thread for all its rows at once. Roles: rowId,
+// titleKey, view ("poster", "backdrop", "live", "newEpisodes"), topMargin,
+// items (a MediaListModel; null for the live and new-episodes rows),
+// liveTiles, episodes (null in the other rows).
 class HomeRowsModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -133,7 +137,11 @@ public:
     HomeRowsModel(SeriesEpisodesCache &cache, std::function<QDateTime()> now, QObject *parent = nullptr);
     ~HomeRowsModel() override;
 
+    // The first row's items come at once, the others in the turns that
+    // follow; filled() says when all are in.
     void setRows(const QList<home::Row> &rows, const EpgSnapshot *guide, qint64 nowMs);
+    // Rows still waiting for their items.
+    bool filling() const { return m_fill.has_value(); }
     void setRouter(Router *router);
     // The row with that identifier, or -1.
     int indexOf(const QString &rowId) const;
@@ -149,16 +157,28 @@ public:
 
 Q_SIGNALS:
     void countChanged();
+    void filled();
 
 private:
     struct Entry;
+    // The rows of the last setRows still to be handed to their models.
+    struct Fill {
+        QList<home::Row> rows;
+        std::optional<EpgSnapshot> guide;
+        qint64 nowMs = 0;
+        qsizetype next = 0;
+    };
     void makeModels(Entry &entry);
-    void fill(Entry &entry, const home::Row &row, const EpgSnapshot *guide, qint64 nowMs);
+    // Gives whether the row's items changed.
+    bool fill(Entry &entry, const home::Row &row, const EpgSnapshot *guide, qint64 nowMs);
+    void fillNext();
 
     SeriesEpisodesCache &m_cache;
     std::function<QDateTime()> m_now;
     std::vector<std::unique_ptr<Entry>> m_entries;
     QPointer<Router> m_router;
+    std::optional<Fill> m_fill;
+    TimerHandle m_fillTimer;
 };
 
 // The pager's height by the window's width: 460 from 1200, 420 from 768,

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <vector>
 
 namespace morvet::home {
@@ -18,17 +19,47 @@ constexpr int kContinueMax = 18;
 constexpr int kHalfFinishedMax = 16;
 constexpr int kLiveMax = 15;
 
+// A quick first test that an identifier may be one of a small wanted set,
+// by its length and its last two characters, so that a walk over the
+// catalogue hashes only the few identifiers that pass it.
+class WantedIds {
+public:
+    explicit WantedIds(const QSet<QString> &ids) : m_ids(ids) {
+        for (const QString &id : ids)
+            m_bits[bucket(id) / 64] |= quint64(1) << (bucket(id) % 64);
+    }
+    bool contains(const QString &id) const {
+        const quint32 b = bucket(id);
+        return (m_bits[b / 64] >> (b % 64) & 1) && m_ids.contains(id);
+    }
+
+private:
+    static quint32 bucket(const QString &id) {
+        const qsizetype n = id.size();
+        quint32 h = quint32(n);
+        if (n > 0)
+            h = h * 131 + id[n - 1].unicode();
+        if (n > 1)
+            h = h * 131 + id[n - 2].unicode();
+        return (h * 2654435761u) >> 18; // 14 bits
+    }
+    const QSet<QString> &m_ids;
+    std::array<quint64, (1u << 14) / 64> m_bits{};
+};
+
 // The items of the lists under the wanted identifiers (a later item with
 // the same identifier replaces an earlier one). The wanted set is small (a
 // history, the favourites), so the catalogue is walked once without making
 // an index of it.
-QHash<QString, MediaItem> indexOf(const QSet<QString> &wanted, std::initializer_list<const MediaItemList *> lists) {
-    QHash<QString, MediaItem> index;
+using ItemIndex = QHash<QString, MediaItem>;
+ItemIndex indexOf(const QSet<QString> &wanted, std::initializer_list<const MediaItemList *> lists) {
+    ItemIndex index;
     if (wanted.isEmpty())
         return index;
+    const WantedIds filter(wanted);
     for (const MediaItemList *list : lists) {
         for (const MediaItem &item : *list) {
-            if (wanted.contains(item.id()))
+            if (filter.contains(item.id()))
                 index.insert(item.id(), item);
         }
     }
@@ -144,21 +175,120 @@ bool validRating(const MediaItem &item) {
     return rating && *rating > 0 && *rating < 10;
 }
 
-MediaItemList dedupByName(const MediaItemList &items, qsizetype limit) {
-    MediaItemList out;
-    QSet<QString> seen;
-    for (const MediaItem &item : items) {
+namespace {
+
+// Keeps the first item of every name-and-year key, up to a limit.
+class NameDedup {
+public:
+    explicit NameDedup(qsizetype limit) : m_limit(limit) {}
+
+    bool full() const { return m_out.size() >= m_limit; }
+    void offer(const MediaItem &item) {
+        if (full())
+            return;
         const std::optional<int> year = extractYear(item);
-        QString key = item.displayName().toLower().trimmed();
+        QString key = lowerTrimmed(item.displayName());
         key += QLatin1Char('|');
-        if (year)
-            key += QString::number(*year);
-        if (seen.contains(key))
-            continue;
-        seen.insert(key);
-        out.append(item);
-        if (out.size() >= limit)
+        if (year) {
+            char digits[16];
+            const auto end = std::to_chars(digits, digits + sizeof digits, *year).ptr;
+            key += QLatin1StringView(digits, end - digits);
+        }
+        const qsizetype before = m_seen.size();
+        m_seen.insert(key);
+        if (m_seen.size() != before)
+            m_out.append(item);
+    }
+    MediaItemList take() { return std::move(m_out); }
+
+private:
+    // text.toLower().trimmed(), by hand for plain ASCII.
+    static QString lowerTrimmed(const QString &text) {
+        const char16_t *units = reinterpret_cast<const char16_t *>(text.constData());
+        qsizetype begin = 0;
+        qsizetype end = text.size();
+        const auto blank = [](char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); };
+        while (begin < end && blank(units[begin]))
+            ++begin;
+        while (end > begin && blank(units[end - 1]))
+            --end;
+        QString out(end - begin + 6, Qt::Uninitialized);
+        char16_t *to = reinterpret_cast<char16_t *>(out.data());
+        for (qsizetype i = begin; i < end; ++i) {
+            const char16_t c = units[i];
+            if (c >= 0x80)
+                return text.toLower().trimmed();
+            *to++ = c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
+        }
+        out.resize(end - begin);
+        return out;
+    }
+
+    qsizetype m_limit;
+    QSet<QString> m_seen;
+    MediaItemList m_out;
+};
+
+// The items sorted by `before` (equal ones in list order), then
+// de-duplicated by name, the first `limit` of them. Only as much of the
+// order is worked out as the de-duplication reads: first a few times the
+// limit, the rest when that was not enough.
+template <class Before>
+MediaItemList sortedDedup(const MediaItemList &items, Before before, qsizetype limit) {
+    const size_t n = size_t(items.size());
+    std::vector<qsizetype> order(n);
+    for (size_t i = 0; i < n; ++i)
+        order[i] = qsizetype(i);
+    // With the position as the last key the order is total, so any sort
+    // gives what a stable one would.
+    const auto total = [&](qsizetype a, qsizetype b) {
+        if (before(a, b))
+            return true;
+        if (before(b, a))
+            return false;
+        return a < b;
+    };
+    NameDedup dedup(limit);
+    const size_t first = limit >= qsizetype(n) / 4 ? n : std::min(n, size_t(std::max<qsizetype>(64, limit * 4)));
+    if (first == n)
+        std::sort(order.begin(), order.end(), total);
+    else
+        std::partial_sort(order.begin(), order.begin() + qsizetype(first), order.end(), total);
+    size_t i = 0;
+    for (; i < first && !dedup.full(); ++i)
+        dedup.offer(items.at(order[i]));
+    if (!dedup.full() && first < n) {
+        std::sort(order.begin() + qsizetype(first), order.end(), total);
+        for (; i < n && !dedup.full(); ++i)
+            dedup.offer(items.at(order[i]));
+    }
+    return dedup.take();
+}
+
+} // namespace
+
+MediaItemList dedupByName(const MediaItemList &items, qsizetype limit) {
+    NameDedup dedup(limit);
+    for (const MediaItem &item : items) {
+        if (dedup.full())
             break;
+        dedup.offer(item);
+    }
+    return dedup.take();
+}
+
+MediaItemList withoutAdult(const MediaItemList &items) {
+    qsizetype first = 0;
+    while (first < items.size() && !isAdult(items.at(first)))
+        ++first;
+    if (first == items.size())
+        return items;
+    MediaItemList out;
+    out.reserve(items.size());
+    out.append(items.first(first));
+    for (qsizetype i = first + 1; i < items.size(); ++i) {
+        if (!isAdult(items.at(i)))
+            out.append(items.at(i));
     }
     return out;
 }
@@ -183,66 +313,90 @@ MediaItemList buildHero(const MediaItemList &movies, const MediaItemList &series
     return firstN(shuffleSeeded(candidates, seed), kHeroCount);
 }
 
-MediaItemList continueRow(const QList<HistoryEntry> &history, const MediaItemList &movies,
-                          const MediaItemList &series) {
-    if (history.isEmpty())
-        return {};
-    const MediaItemList out = walkHistory(history, indexOf(historyKeys(history), {&movies, &series}), 0.02, 0.97, kContinueMax, true);
+namespace {
+
+MediaItemList continueFrom(const QList<HistoryEntry> &history, const ItemIndex &index) {
+    const MediaItemList out = walkHistory(history, index, 0.02, 0.97, kContinueMax, true);
     return out.size() < 3 ? MediaItemList() : out;
 }
 
-MediaItemList halfFinishedRow(const QList<HistoryEntry> &history, const MediaItemList &movies,
-                              const MediaItemList &series) {
-    if (history.size() < 4)
-        return {};
-    const MediaItemList out =
-        walkHistory(history, indexOf(historyKeys(history), {&movies, &series}), 0.15, 0.70, kHalfFinishedMax, false);
+MediaItemList halfFinishedFrom(const QList<HistoryEntry> &history, const ItemIndex &index) {
+    const MediaItemList out = walkHistory(history, index, 0.15, 0.70, kHalfFinishedMax, false);
     return out.size() < 4 ? MediaItemList() : out;
 }
 
-MediaItemList forYouRow(const QList<HistoryEntry> &history, const MediaItemList &movies,
-                        const MediaItemList &series) {
-    if (history.size() < 5)
-        return {};
-    const QHash<QString, MediaItem> index = indexOf(historyKeys(history), {&movies, &series});
-    QStringList order; // tokens in the order first counted
-    QHash<QString, int> counts;
+// The theme tokens as bits in table order, each category name worked out
+// once.
+class ThemeCache {
+public:
+    unsigned operator()(const QString &categoryName) {
+        if (m_known && categoryName == m_last)
+            return m_lastBits;
+        auto found = m_byName.constFind(categoryName);
+        if (found == m_byName.cend())
+            found = m_byName.insert(categoryName, tokenBits(categoryName));
+        m_last = categoryName;
+        m_lastBits = *found;
+        m_known = true;
+        return m_lastBits;
+    }
+
+private:
+    static unsigned tokenBits(const QString &categoryName) {
+        if (categoryName.isNull())
+            return 0;
+        const QString name = categoryName.toLower();
+        unsigned bits = 0;
+        for (size_t t = 0; t < tokenTable().size(); ++t) {
+            for (const char16_t *word : tokenTable()[t].words) {
+                if (word && name.contains(QStringView(word))) {
+                    bits |= 1u << t;
+                    break;
+                }
+            }
+        }
+        return bits;
+    }
+
+    QHash<QString, unsigned> m_byName;
+    QString m_last;
+    unsigned m_lastBits = 0;
+    bool m_known = false;
+};
+
+MediaItemList forYouFrom(const QList<HistoryEntry> &history, const ItemIndex &index, const MediaItemList &movies,
+                         const MediaItemList &series) {
+    ThemeCache themesOf;
+    // Tokens in the order first counted, with their counts.
+    std::array<int, 12> counts{};
+    std::vector<int> order;
     QSet<QString> watched;
     for (const HistoryEntry &entry : history) {
         watched.insert(keyOf(entry));
         const auto it = index.constFind(keyOf(entry));
         if (it == index.constEnd())
             continue;
-        for (const QString &token : categoryTokens(it->categoryName())) {
-            if (!counts.contains(token))
-                order.append(token);
-            ++counts[token];
+        const unsigned bits = themesOf(it->categoryName());
+        for (int t = 0; t < int(counts.size()); ++t) {
+            if (!(bits & (1u << t)))
+                continue;
+            if (counts[size_t(t)]++ == 0)
+                order.push_back(t);
         }
     }
-    if (order.isEmpty())
+    if (order.empty())
         return {};
-    std::stable_sort(order.begin(), order.end(),
-                     [&](const QString &a, const QString &b) { return counts.value(a) > counts.value(b); });
-    const QStringList themes = order.mid(0, 2);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return counts[size_t(a)] > counts[size_t(b)]; });
+    unsigned themes = 0;
+    for (size_t i = 0; i < order.size() && i < 2; ++i)
+        themes |= 1u << order[i];
 
-    // Whether a category shares a theme, worked out once per category name.
-    QHash<QString, bool> sharesTheme;
-    const auto shares = [&](const QString &category) {
-        const auto it = sharesTheme.constFind(category);
-        if (it != sharesTheme.constEnd())
-            return *it;
-        const QStringList tokens = categoryTokens(category);
-        const bool yes =
-            std::any_of(tokens.begin(), tokens.end(), [&](const QString &t) { return themes.contains(t); });
-        sharesTheme.insert(category, yes);
-        return yes;
-    };
     MediaItemList candidates;
     for (const MediaItemList *list : {&movies, &series}) {
         for (const MediaItem &item : *list) {
-            if (!validRating(item) || *item.rating() < kMinRating || watched.contains(item.id()))
+            if (!validRating(item) || *item.rating() < kMinRating)
                 continue;
-            if (shares(item.categoryName()))
+            if ((themesOf(item.categoryName()) & themes) && !watched.contains(item.id()))
                 candidates.append(item);
         }
     }
@@ -253,24 +407,57 @@ MediaItemList forYouRow(const QList<HistoryEntry> &history, const MediaItemList 
     return firstN(candidates, kRowLimit);
 }
 
+MediaItemList favoritesFrom(const FavoriteSet &favourites, const ItemIndex &moviesAndSeries, const ItemIndex &live) {
+    MediaItemList out;
+    for (const QString &id : favourites.ids()) {
+        if (const auto it = live.constFind(id); it != live.constEnd())
+            out.append(*it);
+        else if (const auto at = moviesAndSeries.constFind(id); at != moviesAndSeries.constEnd())
+            out.append(*at);
+    }
+    return out;
+}
+
+QSet<QString> favouriteIds(const FavoriteSet &favourites) {
+    const QStringList &ids = favourites.ids();
+    return QSet<QString>(ids.begin(), ids.end());
+}
+
+} // namespace
+
+MediaItemList continueRow(const QList<HistoryEntry> &history, const MediaItemList &movies,
+                          const MediaItemList &series) {
+    if (history.isEmpty())
+        return {};
+    return continueFrom(history, indexOf(historyKeys(history), {&movies, &series}));
+}
+
+MediaItemList halfFinishedRow(const QList<HistoryEntry> &history, const MediaItemList &movies,
+                              const MediaItemList &series) {
+    if (history.size() < 4)
+        return {};
+    return halfFinishedFrom(history, indexOf(historyKeys(history), {&movies, &series}));
+}
+
+MediaItemList forYouRow(const QList<HistoryEntry> &history, const MediaItemList &movies,
+                        const MediaItemList &series) {
+    if (history.size() < 5)
+        return {};
+    return forYouFrom(history, indexOf(historyKeys(history), {&movies, &series}), movies, series);
+}
+
 MediaItemList favoritesRow(const FavoriteSet &favourites, const MediaItemList &movies, const MediaItemList &series,
                            const MediaItemList &live) {
     if (favourites.isEmpty())
         return {};
-    const QStringList &ids = favourites.ids();
-    const QHash<QString, MediaItem> index = indexOf(QSet<QString>(ids.begin(), ids.end()), {&movies, &series, &live});
-    MediaItemList out;
-    for (const QString &id : favourites.ids()) {
-        const auto it = index.constFind(id);
-        if (it != index.constEnd())
-            out.append(*it);
-    }
-    return out;
+    const QSet<QString> wanted = favouriteIds(favourites);
+    return favoritesFrom(favourites, indexOf(wanted, {&movies, &series}), indexOf(wanted, {&live}));
 }
 
 MediaItemList latestYears(const MediaItemList &movies, const QDateTime &now) {
     const int year = now.toLocalTime().date().year();
     MediaItemList kept;
+    std::vector<int> years;
     for (const MediaItem &item : movies) {
         const std::optional<int> y = extractYear(item);
         if (!y || *y < year - 3 || *y > year)
@@ -278,17 +465,36 @@ MediaItemList latestYears(const MediaItemList &movies, const QDateTime &now) {
         if (item.addedAt().isValid() && item.addedAt() > now)
             continue;
         kept.append(item);
+        years.push_back(*y);
     }
-    std::stable_sort(kept.begin(), kept.end(), [](const MediaItem &a, const MediaItem &b) {
-        const bool aHas = a.addedAt().isValid();
-        const bool bHas = b.addedAt().isValid();
-        if (aHas && bHas && a.addedAt() != b.addedAt())
-            return a.addedAt() > b.addedAt();
+    const auto before = [&](qsizetype a, qsizetype b) {
+        const QDateTime &x = kept.at(a).addedAt();
+        const QDateTime &y = kept.at(b).addedAt();
+        const bool aHas = x.isValid();
+        const bool bHas = y.isValid();
+        if (aHas && bHas && x != y)
+            return x > y;
         if (aHas != bHas)
             return aHas;
-        return extractYear(a).value_or(0) > extractYear(b).value_or(0);
+        return years[size_t(a)] > years[size_t(b)];
+    };
+    // The first 40 in that order (equal ones in list order), then the
+    // de-duplication.
+    std::vector<qsizetype> order(size_t(kept.size()));
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = qsizetype(i);
+    const size_t first = std::min(order.size(), size_t(40));
+    std::partial_sort(order.begin(), order.begin() + qsizetype(first), order.end(), [&](qsizetype a, qsizetype b) {
+        if (before(a, b))
+            return true;
+        if (before(b, a))
+            return false;
+        return a < b;
     });
-    return dedupByName(firstN(kept, 40));
+    NameDedup dedup(std::numeric_limits<qsizetype>::max());
+    for (size_t i = 0; i < first; ++i)
+        dedup.offer(kept.at(order[i]));
+    return dedup.take();
 }
 
 MediaItemList sortByAddedAt(const MediaItemList &items, const QDateTime &now, bool requireRecentYear,
@@ -307,21 +513,22 @@ MediaItemList sortByAddedAt(const MediaItemList &items, const QDateTime &now, bo
             continue;
         kept.append(item);
     }
-    std::stable_sort(kept.begin(), kept.end(),
-                     [](const MediaItem &a, const MediaItem &b) { return a.addedAt() > b.addedAt(); });
-    return dedupByName(kept, limit);
+    return sortedDedup(
+        kept, [&](qsizetype a, qsizetype b) { return kept.at(a).addedAt() > kept.at(b).addedAt(); }, limit);
 }
 
 MediaItemList topRated(const MediaItemList &items, int dayKey, quint32 salt) {
     MediaItemList kept;
+    std::vector<double> ratings;
     for (const MediaItem &item : items) {
         const double rating = ratingOf(item);
-        if (rating >= kMinRating && rating < 10.0)
+        if (rating >= kMinRating && rating < 10.0) {
             kept.append(item);
+            ratings.push_back(rating);
+        }
     }
-    std::stable_sort(kept.begin(), kept.end(),
-                     [](const MediaItem &a, const MediaItem &b) { return ratingOf(a) > ratingOf(b); });
-    kept = dedupByName(kept, 60);
+    kept = sortedDedup(
+        kept, [&](qsizetype a, qsizetype b) { return ratings[size_t(a)] > ratings[size_t(b)]; }, 60);
     if (kept.size() <= kRowLimit)
         return kept;
     return shuffleSeeded(kept, quint32(dayKey) ^ salt);
@@ -329,17 +536,24 @@ MediaItemList topRated(const MediaItemList &items, int dayKey, quint32 salt) {
 
 MediaItemList classics(const MediaItemList &movies, int dayKey) {
     MediaItemList kept;
+    std::vector<std::pair<double, int>> keys; // rating, year
     for (const MediaItem &item : movies) {
         const std::optional<int> year = extractYear(item);
-        if (year && *year <= 2000 && validRating(item) && *item.rating() >= 7.5)
+        if (year && *year <= 2000 && validRating(item) && *item.rating() >= 7.5) {
             kept.append(item);
+            keys.emplace_back(*item.rating(), *year);
+        }
     }
-    std::stable_sort(kept.begin(), kept.end(), [](const MediaItem &a, const MediaItem &b) {
-        if (ratingOf(a) != ratingOf(b))
-            return ratingOf(a) > ratingOf(b);
-        return extractYear(a).value_or(0) > extractYear(b).value_or(0);
-    });
-    kept = dedupByName(kept, 30);
+    kept = sortedDedup(
+        kept,
+        [&](qsizetype a, qsizetype b) {
+            const auto &x = keys[size_t(a)];
+            const auto &y = keys[size_t(b)];
+            if (x.first != y.first)
+                return x.first > y.first;
+            return x.second > y.second;
+        },
+        30);
     if (kept.size() <= kRowLimit)
         return kept;
     return shuffleSeeded(kept, quint32(dayKey) ^ 0xC1A5u);
@@ -505,14 +719,19 @@ std::optional<Row> backdropFor(QString id, QString titleKey, const MediaItemList
                firstN(items, kRowLimit)};
 }
 
-std::optional<Row> rotatedRow(RotatedRow kind, const Inputs &in, int day) {
+// The lists the rows share within one build.
+struct Shared {
+    MediaItemList newSeries; // sortByAddedAt(series, requireRecentYear), the first 30
+};
+
+std::optional<Row> rotatedRow(RotatedRow kind, const Inputs &in, const Shared &shared, int day) {
     switch (kind) {
     case RotatedRow::NewMovies:
         return backdropFor(QStringLiteral("newMovies"), QStringLiteral("home.newMovies"),
                            sortByAddedAt(in.safeMovies, in.now, false, kRowLimit));
     case RotatedRow::NewSeries:
         return carouselFor(QStringLiteral("newSeries"), QStringLiteral("home.newSeries"),
-                           sortByAddedAt(in.safeSeries, in.now, true, kRowLimit));
+                           firstN(shared.newSeries, kRowLimit));
     case RotatedRow::TopMovies:
         return backdropFor(QStringLiteral("topMovies"), QStringLiteral("home.topMovies"),
                            topRated(in.safeMovies, day, in.movieSalt));
@@ -535,8 +754,25 @@ QList<Row> buildRows(const Inputs &in) {
     };
     const int day = dayKey(in.now);
 
-    poster("continue", "home.continueWatching", continueRow(in.history, in.movies, in.series));
-    poster("forYou", "home.forYou", forYouRow(in.history, in.safeMovies, in.safeSeries));
+    // One walk over the catalogue finds the items of the history and of the
+    // favourites for every row that needs them.
+    const QSet<QString> keys = historyKeys(in.history);
+    QSet<QString> wanted = keys;
+    const QSet<QString> favourites = favouriteIds(in.favourites);
+    wanted.unite(favourites);
+    const ItemIndex safeIndex = indexOf(wanted, {&in.safeMovies, &in.safeSeries});
+    // The continue row reads the lists before the adult removal; when that
+    // removed nothing they are the same lists.
+    const bool sameLists = in.movies.isSharedWith(in.safeMovies) && in.series.isSharedWith(in.safeSeries);
+    Shared shared;
+    shared.newSeries = sortByAddedAt(in.safeSeries, in.now, true, 30);
+
+    if (!in.history.isEmpty()) {
+        poster("continue", "home.continueWatching",
+               continueFrom(in.history, sameLists ? safeIndex : indexOf(keys, {&in.movies, &in.series})));
+    }
+    if (in.history.size() >= 5)
+        poster("forYou", "home.forYou", forYouFrom(in.history, safeIndex, in.safeMovies, in.safeSeries));
     if (!in.recommendations.isEmpty()) {
         rows.append(Row{QStringLiteral("personalized"), QStringLiteral("home.personalized"), RowView::Poster,
                         firstN(in.recommendations, kRowLimit), 12});
@@ -545,18 +781,19 @@ QList<Row> buildRows(const Inputs &in) {
             backdropFor(QStringLiteral("latestYears"), QStringLiteral("home.latestYears"),
                         latestYears(in.safeMovies, in.now)))
         rows.append(*row);
-    const MediaItemList newSeries = sortByAddedAt(in.safeSeries, in.now, true, 30);
-    if (!newSeries.isEmpty())
+    if (!shared.newSeries.isEmpty())
         rows.append(Row{QStringLiteral("newEpisodes"), QStringLiteral("home.newEpisodes"), RowView::NewEpisodes,
-                        newSeries});
+                        shared.newSeries});
     const MediaItemList live =
         smartLiveChannels(in.safeLive, in.favourites, in.history, in.guide ? &*in.guide : nullptr, in.now);
     if (!live.isEmpty())
         rows.append(Row{QStringLiteral("liveNow"), QStringLiteral("home.liveNow"), RowView::Live, live});
-    poster("favorites", "home.favorites", favoritesRow(in.favourites, in.safeMovies, in.safeSeries, in.safeLive));
-    poster("halfFinished", "home.halfFinished", halfFinishedRow(in.history, in.safeMovies, in.safeSeries));
+    if (!in.favourites.isEmpty())
+        poster("favorites", "home.favorites", favoritesFrom(in.favourites, safeIndex, indexOf(favourites, {&in.safeLive})));
+    if (in.history.size() >= 4)
+        poster("halfFinished", "home.halfFinished", halfFinishedFrom(in.history, safeIndex));
     for (RotatedRow kind : rotatedOrder(day)) {
-        if (std::optional<Row> row = rotatedRow(kind, in, day))
+        if (std::optional<Row> row = rotatedRow(kind, in, shared, day))
             rows.append(*row);
     }
     return rows;

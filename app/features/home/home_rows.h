@@ -113,8 +113,14 @@ std::optional<EpgProgram> programOnAir(const EpgSnapshot *guide, const MediaItem
 // window's start, inclusive of now); of equal times the first in the list.
 std::optional<SeriesEpisode> newestEpisode(const QList<SeriesEpisode> &episodes, const QDateTime &now);
 
+// The list without the titles that the adult test matches; the list itself
+// (the same shared list) when it holds none, which is the usual case, as
+// the catalogue lists leave them out unless the adult filter shows them.
+MediaItemList withoutAdult(const MediaItemList &items);
+
 // Everything a home build reads. movies and series are the catalogue lists
-// before the adult removal (for the continue row); the safe lists have it.
+// before the adult removal (for the continue row); the safe lists have it
+// (withoutAdult), and are the same lists when it removed nothing.
 struct Inputs {
     MediaItemList movies;
     MediaItemList series;

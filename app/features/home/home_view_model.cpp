@@ -29,16 +29,6 @@ struct SafeList {
     bool made = false;
 };
 
-MediaItemList withoutAdult(const MediaItemList &items) {
-    MediaItemList out;
-    out.reserve(items.size());
-    for (const MediaItem &item : items) {
-        if (!isAdult(item))
-            out.append(item);
-    }
-    return out;
-}
-
 // The list kept, or a new entry to be made on the worker.
 SafeList refresh(const SafeList &kept, const MediaItemList &now) {
     if (kept.made && kept.source.isSharedWith(now))
@@ -104,6 +94,7 @@ HomeViewModel::HomeViewModel(QObject *parent) : HomeViewModel(appInputs(), paren
 HomeViewModel::HomeViewModel(Inputs inputs, QObject *parent)
     : QObject(parent), m_in(std::move(inputs)), m_kept(std::make_unique<Kept>()),
       m_rows(std::make_unique<HomeRowsModel>(*m_in.episodes, [] { return appClock().nowLocal(); })) {
+    connect(m_rows.get(), &HomeRowsModel::filled, this, &HomeViewModel::rowsFilled);
     for (ProviderBase *provider : std::initializer_list<ProviderBase *>{
              m_in.sources, m_in.movies.get(), m_in.series.get(), m_in.live.get(), m_in.history, m_in.favourites,
              m_in.recommendations, m_in.guide}) {
@@ -193,7 +184,7 @@ void HomeViewModel::rebuild() {
     watcher->setFuture(QtConcurrent::run([job = std::move(job), in = std::move(in), heroSeed]() mutable {
         for (SafeList *list : {&job.movies, &job.series, &job.live}) {
             if (!list->made) {
-                list->safe = withoutAdult(list->source);
+                list->safe = home::withoutAdult(list->source);
                 list->made = true;
             }
         }
@@ -221,16 +212,30 @@ void HomeViewModel::apply(Result result) {
     m_kept->movies = result.movies;
     m_kept->series = result.series;
     m_kept->live = result.live;
-    if (result.hero && !m_heroChosen) {
+    const bool heroNow = result.hero && !m_heroChosen;
+    if (heroNow) {
         m_heroChosen = true;
         m_hero.setItems(*result.hero);
     }
-    m_rows->setRows(result.rows, result.guide ? &*result.guide : nullptr, result.nowMs);
-    ++m_builds;
     if (m_state != QLatin1String("rows")) {
         m_state = QStringLiteral("rows");
         Q_EMIT stateChanged();
     }
+    // built() comes with the rows' filled(). The page makes the hero's pages
+    // in this turn when they are new, and then the rows in the next one.
+    if (!heroNow) {
+        m_rows->setRows(result.rows, result.guide ? &*result.guide : nullptr, result.nowMs);
+        return;
+    }
+    m_rowsTimer = appScheduler().singleShot(0, [this, result = std::move(result)] {
+        m_rowsTimer = TimerHandle();
+        if (result.generation == m_generation)
+            m_rows->setRows(result.rows, result.guide ? &*result.guide : nullptr, result.nowMs);
+    });
+}
+
+void HomeViewModel::rowsFilled() {
+    ++m_builds;
     Q_EMIT built();
 }
 

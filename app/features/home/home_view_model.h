@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/state/provider.h"
+#include "core/state/scheduler.h"
 #include "features/epg/epg_snapshot.h"
 #include "features/home/home_row_models.h"
 #include "features/library/favorite_set.h"
@@ -30,7 +31,9 @@ class SeriesEpisodesCache;
 // rebuild, and changes that come together make one rebuild. A rebuild runs
 // on a worker (the rows walk the whole catalogue) and one that a newer
 // rebuild overtook is dropped. The hero is chosen on the first rebuild that
-// finds a candidate and then kept for the view model's life.
+// finds a candidate and then kept for the view model's life. What the page
+// makes from a result is spread over turns of the event loop (the new hero,
+// then the rows one by one), so the UI thread is never held for all of it.
 class HomeViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -79,9 +82,9 @@ public:
     // The welcome's button.
     Q_INVOKABLE void addSource();
 
-    // The rebuilds that ran to the end (for tests).
+    // The rebuilds that ran to the end, their rows in place (for tests).
     int builds() const { return m_builds; }
-    bool building() const { return m_pending || m_running; }
+    bool building() const { return m_pending || m_running || m_rowsTimer.isSet() || m_rows->filling(); }
 
 Q_SIGNALS:
     void stateChanged();
@@ -95,6 +98,7 @@ private:
     void scheduleRebuild();
     void rebuild();
     void apply(Result result);
+    void rowsFilled();
     void openItem(const MediaItem &item);
     Router &targetRouter() const;
 
@@ -108,6 +112,7 @@ private:
     bool m_pending = false;
     bool m_running = false;
     quint64 m_generation = 0;
+    TimerHandle m_rowsTimer; // the rows of a result wait for the turn after its hero
     int m_builds = 0;
 };
 

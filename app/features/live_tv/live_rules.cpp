@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
+#include <vector>
 
 namespace morvet::live {
 
@@ -76,32 +78,55 @@ bool isAdultItem(const MediaItem &item) { return isAdult(item); }
 
 QString two(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
 
-// Favourites first, then the higher watch count.
-void sortByOrderK(MediaItemList &list, const FavoriteSet &favourites, const QHash<QString, int> &counts) {
-    std::stable_sort(list.begin(), list.end(), [&](const MediaItem &a, const MediaItem &b) {
-        const bool fa = favourites.contains(a.id());
-        const bool fb = favourites.contains(b.id());
-        if (fa != fb)
-            return fa;
-        return counts.value(a.id()) > counts.value(b.id());
-    });
-}
-
 MediaItemList firstOf(const MediaItemList &list, qsizetype n) { return list.size() > n ? list.first(n) : list; }
 
 // The content identifiers by watch count, highest first (the first
 // occurrence in history order breaks ties).
 QStringList byWatchCount(const QList<HistoryEntry> &history, const QHash<QString, int> &counts) {
+    // Each id once with its count and its first place; sorted by count
+    // (highest first), then by that place.
+    struct Watched {
+        int count;
+        qsizetype first;
+    };
+    std::vector<Watched> watched;
     QStringList ids;
     QSet<QString> seen;
     for (const HistoryEntry &entry : history)
         if (!seen.contains(entry.contentId)) {
             seen.insert(entry.contentId);
+            watched.push_back({counts.value(entry.contentId), ids.size()});
             ids.append(entry.contentId);
         }
-    std::stable_sort(ids.begin(), ids.end(),
-                     [&](const QString &a, const QString &b) { return counts.value(a) > counts.value(b); });
-    return ids;
+    std::sort(watched.begin(), watched.end(), [](const Watched &a, const Watched &b) {
+        return a.count != b.count ? a.count > b.count : a.first < b.first;
+    });
+    QStringList ordered;
+    ordered.reserve(ids.size());
+    for (const Watched &w : watched)
+        ordered.append(ids.at(w.first));
+    return ordered;
+}
+
+// Positions in the order of a key, highest first, equal keys in position
+// order; only the first `count` are put in order (all by default).
+template <class Key>
+std::vector<qsizetype> highestFirst(std::vector<std::pair<Key, qsizetype>> keyed,
+                                    size_t count = std::numeric_limits<size_t>::max()) {
+    const auto before = [](const std::pair<Key, qsizetype> &a, const std::pair<Key, qsizetype> &b) {
+        return a.first != b.first ? b.first < a.first : a.second < b.second;
+    };
+    if (count >= keyed.size()) {
+        std::sort(keyed.begin(), keyed.end(), before);
+    } else {
+        std::partial_sort(keyed.begin(), keyed.begin() + qsizetype(count), keyed.end(), before);
+        keyed.resize(count);
+    }
+    std::vector<qsizetype> order;
+    order.reserve(keyed.size());
+    for (const auto &entry : keyed)
+        order.push_back(entry.second);
+    return order;
 }
 
 } // namespace
@@ -183,46 +208,217 @@ QHash<QString, int> watchCounts(const QList<HistoryEntry> &history) {
     return counts;
 }
 
+namespace {
+
+// A programme of the guide by its place: the guide, the channel there and
+// its index in start order (guide null: none).
+struct ProgramAt {
+    const EpgSourceGuide *guide = nullptr;
+    qsizetype channel = -1;
+    qsizetype index = -1;
+    explicit operator bool() const { return guide != nullptr; }
+    EpgProgram program() const { return guide->program(channel, index); }
+};
+
+// The guides by source id, remembering the last one asked (channels come in
+// runs of one source).
+class GuideLookup {
+public:
+    explicit GuideLookup(const EpgSnapshot &snapshot) : m_snapshot(snapshot) {}
+    const EpgSourceGuide *operator()(const QString &sourceId) {
+        if (!m_known || sourceId != m_source) {
+            m_source = sourceId;
+            m_guide = m_snapshot.guideOf(sourceId);
+            m_known = true;
+        }
+        return m_guide.get();
+    }
+
+private:
+    const EpgSnapshot &m_snapshot;
+    QString m_source;
+    EpgSourceGuidePtr m_guide;
+    bool m_known = false;
+};
+
+// The genre tokens of category names, each name worked out once.
+class TokenCache {
+public:
+    Tokens operator()(const QString &categoryName) {
+        if (m_known && categoryName == m_last)
+            return m_lastTokens;
+        const auto found = m_byName.constFind(categoryName);
+        const Tokens tokens = found != m_byName.cend() ? *found : m_byName.insert(categoryName, categoryTokens(categoryName)).value();
+        m_last = categoryName;
+        m_lastTokens = tokens;
+        m_known = true;
+        return tokens;
+    }
+
+private:
+    QHash<QString, Tokens> m_byName;
+    QString m_last;
+    Tokens m_lastTokens = 0;
+    bool m_known = false;
+};
+
+} // namespace
+
 DiscoverData computeDiscover(const MediaItemList &items, const EpgSnapshot &snapshot, const FavoriteSet &favourites,
                              const QList<HistoryEntry> &history, const QDateTime &now) {
     DiscoverData data;
     const qint64 nowMs = now.toMSecsSinceEpoch();
+    const QDateTime eveningFrom = eveningStart(now);
+    const qint64 startMs = eveningFrom.toMSecsSinceEpoch();
+    const qint64 endMs = startMs + kEveningMs;
+    const bool evening = endMs > nowMs;
 
-    // The channel pass.
+    // The channel pass: the working list L and, by position in it, where
+    // its programmes are. Nothing is read from the guide's texts here; only
+    // the programmes that end up on a card are made into records.
     MediaItemList list;
-    QHash<QString, qsizetype> inList;
+    list.reserve(items.size());
+    QHash<QString, qsizetype> inList; // the last position of each id
+    inList.reserve(items.size());
+    bool repeatedIds = false;
+    std::vector<ProgramAt> onAirOwn, nextOwn, eveningOwn;
+    onAirOwn.reserve(size_t(items.size()));
+    nextOwn.reserve(size_t(items.size()));
+    if (evening)
+        eveningOwn.reserve(size_t(items.size()));
+    GuideLookup guideOf(snapshot);
     for (const MediaItem &item : items) {
         if (isAdultItem(item))
             continue;
-        inList.insert(item.id(), list.size());
+        const qsizetype position = list.size();
+        const qsizetype before = inList.size();
+        inList.insert(item.id(), position);
+        repeatedIds = repeatedIds || inList.size() == before;
         list.append(item);
-        const QString channel = guideChannel(item);
-        if (std::optional<EpgProgram> onAir = nowPlayingFor(snapshot, item, nowMs))
-            data.onAir.insert(item.id(), *onAir);
-        if (std::optional<EpgProgram> next = snapshot.nextProgram(item.sourceId(), channel, nowMs);
-            next && next->startMs() < nowMs + kSoonMs)
-            data.next.insert(item.id(), *next);
-    }
-    const QHash<QString, int> counts = watchCounts(history);
 
-    // now: on air, in order K.
-    for (const MediaItem &item : list)
-        if (data.onAir.contains(item.id()))
-            data.now.append(item);
-    sortByOrderK(data.now, favourites, counts);
+        ProgramAt onAir, next, tonight;
+        if (const EpgSourceGuide *guide = guideOf(item.sourceId())) {
+            const bool hasGuideId = !item.epgChannelId().isEmpty();
+            const qsizetype channel = guide->indexOf(hasGuideId ? item.epgChannelId() : item.streamId());
+            if (channel >= 0) {
+                if (const qsizetype at = guide->nowPlayingIndex(channel, nowMs); at >= 0)
+                    onAir = {guide, channel, at};
+                if (const qsizetype at = guide->nextIndex(channel, nowMs);
+                    at >= 0 && guide->startMs(channel, at) < nowMs + kSoonMs)
+                    next = {guide, channel, at};
+                if (evening) {
+                    // Programmes are sorted by start: the first one at or after S.
+                    qsizetype lo = 0;
+                    qsizetype hi = guide->programCount(channel);
+                    while (lo < hi) {
+                        const qsizetype mid = (lo + hi) / 2;
+                        if (guide->startMs(channel, mid) < startMs)
+                            lo = mid + 1;
+                        else
+                            hi = mid;
+                    }
+                    if (lo < guide->programCount(channel) && guide->startMs(channel, lo) < endMs)
+                        tonight = {guide, channel, lo};
+                }
+            }
+            if (!onAir && hasGuideId) {
+                const qsizetype byStream = guide->indexOf(item.streamId());
+                if (byStream >= 0) {
+                    if (const qsizetype at = guide->nowPlayingIndex(byStream, nowMs); at >= 0)
+                        onAir = {guide, byStream, at};
+                }
+            }
+        }
+        onAirOwn.push_back(onAir);
+        nextOwn.push_back(next);
+        if (evening)
+            eveningOwn.push_back(tonight);
+    }
+    const size_t n = size_t(list.size());
+
+    // What stands for an id is what its last channel in L found: the
+    // programme on air, the next one and the evening one are kept by id.
+    // With every id once (the usual case) a position stands for itself.
+    std::vector<qsizetype> idOwner; // position -> the id's last position
+    if (repeatedIds) {
+        idOwner.resize(n);
+        for (size_t p = 0; p < n; ++p)
+            idOwner[p] = inList.value(list.at(qsizetype(p)).id());
+    }
+    const auto ownerOf = [&](size_t p) { return repeatedIds ? size_t(idOwner[p]) : p; };
+    // By position: the programme its id has (the last one found among the
+    // channels of that id).
+    const auto byId = [&](const std::vector<ProgramAt> &own) {
+        if (!repeatedIds)
+            return own;
+        std::vector<ProgramAt> last(n);
+        for (size_t p = 0; p < n; ++p)
+            if (own[p])
+                last[ownerOf(p)] = own[p];
+        std::vector<ProgramAt> out(n);
+        for (size_t p = 0; p < n; ++p)
+            out[p] = last[ownerOf(p)];
+        return out;
+    };
+    const std::vector<ProgramAt> onAirById = byId(onAirOwn);
+    const std::vector<ProgramAt> nextById = byId(nextOwn);
+
+    // Favourites and watch counts by position, through the ids' positions.
+    std::vector<char> favourite(n, 0);
+    std::vector<int> watchCount(n, 0);
+    for (const QString &id : favourites.ids())
+        if (const auto at = inList.constFind(id); at != inList.cend())
+            favourite[size_t(*at)] = 1;
+    for (const HistoryEntry &entry : history)
+        if (const auto at = inList.constFind(entry.contentId); at != inList.cend())
+            ++watchCount[size_t(*at)];
+    if (repeatedIds) {
+        for (size_t p = 0; p < n; ++p) {
+            favourite[p] = favourite[ownerOf(p)];
+            watchCount[p] = watchCount[ownerOf(p)];
+        }
+    }
+    // Order K: favourites first, then the higher watch count.
+    const auto keyK = [&](size_t p) { return (qint64(favourite[p]) << 32) + watchCount[p]; };
+    TokenCache tokensOf;
+    const auto itemAt = [&](qsizetype p) -> const MediaItem & { return list.at(p); };
+
+    // now: on air, in order K; the rows below walk the whole ordered list.
+    std::vector<std::pair<qint64, qsizetype>> onAirK;
+    for (size_t p = 0; p < n; ++p)
+        if (onAirById[p])
+            onAirK.push_back({keyK(p), qsizetype(p)});
+    const std::vector<qsizetype> nowOrder = highestFirst(std::move(onAirK));
+    QSet<qsizetype> onCards; // positions whose programme on air a card shows
+    const auto take = [&](MediaItemList &row, qsizetype p) {
+        row.append(itemAt(p));
+        onCards.insert(qsizetype(ownerOf(size_t(p))));
+    };
+    for (qsizetype p : nowOrder) {
+        if (data.now.size() >= kNowRow)
+            break;
+        take(data.now, p);
+    }
 
     // soon: earliest start first.
-    for (const MediaItem &item : list)
-        if (data.next.contains(item.id()))
-            data.soon.append(item);
-    std::stable_sort(data.soon.begin(), data.soon.end(), [&](const MediaItem &a, const MediaItem &b) {
-        return data.next.value(a.id()).startMs() < data.next.value(b.id()).startMs();
-    });
-    data.soon = firstOf(data.soon, kSoonRow);
+    std::vector<std::pair<qint64, qsizetype>> soonStarts;
+    for (size_t p = 0; p < n; ++p)
+        if (const ProgramAt &at = nextById[p])
+            soonStarts.push_back({-at.guide->startMs(at.channel, at.index), qsizetype(p)});
+    for (qsizetype p : highestFirst(std::move(soonStarts), kSoonRow)) {
+        if (data.soon.size() >= kSoonRow)
+            break;
+        data.soon.append(itemAt(p));
+        const ProgramAt &at = nextById[size_t(p)];
+        data.next.insert(itemAt(p).id(), at.program());
+    }
 
-    for (const MediaItem &item : std::as_const(data.now))
-        if (favourites.contains(item.id()) && data.favourites.size() < kRow)
-            data.favourites.append(item);
+    for (qsizetype p : nowOrder) {
+        if (data.favourites.size() >= kRow)
+            break;
+        if (favourite[size_t(p)])
+            take(data.favourites, p);
+    }
 
     // for you: the two genre tokens seen most in the history.
     std::array<int, kTokenCount> tokenCounts{};
@@ -230,7 +426,7 @@ DiscoverData computeDiscover(const MediaItemList &items, const EpgSnapshot &snap
         const auto at = inList.constFind(entry.contentId);
         if (at == inList.cend())
             continue;
-        const Tokens tokens = categoryTokens(list.at(*at).categoryName());
+        const Tokens tokens = tokensOf(list.at(*at).categoryName());
         for (int bit = 0; bit < kTokenCount; ++bit)
             if (tokens & (1u << bit))
                 ++tokenCounts[size_t(bit)];
@@ -244,14 +440,15 @@ DiscoverData computeDiscover(const MediaItemList &items, const EpgSnapshot &snap
     for (int i = 0; i < 2; ++i)
         if (tokenCounts[size_t(order[size_t(i)])] > 0)
             top |= 1u << order[size_t(i)];
-    for (const MediaItem &item : std::as_const(data.now)) {
+    for (qsizetype p : nowOrder) {
         if (data.forYou.size() >= kRow)
             break;
-        if (favourites.contains(item.id()))
+        if (favourite[size_t(p)])
             continue;
-        const bool fits = top == 0 ? isLikelyTrPopular(item) : (categoryTokens(item.categoryName()) & top) != 0;
+        const MediaItem &item = itemAt(p);
+        const bool fits = top == 0 ? isLikelyTrPopular(item) : (tokensOf(item.categoryName()) & top) != 0;
         if (fits)
-            data.forYou.append(item);
+            take(data.forYou, p);
     }
 
     // recent and most watched: channels of the list that are on air.
@@ -263,10 +460,10 @@ DiscoverData computeDiscover(const MediaItemList &items, const EpgSnapshot &snap
             if (taken.contains(id))
                 continue;
             const auto at = inList.constFind(id);
-            if (at == inList.cend() || !data.onAir.contains(id))
+            if (at == inList.cend() || !onAirById[size_t(*at)])
                 continue;
             taken.insert(id);
-            row.append(list.at(*at));
+            take(row, *at);
         }
     };
     QStringList historyOrder;
@@ -274,57 +471,48 @@ DiscoverData computeDiscover(const MediaItemList &items, const EpgSnapshot &snap
     for (const HistoryEntry &entry : history)
         historyOrder.append(entry.contentId);
     takeFrom(historyOrder, data.recent);
-    takeFrom(byWatchCount(history, counts), data.mostWatched);
+    takeFrom(byWatchCount(history, watchCounts(history)), data.mostWatched);
 
     // evening: the first programme at or after S that starts before E.
-    const QDateTime start = eveningStart(now);
-    const qint64 startMs = start.toMSecsSinceEpoch();
-    const qint64 endMs = startMs + kEveningMs;
-    if (endMs > nowMs) {
-        for (const MediaItem &item : list) {
-            const EpgSourceGuidePtr guide = snapshot.guideOf(item.sourceId());
-            if (!guide)
-                continue;
-            const qsizetype channel = guide->indexOf(guideChannel(item));
-            if (channel < 0)
-                continue;
-            // Programmes are sorted by start: the first one at or after S.
-            qsizetype lo = 0;
-            qsizetype hi = guide->programCount(channel);
-            while (lo < hi) {
-                const qsizetype mid = (lo + hi) / 2;
-                if (guide->startMs(channel, mid) < startMs)
-                    lo = mid + 1;
-                else
-                    hi = mid;
-            }
-            if (lo < guide->programCount(channel) && guide->startMs(channel, lo) < endMs) {
-                data.eveningPrograms.insert(item.id(), guide->program(channel, lo));
-                data.eveningRow.append(item);
-            }
+    if (evening) {
+        const std::vector<ProgramAt> eveningById = byId(eveningOwn);
+        std::vector<std::pair<qint64, qsizetype>> tonight;
+        for (size_t p = 0; p < n; ++p)
+            if (eveningOwn[p])
+                tonight.push_back({keyK(p), qsizetype(p)});
+        for (qsizetype p : highestFirst(std::move(tonight), kRow)) {
+            if (data.eveningRow.size() >= kRow)
+                break;
+            data.eveningRow.append(itemAt(p));
+            data.eveningPrograms.insert(itemAt(p).id(), eveningById[size_t(p)].program());
         }
-        sortByOrderK(data.eveningRow, favourites, counts);
-        data.eveningRow = firstOf(data.eveningRow, kRow);
     }
 
     // newly added: on air, with a time added, the latest first.
-    for (const MediaItem &item : list)
-        if (item.addedAt().isValid() && data.onAir.contains(item.id()))
-            data.newlyAdded.append(item);
-    std::stable_sort(data.newlyAdded.begin(), data.newlyAdded.end(),
-                     [](const MediaItem &a, const MediaItem &b) { return a.addedAt() > b.addedAt(); });
-    data.newlyAdded = firstOf(data.newlyAdded, kRow);
+    std::vector<std::pair<QDateTime, qsizetype>> added;
+    for (size_t p = 0; p < n; ++p)
+        if (onAirById[p] && itemAt(qsizetype(p)).addedAt().isValid())
+            added.push_back({itemAt(qsizetype(p)).addedAt(), qsizetype(p)});
+    for (qsizetype p : highestFirst(std::move(added), kRow)) {
+        if (data.newlyAdded.size() >= kRow)
+            break;
+        take(data.newlyAdded, p);
+    }
 
     // The genre rows walk the whole now list.
     const std::array<std::pair<Token, MediaItemList *>, 5> genres{{
         {Spor, &data.sport}, {Haber, &data.news}, {Belgesel, &data.docs}, {Cocuk, &data.kids}, {Muzik, &data.music}}};
     for (const auto &[token, row] : genres)
-        for (const MediaItem &item : std::as_const(data.now)) {
+        for (qsizetype p : nowOrder) {
             if (row->size() >= kRow)
                 break;
-            if (categoryTokens(item.categoryName()) & token)
-                row->append(item);
+            if (tokensOf(itemAt(p).categoryName()) & token)
+                take(*row, p);
         }
+
+    // The programmes on air that the cards show.
+    for (qsizetype p : std::as_const(onCards))
+        data.onAir.insert(itemAt(p).id(), onAirById[size_t(p)].program());
     return data;
 }
 
@@ -375,35 +563,69 @@ Spotlight ensureSpotlight(const Spotlight &current, const DiscoverData &data, co
     return next;
 }
 
-int heroScore(const MediaItem &item, const EpgProgram &program, const FavoriteSet &favourites,
-              const QHash<QString, int> &counts) {
+namespace {
+
+int scoreOf(const MediaItem &item, bool described, const FavoriteSet &favourites, const QHash<QString, int> &counts) {
     int score = 5 * counts.value(item.id());
     if (favourites.contains(item.id()))
         score += 100;
     if (isPopularBroadcaster(item))
         score += 10;
-    if (!program.description().isEmpty())
+    if (described)
         score += 3;
     return score;
+}
+
+} // namespace
+
+int heroScore(const MediaItem &item, const EpgProgram &program, const FavoriteSet &favourites,
+              const QHash<QString, int> &counts) {
+    return scoreOf(item, !program.description().isEmpty(), favourites, counts);
 }
 
 QList<HeroCandidate> selectHeroCandidates(const MediaItemList &items, const EpgSnapshot &snapshot,
                                           const FavoriteSet &favourites, const QList<HistoryEntry> &history,
                                           qint64 nowMs) {
     const QHash<QString, int> counts = watchCounts(history);
-    QList<HeroCandidate> candidates;
-    for (const MediaItem &item : items) {
+    // Every channel on air, scored without making its programme's record;
+    // the records are made, best first, only until eight have a title.
+    struct OnAir {
+        qsizetype item;
+        ProgramAt at;
+        int score;
+    };
+    std::vector<OnAir> onAir;
+    GuideLookup guideOf(snapshot);
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const MediaItem &item = items.at(i);
         if (isAdultItem(item))
             continue;
-        std::optional<EpgProgram> program = nowPlayingFor(snapshot, item, nowMs);
-        if (!program || program->title().trimmed().isEmpty())
+        const EpgSourceGuide *guide = guideOf(item.sourceId());
+        if (!guide)
             continue;
-        candidates.append({item, *program, heroScore(item, *program, favourites, counts)});
+        ProgramAt at;
+        const qsizetype channel = guide->indexOf(guideChannel(item));
+        if (channel >= 0)
+            if (const qsizetype index = guide->nowPlayingIndex(channel, nowMs); index >= 0)
+                at = {guide, channel, index};
+        if (!at && !item.epgChannelId().isEmpty())
+            if (const qsizetype byStream = guide->indexOf(item.streamId()); byStream >= 0)
+                if (const qsizetype index = guide->nowPlayingIndex(byStream, nowMs); index >= 0)
+                    at = {guide, byStream, index};
+        if (!at)
+            continue;
+        onAir.push_back({i, at, scoreOf(item, guide->hasDescription(at.channel, at.index), favourites, counts)});
     }
-    std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const HeroCandidate &a, const HeroCandidate &b) { return a.score > b.score; });
-    if (candidates.size() > kHeroCards)
-        candidates.resize(kHeroCards);
+    std::stable_sort(onAir.begin(), onAir.end(), [](const OnAir &a, const OnAir &b) { return a.score > b.score; });
+    QList<HeroCandidate> candidates;
+    for (const OnAir &found : onAir) {
+        if (candidates.size() >= kHeroCards)
+            break;
+        EpgProgram program = found.at.program();
+        if (program.title().trimmed().isEmpty())
+            continue;
+        candidates.append({items.at(found.item), std::move(program), found.score});
+    }
     return candidates;
 }
 

@@ -80,12 +80,16 @@ QString remainingText(qint64 stopMs, qint64 nowMs);
 // Watch counts by content identifier.
 QHash<QString, int> watchCounts(const QList<HistoryEntry> &history);
 
-// The discover tab's rows for one minute.
+// The discover tab's rows for one minute. The maps hold the programmes of
+// the channels in the rows, by item id: onAir for every row but soon and
+// evening, next for soon (starting within the hour), eveningPrograms for
+// evening. The favourites, for-you and genre rows are taken from the whole
+// list of channels on air in order K, of which now keeps the first 40.
 struct DiscoverData {
-    QHash<QString, EpgProgram> onAir;   // by item id
-    QHash<QString, EpgProgram> next;    // starting within the hour
+    QHash<QString, EpgProgram> onAir;
+    QHash<QString, EpgProgram> next;
     QHash<QString, EpgProgram> eveningPrograms;
-    MediaItemList now;                  // every channel on air, in order K (the row shows 40)
+    MediaItemList now;
     MediaItemList soon, favourites, recent, mostWatched, forYou, eveningRow, newlyAdded;
     MediaItemList sport, news, docs, kids, music;
 };

@@ -36,6 +36,8 @@ TEST(IsAdultTest, NamesAndCategories) {
         {u"X18+", nullptr, false},          // no word start before 18
         {u"A+18B", nullptr, false},         // no word end after +18
         {u"Club 21+", nullptr, true},
+        {u"Gece +21", nullptr, true},
+        {u"Gece +21a", nullptr, false},     // no word end after +21
         {u"ADULT Movies", nullptr, true},
         {u"Adulthood", nullptr, true},      // no boundary after adult
         {u"Grown adults", nullptr, true},

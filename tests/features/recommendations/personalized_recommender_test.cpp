@@ -88,6 +88,33 @@ TEST(PersonalizedRecommender, EverySignalWithItsFactorAndWeight) {
     }
 }
 
+// A key is the value trimmed and lower-cased, whatever its length and
+// letters.
+TEST(PersonalizedRecommender, KeysMatchTrimmedAndLowerCased) {
+    const struct {
+        const char16_t *liked;
+        const char16_t *candidate;
+        bool match;
+    } cases[] = {
+        {u"Science Fiction", u"  science FICTION\t", true},
+        {u"\u0130lker Ayr\u0131k", u"i\u0307lker AYR\u0131k", true}, // the dotted capital I as i and a dot
+        {u"Ayr\u0131k", u"Ayrik", false},
+        {u"\u00C7OCUK KANALI", u"\u00E7ocuk kanali", true},
+        {u"Drama", u"Dramas", false},
+        {u"Ab", u"aB", true},
+        {u"Documentary Film", u"Documentary Fil", false},
+    };
+    for (const auto &c : cases) {
+        PersonalizedRecommender::Inputs in;
+        in.items = {item("t"), item("m")};
+        in.details.insert(id("t"), detail({QString::fromUtf16(c.liked)}));
+        in.details.insert(id("m"), detail({QString::fromUtf16(c.candidate)}));
+        in.ratings.insert(id("t"), rating("t", 10));
+        const QList<RecommendedItem> out = PersonalizedRecommender::computeNow(in);
+        EXPECT_EQ(out.size(), c.match ? 1 : 0) << QString::fromUtf16(c.candidate).toStdString();
+    }
+}
+
 TEST(PersonalizedRecommender, ProfilesRankTheUntouchedTitles) {
     // Rated 9: c = 0.8. Genres count c, keywords 1.6 c, the first 8 cast
     // names 0.8 c, directors 1.2 c.

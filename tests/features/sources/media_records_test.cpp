@@ -30,6 +30,11 @@ TEST(MediaItem, DisplayNameDropsALeadingCountryCode) {
         {"TR:   ", "TR:   "},             // nothing but blanks after the colon
         {"TR: A: B", "A: B"},
         {"TR:\u00A0Kanal", "Kanal"},      // Unicode blanks count as blanks
+        {"TR:\tFilm \r", "Film"},
+        {"TR: Kanal D\n", "Kanal D"},    // a line break may end the name
+        {"TR: Kanal\nD", "TR: Kanal\nD"}, // but not stand inside it
+        {"TR: \U0001F600 Film", "\U0001F600 Film"},
+        {"TRT 1", "TRT 1"},
         {"Kanal D", "Kanal D"},
         {"", ""},
     };
