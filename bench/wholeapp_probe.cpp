@@ -1,5 +1,5 @@
-// The program as it ships (the host's open-file limit, then appMain), with a
-// watcher inside that writes what the whole-app benchmark
+// The program as it ships (the host's heap tuning and open-file limit, then
+// appMain), with a watcher inside that writes what the whole-app benchmark
 // (wholeapp_bench.py) measures to a file of its own. The program itself is
 // not changed: the watcher only reads its window, its view model and its log
 // lines, and asks for source refreshes as a person would.
@@ -44,6 +44,7 @@
 #include "features/sources/source_providers.h"
 #include "features/sources/source_repository.h"
 #include "features/sources/sources_notifier.h"
+#include "heap_tuning.h"
 #include "open_file_limit.h"
 
 #include <QCoreApplication>
@@ -451,6 +452,7 @@ int main(int argc, char **argv) {
         return 2;
     }
     args.push_back(nullptr);
+    morvet::host::tuneHeap();
     morvet::host::raiseOpenFileLimit();
     return morvet::appMain(int(args.size()) - 1, args.data());
 }
