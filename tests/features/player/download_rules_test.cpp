@@ -39,7 +39,7 @@ TEST(DownloadRules, TitlesBecomeSafeFileNames) {
         QString title;
         QString name;
     } cases[] = {
-        {QStringLiteral("Film: Part 1/2"), QStringLiteral("Film_ Part 1_2")},
+        {QStringLiteral("Film: Chapter 1/2"), QStringLiteral("Film_ Chapter 1_2")},
         {QStringLiteral("  A\t\tB \n C  "), QStringLiteral("A B C")},
         {QStringLiteral("a\\b*c?d\"e<f>g|h"), QStringLiteral("a_b_c_d_e_f_g_h")},
         {QStringLiteral("../../x"), QStringLiteral("_.._x")},

@@ -88,8 +88,8 @@ protected:
 } // namespace
 
 TEST_F(DownloadServiceTest, SavesTheWholeFileUnderTheTitleAndNumbersNameClashes) {
-    const QString first = download(QStringLiteral("Film: Part 1/2"), url("/film.mkv"));
-    EXPECT_EQ(first, QDir(folder()).filePath(QStringLiteral("Film_ Part 1_2.mkv")));
+    const QString first = download(QStringLiteral("Film: Chapter 1/2"), url("/film.mkv"));
+    EXPECT_EQ(first, QDir(folder()).filePath(QStringLiteral("Film_ Chapter 1_2.mkv")));
     EXPECT_EQ(test::readFile(first), m_bytes);
     ASSERT_FALSE(m_reports.isEmpty());
     EXPECT_EQ(m_reports.last().received, m_bytes.size());
@@ -97,9 +97,9 @@ TEST_F(DownloadServiceTest, SavesTheWholeFileUnderTheTitleAndNumbersNameClashes)
     EXPECT_EQ(m_reports.last().fraction, 1.0);
     EXPECT_EQ(m_reports.last().bytesPerSecond, std::nullopt) << "no time has passed";
 
-    download(QStringLiteral("Film: Part 1/2"), url("/film.mkv"));
-    download(QStringLiteral("Film: Part 1/2"), url("/film.mkv"));
-    EXPECT_EQ(files(), QStringList({"Film_ Part 1_2 (1).mkv", "Film_ Part 1_2 (2).mkv", "Film_ Part 1_2.mkv"}));
+    download(QStringLiteral("Film: Chapter 1/2"), url("/film.mkv"));
+    download(QStringLiteral("Film: Chapter 1/2"), url("/film.mkv"));
+    EXPECT_EQ(files(), QStringList({"Film_ Chapter 1_2 (1).mkv", "Film_ Chapter 1_2 (2).mkv", "Film_ Chapter 1_2.mkv"}));
     EXPECT_EQ(m_server->ranges(), QList<QByteArray>({"", "", ""})) << "no existing file is resumed";
 }
 

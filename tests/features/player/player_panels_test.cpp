@@ -57,7 +57,7 @@ SeriesEpisode episodeOf(int season, int number, const QString &id) {
     e.id = id;
     e.season = season;
     e.episodeNumber = number;
-    e.title = QStringLiteral("Part %1.%2").arg(season).arg(number);
+    e.title = QStringLiteral("Chapter %1.%2").arg(season).arg(number);
     e.streamUrl = QStringLiteral("http://panel.example:8080/series/john/s3cret/%1.mkv").arg(id);
     return e;
 }
@@ -238,7 +238,7 @@ TEST_F(PlayerPanelsTest, TheEpisodesButtonOpensThePickerAndAChoiceSwitches) {
     ASSERT_TRUE(waitUntil([&] { return opens() == 1; }));
     EXPECT_FALSE(picker.opened());
     EXPECT_EQ(vm().args()->queue->index, 0);
-    EXPECT_EQ(vm().title(), "Show \u2022 S1E1 Part 1.1");
+    EXPECT_EQ(vm().title(), "Show \u2022 S1E1 Chapter 1.1");
 }
 
 TEST_F(PlayerPanelsTest, AMovieHasNoPicker) {
@@ -257,7 +257,7 @@ TEST_F(PlayerPanelsTest, TheCompactCardComesAMinuteBeforeTheEndAndTurnsIntoTheCo
     test::drainEvents();
     ASSERT_TRUE(upNext().shown());
     EXPECT_TRUE(upNext().compact());
-    EXPECT_EQ(upNext().nextHeading(), "S1E2 \u2022 Part 1.2");
+    EXPECT_EQ(upNext().nextHeading(), "S1E2 \u2022 Chapter 1.2");
     EXPECT_EQ(upNext().nextImage(), "http://img.example/cover.jpg");
     advance(5000);
     EXPECT_FALSE(upNext().counting());

@@ -58,7 +58,7 @@ SeriesQueue threeEpisodes(int index) {
         e.id = QString::number(1000 + i);
         e.season = 1;
         e.episodeNumber = i;
-        e.title = QStringLiteral("Part %1").arg(i);
+        e.title = QStringLiteral("Chapter %1").arg(i);
         e.streamUrl = QStringLiteral("http://panel.example:8080/series/john/s3cret/%1.mkv").arg(1000 + i);
         q.episodes.append(e);
     }
@@ -526,7 +526,7 @@ TEST_F(PlayerScreenTest, FullScreenFollowsTheWindowAndIsLeftOnClose) {
 
 TEST_F(PlayerScreenTest, EpisodesFollowTheQueue) {
     open(episode(2));
-    EXPECT_EQ(vm().title(), "Show • S1E3 Part 3");
+    EXPECT_EQ(vm().title(), "Show • S1E3 Chapter 3");
     EXPECT_FALSE(vm().hasNextEpisode());
     EXPECT_FALSE(vm().handleKey(Qt::Key_N, Qt::NoModifier, false)); // the last one: not handled
     playAt(100'000, 1'500'000);
@@ -536,7 +536,7 @@ TEST_F(PlayerScreenTest, EpisodesFollowTheQueue) {
     EXPECT_TRUE(vm().handleKey(Qt::Key_P, Qt::NoModifier, false));
     ASSERT_TRUE(waitUntil([&] { return player().count(QStringLiteral("open")) == 1; }));
     EXPECT_EQ(player().callNames().first(), "stop");
-    EXPECT_EQ(vm().title(), "Show • S1E2 Part 2");
+    EXPECT_EQ(vm().title(), "Show • S1E2 Chapter 2");
     EXPECT_EQ(vm().args()->item.id(), "src|ep-1002");
     EXPECT_EQ(vm().vodStatus(), VodStatus::Opening);
     EXPECT_TRUE(vm().controlsShown());

@@ -52,7 +52,7 @@ TEST_F(ScreenshotServiceTest, NamesByTitleAndLocalTime) {
         QDateTime time;
         QString name;
     } cases[] = {
-        {QStringLiteral("Film: Part 1"), at(2024, 5, 1, 9, 7, 3), QStringLiteral("Film_ Part 1_2024-05-01_09-07-03.jpg")},
+        {QStringLiteral("Film: Chapter 1"), at(2024, 5, 1, 9, 7, 3), QStringLiteral("Film_ Chapter 1_2024-05-01_09-07-03.jpg")},
         {QString(), at(2024, 5, 1, 9, 7, 3), QStringLiteral("morvet_2024-05-01_09-07-03.jpg")},
         {QStringLiteral("TR: Haber"), at(2025, 12, 31, 23, 59, 59), QStringLiteral("TR_ Haber_2025-12-31_23-59-59.jpg")},
         {QStringLiteral("../x"), at(2024, 1, 2, 3, 4, 5), QStringLiteral("_x_2024-01-02_03-04-05.jpg")},
@@ -63,9 +63,9 @@ TEST_F(ScreenshotServiceTest, NamesByTitleAndLocalTime) {
 
 TEST_F(ScreenshotServiceTest, SavesTheFrameAsAJpegAndReplacesOneOfTheSameSecond) {
     m_player.screenshotSource = [] { return std::optional<QImage>(frame(QColor(200, 30, 30))); };
-    const std::optional<ScreenshotResult> first = await(m_service.capture(QStringLiteral("Film: Part 1")));
+    const std::optional<ScreenshotResult> first = await(m_service.capture(QStringLiteral("Film: Chapter 1")));
     ASSERT_TRUE(first.has_value());
-    EXPECT_EQ(first->file, QDir(folder()).filePath(QStringLiteral("Film_ Part 1_2024-05-01_09-07-03.jpg")));
+    EXPECT_EQ(first->file, QDir(folder()).filePath(QStringLiteral("Film_ Chapter 1_2024-05-01_09-07-03.jpg")));
 
     QImageReader reader(first->file);
     EXPECT_EQ(reader.format(), "jpeg");
@@ -76,11 +76,11 @@ TEST_F(ScreenshotServiceTest, SavesTheFrameAsAJpegAndReplacesOneOfTheSameSecond)
 
     // The same second: the second picture takes the place of the first.
     m_player.screenshotSource = [] { return std::optional<QImage>(frame(QColor(20, 30, 200))); };
-    const std::optional<ScreenshotResult> second = await(m_service.capture(QStringLiteral("Film: Part 1")));
+    const std::optional<ScreenshotResult> second = await(m_service.capture(QStringLiteral("Film: Chapter 1")));
     ASSERT_TRUE(second.has_value());
     EXPECT_EQ(second->file, first->file);
     EXPECT_GT(qBlue(QImage(second->file).pixel(10, 10)), 150);
-    EXPECT_EQ(QDir(folder()).entryList(QDir::Files), QStringList{"Film_ Part 1_2024-05-01_09-07-03.jpg"});
+    EXPECT_EQ(QDir(folder()).entryList(QDir::Files), QStringList{"Film_ Chapter 1_2024-05-01_09-07-03.jpg"});
 }
 
 TEST_F(ScreenshotServiceTest, SavesNothingWithoutAFrameOrAFolder) {
