@@ -111,6 +111,18 @@ protected:
         return page->findChild<PlayerViewModel *>();
     }
 
+    // A movie of 90 minutes playing at 10:00.
+    PlayerViewModel *openPlayingMovie() {
+        PlayerViewModel *screen = open(movie());
+        if (!screen)
+            return nullptr;
+        player().setDuration(5'400'000);
+        player().setPosition(600'000);
+        player().setPlaying(true);
+        test::drainEvents();
+        return screen;
+    }
+
     void key(int code, Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool repeat = false) {
         QKeyEvent press(QEvent::KeyPress, code, modifiers, QString(), repeat);
         QCoreApplication::sendEvent(&m_window, &press);
@@ -151,12 +163,8 @@ protected:
 } // namespace
 
 TEST_F(PlayerPageTest, TheKeyboardDrivesAPlayingMovie) {
-    PlayerViewModel *screen = open(movie());
+    PlayerViewModel *screen = openPlayingMovie();
     ASSERT_TRUE(screen);
-    player().setDuration(5'400'000);
-    player().setPosition(600'000);
-    player().setPlaying(true);
-    test::drainEvents();
 
     struct Step {
         const char *what;
@@ -211,12 +219,8 @@ TEST_F(PlayerPageTest, TheKeyboardDrivesAPlayingMovie) {
 }
 
 TEST_F(PlayerPageTest, KeysStillReachTheScreenAfterAControlWasClicked) {
-    PlayerViewModel *screen = open(movie());
+    PlayerViewModel *screen = openPlayingMovie();
     ASSERT_TRUE(screen);
-    player().setDuration(5'400'000);
-    player().setPosition(600'000);
-    player().setPlaying(true);
-    test::drainEvents();
 
     // The volume slider would take the arrows for itself once clicked.
     QQuickItem *slider = findItem(m_page.get(), [](QQuickItem *item) {
