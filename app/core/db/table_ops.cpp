@@ -4,7 +4,6 @@
 #include "core/db/executor_impl.h"
 #include "core/db/sql_builder.h"
 #include "core/utils/bulk_memory.h"
-#include "core/utils/text_arena.h"
 
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
@@ -75,8 +74,11 @@ int bindCompanion(WorkerContext &context, SqliteStatement &statement, const C &c
 }
 
 // The values of a result row, by column order of the table, found by name.
-// Texts are decoded into shared blocks (one allocation for many texts), and
-// runs of equal texts in a column (source, kind, category) share one string.
+// Runs of equal texts in a column (source, kind, category) share one string.
+// Every other text is a string of its own: the rows' texts end up in records
+// that live on and are edited as any string (a name made into a key with a
+// suffix appended, say), and a string that shared a block with others would
+// copy the block up to its own place on the first such edit.
 // Date-times come out in UTC, which costs nothing; toLocalTimes() turns them
 // into local time afterwards, many rows at once.
 class StatementSource {
@@ -102,7 +104,7 @@ public:
         if (last.valid && size_t(bytes.size()) == last.bytes.size() &&
             std::memcmp(bytes.data(), last.bytes.data(), last.bytes.size()) == 0)
             return last.value;
-        last.value = m_arena.fromUtf8(bytes);
+        last.value = QString::fromUtf8(bytes);
         last.bytes.assign(bytes.data(), size_t(bytes.size()));
         last.valid = true;
         return last.value;
@@ -117,7 +119,6 @@ private:
     const SqliteStatement &m_statement;
     std::vector<int> m_index;
     std::vector<LastText> m_last;
-    TextArena m_arena{1024, true};
 };
 
 template <TableRow Row>

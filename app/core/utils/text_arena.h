@@ -18,6 +18,12 @@ namespace morvet {
 // reader makes hundreds of thousands of them. Not thread-safe: one arena per
 // reading thread (the texts themselves are ordinary QStrings).
 //
+// Only for texts of passing records (a guide being read and stored), never
+// for texts that live on in records that other code keeps and edits: when a
+// copy of such a text is changed (appended to, say), Qt grows the copy from
+// the start of its block, so it takes as many bytes as lie before the text in
+// the block (up to 2 MB), and a kept text keeps its whole block alive.
+//
 // The blocks are kBlock units; an arena made with a smaller first block
 // starts there and doubles up to kBlock, so a reader that makes only a few
 // texts keeps only a small block alive.

@@ -1,6 +1,5 @@
 #include "features/sources/m3u_parser.h"
 
-#include "core/utils/text_arena.h"
 #include "features/sources/text_trim.h"
 
 #include <QHash>
@@ -110,13 +109,17 @@ struct Utf8Text {
             e = s;
         }
     }
-    static QString text(TextArena &arena, const Char *b, const Char *e) {
-        // Nearly every field is ASCII: packed into the arena; the rest is
-        // decoded on its own.
+    // Each field is a string of its own (never a share of a bigger block:
+    // the fields live on in the items, and an edited copy of a shared one
+    // would copy the block). Empty fields are empty, not null.
+    static QString text(const Char *b, const Char *e) {
+        if (b == e)
+            return QStringLiteral("");
+        // Nearly every field is ASCII, which widens without decoding.
         for (const Char *p = b; p < e; ++p)
             if (static_cast<unsigned char>(*p) >= 0x80)
                 return QString::fromUtf8(b, e - b);
-        return arena.fromAscii(b, e - b);
+        return QString::fromLatin1(b, e - b);
     }
 };
 
@@ -135,7 +138,9 @@ struct Utf16Text {
         while (e > b && isTrimSpace(QChar(e[-1])))
             --e;
     }
-    static QString text(TextArena &arena, const Char *b, const Char *e) { return arena.fromUtf16(b, e - b); }
+    static QString text(const Char *b, const Char *e) {
+        return b == e ? QStringLiteral("") : QString(reinterpret_cast<const QChar *>(b), e - b);
+    }
 };
 
 template <class Char>
@@ -201,10 +206,10 @@ public:
             if (!m_title.set)
                 continue; // a stream line without "#EXTINF" gives nothing
             M3uEntry entry;
-            entry.title = T::text(m_arena, m_title.b, m_title.e);
-            entry.url = T::text(m_arena, b, e);
+            entry.title = T::text(m_title.b, m_title.e);
+            entry.url = T::text(b, e);
             if (m_tvgId.set && m_tvgId.b != m_tvgId.e) // tvg-id="" counts as no tvg-id
-                entry.tvgId = T::text(m_arena, m_tvgId.b, m_tvgId.e);
+                entry.tvgId = T::text(m_tvgId.b, m_tvgId.e);
             // The title very often repeats tvg-name: share the text then.
             entry.tvgName = spanEquals(m_tvgName, m_title) ? entry.title : takeSpan(m_tvgName);
             entry.tvgLogo = takeSpan(m_tvgLogo);
@@ -225,7 +230,7 @@ private:
 
     void resetAttributes() { m_tvgId = m_tvgName = m_tvgLogo = m_groupTitle = Span{}; }
 
-    QString takeSpan(const Span &s) { return s.set ? T::text(m_arena, s.b, s.e) : QString(); }
+    QString takeSpan(const Span &s) { return s.set ? T::text(s.b, s.e) : QString(); }
 
     static bool spanEquals(const Span &a, const Span &b) {
         return a.set && b.set && (a.e - a.b) == (b.e - b.b) &&
@@ -244,7 +249,7 @@ private:
                 return text;
         auto it = m_groups.constFind(key);
         if (it == m_groups.constEnd())
-            it = m_groups.insert(key, T::text(m_arena, m_groupTitle.b, m_groupTitle.e));
+            it = m_groups.insert(key, T::text(m_groupTitle.b, m_groupTitle.e));
         m_recentGroups[m_nextRecent] = {key, *it};
         m_nextRecent = (m_nextRecent + 1) % std::size(m_recentGroups);
         return *it;
@@ -317,7 +322,6 @@ private:
         return nullptr;
     }
 
-    TextArena m_arena;
     Span m_title; // set while a title is pending
     Span m_tvgId, m_tvgName, m_tvgLogo, m_groupTitle;
     QHash<QByteArrayView, QString> m_groups;
@@ -473,7 +477,6 @@ QList<MediaItem> M3uParser::toMediaItems(const QString &sourceId, const M3uParse
     auto convert = [&](qsizetype from, qsizetype to) {
         QList<MediaItem> items;
         items.reserve(to - from);
-        TextArena arena;
         // Every item holds the source id: one copy per thread, so the
         // threads do not all count references on one shared text.
         const QString ownSourceId(sourceId.constData(), sourceId.size());
@@ -482,7 +485,7 @@ QList<MediaItem> M3uParser::toMediaItems(const QString &sourceId, const M3uParse
             MediaItem::Fields f;
             f.sourceId = ownSourceId;
             f.streamId = entry.tvgId.isNull() ? entry.url : entry.tvgId;
-            f.id = arena.joined(ownSourceId, u'|', f.streamId); // makeId, packed
+            f.id = ownSourceId + QLatin1Char('|') + f.streamId; // makeId
             f.name = !entry.title.isEmpty() ? entry.title : !entry.tvgName.isNull() ? entry.tvgName : unnamed;
             f.logoUrl = entry.tvgLogo;
             f.streamUrl = entry.url;

@@ -226,6 +226,28 @@ TEST_F(DatabaseTest, SelectFiltersAndOrders) {
     EXPECT_THROW(await(db.selectOne(eq(&CachedChannel::sourceId, QString("a")))), AppError);
 }
 
+// Texts read back are strings of their own: a copy that is edited (a name
+// made into a key, say) grows from its own size, not from its place in some
+// block shared with the other rows' texts.
+TEST_F(DatabaseTest, TextsReadBackGrowFromTheirOwnSizeWhenEdited) {
+    AppDatabase db(path);
+    std::vector<CachedChannelsCompanion> rows;
+    for (int n = 0; n < 3000; ++n) {
+        CachedChannelsCompanion row = channel("a", n);
+        row.name = QStringLiteral("عودة حكاية ") + QString::number(n); // no case, as lower-casing keeps it
+        rows.push_back(row);
+    }
+    await(db.insertAllOrReplace(rows));
+    const std::vector<CachedChannel> read = await(db.select<CachedChannel>({}, {asc(&CachedChannel::position)}));
+    ASSERT_EQ(read.size(), rows.size());
+    for (const size_t i : {size_t(0), read.size() / 2, read.size() - 1}) {
+        QString key = read[i].name.toLower();
+        key += QLatin1Char('|');
+        EXPECT_LT(key.capacity(), 256) << "row " << i;
+        EXPECT_EQ(key, rows[i].name.value() + QLatin1Char('|'));
+    }
+}
+
 TEST_F(DatabaseTest, ValuesAreBoundNeverSpliced) {
     AppDatabase db(path);
     const QString hostile = QStringLiteral("x'); DROP TABLE favorites; --");
