@@ -125,17 +125,19 @@ int main(int argc, char **argv) {
     // The stages one by one.
     QElapsedTimer t;
     GapMeter gaps;
+    // As the guide service does it: the body into a file, read from there.
     HttpRequest request;
     request.url = QUrl(address);
     request.responseType = ResponseType::PlainText;
+    request.bodyFile = dir.filePath(QStringLiteral("fetched.xml"));
     gaps.reset();
     t.start();
-    HttpResponse response = await(httpClient().get(request));
-    line("fetch (loopback)", response.body.size(), t.nsecsElapsed() / 1e6, gaps.longestMs());
+    const HttpResponse response = await(httpClient().get(request));
+    line("fetch (loopback, into a file)", response.bodyBytes, t.nsecsElapsed() / 1e6, gaps.longestMs());
     gaps.reset();
     t.start();
-    QList<EpgProgram> parsed = await(XmltvParser::parseAsync(std::move(response.body)));
-    line("read the document (worker)", parsed.size(), t.nsecsElapsed() / 1e6, gaps.longestMs());
+    QList<EpgProgram> parsed = await(XmltvParser::parseFileAsync(request.bodyFile));
+    line("read the document from the file (worker)", parsed.size(), t.nsecsElapsed() / 1e6, gaps.longestMs());
     t.start();
     EpgGuideBuilder builder(sourceId);
     for (const EpgProgram &p : parsed)

@@ -26,7 +26,8 @@ protected:
         ASSERT_TRUE(m_root.isValid());
         AppScope::resetForTesting();
         AppConfig::setInstance(AppConfig::fromName(AppConfig::kDefaultName));
-        AppPaths::setRootsForTesting(m_root.filePath(QStringLiteral("support")), m_root.filePath(QStringLiteral("docs")));
+        AppPaths::setRootsForTesting(m_root.filePath(QStringLiteral("support")), m_root.filePath(QStringLiteral("docs")),
+                                     m_root.filePath(QStringLiteral("cache")));
         auto secrets = std::make_unique<MemorySecretStore>();
         m_secrets = secrets.get();
         AppScope::current().override<SecretStore>(std::move(secrets));

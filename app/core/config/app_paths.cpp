@@ -58,6 +58,8 @@ QString AppPaths::cacheSlugDir() { return QDir(cache()).filePath(AppConfig::inst
 
 QString AppPaths::imageCacheDir() { return QDir(cacheSlugDir()).filePath(QStringLiteral("images")); }
 
+QString AppPaths::guideDownloadDir() { return QDir(cacheSlugDir()).filePath(QStringLiteral("guides")); }
+
 void AppPaths::setRootsForTesting(const QString &applicationSupport, const QString &documents,
                                   const QString &cache) {
     g_supportOverride = applicationSupport;

@@ -25,6 +25,7 @@ public:
     static QString playerCacheDir();        // <application support>/<slug>/mpv_cache
     static QString cacheSlugDir();          // <cache>/<slug>
     static QString imageCacheDir();         // <cache>/<slug>/images
+    static QString guideDownloadDir();      // <cache>/<slug>/guides
 
     // Tests point the roots at a temporary folder; empty restores the real ones.
     static void setRootsForTesting(const QString &applicationSupport, const QString &documents,

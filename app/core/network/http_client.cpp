@@ -1,19 +1,23 @@
 #include "core/network/http_client.h"
 
+#include "core/config/private_files.h"
 #include "core/state/app_scope.h"
 #include "core/utils/bulk_memory.h"
 #include "core/utils/redact.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QMetaEnum>
+#include <QMutex>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -21,6 +25,8 @@
 #include <QCoroSignal>
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace morvet {
 
@@ -86,6 +92,8 @@ Decoded decodeJson(const QByteArray &body) {
     return notJson(QStringLiteral("does not start like JSON"));
 }
 
+void takeDecoded(HttpResponse &response, Decoded decoded);
+
 // application/json, text/json, application/x-json, application/<x>+json
 bool isLabelledJson(const QByteArray &contentType) {
     const QByteArray mime = contentType.split(';').value(0).trimmed().toLower();
@@ -134,6 +142,26 @@ QString scrubbedErrorText(QString text, const QList<QUrl> &urls) {
     return text;
 }
 
+// The decoded body into the response: a body labelled JSON that is not
+// fails (BadBody); any other body that is not JSON is kept as text.
+void takeDecoded(HttpResponse &response, Decoded decoded) {
+    switch (decoded.state) {
+    case Decoded::State::Json:
+        response.json = std::move(decoded.value);
+        break;
+    case Decoded::State::Empty:
+        break;
+    case Decoded::State::NotJson:
+        if (isLabelledJson(response.contentType)) {
+            const QString detail =
+                QStringLiteral("labelled %1 but %2").arg(QString::fromLatin1(response.contentType), decoded.error);
+            const QUrl url = response.url;
+            throw HttpError(Kind::BadBody, describe(Kind::BadBody, detail, url), std::move(response));
+        }
+        break;
+    }
+}
+
 QString networkErrorName(QNetworkReply::NetworkError error) {
     const char *key = QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error);
     return key ? QString::fromLatin1(key) : QString::number(int(error));
@@ -158,6 +186,128 @@ bool accepts(StatusRule rule, int status) {
 }
 
 // ---------------------------------------------------------------------------
+// A body written to a file as it arrives (HttpRequest::bodyFile)
+//
+// The UI thread only copies what has arrived into a buffer of kChunk bytes;
+// one writer thread writes the full buffers in order and hands them back for
+// reuse, so a body of any size touches a few megabytes of memory and the UI
+// thread never waits for the disk.
+class BodyFile {
+public:
+    static constexpr qsizetype kChunk = 1 << 20;
+
+    explicit BodyFile(const QString &path) : m_shared(std::make_shared<Shared>(path)) {}
+    BodyFile(const BodyFile &) = delete;
+    BodyFile &operator=(const BodyFile &) = delete;
+
+    // Takes everything the device has ready.
+    void take(QIODevice &device) {
+        for (;;) {
+            const qint64 available = device.bytesAvailable();
+            if (available <= 0)
+                return;
+            if (!m_filling)
+                m_filling = m_shared->spare();
+            const qsizetype old = m_filling->size();
+            const qsizetype n = qsizetype(std::min<qint64>(available, kChunk - old));
+            m_filling->resize(old + n);
+            const qint64 got = device.read(m_filling->data() + old, n);
+            m_filling->resize(old + qsizetype(std::max<qint64>(got, 0)));
+            if (got <= 0)
+                return;
+            m_size += got;
+            if (m_filling->size() == kChunk)
+                send();
+        }
+    }
+
+    qint64 size() const { return m_size; }
+
+    // Writes what is left and closes the file once every write has ended;
+    // gives the reason the file could not be written, or an empty text.
+    QCoro::Task<QString> close() {
+        send();
+        QFuture<QString> closing = QtConcurrent::run(writer(), [shared = m_shared] { return shared->close(); });
+        co_return co_await closing;
+    }
+
+private:
+    struct Shared {
+        explicit Shared(const QString &path) : file(path) {}
+
+        std::optional<QByteArray> spare() {
+            {
+                QMutexLocker lock(&mutex);
+                if (!spares.empty()) {
+                    QByteArray buffer = std::move(spares.back());
+                    spares.pop_back();
+                    return buffer;
+                }
+            }
+            QByteArray buffer;
+            buffer.reserve(kChunk);
+            return buffer;
+        }
+        // On the writer thread, as every function below.
+        void write(QByteArray &buffer) {
+            if (failure.isEmpty() && (file.isOpen() || open()) && file.write(buffer) != buffer.size())
+                failure = file.errorString();
+            buffer.resize(0); // keeps its room for the next piece
+            QMutexLocker lock(&mutex);
+            spares.push_back(std::move(buffer));
+        }
+        bool open() {
+            if (!PrivateFiles::makeFolders(QFileInfo(file.fileName()).absolutePath())) {
+                failure = QStringLiteral("cannot make its folder");
+                return false;
+            }
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate, PrivateFiles::kFilePermissions)) {
+                failure = file.errorString();
+                return false;
+            }
+            return true;
+        }
+        QString close() {
+            if (failure.isEmpty() && !file.isOpen())
+                open(); // an empty body still leaves an empty file
+            if (file.isOpen() && !file.flush() && failure.isEmpty())
+                failure = file.errorString();
+            file.close();
+            return failure.isEmpty() ? QString()
+                                     : QStringLiteral("cannot write the reply to %1: %2").arg(file.fileName(), failure);
+        }
+
+        QMutex mutex;
+        std::vector<QByteArray> spares; // under mutex
+        QFile file;
+        QString failure;
+    };
+
+    // One thread for every body file: the writes of a file run in order.
+    static QThreadPool *writer() {
+        static QThreadPool *pool = [] {
+            auto *p = new QThreadPool(); // lives for the run
+            p->setMaxThreadCount(1);
+            return p;
+        }();
+        return pool;
+    }
+
+    void send() {
+        if (!m_filling || m_filling->isEmpty())
+            return;
+        (void)QtConcurrent::run(writer(), [shared = m_shared, buffer = std::move(*m_filling)]() mutable {
+            shared->write(buffer);
+        });
+        m_filling.reset();
+    }
+
+    std::shared_ptr<Shared> m_shared;
+    std::optional<QByteArray> m_filling;
+    qint64 m_size = 0;
+};
+
+// ---------------------------------------------------------------------------
 // Time-outs and body collection of one reply
 //
 // connect: from the start (and again when the socket starts connecting,
@@ -168,8 +318,9 @@ bool accepts(StatusRule rule, int status) {
 // send: only for request bodies; GET has none, so it is never armed.
 class ReplyWatch {
 public:
-    ReplyWatch(QNetworkReply *reply, int connectMs, int receiveMs)
-        : m_reply(reply), m_connectMs(connectMs), m_receiveMs(receiveMs) {
+    // bodyFile: where the body goes instead of memory (null: memory).
+    ReplyWatch(QNetworkReply *reply, int connectMs, int receiveMs, BodyFile *bodyFile)
+        : m_reply(reply), m_connectMs(connectMs), m_receiveMs(receiveMs), m_bodyFile(bodyFile) {
         m_connectTimer.setSingleShot(true);
         m_receiveTimer.setSingleShot(true);
         QObject::connect(&m_connectTimer, &QTimer::timeout, &m_context, [this] { expire(Kind::ConnectTimeout); });
@@ -238,6 +389,10 @@ private:
     // (in 2 MB pages where the system offers them: the first touch of each
     // 4 KB page would cost the UI thread a fault).
     void collect() {
+        if (m_bodyFile) {
+            m_bodyFile->take(*m_reply);
+            return;
+        }
         const qint64 available = m_reply->bytesAvailable();
         if (available <= 0)
             return;
@@ -259,6 +414,7 @@ private:
     int m_receiveMs;
     bool m_sent = false;
     std::optional<Kind> m_expired;
+    BodyFile *m_bodyFile;
     QByteArray m_body;
     QTimer m_connectTimer;
     QTimer m_receiveTimer;
@@ -358,12 +514,20 @@ QCoro::Task<HttpResponse> HttpClient::get(HttpRequest request) {
         if (reply)
             reply->deleteLater();
     });
-    ReplyWatch watch(reply, connectMs, receiveMs);
+    std::unique_ptr<BodyFile> bodyFile = request.bodyFile.isEmpty() ? nullptr : std::make_unique<BodyFile>(request.bodyFile);
+    ReplyWatch watch(reply, connectMs, receiveMs, bodyFile.get());
     auto finishing = replyFinished(reply.data());
     co_await finishing;
     // From here on nothing touches the client: its destructor may be what
     // finished the reply.
     watch.finish();
+    // Every write ends before the request does, whatever its outcome, so
+    // the caller may remove the file at once.
+    QString bodyFileFailure;
+    if (bodyFile) {
+        auto closing = bodyFile->close();
+        bodyFileFailure = co_await closing;
+    }
 
     if (const auto expired = watch.expired()) {
         const QString detail = *expired == Kind::ConnectTimeout
@@ -390,6 +554,9 @@ QCoro::Task<HttpResponse> HttpClient::get(HttpRequest request) {
     response.url = finalUrl;
     response.contentType = reply->rawHeader("Content-Type");
     response.body = watch.takeBody();
+    response.bodyBytes = bodyFile ? bodyFile->size() : response.body.size();
+    if (!bodyFileFailure.isEmpty())
+        throw AppError(bodyFileFailure);
 
     if (!accepts(request.statusRule, response.statusCode)) {
         const QString detail = QStringLiteral("HTTP %1").arg(response.statusCode);
@@ -407,22 +574,14 @@ QCoro::Task<HttpResponse> HttpClient::get(HttpRequest request) {
         } else {
             decoded = decodeJson(response.body);
         }
-        switch (decoded.state) {
-        case Decoded::State::Json:
-            response.json = std::move(decoded.value);
-            break;
-        case Decoded::State::Empty:
-            break;
-        case Decoded::State::NotJson:
-            if (isLabelledJson(response.contentType)) {
-                const QString detail = QStringLiteral("labelled %1 but %2")
-                                           .arg(QString::fromLatin1(response.contentType), decoded.error);
-                throw HttpError(Kind::BadBody, describe(Kind::BadBody, detail, finalUrl), std::move(response));
-            }
-            break; // not labelled JSON: kept as text
-        }
+        takeDecoded(response, std::move(decoded));
     }
     co_return response;
+}
+
+void HttpClient::decodeBody(HttpResponse &response) {
+    if (!response.body.isEmpty())
+        takeDecoded(response, decodeJson(response.body));
 }
 
 QCoro::Task<QJsonValue> HttpClient::getJson(HttpRequest request) {

@@ -42,6 +42,13 @@ struct HttpRequest {
     StatusRule statusRule = StatusRule::Success2xx;
     // Extra headers; one with the name of a default header replaces it.
     QList<std::pair<QByteArray, QByteArray>> headers;
+    // Set: the body goes to this file as it arrives instead of into memory,
+    // for bodies that can be hundreds of megabytes (a programme guide). The
+    // file is created or emptied (owner-only, its folder made when missing)
+    // and written on a worker; when get() returns or throws, every write has
+    // ended and the file is the caller's to read and remove. The response's
+    // body then stays empty (bodyBytes gives the size) and is never decoded.
+    QString bodyFile;
 };
 
 struct HttpResponse {
@@ -49,6 +56,7 @@ struct HttpResponse {
     QUrl url; // the final address (after redirects)
     QByteArray contentType;
     QByteArray body;
+    qint64 bodyBytes = 0; // the body's size, also when it went to a file
     // The decoded body: set when the request asked for JSON and the body is
     // JSON (an object, a list or a scalar); unset for an empty body, for a
     // body that is not JSON and for plain-text requests.
@@ -127,6 +135,12 @@ public:
 
     // get() that also requires a JSON body: fails with BadBody otherwise.
     QCoro::Task<QJsonValue> getJson(HttpRequest request);
+
+    // What get() does with the body of a reply when JSON was asked for, for
+    // a body fetched as text: sets `json` when the body is JSON, throws
+    // HttpError (BadBody) when it is labelled JSON but is not. Blocking work
+    // for a big body: call it off the UI thread.
+    static void decodeBody(HttpResponse &response);
 
 private:
     HttpClientDefaults m_defaults;

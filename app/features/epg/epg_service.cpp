@@ -1,14 +1,21 @@
 #include "features/epg/epg_service.h"
 
 #include "core/config/app_config.h"
+#include "core/config/app_paths.h"
 #include "core/db/app_database.h"
 #include "core/db/sqlite_connection.h"
 #include "core/network/http_client.h"
 #include "core/utils/log.h"
+#include "core/utils/on_worker.h"
 #include "features/epg/xmltv_parser.h"
 #include "features/sources/xtream_api.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QThreadPool>
+#include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoroFuture>
@@ -39,6 +46,24 @@ void releaseOnWorker(QList<EpgProgram> programs) {
     if (programs.isEmpty())
         return;
     QThreadPool::globalInstance()->start([list = std::move(programs)]() mutable { list = QList<EpgProgram>(); });
+}
+
+// Where a guide is downloaded to: a file of its own in "<cache>/<slug>/guides".
+QString guideDownloadFile() {
+    return QDir(AppPaths::guideDownloadDir())
+        .filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".xml"));
+}
+
+// Removes a finished download, and any left behind by a run that ended in
+// the middle of one (no fetch lasts a day). Blocking file work.
+void removeGuideDownloads(const QString &finished) {
+    QFile::remove(finished);
+    QDir folder(AppPaths::guideDownloadDir());
+    const QDateTime dayAgo = QDateTime::currentDateTimeUtc().addDays(-1);
+    for (const QFileInfo &left : folder.entryInfoList({QStringLiteral("*.xml")}, QDir::Files | QDir::NoSymLinks)) {
+        if (left.lastModified() < dayAgo)
+            QFile::remove(left.filePath());
+    }
 }
 
 EpgProgramsCompanion rowOf(const QString &sourceId, const EpgProgram &program) {
@@ -265,23 +290,42 @@ QCoro::Task<EpgFetch> EpgService::fetchFor(IptvSourcePtr source) {
         co_return EpgFetch{};
     const QString sourceId = source->id();
 
+    // A guide can be hundreds of megabytes: it goes to a file of its own as
+    // it arrives and is read from there through a small window, never held
+    // whole in memory. The file goes once the fetch has ended, however.
+    const QString bodyPath = guideDownloadFile();
+    const auto removeBody = qScopeGuard([bodyPath] { (void)QtConcurrent::run([bodyPath] { removeGuideDownloads(bodyPath); }); });
     HttpRequest request;
     request.url = QUrl(*endpoint);
     request.responseType = ResponseType::PlainText;
     request.receiveTimeoutMs = kReceiveTimeoutMs;
     request.sendTimeoutMs = kSendTimeoutMs;
+    request.bodyFile = bodyPath;
     auto getting = m_http.get(std::move(request));
-    HttpResponse response = co_await getting;
+    const HttpResponse response = co_await getting;
     ensureAlive(alive);
-    if (response.body.isEmpty())
+    if (response.bodyBytes == 0)
         co_return EpgFetch{EpgFetch::Outcome::EmptyBody, nullptr};
 
-    // The body goes to the reader whole (its last reference is dropped
-    // there); its opening stays for the check below.
-    const QByteArray opening = response.body.left(4096);
-    auto parsing = XmltvParser::parseAsync(std::move(response.body));
-    QList<EpgProgram> parsed = co_await parsing;
+    struct Read {
+        QByteArray opening; // for the check below
+        QList<EpgProgram> programs;
+    };
+    auto parsing = onWorker([bodyPath] {
+        QFile file(bodyPath);
+        if (!file.open(QIODevice::ReadOnly))
+            throw XmltvError(QStringLiteral("Cannot read the downloaded guide: %1").arg(file.errorString()));
+        Read read;
+        read.opening = file.read(4096);
+        if (!file.seek(0))
+            throw XmltvError(QStringLiteral("Cannot read the downloaded guide: %1").arg(file.errorString()));
+        read.programs = XmltvParser::parse(file);
+        return read;
+    });
+    Read read = co_await parsing;
     ensureAlive(alive);
+    const QByteArray opening = std::move(read.opening);
+    QList<EpgProgram> parsed = std::move(read.programs);
     // A page that reads as XML but is no guide (a panel's HTML error page)
     // must not empty the stored guide.
     if (parsed.isEmpty() && !hasXmltvRoot(opening))

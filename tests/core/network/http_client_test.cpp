@@ -7,7 +7,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QFile>
 #include <QSslSocket>
+#include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -189,6 +192,54 @@ TEST_F(HttpClientTest, LargeBodiesAreDecodedToo) {
 
     server.route("/big-page", TestResponse::html("<html>" + QByteArray(600 * 1024, 'x') + "</html>"));
     EXPECT_FALSE(get(request("/big-page")).json.has_value());
+}
+
+// A body asked into a file: written whole (across many pieces) before the
+// request returns, owner-only in a folder made for it, never kept in memory
+// nor decoded; a truncated reply still ends its writes before it fails, and a
+// file that cannot be written fails the request.
+TEST_F(HttpClientTest, BodyFileGetsTheWholeBodyBeforeTheRequestEnds) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray list = bigChannelList(60000);
+    ASSERT_GT(list.size(), 3 * 1024 * 1024); // several of the writer's pieces
+    server.route("/guide", TestResponse::json(list));
+
+    HttpRequest r = request("/guide");
+    r.bodyFile = dir.filePath("made/for/it/guide.xml");
+    const HttpResponse response = get(r);
+    EXPECT_TRUE(response.body.isEmpty());
+    EXPECT_FALSE(response.json.has_value());
+    EXPECT_EQ(response.bodyBytes, list.size());
+    QFile file(r.bodyFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll() == list);
+    EXPECT_EQ(file.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+              QFile::Permissions());
+    file.close();
+
+    // A second fetch into the same file replaces what it held.
+    server.route("/short", TestResponse::text("<tv/>"));
+    HttpRequest again = request("/short");
+    again.bodyFile = r.bodyFile;
+    EXPECT_EQ(get(again).bodyBytes, 5);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("<tv/>"));
+    file.close();
+
+    server.route("/truncated", TestResponse::text(list.left(2 * 1024 * 1024)).withHeader("Content-Length", "9999999"));
+    HttpRequest cut = request("/truncated");
+    cut.bodyFile = dir.filePath("cut.xml");
+    const auto error = failure(cut);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->kind(), Kind::Connection);
+    ASSERT_TRUE(QFile::remove(cut.bodyFile)); // no write comes after the failure
+    QTest::qWait(50);
+    EXPECT_FALSE(QFile::exists(cut.bodyFile));
+
+    HttpRequest unwritable = request("/short");
+    unwritable.bodyFile = dir.filePath("made/for/it/guide.xml/inside-a-file");
+    EXPECT_THROW(get(unwritable), AppError);
 }
 
 TEST_F(HttpClientTest, GetJsonRequiresAJsonBody) {

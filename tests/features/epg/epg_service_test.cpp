@@ -1,6 +1,7 @@
 #include "features/epg/epg_providers.h"
 
 #include "background_activities.h"
+#include "core/config/app_paths.h"
 #include "core/db/app_database.h"
 #include "core/state/scheduler.h"
 #include "features/sources/source_providers.h"
@@ -8,6 +9,9 @@
 #include "support/library_fixture.h"
 #include "support/log_capture.h"
 #include "support/test_http_server.h"
+
+#include <QDir>
+#include <QFile>
 
 using namespace morvet;
 using morvet::test::await;
@@ -139,8 +143,26 @@ TEST_F(EpgServiceTest, AFetchReplacesTheStoredRowsOfItsSourceOnly) {
 
 TEST_F(EpgServiceTest, BadRepliesKeepTheStoredRows) {
     EpgService &service = epgService();
+    // What a run that ended in the middle of downloads left: one long ago,
+    // and one that may be another fetch's, still going.
+    const QDir downloads(AppPaths::guideDownloadDir());
+    ASSERT_TRUE(QDir().mkpath(downloads.path()));
+    for (const char *name : {"old.xml", "recent.xml"}) {
+        QFile left(downloads.filePath(name));
+        ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+        left.write("<tv>");
+        left.close();
+    }
+    {
+        QFile old(downloads.filePath("old.xml"));
+        ASSERT_TRUE(old.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(old.setFileTime(QDateTime::currentDateTimeUtc().addDays(-2), QFileDevice::FileModificationTime));
+    }
     serve("/g.xml", guide({{"one", "Kept", "20240501100000 +0000", "20240501110000 +0000"}}));
     await(service.fetchFor(m3u("s", "/g.xml")));
+    EXPECT_TRUE(waitUntil([&] { return downloads.entryList(QDir::Files) == QStringList({"recent.xml"}); }))
+        << downloads.entryList(QDir::Files).join(' ').toStdString();
+    ASSERT_TRUE(QFile::remove(downloads.filePath("recent.xml")));
 
     const struct {
         const char *what;
@@ -161,6 +183,8 @@ TEST_F(EpgServiceTest, BadRepliesKeepTheStoredRows) {
             EXPECT_EQ(await(service.fetchFor(m3u("s", "/g.xml"))).outcome, EpgFetch::Outcome::EmptyBody) << c.what;
         }
         EXPECT_EQ(titlesOf(stored(), "s", "one"), QStringList({"Kept"})) << c.what;
+        // The downloaded reply is gone, whatever it was.
+        EXPECT_TRUE(waitUntil([&] { return downloads.entryList(QDir::Files).isEmpty(); })) << c.what;
     }
     // A guide without a readable programme is a guide: it empties the rows.
     serve("/g.xml", guide({{"one", "", "20240501100000", "20240501110000"}}));
