@@ -5,11 +5,13 @@
 #include "features/sources/address_account.h"
 
 #include <QJsonDocument>
+#include <QJsonParseError>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <functional>
 #include <vector>
 
@@ -164,30 +166,43 @@ private:
 
 // The item of each entry of a panel list, in list order. A long list is read
 // in chunks on the thread pool, each with its own handle on the (shared,
-// read-only) list.
+// read-only) list; each entry is decoded as it is read. A failure fails the
+// whole list, with the first failing entry's error.
 template <class ReadOne>
-QList<MediaItem> readEach(const QJsonArray &list, const ReadOne &readOne) {
+QList<MediaItem> readEach(const JsonList &list, const ReadOne &readOne) {
     constexpr qsizetype kChunk = 4096;
     const qsizetype n = list.size();
     QList<MediaItem> out;
     if (n <= kChunk) {
         out.reserve(n);
-        for (const QJsonValue &v : list)
-            out.append(readOne(v));
+        for (qsizetype i = 0; i < n; ++i)
+            out.append(readOne(list.at(i)));
         return out;
     }
     std::vector<qsizetype> starts;
     for (qsizetype start = 0; start < n; start += kChunk)
         starts.push_back(start);
     std::vector<QList<MediaItem>> parts(starts.size());
+    // Only exceptions of Qt's own type cross QtConcurrent as they are: each
+    // chunk keeps its own.
+    std::vector<std::exception_ptr> failures(starts.size());
     QtConcurrent::blockingMap(starts, [&](qsizetype start) {
-        const QJsonArray own = list;
+        const JsonList own = list;
         const qsizetype end = std::min(n, start + kChunk);
-        QList<MediaItem> &part = parts[size_t(start / kChunk)];
-        part.reserve(end - start);
-        for (qsizetype i = start; i < end; ++i)
-            part.append(readOne(own.at(i)));
+        const size_t chunk = size_t(start / kChunk);
+        QList<MediaItem> &part = parts[chunk];
+        try {
+            part.reserve(end - start);
+            for (qsizetype i = start; i < end; ++i)
+                part.append(readOne(own.at(i)));
+        } catch (...) {
+            failures[chunk] = std::current_exception();
+        }
     });
+    for (const std::exception_ptr &failure : failures) {
+        if (failure)
+            std::rethrow_exception(failure);
+    }
     out.reserve(n);
     for (QList<MediaItem> &part : parts)
         out.append(std::move(part));
@@ -434,10 +449,30 @@ QCoro::Task<QJsonArray> XtreamApi::list(XtreamSource source, QString action) {
     HttpRequest request = apiRequest(source, action);
     QCoro::Task<HttpResponse> fetching = m_http->get(std::move(request));
     const HttpResponse response = co_await std::move(fetching);
+    co_return listOf(response, source, action);
+}
+
+QCoro::Task<std::pair<JsonList, HttpResponse>> XtreamApi::entryList(XtreamSource source, QString action) {
+    HttpRequest request = apiRequest(source, action);
+    request.responseType = ResponseType::PlainText; // decoded entry by entry
+    QCoro::Task<HttpResponse> fetching = m_http->get(std::move(request));
+    HttpResponse response = co_await std::move(fetching);
+    auto splitting = onWorker([response = std::move(response), source, action]() mutable {
+        if (std::optional<JsonList> entries = JsonList::split(response.body))
+            return std::pair(std::move(*entries), std::move(response));
+        // Not a list entry by entry: what a decoding of the whole body says.
+        HttpResponse whole = response;
+        HttpClient::decodeBody(whole);
+        return std::pair(JsonList(listOf(whole, source, action)), std::move(response));
+    });
+    co_return co_await splitting;
+}
+
+QJsonArray XtreamApi::listOf(const HttpResponse &response, const XtreamSource &source, const QString &action) {
     if (response.json && response.json->isArray())
-        co_return response.json->toArray();
+        return response.json->toArray();
     if (response.json && response.json->isObject() && response.json->toObject().isEmpty())
-        co_return QJsonArray(); // "{}": some panels' way of saying "nothing here"
+        return QJsonArray(); // "{}": some panels' way of saying "nothing here"
     const bool refused = response.json && response.json->isObject() && refusesAccount(response.json->toObject());
     throw PanelReplyError(QStringLiteral("The panel \"%1\" did not send a list for \"%2\" but %3")
                               .arg(source.name(), action, describeReply(response, source)),
@@ -468,16 +503,27 @@ QCoro::Task<XtreamApi::StreamsReading> XtreamApi::readingStreams(XtreamSource so
     const QString action = kind == MediaKind::Live    ? QStringLiteral("get_live_streams")
                            : kind == MediaKind::Movie ? QStringLiteral("get_vod_streams")
                                                       : QStringLiteral("get_series");
-    QCoro::Task<QJsonArray> fetching = list(source, action);
-    QJsonArray entries = co_await std::move(fetching);
-    std::function<QList<MediaItem>()> read = [kind, entries = std::move(entries), id = source.id(),
-                                               addressing = addressingOf(source, addresses), now = appClock().nowMs(),
-                                               names = std::move(categoryNames)]() {
-        if (kind == MediaKind::Live)
-            return readLiveStreams(id, entries, addressing, names);
-        if (kind == MediaKind::Movie)
-            return readVodStreams(id, entries, addressing, now, names);
-        return readSeriesList(id, entries, now, names); // series items carry no address of their own
+    QCoro::Task<std::pair<JsonList, HttpResponse>> fetching = entryList(source, action);
+    auto [entries, response] = co_await std::move(fetching);
+    std::function<QList<MediaItem>()> read = [kind, entries = std::move(entries), response = std::move(response),
+                                               source, action, addressing = addressingOf(source, addresses),
+                                               now = appClock().nowMs(), names = std::move(categoryNames)]() {
+        const auto readAll = [&](const JsonList &list) {
+            if (kind == MediaKind::Live)
+                return readLiveStreams(source.id(), list, addressing, names);
+            if (kind == MediaKind::Movie)
+                return readVodStreams(source.id(), list, addressing, now, names);
+            return readSeriesList(source.id(), list, now, names); // series items carry no address of their own
+        };
+        try {
+            return readAll(entries);
+        } catch (const JsonListError &) {
+            // An entry that is no JSON: the body is none either, and fails as
+            // a decoding of the whole body says.
+            HttpResponse whole = response;
+            HttpClient::decodeBody(whole);
+            return readAll(JsonList(listOf(whole, source, action)));
+        }
     };
     co_return StreamsReading{onWorker(std::move(read))};
 }
@@ -556,7 +602,7 @@ QList<MediaCategory> XtreamApi::readCategories(const QJsonArray &list) {
     return out;
 }
 
-QList<MediaItem> XtreamApi::readLiveStreams(const QString &sourceId, const QJsonArray &list,
+QList<MediaItem> XtreamApi::readLiveStreams(const QString &sourceId, const JsonList &list,
                                             const Addressing &addressing, const CategoryNames &categoryNames) {
     const AddressBuilder address(addressing, MediaKind::Live);
     return readEach(list, [&](const QJsonValue &v) {
@@ -575,7 +621,7 @@ QList<MediaItem> XtreamApi::readLiveStreams(const QString &sourceId, const QJson
     });
 }
 
-QList<MediaItem> XtreamApi::readVodStreams(const QString &sourceId, const QJsonArray &list,
+QList<MediaItem> XtreamApi::readVodStreams(const QString &sourceId, const JsonList &list,
                                            const Addressing &addressing, qint64 nowMs,
                                            const CategoryNames &categoryNames) {
     const AddressBuilder address(addressing, MediaKind::Movie);
@@ -599,7 +645,7 @@ QList<MediaItem> XtreamApi::readVodStreams(const QString &sourceId, const QJsonA
     });
 }
 
-QList<MediaItem> XtreamApi::readSeriesList(const QString &sourceId, const QJsonArray &list, qint64 nowMs,
+QList<MediaItem> XtreamApi::readSeriesList(const QString &sourceId, const JsonList &list, qint64 nowMs,
                                            const CategoryNames &categoryNames) {
     return readEach(list, [&](const QJsonValue &v) {
         const QJsonObject o = safeMap(v);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/network/http_client.h"
+#include "core/network/json_list.h"
 #include "core/utils/app_error.h"
 #include "features/sources/iptv_source.h"
 #include "features/sources/media_category.h"
@@ -181,11 +182,13 @@ public:
     };
 
     static QList<MediaCategory> readCategories(const QJsonArray &list);
-    static QList<MediaItem> readLiveStreams(const QString &sourceId, const QJsonArray &list, const Addressing &addressing,
+    // The entries of a list (a decoded array converts); JsonListError when an
+    // entry is not JSON.
+    static QList<MediaItem> readLiveStreams(const QString &sourceId, const JsonList &list, const Addressing &addressing,
                                             const CategoryNames &categoryNames = {});
-    static QList<MediaItem> readVodStreams(const QString &sourceId, const QJsonArray &list, const Addressing &addressing,
+    static QList<MediaItem> readVodStreams(const QString &sourceId, const JsonList &list, const Addressing &addressing,
                                            qint64 nowMs, const CategoryNames &categoryNames = {});
-    static QList<MediaItem> readSeriesList(const QString &sourceId, const QJsonArray &list, qint64 nowMs,
+    static QList<MediaItem> readSeriesList(const QString &sourceId, const JsonList &list, qint64 nowMs,
                                            const CategoryNames &categoryNames = {});
     static MediaDetail readVodInfo(const QJsonObject &reply);
     // seasonOrder: the keys of "episodes" in the order of the reply text
@@ -209,6 +212,11 @@ public:
 
 private:
     QCoro::Task<QJsonArray> list(XtreamSource source, QString action);
+    // A stream list's reply, as text split into its entries (which are
+    // decoded as they are read), beside the reply itself.
+    QCoro::Task<std::pair<JsonList, HttpResponse>> entryList(XtreamSource source, QString action);
+    // The list a reply decoded as JSON holds; PanelReplyError when it holds none.
+    static QJsonArray listOf(const HttpResponse &response, const XtreamSource &source, const QString &action);
 
     HttpClient *m_http;
 };

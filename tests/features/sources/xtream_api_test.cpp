@@ -513,6 +513,39 @@ TEST_F(XtreamApiTest, FaultsGiveClearErrorsNeverEmptyLists) {
     }
 }
 
+// Stream lists are read entry by entry: a wrongly typed field deep in a long
+// list (read in chunks on several threads) still fails the whole list with
+// its own error, and a list that is no JSON fails as a decoding of the whole
+// body says, wherever it breaks.
+TEST_F(XtreamApiTest, ALongListFailsWithTheErrorOfItsFirstBadEntry) {
+    QByteArray entries = "[";
+    for (int i = 0; i < 10000; ++i)
+        entries += (i ? "," : "") + QByteArray(R"({"stream_id":)") + QByteArray::number(i) +
+                   (i == 9000 ? R"(,"plot":3})" : "}");
+    panel.setBody("get_vod_streams", entries + "]");
+    try {
+        await(api.vodStreams(panel.source()));
+        ADD_FAILURE() << "no error";
+    } catch (const PanelFormatError &e) {
+        EXPECT_TRUE(e.message().contains("plot")) << e.message().toStdString();
+    }
+
+    panel.setBody("get_vod_streams", entries.replace(R"(,"plot":3})", "}") + "]");
+    EXPECT_EQ(await(api.vodStreams(panel.source())).size(), 10000);
+
+    const QByteArray brokenEntry = R"([{"stream_id":1,"name":"A"},{"stream_id":02}])";
+    const QByteArray cutShort = R"([{"stream_id":1,"name":"A"},{"stream_id":2)";
+    for (const QByteArray &body : {brokenEntry, cutShort}) {
+        SCOPED_TRACE(body.constData());
+        panel.setBody("get_live_streams", body, "application/json");
+        EXPECT_EQ(listError<HttpError>([&] { await(api.liveStreams(panel.source())); }).kind(),
+                  HttpError::Kind::BadBody);
+        panel.setBody("get_live_streams", body, "text/html");
+        const PanelReplyError e = listError<PanelReplyError>([&] { await(api.liveStreams(panel.source())); });
+        EXPECT_TRUE(e.message().contains("did not send a list")) << e.message().toStdString();
+    }
+}
+
 TEST_F(XtreamApiTest, SlowReplies) {
     panel.setFault(FakeXtreamPanel::Fault::Slow, "get_live_streams");
     panel.setSlowDelayMs(100);
