@@ -59,6 +59,8 @@ double RelatedService::Sparse::weightOf(RelatedIndex::TokenId token) const {
 
 void RelatedService::build(const MediaItemList &items, const DetailsById &details) {
     install(RelatedIndex::build(items, details), m_sequence, nullptr);
+    m_builtItems = items;
+    m_builtDetails = details;
 }
 
 QCoro::Task<> RelatedService::rebuild(MediaItemList items, DetailsById details, std::optional<quint64> readFrom) {
@@ -85,8 +87,15 @@ QCoro::Task<> RelatedService::runBuilds() {
         Pending job = std::move(*m_pending);
         m_pending.reset();
         const quint64 inputs = job.readFrom;
+        // The very lists the index in use was made from (a refresh that
+        // changed nothing): a build would make the same index again.
+        if (m_index && job.items.isSharedWith(m_builtItems) && job.details.isSharedWith(m_builtDetails)) {
+            job.done->finish();
+            continue;
+        }
         try {
             // The details are shared, not copied: install() looks at them too.
+            const MediaItemList items = job.items;
             auto building = onWorker([items = std::move(job.items), details = job.details] {
                 return RelatedIndex::build(items, details);
             });
@@ -97,6 +106,8 @@ QCoro::Task<> RelatedService::runBuilds() {
                 co_return;
             }
             install(std::move(index), inputs, &job.details);
+            m_builtItems = items;
+            m_builtDetails = job.details;
         } catch (...) {
             *job.error = currentExceptionText();
             if (job.error->isNull())

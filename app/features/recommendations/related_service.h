@@ -101,6 +101,9 @@ private:
     QCoro::Task<> runBuilds();
 
     RelatedIndexPtr m_index;
+    // What the last build on a worker was made from (shared, not copied).
+    MediaItemList m_builtItems;
+    DetailsById m_builtDetails;
     bool m_ready = false;
     int m_builds = 0;
     quint64 m_sequence = 0; // of the last addDetail

@@ -353,9 +353,57 @@ CatalogueSnapshotPtr merged(const CatalogueSnapshot &from, const std::function<b
     return out;
 }
 
+// Whether two texts read alike, null or empty included.
+bool sameText(const QString &a, const QString &b) { return a.isNull() == b.isNull() && a == b; }
+
+// Whether two items hold the same values (the records themselves have no
+// value equality).
+bool sameValues(const MediaItem &a, const MediaItem &b) {
+    if (a == b)
+        return true;
+    const MediaItem::Fields &x = a.fields();
+    const MediaItem::Fields &y = b.fields();
+    return x.kind == y.kind && x.year == y.year && x.rating == y.rating && sameText(a.id(), b.id()) &&
+           sameText(x.sourceId, y.sourceId) && sameText(x.streamId, y.streamId) && sameText(x.name, y.name) &&
+           sameText(x.logoUrl, y.logoUrl) && sameText(x.backdropUrl, y.backdropUrl) &&
+           sameText(x.streamUrl, y.streamUrl) && sameText(x.categoryId, y.categoryId) &&
+           sameText(x.categoryName, y.categoryName) && sameText(x.plot, y.plot) &&
+           sameText(x.epgChannelId, y.epgChannelId) && x.addedAt.isValid() == y.addedAt.isValid() &&
+           (!x.addedAt.isValid() || (x.addedAt == y.addedAt && x.addedAt.timeSpec() == y.addedAt.timeSpec()));
+}
+
+// Whether the snapshot is what merging the source's new items (ascending
+// positions) into it would give: it holds them as the source's items, with
+// the same values in the same order at the same positions; no other
+// source's item would go (taken over by an id of the load, when ids
+// collapsed); and none follows one of the source's items at an equal
+// position (rows written again come after the others there).
+bool holdsAlready(const CatalogueSnapshot &from, const QString &sourceId, const MediaItemList &items,
+                  const std::vector<qint64> &positions, const QSet<QString> *takenIds) {
+    const qsizetype n = items.size();
+    qsizetype next = 0;
+    for (qsizetype i = 0; i < from.items.size(); ++i) {
+        const MediaItem &item = from.items.at(i);
+        const qint64 position = from.positions[size_t(i)];
+        if (item.sourceId() != sourceId) {
+            if ((takenIds && takenIds->contains(item.id())) || (next > 0 && position == positions[size_t(next - 1)]))
+                return false;
+            continue;
+        }
+        if (next == n || position != positions[size_t(next)] || !sameValues(item, items.at(next)))
+            return false;
+        ++next;
+    }
+    return next == n;
+}
+
 // The source's rows replaced by a load.
 void written(State &state, const QString &sourceId, const Prepared &load, bool idsCollapsed) {
     const CatalogueSnapshot &from = *state.snapshot;
+    if (load.templates)
+        state.completedWith.insert(sourceId, load.account);
+    else
+        state.completedWith.remove(sourceId);
     MediaItemList items;
     std::vector<qint64> positions;
     std::vector<quint8> adult;
@@ -387,15 +435,18 @@ void written(State &state, const QString &sourceId, const Prepared &load, bool i
             adult.push_back(load.adult[size_t(i)]);
         }
     }
+    // A load that brings what the snapshot holds already (a refresh of a
+    // panel where nothing changed) keeps the snapshot itself, so what is
+    // made from it (the lists of the screens, the home rows and their
+    // artwork, the related titles) stays as it is instead of being made
+    // again from equal items.
+    if (holdsAlready(from, sourceId, items, positions, idsCollapsed ? &ids : nullptr))
+        return;
     const std::function<bool(qsizetype)> gone = [&](qsizetype i) {
         const MediaItem &item = from.items.at(i);
         return item.sourceId() == sourceId || (idsCollapsed && ids.contains(item.id()));
     };
     state.snapshot = merged(from, gone, items, positions, adult);
-    if (load.templates)
-        state.completedWith.insert(sourceId, load.account);
-    else
-        state.completedWith.remove(sourceId);
 }
 
 void deleted(State &state, const QString &sourceId) {

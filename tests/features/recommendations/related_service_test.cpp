@@ -287,6 +287,17 @@ TEST(RelatedService, RebuildsAskedForMeanwhileAreCoalesced) {
     service.addDetail(more[0], withGenres({"Noir"}));
     await(std::move(d));
     EXPECT_EQ(streams(service.byTag("Noir", "genre", more, std::nullopt)), QStringList({"5"}));
+
+    // The very lists of the index in use build nothing (and keep the change
+    // made since); equal lists that are not the same ones build again.
+    const int builds = service.buildCount();
+    await(service.rebuild(more, {}));
+    EXPECT_EQ(service.buildCount(), builds);
+    EXPECT_EQ(streams(service.byTag("Noir", "genre", more, std::nullopt)), QStringList({"5"}));
+    const MediaItemList equal{more[0], more[1]};
+    await(service.rebuild(equal, {}));
+    EXPECT_EQ(service.buildCount(), builds + 1);
+    EXPECT_TRUE(service.index()->isSnapshot(equal));
 }
 
 } // namespace

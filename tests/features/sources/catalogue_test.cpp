@@ -171,18 +171,30 @@ TEST_P(CatalogueChangesTest, TheSnapshotEqualsAFreshReadOfTheTableAfterEveryChan
          }},
         {"a again comes after b at equal positions",
          [&] { await(repo().cacheItems("a", {item("a", "1", MediaKind::Live, "One"), item("a", "4", MediaKind::Movie)})); }},
+        {"b written again unchanged comes after a at equal positions", [&] {
+             await(repo().cacheItems("b", {item("b", "x", MediaKind::Live), item("b", "y", MediaKind::Movie)}));
+         }},
         {"repeated ids keep the last one at its own position", [&] {
+             await(repo().cacheItems("a", {item("a", "1", MediaKind::Live), item("a", "2", MediaKind::Movie),
+                                           item("a", "1", MediaKind::Live, "Later")}));
+         }},
+        {"the same repeated ids again", [&] {
              await(repo().cacheItems("a", {item("a", "1", MediaKind::Live), item("a", "2", MediaKind::Movie),
                                            item("a", "1", MediaKind::Live, "Later")}));
          }},
         {"an id taken over from another source",
          [&] { await(repo().cacheItems("b", {item("b", "x", MediaKind::Live), MediaItem(taken)})); }},
+        {"the id taken over again", [&] { await(repo().cacheItems("b", {item("b", "x", MediaKind::Live), MediaItem(taken)})); }},
         {"a panel with stream templates", [&] {
              await(repo().upsertSource(xtream));
              await(repo().loadSource(xtream));
          }},
         {"a playlist with stream and logo templates", [&] {
              await(repo().upsertSource(playlist.source()));
+             await(repo().loadSource(playlist.source()));
+         }},
+        {"the panel and the playlist loaded again unchanged", [&] {
+             await(repo().loadSource(xtream));
              await(repo().loadSource(playlist.source()));
          }},
         {"the panel's password changes", [&] {
@@ -216,6 +228,37 @@ TEST_F(CatalogueTest, SnapshotsAreImmutableAndAnUnchangedCatalogueGivesTheSameOn
     await(repo().cacheItems("a", {item("a", "1", MediaKind::Live), item("a", "2", MediaKind::Movie)}));
     const CatalogueSnapshotPtr first = await(repo().catalogue().snapshot());
     EXPECT_EQ(await(repo().catalogue().snapshot()), first);
+    // A load of equal items (a refresh where nothing changed) keeps it.
+    await(repo().cacheItems("a", {item("a", "1", MediaKind::Live), item("a", "2", MediaKind::Movie)}));
+    EXPECT_EQ(await(repo().catalogue().snapshot()), first);
+    // Any field that differs does not, nor does another order.
+    MediaItem::Fields rated = item("a", "2", MediaKind::Movie).fields();
+    rated.rating = 7.5;
+    const QList<QList<MediaItem>> changed = {
+        {item("a", "1", MediaKind::Live), MediaItem(rated)},
+        {item("a", "1", MediaKind::Live), item("a", "2", MediaKind::Movie, "Renamed")},
+        {item("a", "2", MediaKind::Movie), item("a", "1", MediaKind::Live)},
+        {item("a", "1", MediaKind::Live)},
+    };
+    CatalogueSnapshotPtr before = first;
+    for (const QList<MediaItem> &load : changed) {
+        await(repo().cacheItems("a", load));
+        const CatalogueSnapshotPtr after = await(repo().catalogue().snapshot());
+        EXPECT_NE(after, before);
+        EXPECT_EQ(described(after->items), described(load));
+        before = after;
+    }
+    await(repo().cacheItems("a", {item("a", "1", MediaKind::Live), item("a", "2", MediaKind::Movie)}));
+    ASSERT_NE(await(repo().catalogue().snapshot()), first);
+
+    // With an id that repeats in the load (a series and a movie of one
+    // number, say), as the table keeps it: the last one at its place.
+    const QList<MediaItem> repeated = {item("a", "1", MediaKind::Live), item("a", "2", MediaKind::Movie),
+                                       item("a", "1", MediaKind::Series)};
+    await(repo().cacheItems("a", repeated));
+    const CatalogueSnapshotPtr collapsed = await(repo().catalogue().snapshot());
+    await(repo().cacheItems("a", repeated));
+    EXPECT_EQ(await(repo().catalogue().snapshot()), collapsed);
     await(repo().cacheItems("a", {item("a", "3", MediaKind::Live)}));
     const CatalogueSnapshotPtr second = await(repo().catalogue().snapshot());
     EXPECT_NE(second, first);
