@@ -5,7 +5,7 @@
 // and after a favourites change; then the frames (processed events,
 // rendered in software and read back; wall and UI-thread CPU time) while
 // the hero pages turn and while the stack scrolls down and up again. The
-// stack is HomePage.qml's: the hero carousel over a Repeater of HomeRow;
+// stack is HomePage.qml's: a list of HomeRow under the hero carousel;
 // artwork addresses lead to a closed port on
 // 127.0.0.1, so the images fail at once as a missing picture would (their
 // log lines are not printed).
@@ -210,26 +210,20 @@ int main(int argc, char **argv) {
     component.setData(R"(
 import QtQuick
 import Morvet
-Flickable {
+HeaderedListView {
     id: stack
     required property HomeViewModel vm
-    contentWidth: width
-    contentHeight: column.height
+    cacheBuffer: 400
     boundsBehavior: Flickable.DragOverBounds
-    flickableDirection: Flickable.VerticalFlick
-    Column {
-        id: column
-        width: stack.width
+    bottomMargin: 30
+    model: stack.vm.rows
+    headerContent: Component {
         HeroCarousel {
-            width: column.width
+            width: stack.width
             items: stack.vm.hero
         }
-        Repeater {
-            model: stack.vm.rows
-            delegate: HomeRow { width: column.width }
-        }
-        Item { width: 1; height: 30 }
     }
+    delegate: HomeRow { width: stack.width }
 }
 )",
                       QUrl(QStringLiteral("qrc:/qt/qml/Morvet/bench/HomeStack.qml")));
@@ -283,10 +277,19 @@ Flickable {
 
     // Scrolling down the stack and back up, 40 px a frame.
     std::vector<Frame> scrolling;
+    // (The list makes its rows as they come into view: its height is known
+    // once it has been down once.)
+    const double top = view->property("originY").toDouble();
+    for (double y = top; y < top + view->property("contentHeight").toDouble() - view->height(); y += 400) {
+        view->setProperty("contentY", y);
+        frame(window);
+    }
     const double bottom = std::max(0.0, view->property("contentHeight").toDouble() - view->height());
+    view->setProperty("contentY", top);
+    frame(window);
     for (int i = 0; i < steps; ++i) {
         const double y = std::fmod(double(i) * 40.0, 2 * bottom + 1);
-        view->setProperty("contentY", y <= bottom ? y : 2 * bottom - y);
+        view->setProperty("contentY", top + (y <= bottom ? y : 2 * bottom - y));
         scrolling.push_back(frame(window));
     }
     printFrames("scrolling, 40 px a frame", scrolling);

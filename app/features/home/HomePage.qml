@@ -35,36 +35,31 @@ Rectangle {
         }
     }
 
-    Flickable {
+    // The rows are made as they come into view (and a little before), so
+    // the page loads the artwork of what is on the screen, not of the whole
+    // stack.
+    HeaderedListView {
         id: stack
         objectName: "homeRows"
         anchors.fill: parent
         visible: vm.state === "rows"
-        contentWidth: width
-        contentHeight: column.height
+        cacheBuffer: 400
         boundsBehavior: Flickable.DragOverBounds
-        flickableDirection: Flickable.VerticalFlick
+        bottomMargin: 30
+        model: vm.rows
 
-        Column {
-            id: column
-            width: stack.width
-
+        headerContent: Component {
             HeroCarousel {
-                width: column.width
+                width: stack.width
                 items: vm.hero
                 onPlay: index => vm.playHero(index)
                 onDetails: index => vm.openHeroDetails(index)
             }
+        }
 
-            Repeater {
-                model: vm.rows
-                delegate: HomeRow {
-                    width: column.width
-                    onTapped: (rowId, index) => vm.openRowItem(rowId, index)
-                }
-            }
-
-            Item { width: 1; height: 30 }
+        delegate: HomeRow {
+            width: stack.width
+            onTapped: (rowId, index) => vm.openRowItem(rowId, index)
         }
     }
 }
