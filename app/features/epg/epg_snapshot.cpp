@@ -3,6 +3,7 @@
 #include "core/utils/app_error.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace morvet {
 
@@ -20,14 +21,18 @@ qsizetype EpgSourceGuide::indexOf(const QString &channelId) const {
     return found == m_channelIndex.constEnd() ? -1 : qsizetype(*found);
 }
 
+QString EpgSourceGuide::textAt(quint32 index) const {
+    const Text &t = m_texts[index];
+    return foldedtext::Reader(m_folded.data() + t.folded,
+                              t.exceptions == foldedtext::Writer::kNone ? nullptr : m_exceptions.data() + t.exceptions)
+        .next(t.bytes);
+}
+
 EpgProgram EpgSourceGuide::programAt(size_t index) const {
     const Slot &slot = m_slots[index];
-    foldedtext::Reader reader(m_folded.data() + slot.text, slot.exceptions == foldedtext::Writer::kNone
-                                                               ? nullptr
-                                                               : m_exceptions.data() + slot.exceptions);
-    auto [title, description] = reader.nextTwo(slot.titleBytes, slot.descBytes);
-    return EpgProgram(m_channels[slot.channel].id, std::move(title), std::move(description), m_starts[index],
-                      slot.stopMs, m_categoryLists[slot.categories]);
+    return EpgProgram(m_channels[slot.channel].id, slot.title ? textAt(slot.title) : QStringLiteral(""),
+                      slot.description ? textAt(slot.description) : QString(), m_starts[index], slot.stopMs,
+                      m_categoryLists[slot.categories]);
 }
 
 EpgProgram EpgSourceGuide::program(qsizetype channel, qsizetype index) const {
@@ -75,7 +80,8 @@ std::vector<qsizetype> EpgSourceGuide::rangeIndexes(qsizetype channel, qint64 fr
 
 size_t EpgSourceGuide::byteSize() const {
     size_t bytes = sizeof(*this) + m_slots.byteSize() + m_starts.byteSize() + m_maxStops.byteSize() +
-                   m_folded.byteSize() + m_exceptions.byteSize() + m_channels.size() * sizeof(Channel);
+                   m_texts.byteSize() + m_folded.byteSize() + m_exceptions.byteSize() +
+                   m_channels.size() * sizeof(Channel);
     for (const Channel &c : m_channels)
         bytes += size_t(c.id.size()) * 2;
     return bytes;
@@ -86,11 +92,122 @@ size_t EpgSourceGuide::byteSize() const {
 EpgGuideBuilder::EpgGuideBuilder(QString sourceId) : m_guide(new EpgSourceGuide) {
     m_guide->m_sourceId = std::move(sourceId);
     m_guide->m_categoryLists.emplace_back();
+    m_guide->m_texts.push_back({0, 0, foldedtext::Writer::kNone}); // no text
 }
 
 void EpgGuideBuilder::checkSize() const {
-    if (m_guide->m_folded.size() > kTextLimit || m_guide->m_exceptions.size() > kTextLimit)
+    const EpgSourceGuide &g = *m_guide;
+    if (g.m_folded.size() > kTextLimit || g.m_exceptions.size() > kTextLimit)
         throw AppError(QStringLiteral("The guide of one source is too large to keep"));
+}
+
+quint32 EpgGuideBuilder::textFor(QStringView text, quint32 channel, Sharing sharing) {
+    if (text.isEmpty())
+        return 0;
+    m_scratchFolded.resize(0);
+    m_scratchExceptions.resize(0);
+    foldedtext::Writer writer(m_scratchFolded, m_scratchExceptions);
+    const size_t bytes = writer.add(text);
+    return textFromScratch(bytes, writer.finish(), channel, sharing);
+}
+
+quint32 EpgGuideBuilder::textForUtf8(QByteArrayView text, quint32 channel, Sharing sharing) {
+    if (text.isEmpty())
+        return 0;
+    m_scratchFolded.resize(0);
+    m_scratchExceptions.resize(0);
+    foldedtext::Writer writer(m_scratchFolded, m_scratchExceptions);
+    const size_t bytes = writer.addUtf8(text);
+    return textFromScratch(bytes, writer.finish(), channel, sharing);
+}
+
+quint32 EpgGuideBuilder::textFromScratch(size_t bytes, quint32 exceptions, quint32 channel, Sharing sharing) {
+    EpgSourceGuide &g = *m_guide;
+    const char *folded = m_scratchFolded.data();
+    const char *exceptionBytes = exceptions == foldedtext::Writer::kNone ? nullptr : m_scratchExceptions.data();
+    const size_t exceptionCount = exceptionBytes ? m_scratchExceptions.size() : 0;
+    const quint64 hash =
+        quint64(qHash(QByteArrayView(folded, qsizetype(bytes)), exceptionCount)) * 0x9E3779B97F4A7C15ull ^
+        (exceptionBytes ? quint64(qHash(QByteArrayView(exceptionBytes, qsizetype(exceptionCount)))) : 0);
+    // Equal folded bytes and equal exceptions: the same text.
+    const auto same = [&](const Known &known) {
+        return known.hash == hash && known.bytes == bytes && known.exceptionBytes == exceptionCount &&
+               (known.exceptions != foldedtext::Writer::kNone) == (exceptionBytes != nullptr) &&
+               std::memcmp(g.m_folded.data() + known.folded, folded, bytes) == 0 &&
+               (!exceptionBytes ||
+                std::memcmp(g.m_exceptions.data() + known.exceptions, exceptionBytes, exceptionCount) == 0);
+    };
+    constexpr size_t kRecent = 512;
+    if (m_recent.empty())
+        m_recent.resize(kRecent);
+    if (channel != m_recentChannel) {
+        m_recentChannel = channel;
+        ++m_generation;
+    }
+    Recent &recent = m_recent[size_t(hash >> 40) & (kRecent - 1)];
+    if (recent.generation == m_generation && same(recent.known))
+        return recent.known.index;
+    if (sharing == Sharing::Guide) {
+        recent.known = knownOrAdded(hash, bytes, exceptionCount, same);
+    } else {
+        const quint32 index = addScratch(bytes, exceptionCount);
+        const EpgSourceGuide::Text &text = g.m_texts[index];
+        recent.known = Known{hash, index, text.folded, text.bytes, text.exceptions, quint32(exceptionCount)};
+    }
+    recent.generation = m_generation;
+    return recent.known.index;
+}
+
+quint32 EpgGuideBuilder::addScratch(size_t bytes, size_t exceptionCount) {
+    EpgSourceGuide &g = *m_guide;
+    const quint32 index = quint32(g.m_texts.size());
+    EpgSourceGuide::Text text{quint32(g.m_folded.size()), quint32(bytes), foldedtext::Writer::kNone};
+    g.m_folded.append(m_scratchFolded.data(), bytes + 1); // with its 0 byte
+    if (exceptionCount) {
+        text.exceptions = quint32(g.m_exceptions.size());
+        g.m_exceptions.append(m_scratchExceptions.data(), exceptionCount);
+    }
+    g.m_texts.push_back(text);
+    return index;
+}
+
+template <class Same>
+const EpgGuideBuilder::Known &EpgGuideBuilder::knownOrAdded(quint64 hash, size_t bytes, size_t exceptionCount,
+                                                            const Same &same) {
+    EpgSourceGuide &g = *m_guide;
+    if (m_known.empty()) {
+        m_known.assign(1024, Known{});
+        m_knownMask = 1023;
+    }
+    size_t place = size_t(hash) & m_knownMask;
+    for (;; place = (place + 1) & m_knownMask) {
+        const Known &known = m_known[place];
+        if (known.index == 0)
+            break;
+        if (same(known))
+            return known;
+    }
+    const quint32 index = addScratch(bytes, exceptionCount);
+    const EpgSourceGuide::Text &text = g.m_texts[index];
+    m_known[place] = Known{hash, index, text.folded, text.bytes, text.exceptions, quint32(exceptionCount)};
+    ++m_knownCount;
+    // At most half full: grown to twice the size, every entry placed again.
+    if (2 * m_knownCount > m_known.size()) {
+        std::vector<Known> old = std::move(m_known);
+        m_known.assign(old.size() * 2, Known{});
+        m_knownMask = m_known.size() - 1;
+        for (const Known &known : old) {
+            if (known.index == 0)
+                continue;
+            size_t at = size_t(known.hash) & m_knownMask;
+            while (m_known[at].index != 0)
+                at = (at + 1) & m_knownMask;
+            m_known[at] = known;
+        }
+        for (place = size_t(hash) & m_knownMask; m_known[place].index != index; place = (place + 1) & m_knownMask) {
+        }
+    }
+    return m_known[place];
 }
 
 quint32 EpgGuideBuilder::channelFor(const QString &id) {
@@ -153,11 +270,8 @@ void EpgGuideBuilder::add(const EpgProgram &program) {
     slot.stopMs = program.stopMs();
     slot.channel = channelFor(program.channelId());
     slot.categories = categoriesFor(program.categories());
-    slot.text = quint32(g.m_folded.size());
-    foldedtext::Writer writer(g.m_folded, g.m_exceptions);
-    slot.titleBytes = quint32(writer.add(program.title()));
-    slot.descBytes = quint32(writer.add(program.description()));
-    slot.exceptions = writer.finish();
+    slot.title = textFor(program.title(), slot.channel, Sharing::Channel);
+    slot.description = textFor(program.description(), slot.channel, Sharing::Guide);
     g.m_slots.push_back(slot);
     checkSize();
 }
@@ -170,11 +284,8 @@ void EpgGuideBuilder::addStored(QByteArrayView channelId, qint64 startMs, qint64
     slot.stopMs = stopMs;
     slot.channel = channelForUtf8(channelId);
     slot.categories = categoriesForText(categoriesText);
-    slot.text = quint32(g.m_folded.size());
-    foldedtext::Writer writer(g.m_folded, g.m_exceptions);
-    slot.titleBytes = quint32(writer.addUtf8(title));
-    slot.descBytes = quint32(writer.addUtf8(description));
-    slot.exceptions = writer.finish();
+    slot.title = textForUtf8(title, slot.channel, Sharing::Channel);
+    slot.description = textForUtf8(description, slot.channel, Sharing::Guide);
     g.m_slots.push_back(slot);
     checkSize();
 }
@@ -183,6 +294,8 @@ EpgSourceGuidePtr EpgGuideBuilder::finish() {
     std::shared_ptr<EpgSourceGuide> guide = std::move(m_guide);
     m_listIndex.clear();
     m_textIndex.clear();
+    m_known = {};
+    m_recent = {};
     if (!guide || guide->m_slots.empty())
         return nullptr;
     using Slot = EpgSourceGuide::Slot;
@@ -205,22 +318,14 @@ EpgSourceGuidePtr EpgGuideBuilder::finish() {
         std::stable_sort(order.begin(), order.end(), before);
         PodBuffer<Slot> sortedSlots;
         PodBuffer<qint64> sortedStarts;
-        PodBuffer<char> folded; // the search scans each channel's texts as one run
         sortedSlots.reserve(count);
         sortedStarts.reserve(count);
-        folded.reserve(guide->m_folded.size());
         for (const quint32 i : order) {
-            Slot slot = slots[i];
-            const quint32 length = guide->textEnd(slot) - slot.text;
-            const quint32 at = quint32(folded.size());
-            folded.append(guide->m_folded.data() + slot.text, length);
-            slot.text = at;
-            sortedSlots.push_back(slot);
+            sortedSlots.push_back(slots[i]);
             sortedStarts.push_back(starts[i]);
         }
         slots = std::move(sortedSlots);
         starts = std::move(sortedStarts);
-        guide->m_folded = std::move(folded);
     }
 
     PodBuffer<qint64> &maxStops = guide->m_maxStops;
@@ -239,6 +344,7 @@ EpgSourceGuidePtr EpgGuideBuilder::finish() {
     }
     slots.shrinkToFit();
     starts.shrinkToFit();
+    guide->m_texts.shrinkToFit();
     guide->m_folded.shrinkToFit();
     guide->m_exceptions.shrinkToFit();
     guide->m_channels.shrink_to_fit();
@@ -375,35 +481,66 @@ QList<EpgSearchHit> EpgSnapshot::search(const QString &query, qint64 nowMs) cons
         qint64 startMs;
     };
     std::vector<Hit> hits;
+    std::vector<signed char> holding; // by text: holds the needle (1), not (0), not looked at (-1)
+    constexpr size_t kOneByOne = 4096;
     for (const EpgSourceGuidePtr &guidePtr : d->guides) {
         const EpgSourceGuide &guide = *guidePtr;
-        const char *text = guide.m_folded.data();
         const EpgSourceGuide::Slot *slots = guide.m_slots.data();
-        for (const EpgSourceGuide::Channel &channel : guide.m_channels) {
-            const size_t end = channel.first + channel.count;
-            size_t slot = channel.first + guide.firstRunning(channel, nowMs);
-            if (slot == end)
-                continue;
-            // The channel's texts are one run, in start order.
-            const quint32 runEnd = guide.textEnd(slots[end - 1]);
-            quint32 pos = slots[slot].text;
-            while (pos < runEnd) {
-                const qsizetype found = foldedtext::find(text + pos, runEnd - pos, needle.constData(), needle.size());
+        // Each distinct text is looked at once: when a programme that has it
+        // is first reached, or, once many have been looked at one by one
+        // and few held the needle (a rare one), all in one pass over the
+        // texts.
+        const EpgSourceGuide::Text *texts = guide.m_texts.data();
+        const size_t textCount = guide.m_texts.size();
+        holding.assign(textCount, -1);
+        holding[0] = 0;
+        size_t lookedAt = 0;
+        size_t held = 0;
+        const auto holdsAll = [&] {
+            std::fill(holding.begin() + 1, holding.end(), 0);
+            const char *all = guide.m_folded.data();
+            const qsizetype size = qsizetype(guide.m_folded.size());
+            for (qsizetype pos = 0; pos < size;) {
+                const qsizetype found = foldedtext::find(all + pos, size - pos, needle.constData(), needle.size());
                 if (found < 0)
                     break;
-                const quint32 at = pos + quint32(found);
-                slot = size_t(std::partition_point(slots + slot, slots + end,
-                                                   [at](const EpgSourceGuide::Slot &s) { return s.text <= at; }) -
-                              slots) -
-                       1;
-                if (slots[slot].stopMs > nowMs) {
+                const quint32 at = quint32(pos + found);
+                // Texts are laid out in the order they were added.
+                const size_t index = size_t(std::partition_point(texts + 1, texts + textCount,
+                                                                 [at](const EpgSourceGuide::Text &t) {
+                                                                     return t.folded <= at;
+                                                                 }) -
+                                            texts) -
+                                     1;
+                holding[index] = 1;
+                pos = qsizetype(texts[index].folded + texts[index].bytes + 1);
+            }
+        };
+        const auto holds = [&](quint32 index) {
+            signed char &known = holding[index];
+            if (known < 0) {
+                if (++lookedAt >= kOneByOne && held * 8 < lookedAt) {
+                    holdsAll();
+                } else {
+                    const EpgSourceGuide::Text &t = texts[index];
+                    known = foldedtext::find(guide.m_folded.data() + t.folded, qsizetype(t.bytes), needle.constData(),
+                                             needle.size()) >= 0;
+                    held += size_t(known);
+                }
+            }
+            return known == 1;
+        };
+        for (const EpgSourceGuide::Channel &channel : guide.m_channels) {
+            const size_t end = channel.first + channel.count;
+            for (size_t slot = channel.first + guide.firstRunning(channel, nowMs); slot < end; ++slot) {
+                const EpgSourceGuide::Slot &s = slots[slot];
+                if (!holds(s.title) && !holds(s.description))
+                    continue;
+                if (s.stopMs > nowMs) {
                     hits.push_back({&guide, slot, guide.m_starts[slot]});
                     if (hits.size() >= size_t(kSearchCutoff))
                         break;
                 }
-                pos = guide.textEnd(slots[slot]);
-                if (++slot == end)
-                    break;
             }
         }
     }

@@ -7,10 +7,13 @@
 //
 // A guide can hold a million programmes, so it keeps no record per
 // programme: each source's programmes are fixed-size entries in one array
-// (grouped by channel, sorted by start), their texts lower-cased in one
-// block (see folded_text.h), channel ids and category lists stored once.
-// The queries hand out EpgProgram records made on the spot; two queries
-// that find the same programme give two records with the same values.
+// (grouped by channel, sorted by start); their titles and descriptions are
+// lower-cased in one block (see folded_text.h) where each distinct text is
+// kept once however many programmes share it (the same show runs day after
+// day, with the same description); channel ids and category lists are kept
+// once too. The queries hand out EpgProgram records made on the spot; two
+// queries that find the same programme give two records with the same
+// values.
 
 #include "features/epg/epg_program.h"
 #include "features/epg/folded_text.h"
@@ -60,7 +63,7 @@ public:
     }
     // Whether it has a description (a non-empty one), without reading it.
     bool hasDescription(qsizetype channel, qsizetype index) const {
-        return m_slots[m_channels[size_t(channel)].first + size_t(index)].descBytes != 0;
+        return m_slots[m_channels[size_t(channel)].first + size_t(index)].description != 0;
     }
 
     // Indexes within the channel, in start order:
@@ -82,12 +85,16 @@ private:
     // arrays of their own (m_starts, m_maxStops), which the lookups search.
     struct Slot {
         qint64 stopMs;
-        quint32 text;       // offset of the folded title; the description follows its 0 byte
-        quint32 titleBytes;
-        quint32 descBytes;  // 0: no description
-        quint32 exceptions; // offset of the case exceptions, or foldedtext::Writer::kNone
-        quint32 categories; // index into m_categoryLists; 0 is the empty list
+        quint32 title;       // index into m_texts; 0 is an empty title
+        quint32 description; // index into m_texts; 0 is none
+        quint32 categories;  // index into m_categoryLists; 0 is the empty list
         quint32 channel;
+    };
+    // One distinct text, kept once for every programme that has it.
+    struct Text {
+        quint32 folded;     // offset of its folded bytes in m_folded (a 0 byte follows them)
+        quint32 bytes;
+        quint32 exceptions; // offset of its case exceptions, or foldedtext::Writer::kNone
     };
     struct Channel {
         QString id;
@@ -97,15 +104,16 @@ private:
 
     EpgSourceGuide() = default;
     EpgProgram programAt(size_t slot) const;
+    QString textAt(quint32 index) const;
     // The first slot of the channel whose stop (or an earlier one's) lies
     // after atMs; every slot before it has ended by atMs.
     quint32 firstRunning(const Channel &channel, qint64 atMs) const;
-    quint32 textEnd(const Slot &slot) const { return slot.text + slot.titleBytes + slot.descBytes + 2; }
 
     QString m_sourceId;
     PodBuffer<Slot> m_slots;
     PodBuffer<qint64> m_starts;   // by slot
     PodBuffer<qint64> m_maxStops; // by slot: the latest stop of it and the channel's earlier programmes
+    PodBuffer<Text> m_texts;      // [0] is no text
     PodBuffer<char> m_folded;
     PodBuffer<char> m_exceptions;
     std::vector<Channel> m_channels;
@@ -140,7 +148,32 @@ private:
     quint32 channelForUtf8(QByteArrayView id);
     quint32 categoriesFor(const QStringList &categories);
     quint32 categoriesForText(QByteArrayView text);
+    // Where a text is looked for before it is added: among the recent texts
+    // of the programme's channel only (titles: a show's title comes back on
+    // its channel, and a guide may have a million different ones), or among
+    // all the guide's texts as well (descriptions, which channels share).
+    enum class Sharing { Channel, Guide };
+    // The index of a text in the guide's texts (0 for an empty one), added
+    // when it is not found; as UTF-16 or UTF-8. `channel` is the programme's.
+    quint32 textFor(QStringView text, quint32 channel, Sharing sharing);
+    quint32 textForUtf8(QByteArrayView text, quint32 channel, Sharing sharing);
+    // The same for the text whose folded bytes and exceptions were just
+    // written to the scratch buffers.
+    quint32 textFromScratch(size_t bytes, quint32 exceptions, quint32 channel, Sharing sharing);
+    quint32 addScratch(size_t bytes, size_t exceptionCount);
     void checkSize() const;
+
+    // A text the guide holds, with what comparing it needs.
+    struct Known {
+        quint64 hash = 0;
+        quint32 index = 0; // 0: a free place in the table
+        quint32 folded = 0;
+        quint32 bytes = 0;
+        quint32 exceptions = 0;
+        quint32 exceptionBytes = 0;
+    };
+    template <class Same>
+    const Known &knownOrAdded(quint64 hash, size_t bytes, size_t exceptionCount, const Same &same);
 
     std::shared_ptr<EpgSourceGuide> m_guide;
     QString m_lastChannel;
@@ -149,6 +182,24 @@ private:
     bool m_haveLastChannel = false;
     QHash<QStringList, quint32> m_listIndex;
     QHash<QByteArray, quint32> m_textIndex;
+    // The texts shared over the guide by a hash of their folded bytes and
+    // exceptions: an open table that holds what comparing them needs, so a
+    // lookup reads the table and the texts only.
+    std::vector<Known> m_known;
+    size_t m_knownMask = 0;
+    size_t m_knownCount = 0;
+    // The texts of the channel at hand (a show comes back day after day): a
+    // small table looked at first, whose entries of another channel
+    // (another generation) count as free.
+    struct Recent {
+        Known known;
+        quint32 generation = 0;
+    };
+    std::vector<Recent> m_recent;
+    quint32 m_recentChannel = 0xffffffffu;
+    quint32 m_generation = 0;
+    PodBuffer<char> m_scratchFolded;
+    PodBuffer<char> m_scratchExceptions;
 };
 
 class EpgSnapshot {

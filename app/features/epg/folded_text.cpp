@@ -431,31 +431,6 @@ QString Reader::next(size_t bytes) {
     }
 }
 
-std::pair<QString, QString> Reader::nextTwo(size_t firstBytes, size_t secondBytes) {
-    if (secondBytes == 0) {
-        QString first = next(firstBytes);
-        m_pos += 1; // the empty second text's 0 byte
-        return {std::move(first), QString()};
-    }
-    const Reader start = *this;
-    const qsizetype room = qsizetype(firstBytes + secondBytes);
-    auto [header, data] = QTypedArrayData<char16_t>::allocate(room + 2);
-    const qsizetype first = decode(firstBytes, data, room);
-    const qsizetype second = first < 0 ? -1 : decode(secondBytes, data + first + 1, room - first);
-    if (second < 0) {
-        // Not the usual shape: one block each.
-        QStringPrivate discarded(header, data, 0);
-        *this = start;
-        QString a = next(firstBytes);
-        QString b = next(secondBytes);
-        return {std::move(a), std::move(b)};
-    }
-    data[first] = 0;
-    data[first + 1 + second] = 0;
-    header->ref(); // one reference for each string
-    return {QString(QStringPrivate(header, data, first)), QString(QStringPrivate(header, data + first + 1, second))};
-}
-
 qsizetype find(const char *haystack, qsizetype haystackSize, const char *needle, qsizetype needleSize) {
     if (needleSize == 0)
         return 0;

@@ -149,9 +149,6 @@ public:
 
     // The next text, `bytes` folded bytes long (its 0 byte is skipped).
     QString next(size_t bytes);
-    // The next two texts as two strings in one block (a null second one
-    // when secondBytes is 0).
-    std::pair<QString, QString> nextTwo(size_t firstBytes, size_t secondBytes);
 
 private:
     void readRecord();

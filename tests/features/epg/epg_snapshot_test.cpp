@@ -204,3 +204,74 @@ TEST(EpgSnapshot, SearchStopsEachChannelAfterEightyHitsAndGivesTwenty) {
     EXPECT_EQ(snapshot.search("b1", at(0)).size(), 1);
     EXPECT_EQ(snapshot.search("match a", at(0)).size(), EpgSnapshot::kSearchResults);
 }
+
+// A description that many programmes have is kept once: each gets it back
+// as it was (one that differs only in letter case is another description),
+// whether made from records or from stored rows, and the search finds every
+// programme by it, in order with those found by their titles.
+TEST(EpgSnapshot, ProgrammesShareTheirDescriptionsAndKeepTheirOwnCase) {
+    const QString daily = QString::fromUtf8("Günün haberleri, İstanbul'dan canlı.");
+    const QString shouted = daily.toUpper();
+    for (const bool stored : {false, true}) {
+        SCOPED_TRACE(stored ? "from stored rows" : "from records");
+        EpgGuideBuilder builder("s");
+        const auto add = [&](const QString &channel, const QString &title, int start, const QString &description) {
+            if (stored)
+                builder.addStored(channel.toUtf8(), at(start), at(start + 30), title.toUtf8(), description.toUtf8(), {});
+            else
+                builder.add(program(channel, title, start, start + 30, description));
+        };
+        for (int day = 0; day < 300; ++day) {
+            add("b", QStringLiteral("Loud %1").arg(day), day * 60, shouted);
+            add("b", QStringLiteral("Haberler %1").arg(day), day * 60 + 30, {});
+            add("a", QStringLiteral("Bulletin %1").arg(day), day * 60, daily);
+        }
+        const EpgSourceGuidePtr guide = builder.finish();
+        // The same programmes without descriptions take nearly as much:
+        // three hundred copies would be over 30 KB more.
+        EpgGuideBuilder bare("s");
+        for (int day = 0; day < 300; ++day) {
+            bare.add(program("b", QStringLiteral("Loud %1").arg(day), day * 60, day * 60 + 30));
+            bare.add(program("b", QStringLiteral("Haberler %1").arg(day), day * 60 + 30, day * 60 + 60));
+            bare.add(program("a", QStringLiteral("Bulletin %1").arg(day), day * 60, day * 60 + 30));
+        }
+        EXPECT_LT(guide->byteSize(), bare.finish()->byteSize() + 2'000u);
+        const EpgSnapshot snapshot = EpgSnapshot::fromGuides({guide});
+        EXPECT_EQ(snapshot.channelIds("s"), QStringList({"b", "a"}));
+        const QList<EpgProgram> a = snapshot.programs("s", "a");
+        const QList<EpgProgram> b = snapshot.programs("s", "b");
+        ASSERT_EQ(a.size(), 300);
+        ASSERT_EQ(b.size(), 600);
+        EXPECT_EQ(a[0].description(), daily);
+        EXPECT_EQ(a[299].description(), daily);
+        EXPECT_EQ(b[0].description(), shouted);
+        EXPECT_TRUE(b[1].description().isNull());
+        EXPECT_EQ(b[599].title(), "Haberler 299");
+
+        // In channel b, walked first, descriptions and titles take turns to
+        // match until its 80 hits; then a adds its first.
+        QStringList expected{"Loud 0", "Bulletin 0", "Haberler 0"};
+        for (int day = 1; expected.size() < EpgSnapshot::kSearchResults; ++day)
+            expected << QStringLiteral("Loud %1").arg(day) << QStringLiteral("Haberler %1").arg(day);
+        expected = expected.mid(0, EpgSnapshot::kSearchResults);
+        EXPECT_EQ(titles(snapshot.search(QString::fromUtf8("HABER"), at(0))), expected);
+        EXPECT_EQ(titles(snapshot.search("loud 29", at(0))).size(), 11); // 29, 290-299
+        EXPECT_EQ(titles(snapshot.search(QString::fromUtf8("canlı"), at(1000))).size(), EpgSnapshot::kSearchResults);
+    }
+}
+
+// A needle that few texts hold: after some thousands of texts looked at one
+// by one the rest are searched in one pass, which finds the same.
+TEST(EpgSnapshot, ARareNeedleIsFoundInTitlesAndDescriptionsOfABigGuide) {
+    EpgGuideBuilder builder("s");
+    for (int i = 0; i < 12000; ++i) {
+        const QString channel = QStringLiteral("c%1").arg(i % 40);
+        const QString description = i == 11000 ? QStringLiteral("With the RARE guest") : QStringLiteral("Episode %1").arg(i);
+        builder.add(program(channel, i % 5000 == 4999 ? QStringLiteral("Rare %1").arg(i) : QStringLiteral("Show %1").arg(i),
+                            i, i + 1, description));
+    }
+    const EpgSnapshot snapshot = EpgSnapshot::fromGuides({builder.finish()});
+    EXPECT_EQ(titles(snapshot.search("rare", at(0))), QStringList({"Rare 4999", "Rare 9999", "Show 11000"}));
+    EXPECT_EQ(titles(snapshot.search("rare", at(5000))), QStringList({"Rare 9999", "Show 11000"}));
+    EXPECT_TRUE(snapshot.search("zzyzx", at(0)).isEmpty());
+}
