@@ -43,6 +43,10 @@ namespace morvet {
 
 namespace {
 
+// How long after the first frame the player library is opened for this
+// process (the first page has its rows by then).
+constexpr int kLibmpvPreloadDelayMs = 3000;
+
 QCoro::Task<> done() { co_return; }
 
 const QUrl kRootViewUrl(QStringLiteral("qrc:/qt/qml/Morvet/TaveloApp.qml"));
@@ -260,10 +264,14 @@ StartupSequence buildStartupSequence(StartupContext &ctx) {
             c->window->installEventFilter(c->exit.get());
             if (c->showWindow)
                 QTimer::singleShot(0, c->window.get(), c->showWindow);
-            // The player library for this process's own use, once the first
-            // frame is out; the first playback then finds it loaded.
-            QObject::connect(c->window.get(), &QQuickWindow::frameSwapped, c->window.get(), [] { preloadLibmpv(); },
-                             static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+            // The player library for this process's own use, a while after
+            // the first frame: the first playback then finds it loaded, and
+            // its loading (which holds the dynamic loader, and so every Qt
+            // plugin that the first page loads) does not hold up that page.
+            QObject::connect(
+                c->window.get(), &QQuickWindow::frameSwapped, c->window.get(),
+                [window = c->window.get()] { QTimer::singleShot(kLibmpvPreloadDelayMs, window, [] { preloadLibmpv(); }); },
+                static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
         }
         c->rootView = item;
     }});
