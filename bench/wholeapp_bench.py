@@ -12,7 +12,8 @@ It prints, against the targets:
   - resident memory when that frame is shown;
   - a full refresh of the source while home is shown, --refreshes times in a
     row: the longest stretch the UI thread could not run a 5 ms timer, and
-    the resident memory once the process is idle again after each refresh
+    the resident memory once the process is idle again after each refresh and
+    its own heap trim has run (what lasts)
     (growth from the first to the last).
 
 The program runs as bench/wholeapp_probe: the shipped start (open-file limit,

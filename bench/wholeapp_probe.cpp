@@ -18,9 +18,11 @@
 //                                           the whole catalogue and the stored guide
 //   {"event":"settled", "rss_mb":.., "startup_refresh":bool, "guide_fetch":bool}
 //                                           the start-up's refresh and guide fetch
-//                                           have ended and the process is idle
+//                                           have ended, the process is idle and the
+//                                           program's heap trim has run since
 //   {"event":"refresh", "index":i, "ms":.., "gap_ms":.., "rss_mb":..}
 //                                           one full refresh of every source, until idle
+//                                           (ms); the memory once the heap trim has run
 //   {"event":"gap", "from_ms":.., "to_ms":..}
 //                                           a stretch of more than 30 ms in which the UI
 //                                           thread did not run its timer (during the refreshes)
@@ -35,6 +37,7 @@
 #include "core/router/router.h"
 #include "core/state/provider.h"
 #include "core/utils/detached.h"
+#include "core/utils/heap_trim.h"
 #include "core/utils/log.h"
 #include "features/epg/epg_notifier.h"
 #include "features/epg/epg_providers.h"
@@ -361,6 +364,20 @@ private:
         }
     }
 
+    // Until the program's own heap trim has run since `trimsBefore` (it
+    // runs once its releases have been quiet for a while), at most 20 s:
+    // what stays resident after that is what lasts.
+    static QCoro::Task<> trimmedSince(int trimsBefore) {
+        QElapsedTimer waited;
+        waited.start();
+        while (heapTrim().trims() == trimsBefore && waited.elapsed() < 20'000) {
+            auto waiting = pause(100);
+            co_await waiting;
+        }
+        auto trimming = pause(200); // the trim itself runs on a worker
+        co_await trimming;
+    }
+
     QCoro::Task<> homeAndCatalogueSettled() {
         auto snapshot = sourceRepository().catalogue().snapshot();
         co_await snapshot;
@@ -381,10 +398,13 @@ private:
             auto waiting = pause(50);
             co_await waiting;
         }
+        const int trimsBeforeSettling = heapTrim().trims();
         auto settling = homeAndCatalogueSettled();
         co_await settling;
         auto resting = idle();
         co_await resting;
+        auto trimmed = trimmedSince(trimsBeforeSettling);
+        co_await trimmed;
         figure(with({{"event", "settled"},
                      {"startup_refresh", g_startupRefreshesEnded.load() >= sources},
                      {"guide_fetch", g_guideFetchesEnded.load() >= sources}},
@@ -393,6 +413,7 @@ private:
         GapMeter gaps;
         for (int i = 1; i <= g_options.refreshes; ++i) {
             gaps.reset();
+            const int trimsBefore = heapTrim().trims();
             const double start = monotonicMs();
             auto refreshing = sourcesProvider().refreshAll();
             co_await refreshing;
@@ -404,6 +425,8 @@ private:
             co_await after;
             auto quiet = idle();
             co_await quiet;
+            auto trimmed = trimmedSince(trimsBefore);
+            co_await trimmed;
             figure(with({{"event", "refresh"}, {"index", i}, {"ms", ms}, {"gap_ms", gap}}, memory()));
         }
         figure({{"event", "done"}});
