@@ -14,6 +14,7 @@
 #include "support/test_http_server.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -216,8 +217,15 @@ TEST_F(DownloadServiceTest, CancellingRemovesThePartialFile) {
         done = true;
     };
     QCoro::Task<> task = running();
+    // However the checks below end, the download ends before the test does
+    // (a download left running would resume into a test that has gone).
+    const auto ending = qScopeGuard([&] {
+        m_service.cancel();
+        test::waitUntil([&] { return done; }, 30'000);
+    });
     const QString part = QDir(folder()).filePath(QStringLiteral("Film.mkv.part"));
-    ASSERT_TRUE(test::waitUntil([&] { return QFileInfo(part).size() == 300'000; }));
+    // On a loaded machine the first bytes may take a while.
+    ASSERT_TRUE(test::waitUntil([&] { return QFileInfo(part).size() == 300'000; }, 30'000));
     EXPECT_TRUE(m_service.isRunning());
 
     m_service.cancel();
