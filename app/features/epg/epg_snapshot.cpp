@@ -101,24 +101,21 @@ void EpgGuideBuilder::checkSize() const {
         throw AppError(QStringLiteral("The guide of one source is too large to keep"));
 }
 
-quint32 EpgGuideBuilder::textFor(QStringView text, quint32 channel, Sharing sharing) {
-    if (text.isEmpty())
-        return 0;
+template <class Write>
+quint32 EpgGuideBuilder::textWritten(const Write &write, quint32 channel, Sharing sharing) {
     m_scratchFolded.resize(0);
     m_scratchExceptions.resize(0);
     foldedtext::Writer writer(m_scratchFolded, m_scratchExceptions);
-    const size_t bytes = writer.add(text);
+    const size_t bytes = write(writer);
     return textFromScratch(bytes, writer.finish(), channel, sharing);
 }
 
+quint32 EpgGuideBuilder::textFor(QStringView text, quint32 channel, Sharing sharing) {
+    return text.isEmpty() ? 0 : textWritten([&](foldedtext::Writer &w) { return w.add(text); }, channel, sharing);
+}
+
 quint32 EpgGuideBuilder::textForUtf8(QByteArrayView text, quint32 channel, Sharing sharing) {
-    if (text.isEmpty())
-        return 0;
-    m_scratchFolded.resize(0);
-    m_scratchExceptions.resize(0);
-    foldedtext::Writer writer(m_scratchFolded, m_scratchExceptions);
-    const size_t bytes = writer.addUtf8(text);
-    return textFromScratch(bytes, writer.finish(), channel, sharing);
+    return text.isEmpty() ? 0 : textWritten([&](foldedtext::Writer &w) { return w.addUtf8(text); }, channel, sharing);
 }
 
 quint32 EpgGuideBuilder::textFromScratch(size_t bytes, quint32 exceptions, quint32 channel, Sharing sharing) {

@@ -157,8 +157,10 @@ private:
     // when it is not found; as UTF-16 or UTF-8. `channel` is the programme's.
     quint32 textFor(QStringView text, quint32 channel, Sharing sharing);
     quint32 textForUtf8(QByteArrayView text, quint32 channel, Sharing sharing);
-    // The same for the text whose folded bytes and exceptions were just
-    // written to the scratch buffers.
+    // The same for the text that write(writer) folds into the scratch
+    // buffers, and for the text whose folded bytes and exceptions are there.
+    template <class Write>
+    quint32 textWritten(const Write &write, quint32 channel, Sharing sharing);
     quint32 textFromScratch(size_t bytes, quint32 exceptions, quint32 channel, Sharing sharing);
     quint32 addScratch(size_t bytes, size_t exceptionCount);
     void checkSize() const;
