@@ -92,8 +92,6 @@ Decoded decodeJson(const QByteArray &body) {
     return notJson(QStringLiteral("does not start like JSON"));
 }
 
-void takeDecoded(HttpResponse &response, Decoded decoded);
-
 // application/json, text/json, application/x-json, application/<x>+json
 bool isLabelledJson(const QByteArray &contentType) {
     const QByteArray mime = contentType.split(';').value(0).trimmed().toLower();

@@ -307,29 +307,21 @@ QCoro::Task<EpgFetch> EpgService::fetchFor(IptvSourcePtr source) {
     if (response.bodyBytes == 0)
         co_return EpgFetch{EpgFetch::Outcome::EmptyBody, nullptr};
 
-    struct Read {
-        QByteArray opening; // for the check below
-        QList<EpgProgram> programs;
-    };
-    auto parsing = onWorker([bodyPath] {
-        QFile file(bodyPath);
-        if (!file.open(QIODevice::ReadOnly))
-            throw XmltvError(QStringLiteral("Cannot read the downloaded guide: %1").arg(file.errorString()));
-        Read read;
-        read.opening = file.read(4096);
-        if (!file.seek(0))
-            throw XmltvError(QStringLiteral("Cannot read the downloaded guide: %1").arg(file.errorString()));
-        read.programs = XmltvParser::parse(file);
-        return read;
-    });
-    Read read = co_await parsing;
+    auto parsing = XmltvParser::parseFileAsync(bodyPath);
+    QList<EpgProgram> parsed = co_await parsing;
     ensureAlive(alive);
-    const QByteArray opening = std::move(read.opening);
-    QList<EpgProgram> parsed = std::move(read.programs);
     // A page that reads as XML but is no guide (a panel's HTML error page)
-    // must not empty the stored guide.
-    if (parsed.isEmpty() && !hasXmltvRoot(opening))
-        throw EpgReplyError(QStringLiteral("The guide reply is not an XMLTV document"));
+    // must not empty the stored guide: its opening tells.
+    if (parsed.isEmpty()) {
+        auto reading = onWorker([bodyPath] {
+            QFile file(bodyPath);
+            return file.open(QIODevice::ReadOnly) ? file.read(4096) : QByteArray();
+        });
+        const QByteArray opening = co_await reading;
+        ensureAlive(alive);
+        if (!hasXmltvRoot(opening))
+            throw EpgReplyError(QStringLiteral("The guide reply is not an XMLTV document"));
+    }
 
     auto programs = std::make_shared<QList<EpgProgram>>(std::move(parsed));
     QFuture<EpgSourceGuidePtr> building =

@@ -95,8 +95,7 @@ QCoro::Task<> RelatedService::runBuilds() {
         }
         try {
             // The details are shared, not copied: install() looks at them too.
-            const MediaItemList items = job.items;
-            auto building = onWorker([items = std::move(job.items), details = job.details] {
+            auto building = onWorker([items = job.items, details = job.details] {
                 return RelatedIndex::build(items, details);
             });
             RelatedIndexPtr index = co_await building;
@@ -106,8 +105,8 @@ QCoro::Task<> RelatedService::runBuilds() {
                 co_return;
             }
             install(std::move(index), inputs, &job.details);
-            m_builtItems = items;
-            m_builtDetails = job.details;
+            m_builtItems = std::move(job.items);
+            m_builtDetails = std::move(job.details);
         } catch (...) {
             *job.error = currentExceptionText();
             if (job.error->isNull())
