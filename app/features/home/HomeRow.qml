@@ -25,6 +25,7 @@ Item {
         id: poster
         y: homeRow.topMargin
         width: homeRow.width
+        inset: Theme.spacingXl // as the other rows
         visible: homeRow.view === "poster" && homeRow.items !== null && homeRow.items.count > 0
         title: Tr.tr(homeRow.titleKey)
         items: homeRow.view === "poster" ? homeRow.items : null
