@@ -3,7 +3,8 @@ import QtQuick
 import Morvet
 
 // The page of "/home": while the sources load, a spinner; without a source,
-// the welcome; otherwise the hero carousel over the stack of rows.
+// the welcome; otherwise the hero carousel over the stack of rows, or, when
+// the sources have nothing that home shows, a note that leads to them.
 Rectangle {
     id: homePage
     required property var page
@@ -60,6 +61,19 @@ Rectangle {
         delegate: HomeRow {
             width: stack.width
             onTapped: (rowId, index) => vm.openRowItem(rowId, index)
+        }
+    }
+
+    EmptyStateView {
+        objectName: "homeNothingToShow"
+        anchors.fill: parent
+        visible: vm.state === "rows" && vm.nothingToShow
+        icon: "\ue04a"
+        title: Tr.tr("home.nothingToShow")
+        message: Tr.tr("home.nothingToShowMsg")
+        AccentButton {
+            text: Tr.tr("home.openSources")
+            onClicked: vm.openSources()
         }
     }
 }

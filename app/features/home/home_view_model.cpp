@@ -127,6 +127,7 @@ void HomeViewModel::scheduleRebuild() {
 void HomeViewModel::rebuild() {
     m_pending = false;
     const auto setState = [this](const QString &state) {
+        setNothingToShow(false);
         if (m_state == state)
             return;
         m_state = state;
@@ -217,6 +218,7 @@ void HomeViewModel::apply(Result result) {
         m_heroChosen = true;
         m_hero.setItems(*result.hero);
     }
+    setNothingToShow(result.rows.isEmpty() && m_hero.count() == 0);
     if (m_state != QLatin1String("rows")) {
         m_state = QStringLiteral("rows");
         Q_EMIT stateChanged();
@@ -281,5 +283,14 @@ void HomeViewModel::openItem(const MediaItem &item) {
 }
 
 void HomeViewModel::addSource() { targetRouter().go(QStringLiteral("/sources/add")); }
+
+void HomeViewModel::openSources() { targetRouter().go(QStringLiteral("/sources")); }
+
+void HomeViewModel::setNothingToShow(bool nothing) {
+    if (m_nothingToShow == nothing)
+        return;
+    m_nothingToShow = nothing;
+    Q_EMIT nothingToShowChanged();
+}
 
 } // namespace morvet

@@ -38,6 +38,7 @@ class HomeViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString state READ state NOTIFY stateChanged)
+    Q_PROPERTY(bool nothingToShow READ nothingToShow NOTIFY nothingToShowChanged)
     Q_PROPERTY(QString appName READ appName CONSTANT)
     Q_PROPERTY(morvet::HomeItemsModel *hero READ hero CONSTANT)
     Q_PROPERTY(morvet::HomeRowsModel *rows READ rows CONSTANT)
@@ -45,6 +46,10 @@ class HomeViewModel : public QObject {
 public:
     // "loading", "welcome" or "rows".
     QString state() const;
+    // In "rows": the stack has neither a hero nor a row (the sources' lists
+    // are empty, or hold only titles that home never shows), so the page
+    // says so instead of standing blank.
+    bool nothingToShow() const { return m_nothingToShow; }
 
     // What the page follows.
     struct Inputs {
@@ -81,6 +86,9 @@ public:
     Q_INVOKABLE void openRowItem(const QString &rowId, int index);
     // The welcome's button.
     Q_INVOKABLE void addSource();
+    // The button of the page with nothing to show: the sources, with how
+    // their last load went.
+    Q_INVOKABLE void openSources();
 
     // The rebuilds that ran to the end, their rows in place (for tests).
     int builds() const { return m_builds; }
@@ -88,6 +96,7 @@ public:
 
 Q_SIGNALS:
     void stateChanged();
+    void nothingToShowChanged();
     void routerChanged();
     void built();
 
@@ -99,6 +108,7 @@ private:
     void rebuild();
     void apply(Result result);
     void rowsFilled();
+    void setNothingToShow(bool nothing);
     void openItem(const MediaItem &item);
     Router &targetRouter() const;
 
@@ -108,6 +118,7 @@ private:
     std::unique_ptr<HomeRowsModel> m_rows;
     QPointer<Router> m_router;
     QString m_state = QStringLiteral("loading");
+    bool m_nothingToShow = false;
     bool m_heroChosen = false;
     bool m_pending = false;
     bool m_running = false;

@@ -1,5 +1,5 @@
 // The home page's view model over its inputs: the state table (progress,
-// welcome with the app's name, the stack), the hero kept across a reload,
+// welcome with the app's name, the stack, nothing to show), the hero kept across a reload,
 // adult titles nowhere, coalesced rebuilds, the taps, the new-episodes
 // cache and the carousel's tables.
 #include "features/home/home_view_model.h"
@@ -128,13 +128,31 @@ TEST_F(HomeTest, StateTable) {
     test::drainEvents();
     EXPECT_EQ(vm.state(), "loading");
 
-    // All loaded and empty: the stack with only the empty hero.
+    EXPECT_FALSE(vm.nothingToShow());
+
+    // All loaded and empty: the stack with only the empty hero, and the
+    // note that there is nothing to show; so too when the lists hold only
+    // titles that home never shows.
     loadingMovies->setData({});
     test::drainEvents();
     settle(vm);
     EXPECT_EQ(vm.state(), "rows");
     EXPECT_EQ(vm.rows()->rowCount(), 0);
     EXPECT_EQ(vm.hero()->count(), 0);
+    EXPECT_TRUE(vm.nothingToShow());
+    loadingMovies->setData({item(QStringLiteral("xxx"), MediaKind::Movie, QStringLiteral("Hot XXX nights"))});
+    settle(vm);
+    EXPECT_TRUE(vm.nothingToShow());
+
+    // Something to show: the note goes; without a source again, the welcome.
+    loadingMovies->setData({item(QStringLiteral("1"))});
+    settle(vm);
+    EXPECT_GT(vm.rows()->rowCount() + vm.hero()->count(), 0);
+    EXPECT_FALSE(vm.nothingToShow());
+    loadingSources->setData({});
+    test::drainEvents();
+    EXPECT_EQ(vm.state(), "welcome");
+    EXPECT_FALSE(vm.nothingToShow());
     gate.release();
     test::drainEvents();
 }
@@ -243,6 +261,8 @@ TEST_F(HomeTest, TapsOpenTheRightPlace) {
 
     vm.addSource();
     EXPECT_EQ(router.location(), "/sources/add");
+    vm.openSources();
+    EXPECT_EQ(router.location(), "/sources");
 }
 
 TEST_F(HomeTest, HeroPlayOpensTheSeriesPageAndAMovieInThePlayer) {
