@@ -18,8 +18,13 @@ SourcesNotifier::SourcesNotifier(SourceRepository &repository, Invalidations inv
 }
 
 QCoro::Task<> SourcesNotifier::addSource(IptvSourcePtr source) {
+    // The notifier may go (at exit, or a scope reset) while the save or the
+    // first load runs; the coroutine then resumes without it and stops.
+    const QPointer<SourcesNotifier> self(this);
     auto save = m_repository.upsertSource(source);
     co_await save;
+    if (!self)
+        co_return;
     m_loads.began(source, true);
     std::optional<SourceFailure> failure;
     try {
@@ -30,6 +35,8 @@ QCoro::Task<> SourcesNotifier::addSource(IptvSourcePtr source) {
         // succeeds; its card shows the failure.
         failure = SourceFailure::of(std::current_exception());
     }
+    if (!self)
+        co_return;
     m_loads.ended(source, true, failure);
     invalidate();
     if (m_invalidations.afterAdd)
@@ -46,16 +53,21 @@ QCoro::Task<> SourcesNotifier::removeSource(QString id) {
             without.append(source);
     }
     setData(without);
+    const QPointer<SourcesNotifier> self(this);
     try {
         auto removal = m_repository.deleteSource(id);
         co_await removal;
         log::app(QStringLiteral("removeSource db delete ok"));
-        m_loads.forget(id);
+        if (self)
+            m_loads.forget(id);
     } catch (...) {
         log::app(QStringLiteral("removeSource error: ") + currentExceptionText() + QLatin1Char('\n'));
-        setData(remembered);
+        if (self)
+            setData(remembered);
         throw;
     }
+    if (!self)
+        co_return;
     if (m_invalidations.afterRemove)
         m_invalidations.afterRemove();
     log::app(QStringLiteral("removeSource invalidations done"));
@@ -65,17 +77,19 @@ QCoro::Task<> SourcesNotifier::refreshSource(IptvSourcePtr source) {
     log::app(QStringLiteral("refreshSource start name=") + source->name());
     m_loads.began(source, false);
     // A load cancelled because the notifier goes (at exit) resumes without it.
-    const QPointer<SourceLoads> loads(&m_loads);
+    const QPointer<SourcesNotifier> self(this);
     try {
         auto load = m_repository.loadSource(source);
         co_await load;
         log::app(QStringLiteral("refreshSource load ok"));
     } catch (...) {
         log::app(QStringLiteral("refreshSource error: ") + currentExceptionText() + QLatin1Char('\n'));
-        if (loads)
-            loads->ended(source, false, SourceFailure::of(std::current_exception()));
+        if (self)
+            m_loads.ended(source, false, SourceFailure::of(std::current_exception()));
         throw;
     }
+    if (!self)
+        co_return;
     m_loads.ended(source, false, std::nullopt);
     if (m_invalidations.afterRefresh)
         m_invalidations.afterRefresh(source->id());

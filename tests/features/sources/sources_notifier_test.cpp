@@ -46,7 +46,10 @@ protected:
             const QString path = request.path;
             if (m_failing.contains(path))
                 return test::TestResponse::text("down", 500);
-            return test::TestResponse::text(m_lists.value(path, "#EXTM3U\n"));
+            test::TestResponse response = test::TestResponse::text(m_lists.value(path, "#EXTM3U\n"));
+            if (m_slow.contains(path))
+                response.delayed(300);
+            return response;
         });
     }
     void TearDown() override {
@@ -61,6 +64,7 @@ protected:
     std::unique_ptr<test::TestHttpServer> m_server;
     QHash<QString, QByteArray> m_lists;
     QSet<QString> m_failing;
+    QSet<QString> m_slow;
 };
 
 TEST_F(SourcesNotifierTest, AddsASourceEvenWhenItsFirstLoadFails) {
@@ -145,6 +149,30 @@ TEST_F(SourcesNotifierTest, ARefreshMarksItsDependentsForRebuildingAndAFailedOne
     EXPECT_EQ(generations(), after);
     EXPECT_TRUE(log.contains("[Morvet] refreshSource error: "));
     EXPECT_EQ(namesOf(dataOf(movies)), QStringList({"One", "Two"}));
+}
+
+// At exit the notifier goes while a load may still run; the load ends on its
+// own and touches neither the notifier's loads nor its invalidations.
+TEST_F(SourcesNotifierTest, ALoadThatOutlivesItsNotifierEndsWithoutIt) {
+    m_lists.insert("/a.m3u", playlist({"One"}));
+    m_slow.insert("/a.m3u");
+    const auto marked = std::make_shared<int>(0);
+    const SourcesNotifier::Invalidations invalidations{
+        [marked] { ++*marked; }, [marked] { ++*marked; }, [marked](const QString &) { ++*marked; }};
+    const IptvSourcePtr a = m3u("a", "/a.m3u");
+
+    auto first = std::make_unique<SourcesNotifier>(sourceRepository(), invalidations);
+    QCoro::Task<> adding = first->addSource(a);
+    ASSERT_TRUE(waitUntil([&] { return !first->loads().adding().isEmpty(); })); // saved, loading
+    first.reset();
+    ASSERT_TRUE(waitUntil([&] { return adding.isReady(); }));
+    EXPECT_EQ(namesOf(dataOf(libraryItemsProvider({MediaKind::Movie}))), QStringList({"One"}));
+
+    auto second = std::make_unique<SourcesNotifier>(sourceRepository(), invalidations);
+    QCoro::Task<> refreshing = second->refreshSource(a);
+    second.reset();
+    ASSERT_TRUE(waitUntil([&] { return refreshing.isReady(); }));
+    EXPECT_EQ(*marked, 0);
 }
 
 TEST_F(SourcesNotifierTest, RefreshAllGoesOnAfterAFailingSource) {
