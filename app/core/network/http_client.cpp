@@ -167,6 +167,20 @@ QString networkErrorName(QNetworkReply::NetworkError error) {
 
 // The errors Qt raises for a reply whose status is 4xx or 5xx: the reply
 // did arrive, so the status rule decides, not the transport.
+// The body length the server announced, or -1 when there is none to hold
+// the body to (no header, a compressed body, a status that has no body).
+qint64 announcedLength(const QNetworkReply &reply) {
+    const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status < 200 || status == 204 || status == 304)
+        return -1;
+    const QByteArray encoding = reply.rawHeader("Content-Encoding").trimmed().toLower();
+    if (!encoding.isEmpty() && encoding != "identity")
+        return -1;
+    bool ok = false;
+    const qint64 length = reply.header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
+    return ok ? length : -1;
+}
+
 bool isStatusError(QNetworkReply::NetworkError error) {
     const int code = int(error);
     return (code >= 201 && code <= 299) || error == QNetworkReply::ProtocolInvalidOperationError ||
@@ -559,6 +573,15 @@ QCoro::Task<HttpResponse> HttpClient::get(HttpRequest request) {
     if (!accepts(request.statusRule, response.statusCode)) {
         const QString detail = QStringLiteral("HTTP %1").arg(response.statusCode);
         throw HttpError(Kind::BadStatus, describe(Kind::BadStatus, detail, finalUrl), std::move(response));
+    }
+    // Qt may finish a reply whose server closed the connection before the
+    // announced length as if it were whole (when its read buffer was full,
+    // for one). A body cut short is a failed transfer, never a short list or
+    // guide. (A compressed body is measured after decoding, and Qt drops its
+    // length header then.)
+    if (const qint64 announced = announcedLength(*reply); announced >= 0 && response.bodyBytes < announced) {
+        const QString detail = QStringLiteral("the reply ended after %1 of %2 bytes").arg(response.bodyBytes).arg(announced);
+        throw HttpError(Kind::Connection, describe(Kind::Connection, detail, finalUrl));
     }
 
     if (request.responseType == ResponseType::Json && !response.body.isEmpty()) {
