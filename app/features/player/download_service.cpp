@@ -110,8 +110,10 @@ Prepared preparePart(QString folder, QString base, QString extension) {
     return {{}, QStringLiteral("cannot find a free file name")};
 }
 
+// Unbuffered: each piece of the body is one write of its own, and what has
+// arrived is on disk, not held back in the file's own buffer.
 QString openPart(std::shared_ptr<QFile> file) {
-    if (file->open(QIODevice::WriteOnly | QIODevice::Append))
+    if (file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
         return {};
     return QStringLiteral("cannot open the file: ") + file->errorString();
 }
