@@ -39,6 +39,10 @@ protected:
         auto scheduler = std::make_unique<ManualScheduler>();
         m_scheduler = scheduler.get();
         AppScope::current().override<Scheduler>(std::move(scheduler));
+        // The heap's trim arms a timer after each load and each related
+        // rebuild, whenever those end; on a clock of its own, the pending
+        // timers of the scheduler are the backfill's pauses alone.
+        AppScope::current().override<HeapTrim>(std::make_unique<HeapTrim>(m_trimScheduler));
         m_panel = std::make_unique<test::FakeXtreamPanel>();
         m_panel->setList("get_live_streams", {});
         m_panel->setList("get_series", {});
@@ -84,6 +88,7 @@ protected:
     }
 
     ManualScheduler *m_scheduler = nullptr;
+    ManualScheduler m_trimScheduler; // never advanced
     std::unique_ptr<test::FakeXtreamPanel> m_panel;
     std::unique_ptr<test::TestHttpServer> m_files;
     int m_asked = 0;
@@ -101,10 +106,6 @@ TEST_F(DetailBackfillTest, StoresEveryMissingDetailInBatchesOfTwelve) {
         if (details.state().isLoading())
             ++reloads;
     });
-
-    // The heap's trim after the loads waits on a timer of its own: it
-    // passes first, so the pending timers below are the backfill's pauses.
-    m_scheduler->advance(HeapTrim::kQuietMs);
 
     auto run = backfill.trigger();
     ASSERT_TRUE(backfill.isRunning());
