@@ -73,7 +73,7 @@ public:
         ConnectTimeout, // no connection (TCP and TLS) and request sent in time
         SendTimeout,    // a request body was not sent in time
         ReceiveTimeout, // the server stayed silent too long while answering
-        Connection,     // refused, reset, DNS, TLS, unsupported scheme, ...
+        Connection,     // refused, reset, DNS, TLS, unsupported scheme, a body cut short, ...
         BadStatus,      // the status rule refused the reply
         BadBody,        // JSON was required and the body is not JSON
         Cancelled
