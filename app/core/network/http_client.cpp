@@ -165,8 +165,6 @@ QString networkErrorName(QNetworkReply::NetworkError error) {
     return key ? QString::fromLatin1(key) : QString::number(int(error));
 }
 
-// The errors Qt raises for a reply whose status is 4xx or 5xx: the reply
-// did arrive, so the status rule decides, not the transport.
 // The body length the server announced, or -1 when there is none to hold
 // the body to (no header, a compressed body, a status that has no body).
 qint64 announcedLength(const QNetworkReply &reply) {
@@ -181,6 +179,8 @@ qint64 announcedLength(const QNetworkReply &reply) {
     return ok ? length : -1;
 }
 
+// The errors Qt raises for a reply whose status is 4xx or 5xx: the reply
+// did arrive, so the status rule decides, not the transport.
 bool isStatusError(QNetworkReply::NetworkError error) {
     const int code = int(error);
     return (code >= 201 && code <= 299) || error == QNetworkReply::ProtocolInvalidOperationError ||
