@@ -292,7 +292,7 @@ TEST_F(RealStartup, StorageIsOwnerOnlyAfterAFreshStart) {
         QString path;
         int mode;
     } expected[] = {
-        {AppPaths::slugDir(), 0700},
+        {AppPaths::dataDir(), 0700},
         {AppPaths::userSettingsFile(), 0600},
         {AppPaths::sectionedSettingsFile(), 0600},
         {AppPaths::databaseFile(), 0600},
@@ -313,13 +313,13 @@ TEST_F(RealStartup, StartTightensStorageMadeWithWiderPermissions) {
         bool folder;
         int before, after;
     } cases[] = {
-        {AppPaths::slugDir(), true, 0755, 0700},
+        {AppPaths::dataDir(), true, 0755, 0700},
         {AppPaths::userSettingsFile(), false, 0644, 0600},
         {AppPaths::userSettingsFile() + ".bak", false, 0644, 0600},
         {AppPaths::playerCacheDir(), true, 0777, 0700},
         {AppPaths::sectionedSettingsFile(), false, 0666, 0600},
         {AppPaths::databaseFile(), false, 0644, 0600},
-        {AppPaths::cacheSlugDir(), true, 0755, 0700},
+        {AppPaths::cacheDir(), true, 0755, 0700},
         {AppPaths::imageCacheDir(), true, 0755, 0700},
         {QDir(Translations::userDir()).filePath("de.json"), false, 0644, 0644},
         {QDir(AppPaths::documentsSlugDir()).filePath("downloads"), true, 0755, 0755},
