@@ -61,30 +61,29 @@ string(APPEND entry
 file(WRITE "${OUT_DIR}/${DESKTOP_ID}.desktop.in" "${entry}")
 
 # The AppStream metainfo.
-set(info "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<component type=\"desktop-application\">\n"
+string(CONCAT info "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<component type=\"desktop-application\">\n"
          "  <id>${DESKTOP_ID}</id>\n"
          "  <metadata_license>CC0-1.0</metadata_license>\n"
          "  <name>${app_name}</name>\n")
-foreach(code ${codes})
-  text_of(${code} comment value)
-  xml_escaped("${value}" value)
-  if(code STREQUAL en)
-    string(APPEND info "  <summary>${value}</summary>\n")
-  else()
-    string(APPEND info "  <summary xml:lang=\"${code}\">${value}</summary>\n")
-  endif()
-endforeach()
-string(APPEND info "  <description>\n")
-foreach(code ${codes})
-  text_of(${code} description value)
-  xml_escaped("${value}" value)
-  if(code STREQUAL en)
-    file(WRITE "${OUT_DIR}/description.txt" "${value}\n")
-    string(APPEND info "    <p>${value}</p>\n")
-  else()
-    string(APPEND info "    <p xml:lang=\"${code}\">${value}</p>\n")
-  endif()
-endforeach()
+# One element per language: <tag>English</tag>, <tag xml:lang="tr">...</tag>.
+function(translated_elements indent tag key out)
+  set(elements "")
+  foreach(code ${codes})
+    text_of(${code} ${key} value)
+    xml_escaped("${value}" value)
+    if(code STREQUAL en)
+      string(APPEND elements "${indent}<${tag}>${value}</${tag}>\n")
+    else()
+      string(APPEND elements "${indent}<${tag} xml:lang=\"${code}\">${value}</${tag}>\n")
+    endif()
+  endforeach()
+  set(${out} "${elements}" PARENT_SCOPE)
+endfunction()
+translated_elements("  " summary comment summaries)
+translated_elements("    " p description paragraphs)
+string(APPEND info "${summaries}  <description>\n${paragraphs}")
+text_of(en description english)
+file(WRITE "${OUT_DIR}/description.txt" "${english}\n")
 string(APPEND info "  </description>\n"
   "  <launchable type=\"desktop-id\">${DESKTOP_ID}.desktop</launchable>\n"
   "  <provides>\n    <binary>morvet</binary>\n  </provides>\n"

@@ -5,6 +5,7 @@
 #include "core/l10n/translations.h"
 
 #include "support/async.h"
+#include "support/visible_texts.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -20,24 +21,13 @@
 #include <memory>
 
 using namespace morvet;
+using morvet::test::visibleTexts;
 
 namespace {
 
 Translations builtIn(const QString &code) {
     auto english = std::make_shared<const Translations>("en", Translations::readFlatTable("en", QString()));
     return Translations(code, Translations::readFlatTable(code, QString()), english);
-}
-
-QStringList visibleTexts(QQuickItem *item) {
-    QStringList texts;
-    if (!item->isVisible())
-        return texts;
-    const QVariant text = item->property("text");
-    if (text.typeId() == QMetaType::QString && !text.toString().isEmpty())
-        texts.append(text.toString());
-    for (QQuickItem *child : item->childItems())
-        texts += visibleTexts(child);
-    return texts;
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 #include "support/async.h"
 #include "support/files.h"
 #include "support/log_capture.h"
+#include "support/visible_texts.h"
 
 #include <QFile>
 #include <QQuickItem>
@@ -43,6 +44,7 @@ using morvet::test::makeWithMode;
 using morvet::test::modeOf;
 using morvet::test::writeFile;
 using morvet::test::LogCapture;
+using morvet::test::visibleTexts;
 using morvet::test::waitUntil;
 
 namespace {
@@ -55,19 +57,6 @@ QCoro::Task<> failWith(QString message) {
 
 StartupStep step(const QString &name, bool guarded, std::function<QCoro::Task<>()> run, QString label = {}) {
     return StartupStep{name, guarded, label.isEmpty() ? name : label, std::move(run)};
-}
-
-// The texts of the visible items under item.
-QStringList visibleTexts(QQuickItem *item) {
-    QStringList texts;
-    if (!item->isVisible() || item->opacity() <= 0)
-        return texts;
-    const QVariant text = item->property("text");
-    if (text.typeId() == QMetaType::QString && !text.toString().isEmpty())
-        texts.append(text.toString());
-    for (QQuickItem *child : item->childItems())
-        texts += visibleTexts(child);
-    return texts;
 }
 
 // Reads what the first frame of the first window shown will draw: the texts

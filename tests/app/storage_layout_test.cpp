@@ -21,6 +21,7 @@
 #include "support/async.h"
 #include "support/files.h"
 #include "support/log_capture.h"
+#include "support/morvet_database.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -36,6 +37,7 @@
 using namespace morvet;
 using morvet::test::await;
 using morvet::test::LogCapture;
+using morvet::test::makeMorvetDatabase;
 using morvet::test::modeOf;
 using morvet::test::readFile;
 using morvet::test::waitUntil;
@@ -76,14 +78,6 @@ protected:
         await(std::move(closing));
         AppScope::resetForTesting();
         AppScope::current().override<SecretStore>(std::make_unique<MemorySecretStore>());
-    }
-    static void makeMorvetDatabase(const QString &file, const QString &sourceName) {
-        QDir().mkpath(QFileInfo(file).path());
-        SqliteConnection connection(file);
-        schema::migrate(connection);
-        connection.execute(QStringLiteral("INSERT INTO sources (id, name, type, config_json, created_at) "
-                                          "VALUES ('s1', ?, 'm3u', '{}', 0)"),
-                           {SqlValue(sourceName)});
     }
     static QStringList entries(const QString &folder) {
         return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);

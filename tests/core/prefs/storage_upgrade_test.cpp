@@ -7,6 +7,7 @@
 #include "core/db/sqlite_connection.h"
 
 #include "support/files.h"
+#include "support/morvet_database.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,6 +19,7 @@
 #include <sys/stat.h>
 
 using namespace morvet;
+using morvet::test::makeMorvetDatabase;
 using morvet::test::modeOf;
 using morvet::test::readFile;
 using morvet::test::writeFile;
@@ -40,15 +42,6 @@ protected:
 
     QString path(const QString &relative) const { return m_dir.filePath(relative); }
 
-    // A database as Morvet makes it, holding one source.
-    static void makeMorvetDatabase(const QString &file, const QString &sourceName) {
-        QDir().mkpath(QFileInfo(file).path());
-        SqliteConnection connection(file);
-        schema::migrate(connection);
-        connection.execute(QStringLiteral("INSERT INTO sources (id, name, type, config_json, created_at) "
-                                          "VALUES ('s1', ?, 'm3u', '{}', 0)"),
-                           {SqlValue(sourceName)});
-    }
     static QStringList sourceNames(const QString &file) {
         SqliteConnection connection(file);
         QStringList names;
