@@ -77,12 +77,24 @@ QStringList expectedFiles() {
     return files;
 }
 
-// The package of a file on this machine ("libmpv2" for libmpv.so.2).
+// The package of a file on this machine ("libmpv2" for libmpv.so.2). With
+// /lib a link to /usr/lib, dpkg knows a file by the path its package gave it,
+// which may be either.
 QString packageOf(const QString &path) {
-    const Finished owner = run(QStringLiteral("dpkg"), {QStringLiteral("-S"), QFileInfo(path).canonicalFilePath()});
-    if (owner.exitCode != 0)
-        return {};
-    return owner.output.section(QLatin1Char(':'), 0, 0).section(QLatin1Char(','), 0, 0).trimmed();
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    QStringList candidates = {path, canonical};
+    for (const QString &each : {path, canonical}) {
+        if (each.startsWith(QStringLiteral("/usr/")))
+            candidates.append(each.mid(4));
+        else
+            candidates.append(QStringLiteral("/usr") + each);
+    }
+    for (const QString &candidate : candidates) {
+        const Finished owner = run(QStringLiteral("dpkg"), {QStringLiteral("-S"), candidate});
+        if (owner.exitCode == 0)
+            return owner.output.section(QLatin1Char(':'), 0, 0).section(QLatin1Char(','), 0, 0).trimmed();
+    }
+    return {};
 }
 
 // The libraries an ELF file names as needed, with the paths they load from.
@@ -231,10 +243,13 @@ TEST(Install, TheDebianPackageHoldsTheInstallAndDependsOnWhatTheProgramNeeds) {
     for (const QString &elf : {QStringLiteral(MORVET_BINARY_DIR "/bin/morvet"), QStringLiteral(MORVET_BINARY_DIR "/lib/libApp.so")}) {
         const QMap<QString, QString> libraries = neededLibraries(elf);
         for (auto it = libraries.begin(); it != libraries.end(); ++it) {
-            if (it.key().startsWith(QStringLiteral("libApp.so")))
+            // The package's own library, and the dynamic loader (libc6's).
+            if (it.key().startsWith(QStringLiteral("libApp.so")) || it.key().startsWith(QStringLiteral("ld-linux")))
                 continue;
             ASSERT_FALSE(it.value().isEmpty()) << it.key().toStdString();
-            needed.insert(packageOf(it.value()));
+            const QString package = packageOf(it.value());
+            EXPECT_FALSE(package.isEmpty()) << it.value().toStdString() << " belongs to no package";
+            needed.insert(package);
         }
     }
     const Finished mpv = run(QStringLiteral("/sbin/ldconfig"), {QStringLiteral("-p")});
