@@ -22,6 +22,7 @@
 #include "support/async.h"
 #include "support/files.h"
 #include "support/log_capture.h"
+#include "support/visible_texts.h"
 
 #include <QFile>
 #include <QQuickItem>
@@ -43,6 +44,7 @@ using morvet::test::makeWithMode;
 using morvet::test::modeOf;
 using morvet::test::writeFile;
 using morvet::test::LogCapture;
+using morvet::test::visibleTexts;
 using morvet::test::waitUntil;
 
 namespace {
@@ -55,19 +57,6 @@ QCoro::Task<> failWith(QString message) {
 
 StartupStep step(const QString &name, bool guarded, std::function<QCoro::Task<>()> run, QString label = {}) {
     return StartupStep{name, guarded, label.isEmpty() ? name : label, std::move(run)};
-}
-
-// The texts of the visible items under item.
-QStringList visibleTexts(QQuickItem *item) {
-    QStringList texts;
-    if (!item->isVisible() || item->opacity() <= 0)
-        return texts;
-    const QVariant text = item->property("text");
-    if (text.typeId() == QMetaType::QString && !text.toString().isEmpty())
-        texts.append(text.toString());
-    for (QQuickItem *child : item->childItems())
-        texts += visibleTexts(child);
-    return texts;
 }
 
 // Reads what the first frame of the first window shown will draw: the texts
@@ -292,7 +281,7 @@ TEST_F(RealStartup, StorageIsOwnerOnlyAfterAFreshStart) {
         QString path;
         int mode;
     } expected[] = {
-        {AppPaths::slugDir(), 0700},
+        {AppPaths::dataDir(), 0700},
         {AppPaths::userSettingsFile(), 0600},
         {AppPaths::sectionedSettingsFile(), 0600},
         {AppPaths::databaseFile(), 0600},
@@ -313,13 +302,13 @@ TEST_F(RealStartup, StartTightensStorageMadeWithWiderPermissions) {
         bool folder;
         int before, after;
     } cases[] = {
-        {AppPaths::slugDir(), true, 0755, 0700},
+        {AppPaths::dataDir(), true, 0755, 0700},
         {AppPaths::userSettingsFile(), false, 0644, 0600},
         {AppPaths::userSettingsFile() + ".bak", false, 0644, 0600},
         {AppPaths::playerCacheDir(), true, 0777, 0700},
         {AppPaths::sectionedSettingsFile(), false, 0666, 0600},
         {AppPaths::databaseFile(), false, 0644, 0600},
-        {AppPaths::cacheSlugDir(), true, 0755, 0700},
+        {AppPaths::cacheDir(), true, 0755, 0700},
         {AppPaths::imageCacheDir(), true, 0755, 0700},
         {QDir(Translations::userDir()).filePath("de.json"), false, 0644, 0644},
         {QDir(AppPaths::documentsSlugDir()).filePath("downloads"), true, 0755, 0755},

@@ -374,7 +374,7 @@ int main(int argc, char **argv) {
     AppPaths::setRootsForTesting(QDir(home).filePath(QStringLiteral("support")),
                                  QDir(home).filePath(QStringLiteral("documents")),
                                  QDir(home).filePath(QStringLiteral("cache")));
-    QDir().mkpath(AppPaths::applicationSupport());
+    QDir().mkpath(AppPaths::dataDir());
     AppScope::current().override<SecretStore>(std::make_unique<MemorySecretStore>());
     const bool library = parser.isSet(libraryOption);
     if (!library)

@@ -267,7 +267,7 @@ QCoro::Task<> PlayerSession::reopenWithFreshCache(QString url, qint64 startAtMs)
     std::optional<QString> failure;
     try {
         dir = cacheDir();
-        const QString root = AppPaths::slugDir();
+        const QString root = AppPaths::cacheDir();
         QFuture<std::optional<QString>> wiping = QtConcurrent::run(&wipeCache, dir, root);
         failure = co_await wiping;
     } catch (const AppError &e) {

@@ -29,7 +29,8 @@ class PlayerSessionTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_dir.isValid());
-        AppPaths::setRootsForTesting(m_dir.filePath(QStringLiteral("support")), m_dir.filePath(QStringLiteral("docs")));
+        AppPaths::setRootsForTesting(m_dir.filePath(QStringLiteral("support")), m_dir.filePath(QStringLiteral("docs")),
+                                     m_dir.filePath(QStringLiteral("cache")));
     }
     void TearDown() override {
         m_session.reset();
@@ -56,7 +57,7 @@ protected:
         session();
         return *m_player;
     }
-    QString cacheDir() const { return m_dir.filePath(QStringLiteral("support/morvet/mpv_cache")); }
+    QString cacheDir() const { return m_dir.filePath(QStringLiteral("cache/morvet/mpv_cache")); }
 
     // A file playing at position of duration (milliseconds), reported playing.
     void playing(qint64 position, qint64 duration) {
