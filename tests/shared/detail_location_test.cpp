@@ -47,16 +47,21 @@ protected:
         m_scheduler = &useManualScheduler();
         writeFile(AppPaths::userSettingsFile(), QJsonDocument(QJsonObject{{"locale", "en"}}).toJson());
         await(localeProvider().future());
-        m_playlist.setFallback([](const test::TestRequest &) {
-            return test::TestResponse::text("#EXTM3U\n#EXTINF:-1 group-title=\"Films\",Two Audio Movie (2024)\n" +
-                                            kAddress.toUtf8() + "\n");
-        });
+        // Enough films of a recent year (the clock stands in 2023) for the home
+        // page's row of the latest years.
+        QByteArray playlist = "#EXTM3U\n#EXTINF:-1 group-title=\"Films\",Two Audio Movie (2023)\n" + kAddress.toUtf8() + "\n";
+        for (int i = 1; i <= 6; ++i)
+            playlist += QStringLiteral("#EXTINF:-1 group-title=\"Other\",Film %1 (2023)\nhttp://127.0.0.1:8802/f%1.mkv\n")
+                            .arg(i)
+                            .toUtf8();
+        m_playlist.setFallback([playlist](const test::TestRequest &) { return test::TestResponse::text(playlist); });
         await(sourcesProvider().addSource(std::make_shared<M3uSource>(
             "m", "List", QDateTime::currentDateTimeUtc(), m_playlist.baseUrl() + "/list.m3u")));
-        for (const MediaItem &item : await(sourceRepository().cachedItems(MediaKind::Movie)))
-            m_film = item;
+        for (const MediaItem &item : await(sourceRepository().cachedItems(MediaKind::Movie))) {
+            if (item.streamId() == kAddress)
+                m_film = item;
+        }
         ASSERT_FALSE(m_film.isNull());
-        ASSERT_TRUE(m_film.streamId().contains(QStringLiteral("/"))) << m_film.streamId().toStdString();
     }
     void TearDown() override {
         AppScope::resetForTesting();
@@ -101,14 +106,19 @@ TEST_F(DetailRoutesTest, AnAddressIdOpensItsPageFromEveryScreen) {
     {
         HomeViewModel home;
         home.setRouter(&m_router);
-        ASSERT_TRUE(settled([&] { return !home.building() && home.rows()->rowCount() > 0; }));
-        QString rowId;
+        ASSERT_TRUE(settled([&] { return !home.building() && home.rows()->rowCount() > 0; }))
+            << home.state().toStdString() << " " << home.rows()->rowIds().join(",").toStdString();
+        bool opened = false;
         for (const QString &id : home.rows()->rowIds()) {
-            if (home.rows()->rowAt(home.rows()->indexOf(id)).items.contains(m_film))
-                rowId = id;
+            const MediaItemList &items = home.rows()->rowAt(home.rows()->indexOf(id)).items;
+            for (qsizetype i = 0; i < items.size() && !opened; ++i) {
+                if (items.at(i).id() == m_film.id()) {
+                    home.openRowItem(id, int(i));
+                    opened = true;
+                }
+            }
         }
-        ASSERT_FALSE(rowId.isEmpty());
-        home.openRowItem(rowId, int(home.rows()->rowAt(home.rows()->indexOf(rowId)).items.indexOf(m_film)));
+        ASSERT_TRUE(opened) << home.rows()->rowIds().join(",").toStdString();
         expectFilmPage("home");
     }
 

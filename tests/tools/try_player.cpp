@@ -168,13 +168,7 @@ public:
         test::await(sourcesProvider().addSource(std::make_shared<XtreamSource>(m_panel.source(kSource))));
     }
 
-    // The path of a --play live-403 ... movie-404 stream, which answers its status.
-QString refusedPath(const QString &what) {
-    return what.startsWith(u"live") ? QStringLiteral("/live/john/s3cret/%1.ts").arg(what.right(3))
-                                    : QStringLiteral("/movie/john/s3cret/%1.mp4").arg(what.right(3));
-}
-
-PlayerArgs argsFor(const QString &what, qint64 startMs, int pick) {
+    PlayerArgs argsFor(const QString &what, qint64 startMs, int pick) {
         if (what == u"movie") {
             for (const trytool::TryMovie &m : m_catalogue.movies()) {
                 if (m.tmdbId != 0 && pick-- == 0) {
@@ -263,6 +257,12 @@ public:
 private:
     QTcpServer m_server;
 };
+
+// The path of a --play live-403 ... movie-404 stream, which answers its status.
+QString refusedPath(const QString &what) {
+    return what.startsWith(u"live") ? QStringLiteral("/live/john/s3cret/%1.ts").arg(what.right(3))
+                                    : QStringLiteral("/movie/john/s3cret/%1.mp4").arg(what.right(3));
+}
 
 PlayerArgs argsFor(const QString &what, const test::MediaFileServer &media, const SilentServer &silent,
                    qint64 startMs) {

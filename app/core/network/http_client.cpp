@@ -414,7 +414,16 @@ private:
         m_headersIn = true;
         m_connectTimer.stop();
         m_receiveTimer.stop();
-        QMetaObject::invokeMethod(m_reply.data(), &QNetworkReply::abort, Qt::QueuedConnection);
+        // From the event loop, as in expire(). A reply Qt has failed by then
+        // (a 401 it found no credentials for) ends by itself; aborting it
+        // would fail it twice.
+        QMetaObject::invokeMethod(
+            m_reply.data(),
+            [reply = m_reply] {
+                if (reply && !reply->isFinished() && reply->error() == QNetworkReply::NoError)
+                    reply->abort();
+            },
+            Qt::QueuedConnection);
     }
     // Reads what has arrived straight into the body, so a big body is copied
     // once, and reserves the announced size up front instead of regrowing
