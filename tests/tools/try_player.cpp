@@ -21,8 +21,9 @@
 //   then its ended card), stalled (a movie whose server answers and never
 //   sends data: the opening watchdog's retries and its failed card), silent
 //   (the same with a server that takes the connection and never answers),
-//   live-403, live-404, movie-403, movie-404 (a channel or a movie whose
-//   server refuses it or no longer has it: the card that names the reason),
+//   live-403, live-404, live-500, movie-403, movie-404, movie-500 (a channel
+//   or a movie whose server refuses it, no longer has it or fails: the card
+//   that names the reason, at once or after the reconnects and retries),
 //   noseek (the movie from a server that ignores range requests: a seek
 //   beyond what is cached is refused with a notice).
 //
@@ -258,7 +259,7 @@ private:
     QTcpServer m_server;
 };
 
-// The path of a --play live-403 ... movie-404 stream, which answers its status.
+// The path of a --play live-403 ... movie-500 stream, which answers its status.
 QString refusedPath(const QString &what) {
     return what.startsWith(u"live") ? QStringLiteral("/live/john/s3cret/%1.ts").arg(what.right(3))
                                     : QStringLiteral("/movie/john/s3cret/%1.mp4").arg(what.right(3));
@@ -296,7 +297,7 @@ PlayerArgs argsFor(const QString &what, const test::MediaFileServer &media, cons
                      url(QStringLiteral("/art/poster.jpg")), url(QStringLiteral("/art/backdrop.jpg"))),
                 false, startMs, std::nullopt};
     for (const char *kind : {"live", "movie"}) {
-        for (const char *status : {"403", "404"}) {
+        for (const char *status : {"403", "404", "500"}) {
             if (what != QLatin1String(kind) + QLatin1Char('-') + QLatin1String(status))
                 continue;
             const bool isLive = QLatin1String(kind) == QLatin1String("live");
@@ -353,7 +354,7 @@ int main(int argc, char **argv) {
                                         QStringLiteral("dir"));
     const QCommandLineOption playOption(QStringLiteral("play"),
                                         QStringLiteral("movie, live, episodes, subtitles, hls, ended, stalled, silent, "
-                                                       "live-403, live-404, movie-403, movie-404 or noseek"),
+                                                       "live-403, live-404, live-500, movie-403, movie-404, movie-500 or noseek"),
                                         QStringLiteral("what"), QStringLiteral("movie"));
     const QCommandLineOption startOption(QStringLiteral("start"), QStringLiteral("Start position in seconds"),
                                          QStringLiteral("seconds"), QStringLiteral("0"));
@@ -419,7 +420,7 @@ int main(int argc, char **argv) {
         media.setFault(test::MediaFileServer::Fault::Stall, 0);
     if (play == u"noseek")
         media.setFault(test::MediaFileServer::Fault::IgnoreRange, 0);
-    if (play.endsWith(u"-403") || play.endsWith(u"-404"))
+    if (play.endsWith(u"-403") || play.endsWith(u"-404") || play.endsWith(u"-500"))
         media.setStatus(refusedPath(play), play.right(3).toInt());
     const QString title = QStringLiteral("Gece Yarısı Ekspresi");
     media.mapPath(QStringLiteral("/art/poster.jpg"),
