@@ -12,6 +12,7 @@
 #include "features/player/player_args.h"
 #include "features/recommendations/recommendation_providers.h"
 #include "features/sources/source_providers.h"
+#include "shared/detail_location.h"
 
 #include <QRandomGenerator>
 #include <QtConcurrent>
@@ -49,11 +50,6 @@ template <class T>
 bool stillLoading(AsyncProvider<T> &provider) {
     const AsyncValue<T> &state = provider.state();
     return !state.hasValue() && !state.hasError();
-}
-
-QString detailPath(const MediaItem &item) {
-    const QString kind = item.kind() == MediaKind::Series ? QStringLiteral("series") : QStringLiteral("movie");
-    return QStringLiteral("/%1/%2/%3").arg(kind, item.sourceId(), item.streamId());
 }
 
 } // namespace
@@ -258,7 +254,7 @@ void HomeViewModel::playHero(int index) {
 void HomeViewModel::openHeroDetails(int index) {
     const MediaItem item = m_hero.itemAt(index);
     if (!item.isNull())
-        targetRouter().pushLocationOnce(detailPath(item));
+        targetRouter().pushLocationOnce(detailLocation(item));
 }
 
 void HomeViewModel::openRowItem(const QString &rowId, int index) {
@@ -279,7 +275,7 @@ void HomeViewModel::openItem(const MediaItem &item) {
         targetRouter().pushLocationOnce(QStringLiteral("/player"), QVariant::fromValue(args));
         return;
     }
-    targetRouter().pushLocationOnce(detailPath(item));
+    targetRouter().pushLocationOnce(detailLocation(item));
 }
 
 void HomeViewModel::addSource() { targetRouter().go(QStringLiteral("/sources/add")); }

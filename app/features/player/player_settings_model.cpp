@@ -52,12 +52,6 @@ QCoro::Task<> onPlayer(QPointer<IPlayer> player, Command command) {
     }
 }
 
-std::optional<QString> presentText(const std::optional<QString> &text) {
-    if (!text || text->isEmpty())
-        return std::nullopt;
-    return text;
-}
-
 } // namespace
 
 TrackLabel trackLabel(const PlayerTrack &track) {
@@ -210,7 +204,7 @@ void PlayerSettingsModel::selectAudio(int row) {
         return;
     const PlayerTrack track = m_audioList.at(row);
     runDetached(onPlayer(m_player, [track](IPlayer &player) { return player.setAudioTrack(track); }));
-    runDetached(m_trackPrefs.setAudio(presentText(track.language), presentText(track.title)));
+    runDetached(m_trackPrefs.setAudio(track));
 }
 
 void PlayerSettingsModel::selectSubtitle(int row) {
@@ -218,8 +212,7 @@ void PlayerSettingsModel::selectSubtitle(int row) {
         return;
     const PlayerTrack track = m_subtitleList.at(row);
     runDetached(onPlayer(m_player, [track](IPlayer &player) { return player.setSubtitleTrack(track); }));
-    const std::optional<QString> id = track.isPseudo() ? std::optional<QString>(track.id) : std::nullopt;
-    runDetached(m_trackPrefs.setSubtitle(id, presentText(track.language), presentText(track.title)));
+    runDetached(m_trackPrefs.setSubtitle(track));
 }
 
 void PlayerSettingsModel::selectQuality(int row) {

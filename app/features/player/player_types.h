@@ -43,6 +43,14 @@ struct VideoParams {
     bool operator==(const VideoParams &) const = default;
 };
 
+// A stretch of the stream that the player's cache holds, in milliseconds.
+struct SeekRange {
+    qint64 startMs = 0;
+    qint64 endMs = 0;
+
+    bool operator==(const SeekRange &) const = default;
+};
+
 // The state the player last reported. Positions and durations in milliseconds.
 struct PlayerState {
     bool playing = false;
@@ -60,6 +68,22 @@ struct PlayerState {
     int width = 0;        // video width in pixels, 0 while unknown
     int height = 0;
     VideoParams videoParams;
+    // The stream cannot seek by itself (its server ignores range requests):
+    // a seek is served only inside what the cache holds, seekableRanges.
+    // Elsewhere libmpv would read the stream up to the point, or refuse to
+    // go back, while it reports the point as its position.
+    bool cacheOnlySeeking = false;
+    QList<SeekRange> seekableRanges;
+
+    bool canSeekTo(qint64 positionMs) const {
+        if (!cacheOnlySeeking)
+            return true;
+        for (const SeekRange &range : seekableRanges) {
+            if (positionMs >= range.startMs && positionMs <= range.endMs)
+                return true;
+        }
+        return false;
+    }
 };
 
 // How a player is made. Anything not listed here is libmpv's default, apart

@@ -265,6 +265,55 @@ TEST_F(HomeTest, TapsOpenTheRightPlace) {
     EXPECT_EQ(router.location(), "/sources");
 }
 
+// An M3U entry without a tvg-id has its address for its stream id: its page
+// opens from the rows (the new-episodes row too), its id arriving as it was.
+TEST_F(HomeTest, ATitleWhoseIdIsAnAddressOpensItsPage) {
+    ManualClock clock(1'000'000);
+    NavThrottle throttle(clock);
+    Router router(throttle);
+    sources->setData({source});
+    const MediaItem film = item("http://127.0.0.1:8802/movie.mkv", MediaKind::Movie, "Two Audio Movie");
+    const MediaItem show = item("http://127.0.0.1:8802/show?id=1&t=a b", MediaKind::Series, "Show");
+    movies->setData({film});
+    series->setData({show});
+    FavoriteSet favs;
+    favs.add(film.id());
+    favs.add(show.id());
+    favourites->setData(favs);
+    HomeViewModel vm(inputs());
+    vm.setRouter(&router);
+    settle(vm);
+
+    const auto opened = [&](const char *route, const MediaItem &wanted) {
+        const std::optional<RouteMatch> &page = router.stack().last().match;
+        ASSERT_TRUE(page) << router.location().toStdString();
+        EXPECT_EQ(page->name, route);
+        EXPECT_EQ(page->param("sourceId"), wanted.sourceId());
+        EXPECT_EQ(page->param("id"), wanted.streamId());
+        router.pop();
+        clock.advanceMs(400);
+    };
+    const int filmAt = vm.rows()->rowAt(vm.rows()->indexOf("favorites")).items.indexOf(film);
+    vm.openRowItem("favorites", filmAt);
+    opened("movie-detail", film);
+    vm.openRowItem("favorites", 1 - filmAt);
+    opened("series-detail", show);
+
+    SeriesEpisode fresh;
+    fresh.season = 1;
+    fresh.episodeNumber = 1;
+    fresh.addedAt = QDateTime::currentDateTime();
+    SeriesEpisodesCache withEpisode([&](MediaItem) -> QCoro::Task<std::optional<QList<SeriesEpisode>>> {
+        co_return QList<SeriesEpisode>{fresh};
+    });
+    NewEpisodesModel newEpisodes(withEpisode, [] { return QDateTime::currentDateTime(); });
+    newEpisodes.setRouter(&router);
+    newEpisodes.setSeries({show});
+    ASSERT_TRUE(test::waitUntil([&] { return newEpisodes.rowCount() == 1; }));
+    newEpisodes.open(0);
+    opened("series-detail", show);
+}
+
 TEST_F(HomeTest, HeroPlayOpensTheSeriesPageAndAMovieInThePlayer) {
     ManualClock clock(1'000'000);
     NavThrottle throttle(clock);

@@ -132,3 +132,27 @@ TEST_F(PlayerSettingsTest, SpeedQualityAndZoom) {
     model.setSection(PlayerSettingsModel::Speed);
     EXPECT_EQ(model.section(), PlayerSettingsModel::Speed);
 }
+
+// The stored choice is the row picked, as it is: an untitled Turkish track
+// picked after the titled "English Stereo" keeps no English title.
+TEST_F(PlayerSettingsTest, AnUntitledRowPickedAfterATitledOneIsSavedWithoutTitle) {
+    PlayerSettingsModel &model = open();
+    PlayerTracks tracks;
+    tracks.audio.append(track("1", QStringLiteral("English Stereo"), QStringLiteral("eng")));
+    tracks.audio.append(track("2", std::nullopt, QStringLiteral("tur")));
+    m_player.setTracks(tracks);
+    ASSERT_EQ(model.audioTracks()->count(), 4);
+
+    model.selectAudio(2);
+    ASSERT_TRUE(waitUntil([&] {
+        const TrackPrefs *saved = trackPrefsProvider().state().valueOrNull();
+        return saved && saved->audioTitle == QStringLiteral("English Stereo");
+    }));
+    model.selectAudio(3);
+    EXPECT_TRUE(waitUntil([&] {
+        const TrackPrefs *saved = trackPrefsProvider().state().valueOrNull();
+        return saved && saved->audioLang == QStringLiteral("tur");
+    }));
+    EXPECT_EQ(trackPrefsProvider().state().valueOrNull()->toJson(),
+              QJsonObject({{QStringLiteral("audioLang"), QStringLiteral("tur")}}));
+}
