@@ -200,9 +200,10 @@ Rectangle {
                             onEdited: (text) => vm.m3uAddress = text
                         }
                         FilledButton {
+                            objectName: "browse"
                             text: Tr.tr("sources.browse")
                             Layout.preferredHeight: 58
-                            onClicked: picker.open()
+                            onClicked: root.openPicker()
                         }
                     }
                     SourceFormField {
@@ -285,10 +286,25 @@ Rectangle {
         Item { Layout.fillHeight: true }
     }
 
-    FileDialog {
+    // The file dialog is made when it is first asked for, and only where one
+    // can be made (else the error line asks for the path to be typed).
+    function openPicker() {
+        if (!vm.canOpenFileDialog())
+            return
+        picker.active = true
+        if (picker.item)
+            picker.item.open()
+    }
+    Loader {
         id: picker
-        title: Tr.tr("sources.chooseFile")
-        nameFilters: ["M3U (*.m3u *.m3u8)", "* (*)"]
-        onAccepted: vm.choosePlaylistFile(picker.selectedFile)
+        active: false
+        sourceComponent: FileDialog {
+            id: dialog
+            objectName: "playlistFileDialog"
+            title: Tr.tr("sources.chooseFile")
+            currentFolder: vm.fileDialogFolder
+            nameFilters: ["M3U (*.m3u *.m3u8)", "* (*)"]
+            onAccepted: vm.choosePlaylistFile(dialog.selectedFile)
+        }
     }
 }
