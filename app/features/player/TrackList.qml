@@ -6,8 +6,9 @@ import Morvet
 
 // One section of the settings panel as a scrolling list of rows: a check
 // mark, bold text and a faint accent ground on the row in use, an empty
-// circle on the others; an optional grey note above. (The note is not the list's header: a header made while
-// the model is first set is not ready yet and the list skips it.)
+// circle on the others; an optional grey note above. (The note is not the
+// list's header: a header made while the model is first set is not ready
+// yet and the list skips it.)
 Item {
     id: section
     property alias model: list.model

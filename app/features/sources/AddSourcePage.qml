@@ -286,25 +286,19 @@ Rectangle {
         Item { Layout.fillHeight: true }
     }
 
-    // The file dialog is made when it is first asked for, and only where one
-    // can be made (else the error line asks for the path to be typed).
+    // The file dialog opens only where one can be made (Qt's own ends the
+    // process when its QML is missing); else the error line asks for the
+    // path to be typed.
     function openPicker() {
-        if (!vm.canOpenFileDialog())
-            return
-        picker.active = true
-        if (picker.item)
-            picker.item.open()
+        if (vm.canOpenFileDialog())
+            picker.open()
     }
-    Loader {
+    FileDialog {
         id: picker
-        active: false
-        sourceComponent: FileDialog {
-            id: dialog
-            objectName: "playlistFileDialog"
-            title: Tr.tr("sources.chooseFile")
-            currentFolder: vm.fileDialogFolder
-            nameFilters: ["M3U (*.m3u *.m3u8)", "* (*)"]
-            onAccepted: vm.choosePlaylistFile(dialog.selectedFile)
-        }
+        objectName: "playlistFileDialog"
+        title: Tr.tr("sources.chooseFile")
+        currentFolder: vm.fileDialogFolder
+        nameFilters: ["M3U (*.m3u *.m3u8)", "* (*)"]
+        onAccepted: vm.choosePlaylistFile(picker.selectedFile)
     }
 }
