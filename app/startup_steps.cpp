@@ -27,6 +27,7 @@
 #include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QLoggingCategory>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -160,10 +161,14 @@ StartupSequence buildStartupSequence(StartupContext &ctx) {
         applyApplicationIdentity();
         return done();
     }});
-    // 4. Errors while building or painting a view: the engine's own dump on
-    //    standard error, then one line of ours.
+    // 4. Errors while building or painting a view (a picture that cannot be
+    //    loaded among them): one line of ours each, not the engine's own dump
+    //    besides.
     sequence.add({QStringLiteral("errorHandler"), false, {}, [c] {
-        c->engine->setOutputWarningsToStandardError(true);
+        c->engine->setOutputWarningsToStandardError(false);
+        // A picture that does not decode is told by the image's own line;
+        // the decoder's warning would be a second one.
+        QLoggingCategory::setFilterRules(QStringLiteral("qt.gui.imageio*.warning=false"));
         QObject::connect(c->engine.get(), &QQmlEngine::warnings, c->engine.get(),
                          [](const QList<QQmlError> &warnings) {
                              for (const QQmlError &warning : warnings)

@@ -25,6 +25,9 @@
 #include "support/visible_texts.h"
 
 #include <QFile>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QUrl>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -35,6 +38,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 
 using namespace morvet;
@@ -180,6 +184,37 @@ TEST_F(RealStartup, ReachesTheShellDespiteGuardedFailures) {
     EXPECT_TRUE(TrailerServer::instance().isRunning());
     EXPECT_EQ(appRouter().location(), "/home");
     EXPECT_TRUE(waitUntil([&] { return context.window->isVisible(); }));
+}
+
+namespace {
+QStringList g_qtMessages;
+void keepQtMessage(QtMsgType, const QMessageLogContext &, const QString &message) { g_qtMessages.append(message); }
+} // namespace
+
+// A picture that cannot be loaded (or any other warning of a view) is one
+// line of the log, not that line and the engine's own dump besides.
+TEST_F(RealStartup, AViewsWarningIsLoggedOnce) {
+    StartupContext context;
+    context.handleSignals = false;
+    StartupSequence sequence = buildStartupSequence(context);
+    ASSERT_TRUE(await(sequence.run()));
+
+    const QString missing = QUrl::fromLocalFile(m_root.filePath("missing-poster.png")).toString();
+    LogCapture log;
+    g_qtMessages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepQtMessage);
+    QQmlComponent component(context.engine.get());
+    component.setData(("import QtQuick\nImage { source: \"" + missing + "\" }").toUtf8(), QUrl("qrc:/test/Poster.qml"));
+    std::unique_ptr<QObject> image(component.create());
+    ASSERT_TRUE(image) << component.errorString().toStdString();
+    const auto mentions = [&](const QStringList &lines) {
+        return std::count_if(lines.begin(), lines.end(), [&](const QString &line) { return line.contains(missing); });
+    };
+    EXPECT_TRUE(waitUntil([&] { return mentions(log.lines()) > 0; }));
+    test::drainEvents();
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(mentions(log.lines()), 1) << log.lines().join('\n').toStdString();
+    EXPECT_EQ(mentions(g_qtMessages), 0) << g_qtMessages.join('\n').toStdString();
 }
 
 // Where the window system can move and resize a window without its title

@@ -111,6 +111,7 @@ NewEpisodesModel::NewEpisodesModel(SeriesEpisodesCache &cache, std::function<QDa
         if (std::any_of(m_series.begin(), m_series.end(), [&](const MediaItem &s) { return s.id() == seriesId; }))
             rebuild();
     });
+    connect(&m_cache, &SeriesEpisodesCache::stale, this, [this] { m_cache.request(m_series); });
 }
 
 void NewEpisodesModel::setSeries(const MediaItemList &series) {

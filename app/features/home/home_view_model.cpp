@@ -90,6 +90,9 @@ HomeViewModel::HomeViewModel(QObject *parent) : HomeViewModel(appInputs(), paren
 HomeViewModel::HomeViewModel(Inputs inputs, QObject *parent)
     : QObject(parent), m_in(std::move(inputs)), m_kept(std::make_unique<Kept>()),
       m_rows(std::make_unique<HomeRowsModel>(*m_in.episodes, [] { return appClock().nowLocal(); })) {
+    // A visit of the page asks the panels again for the episodes the
+    // last visit saw (shown meanwhile), so new ones appear.
+    m_in.episodes->markStale();
     connect(m_rows.get(), &HomeRowsModel::filled, this, &HomeViewModel::rowsFilled);
     for (ProviderBase *provider : std::initializer_list<ProviderBase *>{
              m_in.sources, m_in.movies.get(), m_in.series.get(), m_in.live.get(), m_in.history, m_in.favourites,

@@ -528,7 +528,8 @@ void MpvPlayer::setTracks(const QVariant &trackList) {
     for (const QVariant &entry : trackList.toList()) {
         const QVariantMap map = entry.toMap();
         PlayerTrack track{map.value(QStringLiteral("id")).toString(), optionalText(map, "title"),
-                          optionalText(map, "lang")};
+                          optionalText(map, "lang"), optionalText(map, "codec"),
+                          map.value(QStringLiteral("demux-channel-count")).toInt()};
         const QString type = map.value(QStringLiteral("type")).toString();
         if (type == QLatin1String("video"))
             tracks.video.append(track);

@@ -16,6 +16,8 @@ struct PlayerTrack {
     QString id; // "auto", "no" or libmpv's track id
     std::optional<QString> title;
     std::optional<QString> language;
+    std::optional<QString> codec; // as libmpv names it: "aac", "ac3", "subrip"
+    int channels = 0;             // an audio track's channel count; 0 when not known
 
     static PlayerTrack autoTrack() { return {QStringLiteral("auto"), {}, {}}; }
     static PlayerTrack noTrack() { return {QStringLiteral("no"), {}, {}}; }

@@ -115,7 +115,7 @@ PlayerViewModel::PlayerViewModel(QObject *parent) : QObject(parent) {
     link.item = [this] { return m_args ? std::optional<MediaItem>(m_args->item) : std::nullopt; };
     link.isLive = [this] { return isLive(); };
     m_captures = new PlayerCaptures(link, *m_scheduler, this);
-    m_downloads = new PlayerDownloads(link, *m_captures, *m_scheduler, this);
+    m_downloads = new PlayerDownloads(link, *m_scheduler, this);
     // The controls are hidden while a download runs.
     connect(m_downloads, &PlayerDownloads::downloadingChanged, this, &PlayerViewModel::changed);
 }
@@ -843,7 +843,6 @@ bool PlayerViewModel::handleKey(int key, int modifiers, bool autoRepeat) {
     keyState.infoOpen = m_infoOpen;
     keyState.upNextShown = upNextVisible();
     keyState.fullscreen = m_fullscreen;
-    keyState.canScreenshot = true;
     const PlayerKeyOutcome outcome = playerKeyOutcome(
         PlayerKeyEvent{key, Qt::KeyboardModifiers(modifiers), autoRepeat, false}, keyState);
     if (outcome.showControls)

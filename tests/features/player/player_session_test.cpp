@@ -14,6 +14,8 @@
 #include <QPointer>
 #include <QTemporaryDir>
 
+#include <QLoggingCategory>
+
 #include <gtest/gtest.h>
 
 using namespace morvet;
@@ -31,12 +33,15 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         AppPaths::setRootsForTesting(m_dir.filePath(QStringLiteral("support")), m_dir.filePath(QStringLiteral("docs")),
                                      m_dir.filePath(QStringLiteral("cache")));
+        // The session's steps are trace lines, which these tests read.
+        QLoggingCategory::setFilterRules(QStringLiteral("morvet.trace.debug=true"));
     }
     void TearDown() override {
         m_session.reset();
         test::drainEvents();
         AppScope::resetForTesting();
         AppPaths::setRootsForTesting(QString(), QString());
+        QLoggingCategory::setFilterRules(QString());
     }
 
     PlayerSession &session() {

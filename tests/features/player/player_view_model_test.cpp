@@ -504,6 +504,23 @@ TEST_F(PlayerScreenTest, KeysActOnThePlayer) {
     EXPECT_EQ(vm().hudText(), "");
 }
 
+// I opens the information panel and closes it again; opening it closes the
+// settings panel, and Escape then closes it first.
+TEST_F(PlayerScreenTest, TheIKeyOpensAndClosesTheInformationPanel) {
+    open(movie());
+    playAt(1000, 100'000);
+    vm().toggleSettings();
+    EXPECT_TRUE(vm().handleKey(Qt::Key_I, Qt::NoModifier, false));
+    EXPECT_TRUE(vm().infoOpen());
+    EXPECT_FALSE(vm().settingsOpen());
+    EXPECT_TRUE(vm().handleKey(Qt::Key_I, Qt::NoModifier, false));
+    EXPECT_FALSE(vm().infoOpen());
+
+    vm().handleKey(Qt::Key_I, Qt::NoModifier, false);
+    EXPECT_TRUE(vm().handleKey(Qt::Key_Escape, Qt::NoModifier, false));
+    EXPECT_FALSE(vm().infoOpen());
+}
+
 TEST_F(PlayerScreenTest, ClicksOnThePicture) {
     m_env.preparePlayer = [](FakePlayer &p) { p.playReportsPlaying = false; };
     open(movie());
