@@ -1,6 +1,7 @@
 // The QML checks that scripts/test runs: scripts/check-qml (colours from the
-// theme, texts from the translations, no data transforms in JavaScript, no
-// view header written in place on a bound page) and
+// theme, texts from the translations in QML and in the C++ of the screens,
+// no data transforms in JavaScript, no view header written in place on a
+// bound page) and
 // the QML linter, which reports a delegate reading a role it did not declare.
 #include "support/source_check.h"
 
@@ -45,7 +46,7 @@ TEST(QmlCheck, FailsOnEveryBrokenRuleAndNamesItsLineAndKind) {
         }
     }
     EXPECT_EQ(reported, markedLines(path)) << joined(outcome).toStdString();
-    EXPECT_EQ(kinds, (QStringList{"colour", "colour", "colour", "text", "text", "script", "script"}));
+    EXPECT_EQ(kinds, (QStringList{"colour", "colour", "colour", "text", "text", "text", "text", "script", "script"}));
 }
 
 TEST(QmlCheck, FailsOnAViewHeaderWrittenInPlaceOnABoundPage) {
@@ -53,6 +54,23 @@ TEST(QmlCheck, FailsOnAViewHeaderWrittenInPlaceOnABoundPage) {
     const Outcome outcome = checkQml({path});
     EXPECT_EQ(outcome.exitCode, 1);
     const QRegularExpression report(QStringLiteral("^(.+):(\\d+): header: "));
+    QList<int> reported;
+    for (const QString &line : outcome.lines) {
+        const QRegularExpressionMatch match = report.match(line);
+        if (match.hasMatch())
+            reported.append(match.captured(2).toInt());
+    }
+    EXPECT_EQ(reported, markedLines(path)) << joined(outcome).toStdString();
+}
+
+// The C++ that makes screen texts keeps to the same rule: a literal that
+// reads as words is reported, while keys, identifiers, addresses, patterns,
+// log lines, errors thrown and texts marked verbatim pass.
+TEST(QmlCheck, FailsOnAFixedTextInTheCppOfTheScreens) {
+    const QString path = sample("shows_texts_view_model.cpp");
+    const Outcome outcome = checkQml({path});
+    EXPECT_EQ(outcome.exitCode, 1);
+    const QRegularExpression report(QStringLiteral("^(.+):(\\d+): cpp-text: "));
     QList<int> reported;
     for (const QString &line : outcome.lines) {
         const QRegularExpressionMatch match = report.match(line);
