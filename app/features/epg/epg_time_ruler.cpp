@@ -1,5 +1,8 @@
 #include "features/epg/epg_time_ruler.h"
 
+#include "core/l10n/locale_format.h"
+#include "core/l10n/locale_notifier.h"
+
 #include <QDateTime>
 #include <QFont>
 #include <QFontMetricsF>
@@ -41,6 +44,7 @@ void drawTabular(QPainter &painter, const QFontMetricsF &metrics, QPointF at, co
 EpgTimeRuler::EpgTimeRuler(QQuickItem *parent) : QQuickPaintedItem(parent) {
     setAntialiasing(true);
     setImplicitSize(tl::kGridWidth, tl::kHeaderHeight);
+    connect(&localeProvider(), &ProviderBase::changed, this, &EpgTimeRuler::recompute);
 }
 
 void EpgTimeRuler::setWindowStartMs(double ms) {
@@ -93,7 +97,7 @@ void EpgTimeRuler::setFontFamily(const QString &family) {
 
 void EpgTimeRuler::recompute() {
     const QDateTime start = QDateTime::fromMSecsSinceEpoch(m_windowStartMs);
-    m_marks = tl::hourMarks(start);
+    m_marks = tl::hourMarks(start, LocaleFormat::current());
     m_halfTicks = tl::halfHourTicks(start);
     update();
 }

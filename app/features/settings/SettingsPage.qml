@@ -453,6 +453,7 @@ Rectangle {
     }
 
     PinPromptDialog {
+        objectName: "pinPrompt"
         prompt: vm.pinPrompt
     }
 
@@ -469,10 +470,10 @@ Rectangle {
     ConfirmDialog {
         id: deleteConfirm
         objectName: "deleteSourceDialog"
-        heading: "Delete source" // verbatim
+        heading: Tr.tr("sources.deleteTitle")
         message: sources.deleteQuestion
-        cancelText: "Cancel" // verbatim
-        confirmText: "Delete" // verbatim
+        cancelText: Tr.tr("common.cancel")
+        confirmText: Tr.tr("common.delete")
         destructive: true
         onAnswered: (yes) => sources.answerDelete(yes)
     }
