@@ -1032,7 +1032,8 @@ protected:
         // The hero stands above the grid.
         EXPECT_TRUE(screen().waitFor([&] {
             QQuickItem *details = screen().firstShown(QStringLiteral("heroDetails"), screen().currentPage());
-            if (details && screen().texts(details).contains(text("vod.heroDetails")))
+            if (details && screen().texts(details).contains(text("vod.heroDetails")) &&
+                screen().firstShown(QStringLiteral("heroTitle"), screen().currentPage()))
                 return true;
             screen().wheel(screen().currentPage(), 3);
             return false;
