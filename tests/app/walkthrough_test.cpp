@@ -560,13 +560,18 @@ protected:
         snapshot("11-german");
     }
 
-    void removesTheSource() {
+    // The settings page's delete button of the source.
+    void asksToDeleteTheSource() {
         ASSERT_TRUE(screen().scrollTo(screen().waitForShown(QStringLiteral("settingsScroll")), QStringLiteral("delete")))
             << screen().describe();
         ASSERT_TRUE(screen().click([&]() -> QQuickItem * {
             QQuickItem *tiles = screen().firstShown(QStringLiteral("sourceTiles"));
             return tiles ? screen().firstShown(QStringLiteral("delete"), tiles) : nullptr;
         })) << screen().describe();
+    }
+
+    void removesTheSource() {
+        ASSERT_NO_FATAL_FAILURE(asksToDeleteTheSource());
         // The question names the source.
         EXPECT_TRUE(screen().waitFor([&] {
             QQuickItem *dialog = screen().shownPopup(QStringLiteral("deleteSourceDialog"));
@@ -998,6 +1003,12 @@ protected:
         return nullptr;
     }
 
+    // Opens a page of the rail.
+    void opens(const char *rail, const char *route) {
+        ASSERT_TRUE(screen().click(QStringLiteral("rail:") + QLatin1String(rail)));
+        ASSERT_TRUE(screen().waitForRoute(QLatin1String(route))) << screen().describe();
+    }
+
     // --- the road ------------------------------------------------------------
 
     void asksForAPin() {
@@ -1027,8 +1038,7 @@ protected:
     }
 
     void looksAtACategoryHero() {
-        ASSERT_TRUE(screen().click(QStringLiteral("rail:/movies")));
-        ASSERT_TRUE(screen().waitForRoute(QStringLiteral("movies"))) << screen().describe();
+        ASSERT_NO_FATAL_FAILURE(opens("/movies", "movies"));
         // The hero stands above the grid.
         EXPECT_TRUE(screen().waitFor([&] {
             QQuickItem *details = screen().firstShown(QStringLiteral("heroDetails"), screen().currentPage());
@@ -1042,8 +1052,7 @@ protected:
     }
 
     void looksAtASeriesPage() {
-        ASSERT_TRUE(screen().click(QStringLiteral("rail:/series")));
-        ASSERT_TRUE(screen().waitForRoute(QStringLiteral("series"))) << screen().describe();
+        ASSERT_NO_FATAL_FAILURE(opens("/series", "series"));
         ASSERT_TRUE(screen().click([&] { return screen().firstShown(QStringLiteral("posterCard"), screen().currentPage()); }))
             << screen().describe();
         ASSERT_TRUE(screen().waitForRoute(QStringLiteral("series-detail"))) << screen().describe();
@@ -1064,8 +1073,7 @@ protected:
     }
 
     void looksAtTheGuide() {
-        ASSERT_TRUE(screen().click(QStringLiteral("rail:/live")));
-        ASSERT_TRUE(screen().waitForRoute(QStringLiteral("live"))) << screen().describe();
+        ASSERT_NO_FATAL_FAILURE(opens("/live", "live"));
         ASSERT_TRUE(screen().click([&]() -> QQuickItem * {
             const QList<QQuickItem *> tabs = screen().withText(text("live.tabSchedule"), screen().currentPage());
             return tabs.isEmpty() ? nullptr : tabs.constFirst();
@@ -1142,8 +1150,7 @@ protected:
     }
 
     void looksAtGuideHits() {
-        ASSERT_TRUE(screen().click(QStringLiteral("rail:/search")));
-        ASSERT_TRUE(screen().waitForRoute(QStringLiteral("search"))) << screen().describe();
+        ASSERT_NO_FATAL_FAILURE(opens("/search", "search"));
         const QString programme = programmeOnAir(m_guide, *m_catalogue);
         ASSERT_FALSE(programme.isEmpty());
         ASSERT_TRUE(screen().typeInto(QStringLiteral("searchField"), programme));
@@ -1155,14 +1162,8 @@ protected:
     }
 
     void looksAtTheDeleteDialog() {
-        ASSERT_TRUE(screen().click(QStringLiteral("rail:/settings")));
-        ASSERT_TRUE(screen().waitForRoute(QStringLiteral("settings"))) << screen().describe();
-        ASSERT_TRUE(screen().scrollTo(screen().waitForShown(QStringLiteral("settingsScroll")), QStringLiteral("delete")))
-            << screen().describe();
-        ASSERT_TRUE(screen().click([&]() -> QQuickItem * {
-            QQuickItem *tiles = screen().firstShown(QStringLiteral("sourceTiles"));
-            return tiles ? screen().firstShown(QStringLiteral("delete"), tiles) : nullptr;
-        })) << screen().describe();
+        ASSERT_NO_FATAL_FAILURE(opens("/settings", "settings"));
+        ASSERT_NO_FATAL_FAILURE(asksToDeleteTheSource());
         ASSERT_TRUE(screen().waitForPopup(QStringLiteral("deleteSourceDialog"))) << screen().describe();
         EXPECT_TRUE(screen().waitForText(text("sources.deleteTitle"))) << screen().describe();
         looksAt(QStringLiteral("delete dialog"));

@@ -29,6 +29,18 @@ QString sample(const char *name) { return QStringLiteral(MORVET_TEST_FIXTURES "/
 
 QString joined(const Outcome &outcome) { return outcome.lines.join(QLatin1Char('\n')); }
 
+// The lines the check reports for one kind of fault.
+QList<int> reportedLines(const Outcome &outcome, const QString &kind) {
+    const QRegularExpression report(QStringLiteral("^(.+):(\\d+): ") + kind + QStringLiteral(": "));
+    QList<int> reported;
+    for (const QString &line : outcome.lines) {
+        const QRegularExpressionMatch match = report.match(line);
+        if (match.hasMatch())
+            reported.append(match.captured(2).toInt());
+    }
+    return reported;
+}
+
 } // namespace
 
 TEST(QmlCheck, FailsOnEveryBrokenRuleAndNamesItsLineAndKind) {
@@ -53,14 +65,7 @@ TEST(QmlCheck, FailsOnAViewHeaderWrittenInPlaceOnABoundPage) {
     const QString path = sample("bound_view_headers.qml");
     const Outcome outcome = checkQml({path});
     EXPECT_EQ(outcome.exitCode, 1);
-    const QRegularExpression report(QStringLiteral("^(.+):(\\d+): header: "));
-    QList<int> reported;
-    for (const QString &line : outcome.lines) {
-        const QRegularExpressionMatch match = report.match(line);
-        if (match.hasMatch())
-            reported.append(match.captured(2).toInt());
-    }
-    EXPECT_EQ(reported, markedLines(path)) << joined(outcome).toStdString();
+    EXPECT_EQ(reportedLines(outcome, QStringLiteral("header")), markedLines(path)) << joined(outcome).toStdString();
 }
 
 // The C++ that makes screen texts keeps to the same rule: a literal that
@@ -70,14 +75,7 @@ TEST(QmlCheck, FailsOnAFixedTextInTheCppOfTheScreens) {
     const QString path = sample("shows_texts_view_model.cpp");
     const Outcome outcome = checkQml({path});
     EXPECT_EQ(outcome.exitCode, 1);
-    const QRegularExpression report(QStringLiteral("^(.+):(\\d+): cpp-text: "));
-    QList<int> reported;
-    for (const QString &line : outcome.lines) {
-        const QRegularExpressionMatch match = report.match(line);
-        if (match.hasMatch())
-            reported.append(match.captured(2).toInt());
-    }
-    EXPECT_EQ(reported, markedLines(path)) << joined(outcome).toStdString();
+    EXPECT_EQ(reportedLines(outcome, QStringLiteral("cpp-text")), markedLines(path)) << joined(outcome).toStdString();
 }
 
 TEST(QmlCheck, PassesThemeColoursTranslatedOrVerbatimTextsAndCommentsAndTheSources) {
