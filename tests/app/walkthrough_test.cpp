@@ -8,15 +8,19 @@
 // The player is libmpv without video or audio output (the window has no
 // OpenGL here): that playback started shows as the elapsed time running.
 
+#include "core/config/app_config.h"
 #include "core/config/app_paths.h"
 #include "core/l10n/locale_notifier.h"
 #include "core/l10n/translations.h"
 #include "core/prefs/user_preferences.h"
 #include "core/router/router.h"
 #include "core/state/app_scope.h"
+#include "features/epg/epg_time_ruler.h"
 #include "features/player/mpv_player.h"
 #include "features/player/player_screen_environment.h"
 #include "features/settings/settings_view_model.h"
+#include "features/sources/country_names.h"
+#include "shared/widgets/shell_model.h"
 #include "startup_steps.h"
 
 #include "support/app_scope_fixture.h"
@@ -36,6 +40,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocale>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -484,7 +491,7 @@ protected:
         ASSERT_TRUE(screen().typeInto(QStringLiteral("searchField"), programme));
         EXPECT_TRUE(screen().waitFor([&] {
             QQuickItem *hits = screen().firstShown(QStringLiteral("searchHits"));
-            return hits && screen().texts(hits).contains(QStringLiteral("PROGRAMLAR")) &&
+            return hits && screen().texts(hits).contains(text("search.programmesHeading")) &&
                    screen().texts(hits).contains(programme);
         })) << "no programme \"" << programme.toStdString() << "\": " << screen().describe();
         snapshot("08-search-programme");
@@ -555,13 +562,18 @@ protected:
         snapshot("11-german");
     }
 
-    void removesTheSource() {
+    // The settings page's delete button of the source.
+    void asksToDeleteTheSource() {
         ASSERT_TRUE(screen().scrollTo(screen().waitForShown(QStringLiteral("settingsScroll")), QStringLiteral("delete")))
             << screen().describe();
         ASSERT_TRUE(screen().click([&]() -> QQuickItem * {
             QQuickItem *tiles = screen().firstShown(QStringLiteral("sourceTiles"));
             return tiles ? screen().firstShown(QStringLiteral("delete"), tiles) : nullptr;
         })) << screen().describe();
+    }
+
+    void removesTheSource() {
+        ASSERT_NO_FATAL_FAILURE(asksToDeleteTheSource());
         // The question names the source.
         EXPECT_TRUE(screen().waitFor([&] {
             QQuickItem *dialog = screen().shownPopup(QStringLiteral("deleteSourceDialog"));
@@ -957,4 +969,471 @@ TEST_F(WalkthroughScreens, SearchInTheListTakesAWholeWord) {
         })) << browser.toStdString() << ": " << screen().describe();
         snapshot(browser == u"movies" ? "22-search-in-movies" : "23-search-in-series");
     }
+}
+
+// --- the walk in one language ------------------------------------------------
+//
+// The same road through the screens that show fixed texts (the PIN prompt, a
+// category hero, a series page's episodes, the guide's ruler, the live
+// information panel, the player's quality and zoom lists and a zoom notice,
+// the search's guide hits, the delete dialog), looking at every text the
+// window shows on each of them. In a pseudo-language whose every entry is
+// wrapped in marks, a text without them that is not the catalogue's, the
+// guide's or TMDB's own comes from no table; in English and in Turkish no
+// fixed text of the other language shows.
+
+namespace {
+
+const QString kOpenMark = QStringLiteral("\u27e6");
+const QString kCloseMark = QStringLiteral("\u27e7");
+
+QJsonObject markedEntries(const QJsonObject &object) {
+    QJsonObject out;
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (it->isObject())
+            out.insert(it.key(), markedEntries(it->toObject()));
+        else
+            out.insert(it.key(), kOpenMark + it->toString() + kCloseMark);
+    }
+    return out;
+}
+
+// The text without its marked parts (marks inside marks included).
+QString unmarked(QString text) {
+    static const QRegularExpression span(QStringLiteral("\u27e6[^\u27e6\u27e7]*\u27e7"));
+    for (QString before; before != text;) {
+        before = text;
+        text.replace(span, QStringLiteral(" "));
+    }
+    return text;
+}
+
+// A word compared without letter case or accents ("İ" and "i" alike).
+QString folded(const QString &word) {
+    QString out;
+    for (const QChar c : word.normalized(QString::NormalizationForm_D)) {
+        if (c.category() != QChar::Mark_NonSpacing)
+            out.append(c);
+    }
+    return out.toLower();
+}
+
+// The words of a text, two letters or more.
+QStringList wordsOf(const QString &text) {
+    static const QRegularExpression word(QStringLiteral("\\p{L}{2,}"));
+    QStringList words;
+    for (auto it = word.globalMatch(text); it.hasNext();)
+        words.append(it.next().captured(0));
+    return words;
+}
+
+void addWordsOfJson(const QJsonValue &value, QSet<QString> &words) {
+    if (value.isString()) {
+        for (const QString &w : wordsOf(value.toString()))
+            words.insert(folded(w));
+    } else if (value.isArray()) {
+        for (const QJsonValue &v : value.toArray())
+            addWordsOfJson(v, words);
+    } else if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it)
+            addWordsOfJson(*it, words);
+    }
+}
+
+void addWordsOfXml(const QByteArray &xml, QSet<QString> &words) {
+    QXmlStreamReader reader(xml);
+    while (!reader.atEnd()) {
+        reader.readNext();
+        const QString text = reader.isCharacters() ? reader.text().toString() : QString();
+        for (const QString &w : wordsOf(text))
+            words.insert(folded(w));
+        for (const QXmlStreamAttribute &attribute : reader.attributes()) {
+            for (const QString &w : wordsOf(attribute.value().toString()))
+                words.insert(folded(w));
+        }
+    }
+}
+
+// "InfoPanel/infoTitle": the components and names above a shown item.
+QString placeOf(const QQuickItem *item) {
+    static const QRegularExpression generated(QStringLiteral("_QMLTYPE_\\d+|_QML_\\d+|^QQuick"));
+    QStringList path;
+    for (const QQuickItem *at = item; at; at = at->parentItem()) {
+        QString type = QString::fromLatin1(at->metaObject()->className());
+        type.remove(generated);
+        const QString name = at->objectName();
+        const QString step = name.isEmpty() ? type : type + QLatin1Char('#') + name;
+        if (path.isEmpty() || path.constFirst() != step)
+            path.prepend(step);
+        if (path.size() >= 6)
+            break;
+    }
+    return path.join(QLatin1Char('/'));
+}
+
+class LanguageWalk : public Walkthrough {
+protected:
+    enum class Language { Pseudo, English, Turkish };
+
+    // Sets the language up before the program starts.
+    void startIn(Language language) {
+        m_language = language;
+        if (language == Language::Pseudo) {
+            QFile english(QStringLiteral(MORVET_SOURCE_DIR "/assets/locales/en.json"));
+            ASSERT_TRUE(english.open(QIODevice::ReadOnly));
+            const QJsonObject marked = markedEntries(QJsonDocument::fromJson(english.readAll()).object());
+            const QString assets = m_root.filePath(QStringLiteral("pseudo-locales"));
+            ASSERT_TRUE(QDir().mkpath(assets));
+            QFile out(QDir(assets).filePath(QStringLiteral("en.json")));
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(QJsonDocument(marked).toJson());
+            out.close();
+            Translations::setAssetDirForTesting(assets);
+        } else if (language == Language::Turkish) {
+            await(userPreferences().setString(QStringLiteral("locale"), QStringLiteral("tr")));
+        }
+        collectDataWords();
+    }
+
+    void TearDown() override {
+        Walkthrough::TearDown();
+        Translations::setAssetDirForTesting({});
+    }
+
+    // What the catalogue, the guide and TMDB may put on a screen, and the
+    // texts that are the same in every language.
+    void collectDataWords() {
+        const QString images = m_artwork->baseUrl();
+        QList<QByteArray> bodies = {m_catalogue->categoriesJson(m_catalogue->liveCategories()),
+                                    m_catalogue->categoriesJson(m_catalogue->vodCategories()),
+                                    m_catalogue->categoriesJson(m_catalogue->seriesCategories()),
+                                    m_catalogue->liveStreamsJson(images), m_catalogue->vodStreamsJson(images),
+                                    m_catalogue->seriesJson(images)};
+        for (const trytool::TryMovie &movie : m_catalogue->movies())
+            bodies.append(m_catalogue->vodInfoJson(QString::number(movie.id), images));
+        for (const trytool::TrySeries &series : m_catalogue->series())
+            bodies.append(m_catalogue->seriesInfoJson(QString::number(series.id), images));
+        bodies += m_tmdb->replyBodies();
+        for (const QByteArray &body : bodies) {
+            const QJsonDocument document = QJsonDocument::fromJson(body);
+            addWordsOfJson(document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object()), m_dataWords);
+        }
+        addWordsOfXml(m_guide, m_dataWords);
+        // What the user typed, the brand mark (in two halves) and the names
+        // that are the same in every language.
+        const QString appName = AppConfig::instance().appName;
+        QStringList fixed = {kSourceName, kUsername, kTmdbKey, kTmdbKey.right(4), appName, ShellModel::brandHead(appName),
+                             ShellModel::brandTail(appName), QStringLiteral("Xtream M3U URL TMDB px")};
+        for (const QString &code : Translations::builtInCodes())
+            fixed.append(SettingsViewModel::languageNativeName(code));
+        // Country names in front of categories ("TR | ...") come from their own
+        // table, as the category names do from the panel.
+        for (const QList<trytool::TryCategory> *categories :
+             {&m_catalogue->liveCategories(), &m_catalogue->vodCategories(), &m_catalogue->seriesCategories()}) {
+            for (const trytool::TryCategory &category : *categories) {
+                for (const QString &code : wordsOf(category.name))
+                    fixed.append(CountryNames::labelWithCode(code, QStringLiteral("en")));
+            }
+        }
+        for (const QString &text : fixed) {
+            for (const QString &w : wordsOf(text))
+                m_dataWords.insert(folded(w));
+        }
+    }
+
+    // Every text the window shows now, checked for the walk's language.
+    void looksAt(const QString &where) {
+        drainEvents();
+        QList<QQuickItem *> items;
+        std::function<void(QQuickItem *)> visit = [&](QQuickItem *item) {
+            if ((item->inherits("QQuickText") || item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit")) &&
+                screen().isShown(item))
+                items.append(item);
+            for (QQuickItem *child : item->childItems())
+                visit(child);
+        };
+        visit(screen().window().contentItem());
+        ASSERT_FALSE(items.isEmpty()) << where.toStdString();
+        for (QQuickItem *item : items) {
+            // A field shows its display text: dots for a password.
+            QVariant shown = item->property("displayText");
+            if (shown.typeId() != QMetaType::QString)
+                shown = item->property("text");
+            if (!shown.toString().isEmpty())
+                checkText(where, shown.toString(), placeOf(item));
+        }
+        const char *language = m_language == Language::Pseudo ? "pseudo" : m_language == Language::English ? "en" : "tr";
+        snapshot(qPrintable(QStringLiteral("lang-%1-%2").arg(QLatin1String(language), QString(where).replace(QLatin1Char(' '), QLatin1Char('-')))));
+    }
+
+    void checkText(const QString &where, const QString &text, const QString &place) {
+        ++m_checked;
+        const std::string shown = where.toStdString() + ": \"" + text.toStdString() + "\" at " + place.toStdString();
+        switch (m_language) {
+        case Language::Pseudo: {
+            QStringList foreign;
+            for (const QString &word : wordsOf(unmarked(text))) {
+                if (!m_dataWords.contains(folded(word)))
+                    foreign.append(word);
+            }
+            EXPECT_TRUE(foreign.isEmpty()) << "unmarked text (" << foreign.join(", ").toStdString() << ") in " << shown;
+            break;
+        }
+        case Language::English:
+        case Language::Turkish: {
+            // The texts that were fixed in the other language.
+            static const QStringList turkishWhole = {"Detay", "ŞU AN", "SIRADAKI", "SIRADAKİ", "Tamam", "Kopyala",
+                                                     "Otomatik", "Sinema", "Maksimum", "DİZİ"};
+            static const QStringList turkishParts = {"PROGRAMLAR", "KANALLAR & İÇERİK", "Yayın: ", "Eklendi: ",
+                                                     "'a kadar", "yayın akışı bilgisi bulunamadı", "Siyah bant",
+                                                     "Bantlar", "Ekranı Doldur", "Bant genişliğine", "en/boy oranı",
+                                                     "Klasik TV", "Düşük (", "Orta (", "Yüksek (", "Hata: ",
+                                                     "Widget hatası", "Yeniden bağlanılıyor", "Stream başlatılıyor",
+                                                     "HLS / DASH yayınlarda"};
+            static const QStringList englishWhole = {"Delete source", "Cancel", "Delete", "OK", "Direct", "Unnamed",
+                                                     "All"};
+            static const QStringList englishParts = {"Player unavailable", "No stream provided", "Min ", " digits",
+                                                     "Build ", " refreshed (", " removed", "Refresh failed",
+                                                     "Delete failed", "All channels, watch history"};
+            const bool english = m_language == Language::English;
+            const QStringList &whole = english ? turkishWhole : englishWhole;
+            const QStringList &parts = english ? turkishParts : englishParts;
+            EXPECT_FALSE(whole.contains(text)) << "a fixed text of the other language in " << shown;
+            for (const QString &part : parts)
+                EXPECT_FALSE(text.contains(part)) << "\"" << part.toStdString() << "\" in " << shown;
+            // The guide's day marks are the language's own.
+            static const QRegularExpression turkishMonth(QStringLiteral("\\b(Oca|Şub|Nis|Haz|Tem|Ağu|Eyl|Eki|Kas|Ara)\\b"));
+            static const QRegularExpression englishMonth(QStringLiteral("\\b(Jan|Feb|Apr|Jun|Jul|Aug|Sep|Oct|Nov|Dec)\\b"));
+            if (place.contains(QLatin1String("ruler"))) {
+                EXPECT_FALSE((english ? turkishMonth : englishMonth).match(text).hasMatch()) << shown;
+            }
+            break;
+        }
+        }
+    }
+
+    // A button of the player's controls, which show while the pointer moves
+    // over the picture.
+    QQuickItem *playerControl(const QString &glyph) {
+        for (QQuickItem *item : screen().withText(glyph, screen().currentPage())) {
+            if (placeOf(item).contains(QLatin1String("ControlsOverlay")))
+                return item;
+        }
+        m_pointerAt = m_pointerAt == QPoint(400, 300) ? QPoint(420, 320) : QPoint(400, 300);
+        QTest::mouseMove(&screen().window(), m_pointerAt);
+        return nullptr;
+    }
+
+    // Opens a page of the rail.
+    void opens(const char *rail, const char *route) {
+        ASSERT_TRUE(screen().click(QStringLiteral("rail:") + QLatin1String(rail)));
+        ASSERT_TRUE(screen().waitForRoute(QLatin1String(route))) << screen().describe();
+    }
+
+    // --- the road ------------------------------------------------------------
+
+    void asksForAPin() {
+        ASSERT_TRUE(screen().scrollTo(screen().waitForShown(QStringLiteral("settingsScroll")), QStringLiteral("setPin")))
+            << screen().describe();
+        ASSERT_TRUE(screen().click(QStringLiteral("setPin")));
+        ASSERT_TRUE(screen().waitForPopup(QStringLiteral("pinPrompt"))) << screen().describe();
+        ASSERT_TRUE(screen().typeInto(
+            [&]() -> QQuickItem * {
+                QQuickItem *prompt = screen().shownPopup(QStringLiteral("pinPrompt"));
+                return prompt ? screen().firstShown(QStringLiteral("pinField"), prompt) : nullptr;
+            },
+            QStringLiteral("12")));
+        ASSERT_TRUE(screen().click([&]() -> QQuickItem * {
+            QQuickItem *prompt = screen().shownPopup(QStringLiteral("pinPrompt"));
+            return prompt ? screen().firstShown(QStringLiteral("pinOk"), prompt) : nullptr;
+        }));
+        // Too short: the prompt says how long a PIN is.
+        EXPECT_TRUE(screen().waitForText(text("settings.pinMinDigits", {{QStringLiteral("count"), QStringLiteral("4")}})))
+            << screen().describe();
+        looksAt(QStringLiteral("PIN prompt"));
+        ASSERT_TRUE(screen().click([&]() -> QQuickItem * {
+            QQuickItem *prompt = screen().shownPopup(QStringLiteral("pinPrompt"));
+            return prompt ? screen().firstShown(QStringLiteral("pinCancel"), prompt) : nullptr;
+        }));
+        EXPECT_TRUE(screen().waitFor([&] { return !screen().shownPopup(QStringLiteral("pinPrompt")); }));
+    }
+
+    void looksAtACategoryHero() {
+        ASSERT_NO_FATAL_FAILURE(opens("/movies", "movies"));
+        // The hero stands above the grid.
+        EXPECT_TRUE(screen().waitFor([&] {
+            QQuickItem *details = screen().firstShown(QStringLiteral("heroDetails"), screen().currentPage());
+            if (details && screen().texts(details).contains(text("vod.heroDetails")) &&
+                screen().firstShown(QStringLiteral("heroTitle"), screen().currentPage()))
+                return true;
+            screen().wheel(screen().currentPage(), 3);
+            return false;
+        })) << screen().describe();
+        looksAt(QStringLiteral("category hero"));
+    }
+
+    void looksAtASeriesPage() {
+        ASSERT_NO_FATAL_FAILURE(opens("/series", "series"));
+        ASSERT_TRUE(screen().click([&] { return screen().firstShown(QStringLiteral("posterCard"), screen().currentPage()); }))
+            << screen().describe();
+        ASSERT_TRUE(screen().waitForRoute(QStringLiteral("series-detail"))) << screen().describe();
+        // The episodes say when they were added, in the language's words.
+        // (What the entry says before the date.)
+        const QString added =
+            text("series.added", {{QStringLiteral("date"), QStringLiteral("\u0001")}}).section(QChar(1), 0, 0);
+        QQuickItem *scroll = screen().waitForShown(QStringLiteral("detailScroll"), screen().currentPage());
+        ASSERT_TRUE(scroll) << screen().describe();
+        EXPECT_TRUE(screen().waitFor([&] {
+            const QStringList shown = screen().texts(screen().currentPage());
+            if (std::any_of(shown.begin(), shown.end(), [&](const QString &t) { return t.contains(added); }))
+                return true;
+            screen().wheel(scroll, -2);
+            return false;
+        })) << screen().describe();
+        looksAt(QStringLiteral("series page"));
+    }
+
+    void looksAtTheGuide() {
+        ASSERT_NO_FATAL_FAILURE(opens("/live", "live"));
+        ASSERT_TRUE(screen().click([&]() -> QQuickItem * {
+            const QList<QQuickItem *> tabs = screen().withText(text("live.tabSchedule"), screen().currentPage());
+            return tabs.isEmpty() ? nullptr : tabs.constFirst();
+        })) << screen().describe();
+        ASSERT_TRUE(screen().waitForShown(QStringLiteral("programTile"))) << screen().describe();
+        // The ruler paints its labels: the first carries the day and month.
+        QStringList dated;
+        EXPECT_TRUE(screen().waitFor([&] {
+            dated.clear();
+            std::function<void(QQuickItem *)> visit = [&](QQuickItem *item) {
+                if (auto *ruler = qobject_cast<EpgTimeRuler *>(item); ruler && screen().isShown(ruler)) {
+                    for (const epgtimeline::HourMark &mark : ruler->hourMarksDrawn()) {
+                        if (mark.dated)
+                            dated.append(mark.label);
+                    }
+                }
+                for (QQuickItem *child : item->childItems())
+                    visit(child);
+            };
+            visit(screen().window().contentItem());
+            return !dated.isEmpty();
+        })) << screen().describe();
+        for (const QString &label : dated)
+            checkText(QStringLiteral("guide"), label, QStringLiteral("EpgTimeRuler (ruler)"));
+        looksAt(QStringLiteral("guide"));
+    }
+
+    void looksAtTheLivePlayer() {
+        ASSERT_TRUE(screen().click(QStringLiteral("programTile"))) << screen().describe();
+        ASSERT_TRUE(screen().waitForRoute(QStringLiteral("player"))) << screen().describe();
+        // The information panel of the channel on air.
+        ASSERT_TRUE(screen().click([&] { return playerControl(QStringLiteral("\ue88f")); })) << screen().describe();
+        EXPECT_TRUE(screen().waitForText(text("player.infoPanelTitle"))) << screen().describe();
+        EXPECT_TRUE(screen().waitFor([&] {
+            const QStringList shown = screen().texts();
+            return shown.contains(text("player.infoNowBadge")) || shown.contains(text("player.infoNoGuide"));
+        })) << screen().describe();
+        looksAt(QStringLiteral("information panel"));
+        // The panel lies over the controls' right end: its own button closes it.
+        ASSERT_TRUE(screen().click([&]() -> QQuickItem * {
+            for (QQuickItem *item : screen().withText(QStringLiteral("\ue5cd"), screen().currentPage())) {
+                if (placeOf(item).contains(QLatin1String("InfoPanel")))
+                    return item;
+            }
+            return nullptr;
+        })) << screen().describe();
+        EXPECT_TRUE(screen().waitFor([&] { return screen().withText(text("player.infoPanelTitle")).isEmpty(); }))
+            << screen().describe();
+
+        // The picture settings: the quality and zoom lists.
+        ASSERT_TRUE(screen().click([&] { return playerControl(QStringLiteral("\ue8b8")); })) << screen().describe();
+        for (const char *tab : {"player.quality", "player.zoom"}) {
+            ASSERT_TRUE(screen().click([&]() -> QQuickItem * {
+                const QList<QQuickItem *> found = screen().withText(text(tab));
+                return found.isEmpty() ? nullptr : found.constFirst();
+            })) << tab << ": " << screen().describe();
+            const char *firstRow = QByteArray(tab) == "player.quality" ? "player.qualityCap.auto" : "player.zoomMode.auto";
+            EXPECT_TRUE(screen().waitForText(text(firstRow))) << tab << ": " << screen().describe();
+            looksAt(QString::fromLatin1(tab));
+        }
+        // With the panel closed, the Z key moves to the next zoom mode and
+        // says so.
+        ASSERT_TRUE(screen().click([&] { return playerControl(QStringLiteral("\ue8b8")); })) << screen().describe();
+        EXPECT_TRUE(screen().waitFor([&] { return screen().withText(text("player.zoomMode.auto")).isEmpty(); }))
+            << screen().describe();
+        screen().pressKey(Qt::Key_Z);
+        EXPECT_TRUE(screen().waitForText(text("player.zoomMode.cinema"))) << screen().describe();
+        looksAt(QStringLiteral("zoom notice"));
+        for (int i = 0; i < 3 && screen().currentRoute() == u"player"; ++i) {
+            screen().pressKey(Qt::Key_Escape);
+            screen().waitFor([&] { return screen().currentRoute() != u"player"; }, 3000);
+        }
+        ASSERT_NE(screen().currentRoute(), QStringLiteral("player")) << screen().describe();
+    }
+
+    void looksAtGuideHits() {
+        ASSERT_NO_FATAL_FAILURE(opens("/search", "search"));
+        const QString programme = programmeOnAir(m_guide, *m_catalogue);
+        ASSERT_FALSE(programme.isEmpty());
+        ASSERT_TRUE(screen().typeInto(QStringLiteral("searchField"), programme));
+        EXPECT_TRUE(screen().waitFor([&] {
+            QQuickItem *hits = screen().firstShown(QStringLiteral("searchHits"));
+            return hits && screen().texts(hits).contains(text("search.programmesHeading"));
+        })) << screen().describe();
+        looksAt(QStringLiteral("search"));
+    }
+
+    void looksAtTheDeleteDialog() {
+        ASSERT_NO_FATAL_FAILURE(opens("/settings", "settings"));
+        ASSERT_NO_FATAL_FAILURE(asksToDeleteTheSource());
+        ASSERT_TRUE(screen().waitForPopup(QStringLiteral("deleteSourceDialog"))) << screen().describe();
+        EXPECT_TRUE(screen().waitForText(text("sources.deleteTitle"))) << screen().describe();
+        looksAt(QStringLiteral("delete dialog"));
+        ASSERT_TRUE(screen().click([&]() -> QQuickItem * {
+            QQuickItem *dialog = screen().shownPopup(QStringLiteral("deleteSourceDialog"));
+            return dialog ? screen().firstShown(QStringLiteral("confirmYes"), dialog) : nullptr;
+        }));
+        EXPECT_TRUE(screen().waitForShown(QStringLiteral("emptyAddSource"))) << screen().describe();
+        looksAt(QStringLiteral("no sources"));
+    }
+
+    void walks() {
+        ASSERT_NO_FATAL_FAILURE(startsOnTheWelcome());
+        looksAt(QStringLiteral("welcome"));
+        ASSERT_NO_FATAL_FAILURE(addsThePanel());
+        looksAt(QStringLiteral("sources"));
+        ASSERT_NO_FATAL_FAILURE(entersTheTmdbKey());
+        looksAt(QStringLiteral("settings"));
+        ASSERT_NO_FATAL_FAILURE(asksForAPin());
+        ASSERT_NO_FATAL_FAILURE(homeShowsTheRows());
+        looksAt(QStringLiteral("home"));
+        ASSERT_NO_FATAL_FAILURE(looksAtACategoryHero());
+        ASSERT_NO_FATAL_FAILURE(looksAtASeriesPage());
+        ASSERT_NO_FATAL_FAILURE(looksAtTheGuide());
+        ASSERT_NO_FATAL_FAILURE(looksAtTheLivePlayer());
+        ASSERT_NO_FATAL_FAILURE(looksAtGuideHits());
+        ASSERT_NO_FATAL_FAILURE(looksAtTheDeleteDialog());
+        EXPECT_GT(m_checked, 200) << "too few texts looked at";
+    }
+
+    Language m_language = Language::English;
+    QSet<QString> m_dataWords;
+    int m_checked = 0;
+};
+
+} // namespace
+
+TEST_F(LanguageWalk, InAPseudoLanguageEveryTextComesFromTheTables) {
+    ASSERT_NO_FATAL_FAILURE(startIn(Language::Pseudo));
+    walks();
+}
+
+TEST_F(LanguageWalk, InEnglishNoTurkishFixedTextShows) {
+    ASSERT_NO_FATAL_FAILURE(startIn(Language::English));
+    walks();
+}
+
+TEST_F(LanguageWalk, InTurkishNoEnglishFixedTextShows) {
+    ASSERT_NO_FATAL_FAILURE(startIn(Language::Turkish));
+    walks();
 }

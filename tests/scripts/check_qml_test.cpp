@@ -1,6 +1,7 @@
 // The QML checks that scripts/test runs: scripts/check-qml (colours from the
-// theme, texts from the translations, no data transforms in JavaScript, no
-// view header written in place on a bound page) and
+// theme, texts from the translations in QML and in the C++ of the screens,
+// no data transforms in JavaScript, no view header written in place on a
+// bound page) and
 // the QML linter, which reports a delegate reading a role it did not declare.
 #include "support/source_check.h"
 
@@ -28,6 +29,18 @@ QString sample(const char *name) { return QStringLiteral(MORVET_TEST_FIXTURES "/
 
 QString joined(const Outcome &outcome) { return outcome.lines.join(QLatin1Char('\n')); }
 
+// The lines the check reports for one kind of fault.
+QList<int> reportedLines(const Outcome &outcome, const QString &kind) {
+    const QRegularExpression report(QStringLiteral("^(.+):(\\d+): ") + kind + QStringLiteral(": "));
+    QList<int> reported;
+    for (const QString &line : outcome.lines) {
+        const QRegularExpressionMatch match = report.match(line);
+        if (match.hasMatch())
+            reported.append(match.captured(2).toInt());
+    }
+    return reported;
+}
+
 } // namespace
 
 TEST(QmlCheck, FailsOnEveryBrokenRuleAndNamesItsLineAndKind) {
@@ -45,21 +58,24 @@ TEST(QmlCheck, FailsOnEveryBrokenRuleAndNamesItsLineAndKind) {
         }
     }
     EXPECT_EQ(reported, markedLines(path)) << joined(outcome).toStdString();
-    EXPECT_EQ(kinds, (QStringList{"colour", "colour", "colour", "text", "text", "script", "script"}));
+    EXPECT_EQ(kinds, (QStringList{"colour", "colour", "colour", "text", "text", "text", "text", "script", "script"}));
 }
 
 TEST(QmlCheck, FailsOnAViewHeaderWrittenInPlaceOnABoundPage) {
     const QString path = sample("bound_view_headers.qml");
     const Outcome outcome = checkQml({path});
     EXPECT_EQ(outcome.exitCode, 1);
-    const QRegularExpression report(QStringLiteral("^(.+):(\\d+): header: "));
-    QList<int> reported;
-    for (const QString &line : outcome.lines) {
-        const QRegularExpressionMatch match = report.match(line);
-        if (match.hasMatch())
-            reported.append(match.captured(2).toInt());
-    }
-    EXPECT_EQ(reported, markedLines(path)) << joined(outcome).toStdString();
+    EXPECT_EQ(reportedLines(outcome, QStringLiteral("header")), markedLines(path)) << joined(outcome).toStdString();
+}
+
+// The C++ that makes screen texts keeps to the same rule: a literal that
+// reads as words is reported, while keys, identifiers, addresses, patterns,
+// log lines, errors thrown and texts marked verbatim pass.
+TEST(QmlCheck, FailsOnAFixedTextInTheCppOfTheScreens) {
+    const QString path = sample("shows_texts_view_model.cpp");
+    const Outcome outcome = checkQml({path});
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_EQ(reportedLines(outcome, QStringLiteral("cpp-text")), markedLines(path)) << joined(outcome).toStdString();
 }
 
 TEST(QmlCheck, PassesThemeColoursTranslatedOrVerbatimTextsAndCommentsAndTheSources) {

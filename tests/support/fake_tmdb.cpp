@@ -49,6 +49,15 @@ void FakeTmdb::setReply(const QString &path, QByteArray body, Params when) {
     m_replies[path].append(Reply{std::move(when), std::move(body)});
 }
 
+QList<QByteArray> FakeTmdb::replyBodies() const {
+    QList<QByteArray> bodies;
+    for (const QList<Reply> &replies : m_replies) {
+        for (const Reply &reply : replies)
+            bodies.append(reply.body);
+    }
+    return bodies;
+}
+
 void FakeTmdb::setFault(Fault fault, const QString &path) {
     if (path.isNull())
         m_globalFault = fault;

@@ -60,6 +60,8 @@ public:
     // holds every one of those values. The reply with the most matching
     // values wins; among equals the one set last.
     void setReply(const QString &path, QByteArray body, Params when = {});
+    // Every body set with setReply: what TMDB may show on the screens.
+    QList<QByteArray> replyBodies() const;
     // The fault for one path, or for every path when path is null.
     void setFault(Fault fault, const QString &path = QString());
     void clearFaults();

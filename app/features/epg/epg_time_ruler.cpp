@@ -1,5 +1,8 @@
 #include "features/epg/epg_time_ruler.h"
 
+#include "core/l10n/locale_format.h"
+#include "core/l10n/locale_notifier.h"
+
 #include <QDateTime>
 #include <QFont>
 #include <QFontMetricsF>
@@ -17,22 +20,35 @@ namespace {
 // piece of the ruler.
 constexpr int kLabelReach = 160;
 
-// Draws text with every digit centred in a cell as wide as the widest digit.
+// Draws text with every digit centred in a cell as wide as the widest digit;
+// the rest goes in runs, so that a month's name is shaped as a word (Arabic
+// letters join).
 void drawTabular(QPainter &painter, const QFontMetricsF &metrics, QPointF at, const QString &text) {
     qreal digitWidth = 0;
     for (char c = '0'; c <= '9'; ++c)
         digitWidth = std::max(digitWidth, metrics.horizontalAdvance(QLatin1Char(c)));
     qreal x = at.x();
     const qreal baseline = at.y() + metrics.ascent();
-    for (const QChar c : text) {
-        const qreal advance = metrics.horizontalAdvance(c);
+    for (qsizetype i = 0; i < text.size();) {
+        const QChar c = text.at(i);
         if (c.isDigit()) {
+            const qreal advance = metrics.horizontalAdvance(c);
             painter.drawText(QPointF(x + (digitWidth - advance) / 2, baseline), QString(c));
             x += digitWidth;
-        } else {
-            painter.drawText(QPointF(x, baseline), QString(c));
-            x += advance;
+            ++i;
+            continue;
         }
+        // A run of blanks, or of other characters up to the next blank or
+        // digit (a right-to-left word would take its blanks to its far end).
+        const bool blank = c.isSpace();
+        qsizetype end = i;
+        while (end < text.size() && !text.at(end).isDigit() && text.at(end).isSpace() == blank)
+            ++end;
+        const QString run = text.mid(i, end - i);
+        if (!blank)
+            painter.drawText(QPointF(x, baseline), run);
+        x += metrics.horizontalAdvance(run);
+        i = end;
     }
 }
 
@@ -41,6 +57,7 @@ void drawTabular(QPainter &painter, const QFontMetricsF &metrics, QPointF at, co
 EpgTimeRuler::EpgTimeRuler(QQuickItem *parent) : QQuickPaintedItem(parent) {
     setAntialiasing(true);
     setImplicitSize(tl::kGridWidth, tl::kHeaderHeight);
+    connect(&localeProvider(), &ProviderBase::changed, this, &EpgTimeRuler::recompute);
 }
 
 void EpgTimeRuler::setWindowStartMs(double ms) {
@@ -93,7 +110,7 @@ void EpgTimeRuler::setFontFamily(const QString &family) {
 
 void EpgTimeRuler::recompute() {
     const QDateTime start = QDateTime::fromMSecsSinceEpoch(m_windowStartMs);
-    m_marks = tl::hourMarks(start);
+    m_marks = tl::hourMarks(start, LocaleFormat::current());
     m_halfTicks = tl::halfHourTicks(start);
     update();
 }

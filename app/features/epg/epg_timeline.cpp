@@ -83,27 +83,30 @@ QList<qsizetype> visibleChannels(const EpgSnapshot &snapshot, const QList<MediaI
     return shown;
 }
 
-QString dayMonth(const QDate &date) {
-    static const char16_t *const kMonths[] = {u"Oca", u"Şub", u"Mar", u"Nis", u"May", u"Haz",
-                                               u"Tem", u"Ağu", u"Eyl", u"Eki", u"Kas", u"Ara"};
-    return QString::number(date.day()) + QLatin1Char(' ') + QString::fromUtf16(kMonths[date.month() - 1]);
+QString clockText(const QDateTime &time) { return LocaleFormat::current().clock(time); }
+
+namespace {
+
+// The minutes from the window start to its first full hour.
+int firstHourOffset(const QDateTime &localStart) {
+    const int minute = localStart.time().minute();
+    return minute == 0 ? 0 : 60 - minute;
 }
 
-QString clockText(const QDateTime &time) { return time.toLocalTime().toString(QStringLiteral("HH:mm")); }
+} // namespace
 
-QList<HourMark> hourMarks(const QDateTime &windowStart) {
+QList<HourMark> hourMarks(const QDateTime &windowStart, const LocaleFormat &format) {
     const QDateTime start = windowStart.toLocalTime();
-    const int minute = start.time().minute();
     QList<HourMark> marks;
-    for (int offset = minute == 0 ? 0 : 60 - minute; offset <= kWindowMinutes; offset += 60) {
+    for (int offset = firstHourOffset(start); offset <= kWindowMinutes; offset += 60) {
         const QDateTime at = start.addSecs(qint64(offset) * 60);
         HourMark mark;
         mark.offsetMinutes = offset;
         mark.x = offset * kPixelsPerMinute;
         mark.dated = marks.isEmpty() || at.time().hour() == 0;
-        mark.label = at.toString(QStringLiteral("HH")) + QStringLiteral(":00");
+        mark.label = format.clock(at);
         if (mark.dated)
-            mark.label += QStringLiteral("  ") + dayMonth(at.date());
+            mark.label += QStringLiteral("  ") + format.dayMonth(at.date());
         marks.append(mark);
     }
     return marks;
@@ -111,8 +114,8 @@ QList<HourMark> hourMarks(const QDateTime &windowStart) {
 
 QList<int> halfHourTicks(const QDateTime &windowStart) {
     QList<int> ticks;
-    for (const HourMark &mark : hourMarks(windowStart)) {
-        const int x = mark.x + 30 * kPixelsPerMinute;
+    for (int offset = firstHourOffset(windowStart.toLocalTime()); offset <= kWindowMinutes; offset += 60) {
+        const int x = (offset + 30) * kPixelsPerMinute;
         if (x <= kGridWidth)
             ticks.append(x);
     }

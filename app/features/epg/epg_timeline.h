@@ -6,6 +6,7 @@
 // minute ticker that moves the window on. The screen only lays out what
 // these give.
 
+#include "core/l10n/locale_format.h"
 #include "core/state/scheduler.h"
 #include "features/epg/epg_snapshot.h"
 #include "features/sources/media_item.h"
@@ -105,16 +106,13 @@ struct HourMark {
     bool dated = false;    // drawn white and heavier
     bool operator==(const HourMark &) const = default;
 };
-QList<HourMark> hourMarks(const QDateTime &windowStart);
+// The labels written as `format`'s language writes times and dates.
+QList<HourMark> hourMarks(const QDateTime &windowStart, const LocaleFormat &format);
 // The x of the short ticks, half an hour after each full hour, within the
 // ruler.
 QList<int> halfHourTicks(const QDateTime &windowStart);
 
-// "1 Mar": the day without a leading zero and the month's abbreviation
-// ("Oca", "Şub", "Mar", "Nis", "May", "Haz", "Tem", "Ağu", "Eyl", "Eki",
-// "Kas", "Ara").
-QString dayMonth(const QDate &date);
-// "09:05", local time.
+// "09:05", local time, in the user's language.
 QString clockText(const QDateTime &time);
 
 // The grid's horizontal scroll position that shows `now` 30 minutes from

@@ -1,5 +1,6 @@
 #include "features/home/backdrop_tile_model.h"
 
+#include "core/l10n/locale_format.h"
 #include "features/tmdb/tmdb_lookup_args.h"
 #include "features/tmdb/tmdb_providers.h"
 
@@ -57,7 +58,7 @@ QString BackdropTileModel::year() const {
 QString BackdropTileModel::rating() const {
     if (m_item.isNull() || !m_item.rating() || *m_item.rating() <= 0 || *m_item.rating() >= 10)
         return QString();
-    return QStringLiteral("\u2605 ") + QString::number(*m_item.rating(), 'f', 1);
+    return QStringLiteral("\u2605 ") + LocaleFormat::current().decimal(*m_item.rating(), 1);
 }
 
 } // namespace morvet

@@ -1,5 +1,6 @@
 #include "features/library/library_texts.h"
 
+#include "core/l10n/locale_format.h"
 #include "core/l10n/locale_notifier.h"
 
 #include <cmath>
@@ -11,7 +12,8 @@ QString relativeTimeText(const QDateTime &now, const QDateTime &then) {
     const qint64 minutes = seconds / 60;
     const qint64 hours = seconds / 3600;
     const qint64 days = seconds / 86400;
-    const auto n = [](qint64 v) { return TrParams{{QStringLiteral("n"), QString::number(v)}}; };
+    const LocaleFormat format = LocaleFormat::current();
+    const auto n = [&](qint64 v) { return TrParams{{QStringLiteral("n"), format.integer(v)}}; };
     if (minutes < 1)
         return tr(QStringLiteral("profile.justNow"));
     if (minutes < 60)
@@ -22,11 +24,7 @@ QString relativeTimeText(const QDateTime &now, const QDateTime &then) {
         return tr(QStringLiteral("profile.yesterday"));
     if (days < 7)
         return tr(QStringLiteral("profile.daysAgo"), n(days));
-    const QDate date = then.toLocalTime().date();
-    return QStringLiteral("%1-%2-%3")
-        .arg(date.year())
-        .arg(date.month(), 2, 10, QLatin1Char('0'))
-        .arg(date.day(), 2, 10, QLatin1Char('0'));
+    return format.isoDate(then.toLocalTime().date());
 }
 
 int wholePercent(double share) { return int(std::lround(share * 100.0)); }

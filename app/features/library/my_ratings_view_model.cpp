@@ -1,5 +1,6 @@
 #include "features/library/my_ratings_view_model.h"
 
+#include "core/l10n/locale_format.h"
 #include "core/l10n/locale_notifier.h"
 #include "core/router/router.h"
 #include "core/state/scheduler.h"
@@ -74,7 +75,7 @@ void MyRatingsViewModel::rebuild() {
             tile.item = byId.value(rating->contentId);
             tile.name = tile.item.isNull() ? rating->contentId : tile.item.displayName();
             tile.caption = relativeTimeText(now, rating->ratedAt);
-            tile.scoreText = QString::number(rating->score, 'f', 1);
+            tile.scoreText = LocaleFormat::current().decimal(rating->score, 1);
             tile.comment = rating->comment.value_or(QString());
             tile.sourceId = rating->sourceId;
             if (!tile.item.isNull())

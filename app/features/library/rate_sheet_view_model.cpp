@@ -1,5 +1,6 @@
 #include "features/library/rate_sheet_view_model.h"
 
+#include "core/l10n/locale_format.h"
 #include "core/l10n/locale_notifier.h"
 #include "core/utils/detached.h"
 #include "features/library/library_providers.h"
@@ -56,7 +57,7 @@ QList<int> RateSheetViewModel::stars() const {
 }
 
 QString RateSheetViewModel::scoreValue() const {
-    return m_score >= 1 ? QString::number(m_score, 'f', 1) : QString();
+    return m_score >= 1 ? LocaleFormat::current().decimal(m_score, 1) : QString();
 }
 
 void RateSheetViewModel::setComment(const QString &text) {

@@ -1,5 +1,6 @@
 #include "features/library/watch_history_view_model.h"
 
+#include "core/l10n/locale_format.h"
 #include "core/l10n/locale_notifier.h"
 #include "core/router/router.h"
 #include "core/state/scheduler.h"
@@ -78,7 +79,7 @@ void WatchHistoryViewModel::rebuild() {
         tile.badge = int(historyBadgeOf(entry));
         tile.episodeLabel = entry.episodeLabel.value_or(QString());
         tile.percentText = morvet::tr(QStringLiteral("history.watchedPercent"),
-                              {{QStringLiteral("n"), QString::number(wholePercent(entry.progress()))}});
+                              {{QStringLiteral("n"), LocaleFormat::current().integer(wholePercent(entry.progress()))}});
         tile.category = entry.categoryName ? *entry.categoryName : (item.isNull() ? QString() : item.categoryName());
         tile.sourceId = entry.sourceId;
         if (!item.isNull()) {
@@ -146,8 +147,11 @@ QCoro::Task<> WatchHistoryViewModel::run(QString operation, QCoro::Task<> work) 
     if (failure.isNull())
         co_return;
     log::tagged(QStringLiteral("History"), operation + QStringLiteral(" hata: ") + failure + QLatin1Char('\n'));
-    if (self)
-        ErrorReporter::instance().show(QStringLiteral("History ") + operation, failure);
+    if (self) {
+        const QString title = operation == QLatin1String("clearAll") ? morvet::tr(QStringLiteral("history.clearFailed"))
+                                                                     : morvet::tr(QStringLiteral("history.removeFailed"));
+        ErrorReporter::instance().show(title, failure);
+    }
 }
 
 } // namespace morvet

@@ -1,5 +1,6 @@
 #include "features/library/watchlists_view_model.h"
 
+#include "core/l10n/locale_notifier.h"
 #include "core/router/router.h"
 #include "core/utils/detached.h"
 #include "core/utils/log.h"
@@ -10,8 +11,11 @@ namespace morvet {
 
 void reportWatchlistFailure(const QString &operation, const QString &error, bool viewShown) {
     log::tagged(QStringLiteral("Watchlist"), operation + QStringLiteral(" hata: ") + error + QLatin1Char('\n'));
-    if (viewShown)
-        ErrorReporter::instance().show(QStringLiteral("Watchlist ") + operation, error);
+    if (!viewShown)
+        return;
+    const QString title = operation == QLatin1String("delete") ? morvet::tr(QStringLiteral("watchlists.deleteFailed"))
+                                                               : morvet::tr(QStringLiteral("watchlists.removeItemFailed"));
+    ErrorReporter::instance().show(title, error);
 }
 
 WatchlistsViewModel::WatchlistsViewModel(QObject *parent) : QObject(parent) {

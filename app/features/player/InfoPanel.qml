@@ -365,7 +365,7 @@ Item {
                         }
                         Text {
                             Layout.fillWidth: true
-                            text: "Bu kanal için yayın akışı bilgisi bulunamadı. Sağlayıcı XMLTV vermiyor olabilir." // verbatim
+                            text: Tr.tr("player.infoNoGuide")
                             textFormat: Text.PlainText
                             wrapMode: Text.Wrap
                             color: Theme.onVideoMuted
@@ -400,7 +400,7 @@ Item {
                                 Text {
                                     id: badge
                                     anchors.centerIn: parent
-                                    text: "ŞU AN" // verbatim
+                                    text: Tr.tr("player.infoNowBadge")
                                     textFormat: Text.PlainText
                                     color: Theme.onAccent
                                     font.pixelSize: 11
@@ -466,7 +466,7 @@ Item {
                     visible: panel.info.showUpcoming
                     spacing: Theme.spacingSm
                     Text {
-                        text: "SIRADAKI" // verbatim
+                        text: Tr.tr("player.infoUpcoming")
                         textFormat: Text.PlainText
                         color: Theme.onVideoMuted
                         font.pixelSize: Theme.fontCaption

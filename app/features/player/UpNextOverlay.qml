@@ -273,7 +273,7 @@ Item {
                         ActionButton {
                             Layout.topMargin: Theme.spacingSm
                             glyph: "\ue037"
-                            text: Tr.tr("player.playNow") + " (" + overlay.upNext.secondsLeft + "s)"
+                            text: Tr.tr("player.playNowCountdown", { seconds: overlay.upNext.secondsLeft })
                             onClicked: overlay.upNext.playNow()
                         }
                     }

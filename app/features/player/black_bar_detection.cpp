@@ -1,5 +1,7 @@
 #include "features/player/black_bar_detection.h"
 
+#include "core/l10n/locale_format.h"
+#include "core/l10n/locale_notifier.h"
 #include "core/state/scheduler.h"
 #include "core/utils/log.h"
 #include "features/player/i_player.h"
@@ -22,12 +24,8 @@ QHash<QString, BlackBarResult> &detectionCache() {
 
 bool hasBars(const BlackBarResult &r) { return r.top > 0.005 || r.bottom > 0.005 || r.left > 0.005 || r.right > 0.005; }
 
-QString percent(double fraction) { return QString::number(fraction * 100.0, 'f', 1) + QLatin1Char('%'); }
-
-QString barsText(const QString &heading, const BlackBarResult &r) {
-    return heading + QLatin1Char('\n') + QStringLiteral("Üst ") + percent(r.top) + QStringLiteral("  Alt ") +
-           percent(r.bottom) + QLatin1Char('\n') + QStringLiteral("Sol ") + percent(r.left) + QStringLiteral("  Sağ ") +
-           percent(r.right);
+QString barsText(const char *headingKey, const BlackBarResult &r) {
+    return morvet::tr(QString::fromLatin1(headingKey)) + QLatin1Char('\n') + barSidesText(r);
 }
 
 // Completes on the player's first report of a video width of at least one
@@ -108,22 +106,31 @@ QCoro::Task<> BlackBarDetection::doDetection(QString address, std::shared_ptr<Ru
     run->done.finish();
 }
 
+QString barSidesText(const BlackBarResult &r) {
+    const LocaleFormat format = LocaleFormat::current();
+    const auto percent = [&](double fraction) { return format.percent(fraction * 100.0, 1); };
+    return morvet::tr(QStringLiteral("player.bars.sides"), {{QStringLiteral("top"), percent(r.top)},
+                                                     {QStringLiteral("bottom"), percent(r.bottom)},
+                                                     {QStringLiteral("left"), percent(r.left)},
+                                                     {QStringLiteral("right"), percent(r.right)}});
+}
+
 QCoro::Task<> BlackBarDetection::runFillAutoDetect(QString address) {
     if (const std::optional<BlackBarResult> cached = cachedResult(address)) {
         logDetector(QStringLiteral("CACHE HIT: ") + cached->toString());
         if (!hasBars(*cached)) {
             m_fill.clear();
-            Q_EMIT noticeRequested(QStringLiteral("Siyah bant yok (cache)"));
+            Q_EMIT noticeRequested(morvet::tr(QStringLiteral("player.bars.noneCached")));
         } else {
             m_fill.set(*cached);
-            Q_EMIT noticeRequested(barsText(QStringLiteral("Bantlar (cache):"), *cached));
+            Q_EMIT noticeRequested(barsText(trKey("player.bars.foundCached"), *cached));
         }
         co_return;
     }
 
     kickOff(address);
     logDetector(QStringLiteral("CACHE MISS, awaiting background future"));
-    Q_EMIT noticeRequested(QStringLiteral("Bantlar tespit ediliyor..."));
+    Q_EMIT noticeRequested(morvet::tr(QStringLiteral("player.bars.detecting")));
     const std::shared_ptr<Run> run = m_runs.value(address);
     QPointer<BlackBarDetection> self(this);
     if (run && !run->done.isFinished()) {
@@ -134,11 +141,11 @@ QCoro::Task<> BlackBarDetection::runFillAutoDetect(QString address) {
         co_return;
     const std::optional<BlackBarResult> result = run ? run->result : std::nullopt;
     if (!result || !hasBars(*result)) {
-        Q_EMIT self->noticeRequested(QStringLiteral("Siyah bant bulunamadı"));
+        Q_EMIT self->noticeRequested(morvet::tr(QStringLiteral("player.bars.notFound")));
         self->m_fill.clear();
     } else {
         self->m_fill.set(*result);
-        Q_EMIT self->noticeRequested(barsText(QStringLiteral("Bantlar:"), *result));
+        Q_EMIT self->noticeRequested(barsText(trKey("player.bars.found"), *result));
     }
 }
 

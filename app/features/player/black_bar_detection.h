@@ -15,6 +15,10 @@ class DynamicFillResultNotifier;
 class IPlayer;
 class Scheduler;
 
+// The four bars of a result as the notices show them, in the user's language:
+// "Top 12.0%  Bottom 12.0%" over "Left 0.0%  Right 0.0%".
+QString barSidesText(const BlackBarResult &result);
+
 // The black-bar measuring of one player screen, behind the "fill" zoom mode.
 // Results are cached per stream address for the whole run, shared by every
 // screen. Each item the screen plays gets its own measuring run (not only the

@@ -1,6 +1,7 @@
 #include "features/player/episode_picker_model.h"
 
 #include "features/player/player_panel_texts.h"
+#include "features/tmdb/title_cleaning.h"
 #include "features/vod/detail_format.h"
 
 namespace morvet {
@@ -49,6 +50,10 @@ QHash<int, QByteArray> EpisodeRowsModel::roleNames() const {
 // --- the sheet --------------------------------------------------------------------
 
 EpisodePickerModel::EpisodePickerModel(QObject *parent) : QObject(parent) {}
+
+QString EpisodePickerModel::seriesName() const {
+    return m_queue ? headingTitle(m_queue->seriesName) : QString();
+}
 
 void EpisodePickerModel::open(const SeriesQueue &queue) {
     m_queue = queue;

@@ -70,7 +70,7 @@ public:
     Q_INVOKABLE void pick(int row);
 
     bool opened() const { return m_queue.has_value(); }
-    QString seriesName() const { return m_queue ? m_queue->seriesName : QString(); }
+    QString seriesName() const;
     int seasonMode() const { return int(std::min<qsizetype>(m_seasonKeys.size(), 2)); }
     int seasonNumber() const { return m_selectedSeason; }
     ChoiceListModel *seasons() { return &m_seasons; }

@@ -4,6 +4,7 @@
 #include "features/player/live_guide.h"
 #include "features/player/player_panel_texts.h"
 #include "features/player/seek_bar_model.h"
+#include "features/tmdb/title_cleaning.h"
 #include "features/tmdb/tmdb_lookup_args.h"
 #include "features/tmdb/tmdb_merge.h"
 #include "features/vod/detail_format.h"
@@ -165,7 +166,7 @@ void InfoPanelModel::refreshVod() {
         m_state = Loading;
     } else if (!state.valueOrNull()->has_value()) {
         m_state = Basic;
-        m_title = m_item.name();
+        m_title = headingTitle(m_item.name());
         m_plot = m_item.plot();
     } else {
         m_state = Full;
@@ -196,15 +197,13 @@ void InfoPanelModel::refreshVod() {
             m_country = merged->country;
         if (const std::optional<QString> runtime = formatHm(merged ? merged->runtimeSeconds : std::nullopt))
             m_runtimeText = *runtime;
-        if (const std::optional<int> year = infoYear(item.year(), merged ? merged->releaseDate : QString()))
-            m_yearText = QString::number(*year);
-
         if (tmdb && hasText(tmdb->title))
             m_title = tmdb->title.trimmed();
         else if (m_queue)
-            m_title = m_queue->seriesName;
+            m_title = headingTitle(m_queue->seriesName);
         else
-            m_title = item.name();
+            m_title = headingTitle(item.name());
+        m_yearText = headingYear(m_title, infoYear(item.year(), merged ? merged->releaseDate : QString()));
         if (tmdb) {
             if (const std::optional<QString> original = shownOriginalTitle(tmdb->originalTitle, m_title))
                 m_originalTitle = *original;

@@ -1,5 +1,7 @@
 #include "features/player/live_programme_line.h"
 
+#include "core/l10n/locale_notifier.h"
+
 #include "features/player/live_guide.h"
 #include "features/player/seek_bar_model.h"
 
@@ -8,6 +10,7 @@ namespace morvet {
 LiveProgrammeLine::LiveProgrammeLine(LiveGuide &guide, Scheduler &scheduler, QObject *parent)
     : QObject(parent), m_guide(&guide), m_scheduler(scheduler) {
     connect(&guide, &LiveGuide::changed, this, &LiveProgrammeLine::refresh);
+    connect(&localeProvider(), &ProviderBase::changed, this, &LiveProgrammeLine::refresh);
 }
 
 void LiveProgrammeLine::setChannel(const QString &sourceId, const QString &channelKey) {
@@ -39,7 +42,8 @@ void LiveProgrammeLine::refresh() {
     QString text;
     if (m_guide && !m_sourceId.isEmpty()) {
         if (const std::optional<EpgProgram> on = m_guide->nowPlaying(m_sourceId, m_channelKey, m_nowMs))
-            text = on->title() + QStringLiteral(" · ") + clockTimeText(on->stopMs()) + QStringLiteral("'a kadar");
+            text = morvet::tr(QStringLiteral("player.liveUntil"),
+                              {{QStringLiteral("title"), on->title()}, {QStringLiteral("time"), clockTimeText(on->stopMs())}});
     }
     if (text == m_text)
         return;

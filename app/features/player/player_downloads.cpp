@@ -1,5 +1,6 @@
 #include "features/player/player_downloads.h"
 
+#include "core/l10n/locale_format.h"
 #include "core/platform/file_manager.h"
 #include "core/utils/detached.h"
 #include "features/player/download_format.h"
@@ -47,11 +48,12 @@ QString PlayerDownloads::bytesText() const {
     const DownloadToastData *p = progressRecord();
     if (!p)
         return {};
+    const LocaleFormat format = LocaleFormat::current();
     if (!p->total)
-        return formatBytes(double(p->received));
-    QString text = formatBytes(double(p->received)) + QStringLiteral(" / ") + formatBytes(double(*p->total));
+        return format.bytes(double(p->received));
+    QString text = format.bytes(double(p->received)) + QStringLiteral(" / ") + format.bytes(double(*p->total));
     if (p->fraction)
-        text += QStringLiteral("   •   ") + QString::number(*p->fraction * 100.0, 'f', 1) + QLatin1Char('%');
+        text += QStringLiteral("   •   ") + format.percent(*p->fraction * 100.0, 1);
     return text;
 }
 
@@ -59,7 +61,7 @@ QString PlayerDownloads::speedText() const {
     const DownloadToastData *p = progressRecord();
     if (!p || !p->bytesPerSecond || *p->bytesPerSecond <= 1)
         return {};
-    return formatSpeed(*p->bytesPerSecond);
+    return LocaleFormat::current().bytesPerSecond(*p->bytesPerSecond);
 }
 
 QString PlayerDownloads::timeLeftText() const {
@@ -67,7 +69,7 @@ QString PlayerDownloads::timeLeftText() const {
     if (!p)
         return {};
     const std::optional<std::chrono::seconds> left = timeLeft(p->received, p->total, p->bytesPerSecond);
-    return left ? formatEta(*left) : QString();
+    return left ? LocaleFormat::current().shortDuration(*left) : QString();
 }
 
 // --- the notice ------------------------------------------------------------------

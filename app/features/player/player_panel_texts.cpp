@@ -1,5 +1,7 @@
 #include "features/player/player_panel_texts.h"
 
+#include "core/l10n/locale_format.h"
+#include "core/l10n/locale_notifier.h"
 #include "features/player/series_queue.h"
 #include "features/vod/detail_format.h"
 
@@ -78,8 +80,8 @@ QString episodeMeta(const SeriesEpisode &episode) {
         parts.append(episode.releaseDate);
     if (episode.addedAt.isValid()) {
         const QDate day = episode.addedAt.toLocalTime().date();
-        parts.append(QStringLiteral("eklendi ") + QString::number(day.year()) + QLatin1Char('-') +
-                     twoDigits(day.month()) + QLatin1Char('-') + twoDigits(day.day()));
+        parts.append(tr(QStringLiteral("player.episodeAdded"),
+                        {{QStringLiteral("date"), LocaleFormat::current().isoDate(day)}}));
     }
     return parts.join(QStringLiteral(" \u00b7 "));
 }

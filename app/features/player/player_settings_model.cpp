@@ -1,5 +1,6 @@
 #include "features/player/player_settings_model.h"
 
+#include "core/l10n/locale_format.h"
 #include "core/l10n/locale_notifier.h"
 #include "core/utils/detached.h"
 #include "features/player/i_player.h"
@@ -113,7 +114,7 @@ const QList<double> &PlayerSettingsModel::speedChoices() {
 
 QString PlayerSettingsModel::speedLabel(double rate) {
     const bool whole = rate == std::floor(rate);
-    return QString::number(rate, 'f', whole ? 1 : 2) + QLatin1Char('x');
+    return LocaleFormat::current().decimal(rate, whole ? 1 : 2) + QLatin1Char('x');
 }
 
 PlayerSettingsModel::PlayerSettingsModel(IPlayer &player, QualityNotifier &quality, VideoZoomNotifier &zoom,
@@ -121,21 +122,7 @@ PlayerSettingsModel::PlayerSettingsModel(IPlayer &player, QualityNotifier &quali
                                          QObject *parent)
     : QObject(parent), m_player(&player), m_quality(quality), m_zoom(zoom), m_subtitleStyle(subtitles),
       m_trackPrefs(trackPrefs) {
-    QList<ChoiceListModel::Choice> caps;
-    for (const QualityCapInfo &cap : qualityCaps())
-        caps.append({.label = cap.label, .description = cap.description});
-    m_qualities.setChoices(caps);
-
-    QList<ChoiceListModel::Choice> modes;
-    for (const VideoZoomModeInfo &mode : videoZoomModes())
-        modes.append({.label = mode.label, .description = mode.description});
-    m_zooms.setChoices(modes);
-
-    QList<ChoiceListModel::Choice> speeds;
-    for (const double rate : speedChoices())
-        speeds.append({.label = speedLabel(rate)});
-    m_speeds.setChoices(speeds);
-
+    refreshTexts();
     m_textColors.setChoices(swatches(kTextColors));
     m_outlineColors.setChoices(swatches(kOutlineColors));
     m_backgrounds.setChoices(swatches(kBackgroundColors));
@@ -150,12 +137,37 @@ PlayerSettingsModel::PlayerSettingsModel(IPlayer &player, QualityNotifier &quali
     connect(&quality, &ProviderBase::changed, this, [this] { refreshQuality(); });
     connect(&zoom, &ProviderBase::changed, this, [this] { refreshZoom(); });
     connect(&subtitles, &ProviderBase::changed, this, [this] { refreshStyle(); });
+    connect(&localeProvider(), &ProviderBase::changed, this, [this] {
+        refreshTexts();
+        refreshQuality();
+        refreshZoom();
+        refreshSpeed();
+        Q_EMIT styleChanged();
+    });
 
     refreshTracks();
     refreshQuality();
     refreshZoom();
     refreshSpeed();
     refreshStyle();
+}
+
+void PlayerSettingsModel::refreshTexts() {
+    QList<ChoiceListModel::Choice> caps;
+    for (const QualityCapInfo &cap : qualityCaps())
+        caps.append({.label = qualityCapLabel(cap.value), .description = qualityCapDescription(cap.value)});
+    m_qualities.setChoices(caps);
+
+    QList<ChoiceListModel::Choice> modes;
+    for (const VideoZoomModeInfo &mode : videoZoomModes())
+        modes.append({.label = videoZoomModeLabel(mode.value), .description = videoZoomModeDescription(mode.value)});
+    m_zooms.setChoices(modes);
+
+    QList<ChoiceListModel::Choice> speeds;
+    for (const double rate : speedChoices())
+        speeds.append({.label = speedLabel(rate)});
+    m_speeds.setChoices(speeds);
+    Q_EMIT notesChanged();
 }
 
 void PlayerSettingsModel::setSection(int section) {
@@ -226,24 +238,16 @@ void PlayerSettingsModel::refreshStyle() {
 double PlayerSettingsModel::fontSize() const { return m_subtitleStyle.value().fontSize; }
 
 QString PlayerSettingsModel::fontSizeText() const {
-    return QString::number(std::llround(fontSize())) + QStringLiteral(" px");
+    return LocaleFormat::current().integer(std::llround(fontSize())) + QStringLiteral(" px"); // verbatim
 }
 
 double PlayerSettingsModel::outlineWidth() const { return m_subtitleStyle.value().outlineWidth; }
 
-QString PlayerSettingsModel::outlineWidthText() const { return QString::number(outlineWidth(), 'f', 1); }
+QString PlayerSettingsModel::outlineWidthText() const { return LocaleFormat::current().decimal(outlineWidth(), 1); }
 
-QString PlayerSettingsModel::qualityNote() const {
-    return QStringLiteral("HLS / DASH yayınlarda en yüksek izin verilen bant genişliği. Düz TS / MP4 streamlerde bu "
-                          "ayar yok sayılır.");
-}
+QString PlayerSettingsModel::qualityNote() const { return morvet::tr(QStringLiteral("player.qualityCap.note")); }
 
-QString PlayerSettingsModel::zoomNote() const {
-    return QStringLiteral("Bazı yayınlar 21:9 sinemaskop içeriği 16:9 kabın içine yapıştırılmış halde gelir - "
-                          "üst/alt siyah bantlar görüntünün kendi parçasıdır. Sinema 21:9 modu bu bantları kırpar, "
-                          "4:3 modu yan bantlı eski içeriklerde aynı işi yapar.\n\nKlavyeden Z tuşu modları "
-                          "döndürür.");
-}
+QString PlayerSettingsModel::zoomNote() const { return morvet::tr(QStringLiteral("player.zoomMode.note")); }
 
 void PlayerSettingsModel::selectAudio(int row) {
     if (!m_player || row < 0 || row >= m_audioList.size())

@@ -42,8 +42,8 @@ class PlayerSettingsModel : public QObject {
     Q_PROPERTY(QString fontSizeText READ fontSizeText NOTIFY styleChanged)
     Q_PROPERTY(double outlineWidth READ outlineWidth NOTIFY styleChanged)
     Q_PROPERTY(QString outlineWidthText READ outlineWidthText NOTIFY styleChanged)
-    Q_PROPERTY(QString qualityNote READ qualityNote CONSTANT)
-    Q_PROPERTY(QString zoomNote READ zoomNote CONSTANT)
+    Q_PROPERTY(QString qualityNote READ qualityNote NOTIFY notesChanged)
+    Q_PROPERTY(QString zoomNote READ zoomNote NOTIFY notesChanged)
 public:
     enum Section { Audio, Subtitle, Quality, Zoom, Style, Speed };
     Q_ENUM(Section)
@@ -101,8 +101,11 @@ Q_SIGNALS:
     void sectionChanged();
     void tracksChanged();
     void styleChanged();
+    void notesChanged();
 
 private:
+    // The lists' texts and the notes, in the user's language.
+    void refreshTexts();
     void refreshTracks();
     void refreshSelectedTracks();
     void refreshQuality();

@@ -1,5 +1,8 @@
 #include "features/player/player_status.h"
 
+#include "core/l10n/locale_format.h"
+#include "core/l10n/locale_notifier.h"
+
 namespace morvet {
 
 StatusView statusViewFor(bool isLive, LiveStatus live, VodStatus vod, int vodAttempts) {
@@ -8,15 +11,14 @@ StatusView statusViewFor(bool isLive, LiveStatus live, VodStatus vod, int vodAtt
         if (live == LiveStatus::Reconnecting) {
             view.layer = StatusView::Layer::Card;
             view.spinner = true;
-            view.title = QStringLiteral("Yeniden bağlanılıyor…");
-            view.message = QStringLiteral("Yayın akışı kısa süreliğine kesildi.");
+            view.title = morvet::tr(QStringLiteral("player.status.reconnecting"));
+            view.message = morvet::tr(QStringLiteral("player.status.reconnectingMsg"));
         } else if (live == LiveStatus::Ended) {
             view.layer = StatusView::Layer::Card;
             view.icon = StatusView::Icon::NoSignal;
-            view.title = QStringLiteral("Yayın sona erdi");
-            view.message = QStringLiteral("Yayın akışı kesildi ve birkaç denemede geri gelmedi. Kanal listesine "
-                                          "dönüp tekrar deneyebilirsin.");
-            view.backText = QStringLiteral("Kanal listesine dön");
+            view.title = morvet::tr(QStringLiteral("player.status.ended"));
+            view.message = morvet::tr(QStringLiteral("player.status.endedMsg"));
+            view.backText = morvet::tr(QStringLiteral("player.status.backToChannels"));
         }
         return view;
     }
@@ -28,39 +30,41 @@ StatusView statusViewFor(bool isLive, LiveStatus live, VodStatus vod, int vodAtt
         }
         view.layer = StatusView::Layer::Card;
         view.spinner = true;
-        view.title = QStringLiteral("Açılıyor…");
-        view.message = vodAttempts <= 1 ? QStringLiteral("Stream başlatılıyor.")
-                                        : QStringLiteral("Yeniden deneniyor (") + QString::number(vodAttempts) +
-                                              QLatin1Char('/') + QString::number(kMaxVodAttempts) + QLatin1Char(')');
+        view.title = morvet::tr(QStringLiteral("player.status.opening"));
+        const LocaleFormat format = LocaleFormat::current();
+        view.message = vodAttempts <= 1 ? morvet::tr(QStringLiteral("player.status.starting"))
+                                        : morvet::tr(QStringLiteral("player.status.retrying"),
+                                             {{QStringLiteral("attempt"), format.integer(vodAttempts)},
+                                              {QStringLiteral("attempts"), format.integer(kMaxVodAttempts)}});
     } else if (vod == VodStatus::Failed) {
         view.layer = StatusView::Layer::Card;
         view.icon = StatusView::Icon::Error;
-        view.title = QStringLiteral("Bu içerik açılamadı");
-        view.message = QStringLiteral("Birkaç deneme sonunda yayın başlatılamadı. Önbellek temizlenerek yeniden "
-                                      "denenebilir veya daha sonra tekrar bakılabilir.");
-        view.backText = QStringLiteral("Geri dön");
-        view.retryText = QStringLiteral("Tekrar dene");
+        view.title = morvet::tr(QStringLiteral("player.status.failed"));
+        view.message = morvet::tr(QStringLiteral("player.status.failedMsg"));
+        view.backText = morvet::tr(QStringLiteral("player.status.back"));
+        view.retryText = morvet::tr(QStringLiteral("player.status.retry"));
     }
     return view;
 }
 
+// The reasons below go to the log only.
 CompletionDecision decideCompletion(bool isLive, qint64 positionMs, qint64 durationMs,
                                     std::optional<qint64> msSinceUserSeek) {
     if (isLive)
-        return {CompletionAction::Reconnect, QStringLiteral("live completion fired - entering reconnect flow")};
+        return {CompletionAction::Reconnect, QStringLiteral("live completion fired - entering reconnect flow")}; // log
     const qint64 remainingMs = durationMs > 0 ? durationMs - positionMs : 0;
     if (durationMs <= 0 || remainingMs > 15000) {
         return {CompletionAction::MidFile,
-                QStringLiteral("completion fired mid-file (pos=") + QString::number(positionMs / 1000) +
-                    QStringLiteral("s of ") + QString::number(durationMs / 1000) + QStringLiteral("s, remaining=") +
+                QStringLiteral("completion fired mid-file (pos=") + QString::number(positionMs / 1000) + // log
+                    QStringLiteral("s of ") + QString::number(durationMs / 1000) + QStringLiteral("s, remaining=") + // log
                     QString::number(remainingMs / 1000) +
-                    QStringLiteral("s) - leaving mpv to recover; auto-resume will press play when the buffer "
-                                   "settles.")};
+                    QStringLiteral("s) - leaving mpv to recover; auto-resume will press play when the buffer " // log
+                                   "settles.")}; // log
     }
     if (msSinceUserSeek && *msSinceUserSeek < 5000) {
         return {CompletionAction::SeekOvershoot,
-                QStringLiteral("completion fired within 5s of user seek - treating as seek overshoot, suppressing "
-                               "up-next overlay")};
+                QStringLiteral("completion fired within 5s of user seek - treating as seek overshoot, suppressing " // log
+                               "up-next overlay")}; // log
     }
     return {CompletionAction::Complete, QString()};
 }

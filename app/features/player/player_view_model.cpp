@@ -1,5 +1,6 @@
 #include "features/player/player_view_model.h"
 
+#include "core/l10n/locale_format.h"
 #include "core/l10n/locale_notifier.h"
 #include "core/router/router.h"
 #include "core/state/app_scope.h"
@@ -24,6 +25,7 @@
 #include "features/player/track_prefs_applier.h"
 #include "features/player/up_next_model.h"
 #include "features/player/video_zoom_mode.h"
+#include "features/tmdb/title_cleaning.h"
 #include "features/vod/detail_format.h"
 
 #include <algorithm>
@@ -59,15 +61,13 @@ QCoro::Task<> ignoringFailure(QCoro::Task<> task) {
     }
 }
 
-QString percent(double fraction) { return QString::number(fraction * 100.0, 'f', 1) + QLatin1Char('%'); }
-
 QString barsNotice(const BlackBarResult &r) {
     const double w = r.frameWidth * (1.0 - r.left - r.right);
     const double h = r.frameHeight * (1.0 - r.top - r.bottom);
     const double ratio = h > 0 ? w / h : 0.0;
-    return QStringLiteral("Üst ") + percent(r.top) + QStringLiteral("  Alt ") + percent(r.bottom) + QLatin1Char('\n') +
-           QStringLiteral("Sol ") + percent(r.left) + QStringLiteral("  Sağ ") + percent(r.right) + QLatin1Char('\n') +
-           QStringLiteral("İçerik AR ") + QString::number(ratio, 'f', 2);
+    return barSidesText(r) + QLatin1Char('\n') +
+           morvet::tr(QStringLiteral("player.bars.contentRatio"),
+                      {{QStringLiteral("ratio"), LocaleFormat::current().decimal(ratio, 2)}});
 }
 
 QCoro::Task<> silenceAndDispose(std::shared_ptr<PlayerSession> session) {
@@ -183,7 +183,7 @@ QString PlayerViewModel::streamUrl() const { return m_args ? m_args->item.stream
 
 qint64 PlayerViewModel::nowMs() const { return m_clock->nowMs(); }
 
-QString PlayerViewModel::title() const { return m_args ? m_args->item.displayName() : QString(); }
+QString PlayerViewModel::title() const { return m_args ? headingTitle(m_args->item.name()) : QString(); }
 
 VideoController *PlayerViewModel::videoController() const {
     return m_session ? m_session->videoController() : nullptr;
@@ -402,7 +402,7 @@ void PlayerViewModel::onError(const QString &text) {
             showNotice(*notice);
     }
     if (isLive() && m_liveStatus == LiveStatus::Ok)
-        tryLiveReconnect(QStringLiteral("error: ") + text);
+        tryLiveReconnect(QStringLiteral("error: ") + text); // log
 }
 
 void PlayerViewModel::onOpenFailed() {
@@ -1087,7 +1087,7 @@ void PlayerViewModel::dismissNotice() {
 
 void PlayerViewModel::cycleZoom() {
     const VideoZoomMode mode = videoZoomProvider().cycle();
-    showHud(videoZoomModeInfo(mode).label);
+    showHud(videoZoomModeLabel(mode));
 }
 
 void PlayerViewModel::onZoomModeChanged() {
@@ -1114,7 +1114,7 @@ QCoro::Task<> PlayerViewModel::detectBlackBarsDebug() {
     if (m_detectingBars)
         co_return;
     m_detectingBars = true;
-    showHud(QStringLiteral("Siyah bant tespiti..."));
+    showHud(morvet::tr(QStringLiteral("player.bars.detectingFrames")));
     QPointer<PlayerViewModel> self(this);
     std::shared_ptr<PlayerSession> session = m_session;
     Scheduler *scheduler = m_scheduler;
@@ -1135,11 +1135,11 @@ QCoro::Task<> PlayerViewModel::detectBlackBarsDebug() {
     if (!self->shown())
         co_return;
     if (!result) {
-        self->showHud(QStringLiteral("Tespit başarısız"));
+        self->showHud(morvet::tr(QStringLiteral("player.bars.failed")));
         co_return;
     }
     const bool bars = result->top > 0.005 || result->bottom > 0.005 || result->left > 0.005 || result->right > 0.005;
-    self->showHud(bars ? barsNotice(*result) : QStringLiteral("Siyah bant yok"), 5000);
+    self->showHud(bars ? barsNotice(*result) : morvet::tr(QStringLiteral("player.bars.none")), 5000);
 }
 
 void PlayerViewModel::updateScreenSaver() {

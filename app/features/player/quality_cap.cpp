@@ -1,5 +1,6 @@
 #include "features/player/quality_cap.h"
 
+#include "core/l10n/locale_notifier.h"
 #include "core/prefs/user_preferences.h"
 #include "core/state/app_scope.h"
 
@@ -17,20 +18,23 @@ QCoro::Task<QualityCap> loadQualityCap(UserPreferences *prefs) {
 
 const QList<QualityCapInfo> &qualityCaps() {
     static const QList<QualityCapInfo> caps{
-        {QualityCap::Auto, QStringLiteral("auto"), QStringLiteral("Otomatik"),
-         QStringLiteral("Bant genişliğine göre değişir"), std::nullopt},
-        {QualityCap::Low, QStringLiteral("low"), QStringLiteral("Düşük (≤1 Mbps)"), QStringLiteral("Mobil veri için"),
-         1000000},
-        {QualityCap::Medium, QStringLiteral("medium"), QStringLiteral("Orta (≤3 Mbps)"), QStringLiteral("720p"),
-         3000000},
-        {QualityCap::High, QStringLiteral("high"), QStringLiteral("Yüksek (≤6 Mbps)"), QStringLiteral("1080p"),
+        {QualityCap::Auto, QStringLiteral("auto"), trKey("player.qualityCap.auto"), trKey("player.qualityCap.autoDesc"),
+         std::nullopt},
+        {QualityCap::Low, QStringLiteral("low"), trKey("player.qualityCap.low"), trKey("player.qualityCap.lowDesc"), 1000000},
+        {QualityCap::Medium, QStringLiteral("medium"), trKey("player.qualityCap.medium"),
+         trKey("player.qualityCap.mediumDesc"), 3000000},
+        {QualityCap::High, QStringLiteral("high"), trKey("player.qualityCap.high"), trKey("player.qualityCap.highDesc"),
          6000000},
-        {QualityCap::Max, QStringLiteral("max"), QStringLiteral("Maksimum"), QStringLiteral("Mevcut en yüksek"), -1},
+        {QualityCap::Max, QStringLiteral("max"), trKey("player.qualityCap.max"), trKey("player.qualityCap.maxDesc"), -1},
     };
     return caps;
 }
 
 const QualityCapInfo &qualityCapInfo(QualityCap cap) { return qualityCaps().at(static_cast<int>(cap)); }
+
+QString qualityCapLabel(QualityCap cap) { return tr(QString::fromLatin1(qualityCapInfo(cap).labelKey)); }
+
+QString qualityCapDescription(QualityCap cap) { return tr(QString::fromLatin1(qualityCapInfo(cap).descriptionKey)); }
 
 std::optional<QString> qualityCapMpvValue(QualityCap cap) {
     const std::optional<qint64> rate = qualityCapInfo(cap).bitRate;

@@ -17,15 +17,19 @@ enum class QualityCap { Auto, Low, Medium, High, Max };
 
 struct QualityCapInfo {
     QualityCap value;
-    QString name;        // stored form: "auto", "low", "medium", "high", "max"
-    QString label;       // shown by the settings panel, not translated
-    QString description;
+    QString name;               // stored form: "auto", "low", "medium", "high", "max"
+    const char *labelKey;       // the settings panel's label and second line
+    const char *descriptionKey;
     std::optional<qint64> bitRate; // none for auto; -1 for max
 };
 
 // Every value in declaration order.
 const QList<QualityCapInfo> &qualityCaps();
 const QualityCapInfo &qualityCapInfo(QualityCap cap);
+
+// The settings panel's texts of a cap, in the user's language.
+QString qualityCapLabel(QualityCap cap);
+QString qualityCapDescription(QualityCap cap);
 
 // libmpv's "hls-bitrate" text: none for auto, "max" for max, else the bit
 // rate in decimal.

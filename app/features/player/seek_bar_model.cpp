@@ -1,5 +1,6 @@
 #include "features/player/seek_bar_model.h"
 
+#include "core/l10n/locale_format.h"
 #include "core/state/clock.h"
 #include "core/utils/format.h"
 
@@ -18,9 +19,7 @@ QString durationText(qint64 ms) { return formatDuration(std::chrono::millisecond
 
 } // namespace
 
-QString clockTimeText(qint64 epochMs) {
-    return QDateTime::fromMSecsSinceEpoch(epochMs).toString(QStringLiteral("HH:mm"));
-}
+QString clockTimeText(qint64 epochMs) { return LocaleFormat::current().clockAt(epochMs); }
 
 SeekBarModel::SeekBarModel(const Clock &clock, QObject *parent) : QObject(parent), m_clock(clock) {}
 

@@ -1,6 +1,7 @@
 #include "features/player/up_next_model.h"
 
 #include "features/player/player_panel_texts.h"
+#include "features/tmdb/title_cleaning.h"
 #include "features/tmdb/tmdb_lookup_args.h"
 #include "features/vod/detail_format.h"
 
@@ -104,7 +105,7 @@ QString RelatedCardsModel::titleAt(int row) const {
     const TmdbDetail *tmdb = tmdbAt(row);
     if (tmdb && hasText(tmdb->title))
         return tmdb->title.trimmed();
-    return cleanFallbackTitle(m_cards.at(row).item.name());
+    return headingTitle(cleanFallbackTitle(m_cards.at(row).item.name()));
 }
 
 QString RelatedCardsModel::textAt(int row) const {
@@ -255,6 +256,10 @@ void UpNextModel::stop() {
         disconnect(m_tmdb.get(), nullptr, this, nullptr);
     m_tmdb.reset();
     updatePill();
+}
+
+QString UpNextModel::seriesName() const {
+    return m_in.queue ? headingTitle(m_in.queue->seriesName) : QString();
 }
 
 QString UpNextModel::nextHeading() const {

@@ -115,7 +115,7 @@ public:
     bool compact() const { return hasNextEpisode() && !m_in.autoAdvance; }
     int secondsLeft() const { return m_secondsLeft; }
     bool counting() const { return m_ticker.isSet(); }
-    QString seriesName() const { return m_in.queue ? m_in.queue->seriesName : QString(); }
+    QString seriesName() const;
     QString nextHeading() const;
     QString nextPlot() const;
     QString nextImage() const;

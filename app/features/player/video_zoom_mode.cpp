@@ -1,5 +1,7 @@
 #include "features/player/video_zoom_mode.h"
 
+#include "core/l10n/locale_format.h"
+#include "core/l10n/locale_notifier.h"
 #include "core/state/app_scope.h"
 
 #include <algorithm>
@@ -8,18 +10,24 @@ namespace morvet {
 
 const QList<VideoZoomModeInfo> &videoZoomModes() {
     static const QList<VideoZoomModeInfo> modes{
-        {VideoZoomMode::Auto, QStringLiteral("Otomatik"), QStringLiteral("Kaynağın kendi en/boy oranı"), 1.0},
-        {VideoZoomMode::Cinema21x9, QStringLiteral("Sinema"), QStringLiteral("Üst/alt siyah bantları kırp (1.35x)"),
-         1.35},
-        {VideoZoomMode::Classic4x3, QStringLiteral("4:3 (Klasik TV)"),
-         QStringLiteral("Yan siyah bantları kırp (1.333x)"), 1.3333333333},
-        {VideoZoomMode::Fill, QStringLiteral("Ekranı Doldur"), QStringLiteral("Siyah bantları otomatik tespit edip kırp"),
-         1.2},
+        {VideoZoomMode::Auto, trKey("player.zoomMode.auto"), trKey("player.zoomMode.autoDesc"), 1.0, 0},
+        {VideoZoomMode::Cinema21x9, trKey("player.zoomMode.cinema"), trKey("player.zoomMode.cinemaDesc"), 1.35, 2},
+        {VideoZoomMode::Classic4x3, trKey("player.zoomMode.classic"), trKey("player.zoomMode.classicDesc"),
+         1.3333333333, 3},
+        {VideoZoomMode::Fill, trKey("player.zoomMode.fill"), trKey("player.zoomMode.fillDesc"), 1.2, 0},
     };
     return modes;
 }
 
 const VideoZoomModeInfo &videoZoomModeInfo(VideoZoomMode mode) { return videoZoomModes().at(static_cast<int>(mode)); }
+
+QString videoZoomModeLabel(VideoZoomMode mode) { return tr(QString::fromLatin1(videoZoomModeInfo(mode).labelKey)); }
+
+QString videoZoomModeDescription(VideoZoomMode mode) {
+    const VideoZoomModeInfo &info = videoZoomModeInfo(mode);
+    return tr(QString::fromLatin1(info.descriptionKey),
+              {{QStringLiteral("scale"), LocaleFormat::current().decimal(info.scale, info.scaleDecimals)}});
+}
 
 VideoZoomMode nextZoomMode(VideoZoomMode mode) {
     const int next = (static_cast<int>(mode) + 1) % static_cast<int>(videoZoomModes().size());

@@ -16,14 +16,20 @@ enum class VideoZoomMode { Auto, Cinema21x9, Classic4x3, Fill };
 
 struct VideoZoomModeInfo {
     VideoZoomMode value;
-    QString label;
-    QString description;
+    const char *labelKey;       // the settings panel's label and second line
+    const char *descriptionKey; // with the mode's scale as {scale}
     double scale;
+    int scaleDecimals;          // as the description writes the scale
 };
 
 // Every mode in declaration order.
 const QList<VideoZoomModeInfo> &videoZoomModes();
 const VideoZoomModeInfo &videoZoomModeInfo(VideoZoomMode mode);
+
+// The texts of a mode, in the user's language: the label (also the Z key's
+// notice) and the settings panel's second line.
+QString videoZoomModeLabel(VideoZoomMode mode);
+QString videoZoomModeDescription(VideoZoomMode mode);
 // The following mode; after Fill comes Auto.
 VideoZoomMode nextZoomMode(VideoZoomMode mode);
 

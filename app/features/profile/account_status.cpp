@@ -1,5 +1,6 @@
 #include "features/profile/account_status.h"
 
+#include "core/l10n/locale_format.h"
 #include "core/l10n/locale_notifier.h"
 #include "core/utils/format.h"
 
@@ -14,7 +15,7 @@ const QColor kGreen(0x66, 0xBB, 0x6A);
 
 constexpr qint64 kDayMs = 86'400'000;
 
-TrParams count(qint64 n) { return {{QStringLiteral("n"), QString::number(n)}}; }
+TrParams count(qint64 n) { return {{QStringLiteral("n"), LocaleFormat::current().integer(n)}}; }
 
 } // namespace
 
@@ -44,14 +45,12 @@ StatusChip statusChip(const XtreamAccountInfo &info, const QDateTime &now) {
 QString expiryText(const XtreamAccountInfo &info, const QDateTime &now) {
     if (!info.expiresAt.isValid())
         return tr(QStringLiteral("profile.noExpiry"));
-    const QDate date = info.expiresAt.toLocalTime().date();
-    const QString day = QString::number(date.year()) + QLatin1Char('-') +
-                        QStringLiteral("%1").arg(date.month(), 2, 10, QLatin1Char('0')) + QLatin1Char('-') +
-                        QStringLiteral("%1").arg(date.day(), 2, 10, QLatin1Char('0'));
+    const LocaleFormat format = LocaleFormat::current();
+    const QString day = format.isoDate(info.expiresAt.toLocalTime().date());
     const QString left = isExpired(info, now)
                              ? tr(QStringLiteral("profile.expiredAlready"))
                              : tr(QStringLiteral("profile.daysLeft"),
-                                  {{QStringLiteral("days"), QString::number(daysLeft(info, now).value_or(0))}});
+                                  {{QStringLiteral("days"), format.integer(daysLeft(info, now).value_or(0))}});
     return day + QStringLiteral(" · ") + left;
 }
 

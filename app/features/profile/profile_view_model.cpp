@@ -2,6 +2,7 @@
 
 #include "core/config/app_config.h"
 #include "core/config/app_info.h"
+#include "core/l10n/locale_format.h"
 #include "core/l10n/locale_notifier.h"
 #include "core/state/app_scope.h"
 #include "core/state/scheduler.h"
@@ -24,11 +25,11 @@ Scheduler &scheduler() { return appScheduler(); }
 QString kindLabel(SourceKind kind) {
     switch (kind) {
     case SourceKind::Xtream:
-        return QStringLiteral("Xtream");
+        return QStringLiteral("Xtream"); // verbatim
     case SourceKind::M3u:
-        return QStringLiteral("M3U");
+        return QStringLiteral("M3U"); // verbatim
     case SourceKind::Direct:
-        return QStringLiteral("URL");
+        return QStringLiteral("URL"); // verbatim
     }
     return {};
 }
@@ -96,7 +97,9 @@ QString ProfileViewModel::appTitle() const {
     return AppConfig::instance().appName + QLatin1Char(' ') + appInfo().version;
 }
 
-QString ProfileViewModel::buildLine() const { return QStringLiteral("Build ") + appInfo().buildNumber; }
+QString ProfileViewModel::buildLine() const {
+    return morvet::tr(QStringLiteral("profile.build"), {{QStringLiteral("number"), appInfo().buildNumber}});
+}
 
 void ProfileViewModel::refresh() {
     if (m_busy)
@@ -157,10 +160,11 @@ ProfileCardModel::Row ProfileViewModel::rowOf(const ProfileEntry &entry, const Q
         row.chipColor = chip.color;
         row.username = info.username;
         row.expiry = expiryText(info, now);
+        const LocaleFormat format = LocaleFormat::current();
         if (info.activeConnections || info.maxConnections)
             row.connections = morvet::tr(QStringLiteral("profile.connectionsValue"),
-                                         {{QStringLiteral("active"), QString::number(info.activeConnections.value_or(0))},
-                                          {QStringLiteral("max"), QString::number(info.maxConnections.value_or(0))}});
+                                         {{QStringLiteral("active"), format.integer(info.activeConnections.value_or(0))},
+                                          {QStringLiteral("max"), format.integer(info.maxConnections.value_or(0))}});
         row.formats = info.allowedOutputFormats.join(QStringLiteral(", "));
         row.server = redact(info.serverUrl);
         row.timezone = info.timezone;

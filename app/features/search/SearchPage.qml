@@ -235,7 +235,7 @@ Rectangle {
                         width: grid.width - 40
                         SectionHeading {
                             visible: hitList.count > 0
-                            text: "PROGRAMLAR" // verbatim
+                            text: Tr.tr("search.programmesHeading")
                             leftPadding: 0
                         }
                         Repeater {
@@ -338,7 +338,7 @@ Rectangle {
                         }
                         SectionHeading {
                             visible: hitList.count > 0 && vm.results.count > 0
-                            text: "KANALLAR & İÇERİK" // verbatim
+                            text: Tr.tr("search.catalogueHeading")
                             leftPadding: 0
                         }
                         Item { width: 1; height: hitList.count > 0 ? 0 : 12 }

@@ -148,15 +148,15 @@ QList<qint32> SearchRanking::rank(const MediaItemList &items, const AlternateTit
     return rows;
 }
 
-QString searchWhenLabel(const QDateTime &start, const QDateTime &now, const QString &today, const QString &tomorrow) {
+QString searchWhenLabel(const QDateTime &start, const QDateTime &now, const LocaleFormat &format) {
     const QDateTime local = start.toLocalTime();
     const qint64 days = now.toLocalTime().date().daysTo(local.date());
-    const QString time = local.toString(QStringLiteral("HH:mm"));
+    const QString time = format.clock(local);
     if (days == 0)
-        return today + QLatin1Char(' ') + time;
+        return format.texts().t(QStringLiteral("common.today")) + QLatin1Char(' ') + time;
     if (days == 1)
-        return tomorrow + QLatin1Char(' ') + time;
-    return local.toString(QStringLiteral("MM-dd")) + QLatin1Char(' ') + time;
+        return format.texts().t(QStringLiteral("common.tomorrow")) + QLatin1Char(' ') + time;
+    return format.dayMonth(local.date()) + QLatin1Char(' ') + time;
 }
 
 std::optional<double> nextMinimumRating(std::optional<double> current) {

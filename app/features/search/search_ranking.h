@@ -5,6 +5,7 @@
 // and those of a TMDB title search for the query), and the time text of a
 // guide hit. Runs on a worker over the shared catalogue snapshot.
 
+#include "core/l10n/locale_format.h"
 #include "features/sources/media_item.h"
 #include "features/sources/source_providers.h"
 #include "features/tmdb/tmdb_records.h"
@@ -50,9 +51,9 @@ public:
 };
 
 // The time of a programme not on the air: today's or tomorrow's word and the
-// clock time, else "MM-DD" and the clock time; days are calendar days in
-// local time (so a 23- or 25-hour day is one day).
-QString searchWhenLabel(const QDateTime &start, const QDateTime &now, const QString &today, const QString &tomorrow);
+// clock time, else the day and month and the clock time ("30 Mar 00:05");
+// days are calendar days in local time (so a 23- or 25-hour day is one day).
+QString searchWhenLabel(const QDateTime &start, const QDateTime &now, const LocaleFormat &format);
 
 // The rating chip's steps: none, 7, 8, 9, none.
 std::optional<double> nextMinimumRating(std::optional<double> current);

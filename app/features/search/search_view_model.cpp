@@ -45,8 +45,7 @@ QVariant SearchHitsModel::data(const QModelIndex &index, int role) const {
     case LiveRole:
         return hit.hit.program.isLiveAt(m_now);
     case WhenRole:
-        return searchWhenLabel(hit.hit.program.start(), m_now, morvet::tr(QStringLiteral("common.today")),
-                               morvet::tr(QStringLiteral("common.tomorrow")));
+        return searchWhenLabel(hit.hit.program.start(), m_now, LocaleFormat::current());
     case PlayableRole:
         return !hit.channel.isNull();
     default:
@@ -167,7 +166,7 @@ void SearchViewModel::clearYears() { applyYears(QString(), QString()); }
 QString SearchViewModel::ratingLabel() const {
     if (!m_filters.minRating)
         return morvet::tr(QStringLiteral("search.rating"));
-    return QStringLiteral("\u2B50 ") + QLocale::c().toString(*m_filters.minRating, 'f', 1) + QLatin1Char('+');
+    return QStringLiteral("\u2B50 ") + LocaleFormat::current().decimal(*m_filters.minRating, 1) + QLatin1Char('+');
 }
 
 void SearchViewModel::stepRating() {

@@ -1,5 +1,6 @@
 #include "features/series/series_detail_view_model.h"
 
+#include "core/l10n/locale_format.h"
 #include "core/l10n/locale_notifier.h"
 #include "core/router/router.h"
 #include "core/state/provider.h"
@@ -8,6 +9,7 @@
 #include "features/player/player_args.h"
 #include "features/recommendations/recommendation_providers.h"
 #include "features/series/series_detail_providers.h"
+#include "features/tmdb/title_cleaning.h"
 #include "features/tmdb/tmdb_lookup_args.h"
 #include "features/tmdb/tmdb_merge.h"
 #include "features/tmdb/tmdb_providers.h"
@@ -72,7 +74,7 @@ namespace {
 QString addedDay(const QDateTime &addedAt) {
     if (!addedAt.isValid())
         return {};
-    return addedAt.toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd"));
+    return LocaleFormat::current().isoDate(addedAt.toLocalTime().date());
 }
 
 } // namespace
@@ -91,9 +93,9 @@ SeriesEpisodeModel::Row episodeRow(const SeriesEpisode &episode, const std::opti
     const QString added = addedDay(episode.addedAt);
     QStringList meta;
     if (!airDate.isEmpty())
-        meta.append(QStringLiteral("Yay\u0131n: ") + airDate); // verbatim
+        meta.append(morvet::tr(QStringLiteral("series.aired"), {{QStringLiteral("date"), airDate}}));
     if (!added.isEmpty())
-        meta.append(QStringLiteral("Eklendi: ") + added); // verbatim
+        meta.append(morvet::tr(QStringLiteral("series.added"), {{QStringLiteral("date"), added}}));
     row.meta = meta.join(QStringLiteral(" \u00B7 "));
     const QString candidates[] = {episode.imageUrl, tmdb ? tmdb->stillUrl : QString(), series.backdropUrl(),
                                   series.logoUrl()};
@@ -351,7 +353,7 @@ void SeriesDetailViewModel::refresh() {
     std::optional<int> year = m_item.year();
     if (!year)
         year = yearFromDate(m_merged.releaseDate);
-    m_yearText = year ? QString::number(*year) : QString();
+    m_yearText = headingYear(m_title, year);
     const QString original = m_tmdb ? m_tmdb->originalTitle.trimmed() : QString();
     m_originalTitle = !original.isEmpty() && original.toLower() != m_title.toLower() ? original : QString();
     const std::optional<double> rating = m_merged.rating ? m_merged.rating : m_item.rating();
@@ -429,7 +431,7 @@ void SeriesDetailViewModel::selectSeason(int index) {
 }
 
 QString SeriesDetailViewModel::displayTitle() const {
-    return m_tmdb && hasText(m_tmdb->title) ? m_tmdb->title : m_item.name();
+    return m_tmdb && hasText(m_tmdb->title) ? m_tmdb->title : headingTitle(m_item.name());
 }
 
 SeriesQueue SeriesDetailViewModel::queueAt(int index) const {

@@ -5,7 +5,8 @@ import QtQuick.Layouts
 import Morvet
 
 // The PIN question of the settings page: digits only, at most eight, hidden;
-// "OK" closes unless the PIN is too short, "Cancel" or a dismissal cancels.
+// confirming closes unless the PIN is too short, cancelling or a dismissal
+// cancels.
 Dialog {
     id: dialog
     required property PinPrompt prompt
@@ -44,7 +45,7 @@ Dialog {
         anchors.fill: parent
         spacing: Theme.spacingSm
         Text {
-            text: "PIN" // verbatim
+            text: Tr.tr("settings.pinLabel")
             textFormat: Text.PlainText
             color: Theme.label
             font.pixelSize: Theme.fontSmall
@@ -84,14 +85,14 @@ Dialog {
         Item { Layout.fillWidth: true }
         SettingsButton {
             objectName: "pinCancel"
-            text: "Cancel" // verbatim
+            text: Tr.tr("common.cancel")
             outlined: false
             Layout.bottomMargin: Theme.spacingXl
             onClicked: dialog.prompt.cancel()
         }
         SettingsButton {
             objectName: "pinOk"
-            text: "OK" // verbatim
+            text: Tr.tr("common.ok")
             filled: true
             Layout.rightMargin: Theme.spacingXl
             Layout.bottomMargin: Theme.spacingXl

@@ -456,6 +456,7 @@ Rectangle {
     }
 
     PinPromptDialog {
+        objectName: "pinPrompt"
         prompt: vm.pinPrompt
     }
 
@@ -472,10 +473,10 @@ Rectangle {
     ConfirmDialog {
         id: deleteConfirm
         objectName: "deleteSourceDialog"
-        heading: "Delete source" // verbatim
+        heading: Tr.tr("sources.deleteTitle")
         message: sources.deleteQuestion
-        cancelText: "Cancel" // verbatim
-        confirmText: "Delete" // verbatim
+        cancelText: Tr.tr("common.cancel")
+        confirmText: Tr.tr("common.delete")
         destructive: true
         onAnswered: (yes) => sources.answerDelete(yes)
     }

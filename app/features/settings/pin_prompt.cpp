@@ -1,5 +1,8 @@
 #include "features/settings/pin_prompt.h"
 
+#include "core/l10n/locale_format.h"
+#include "core/l10n/locale_notifier.h"
+
 #include <QCoroFuture>
 
 namespace morvet {
@@ -39,7 +42,8 @@ bool PinPrompt::submit(const QString &text) {
         return true;
     const QString pin = sanitized(text);
     if (pin.size() < m_minLength) {
-        m_error = QStringLiteral("Min ") + QString::number(m_minLength) + QStringLiteral(" digits"); // verbatim
+        m_error = morvet::tr(QStringLiteral("settings.pinMinDigits"),
+                             {{QStringLiteral("count"), LocaleFormat::current().integer(m_minLength)}});
         Q_EMIT changed();
         return false;
     }

@@ -144,7 +144,7 @@ public:
             Q_EMIT page->tmdbChanged();
         } catch (...) {
             if (page)
-                page->showTmdbNotice(QStringLiteral("TMDB: ") + errorText(), true);
+                page->showTmdbNotice(QStringLiteral("TMDB: ") + errorText(), true); // verbatim
         }
     }
 
@@ -198,7 +198,7 @@ public:
             }
         } catch (...) {
             if (page)
-                page->showTmdbNotice(QStringLiteral("TMDB: ") + errorText(), true);
+                page->showTmdbNotice(QStringLiteral("TMDB: ") + errorText(), true); // verbatim
         }
         if (page) {
             page->m_tmdbBusy = false;
@@ -212,7 +212,7 @@ public:
             co_await removing;
         } catch (...) {
             if (page)
-                page->showTmdbNotice(QStringLiteral("TMDB: ") + errorText(), true);
+                page->showTmdbNotice(QStringLiteral("TMDB: ") + errorText(), true); // verbatim
         }
         if (page) {
             page->m_tmdbBusy = false;
@@ -375,16 +375,17 @@ void SettingsViewModel::clearCaches() {
 }
 
 QString SettingsViewModel::languageNativeName(const QString &code) {
+    // Each language by its own name, whatever the language of the screen.
     static const QHash<QString, QString> names = {
-        {QStringLiteral("tr"), QStringLiteral("Türkçe")},     {QStringLiteral("en"), QStringLiteral("English")},
-        {QStringLiteral("de"), QStringLiteral("Deutsch")},    {QStringLiteral("fr"), QStringLiteral("Français")},
-        {QStringLiteral("es"), QStringLiteral("Español")},    {QStringLiteral("it"), QStringLiteral("Italiano")},
-        {QStringLiteral("pt"), QStringLiteral("Português")},  {QStringLiteral("ru"), QStringLiteral("Русский")},
-        {QStringLiteral("ar"), QStringLiteral("العربية")},    {QStringLiteral("nl"), QStringLiteral("Nederlands")},
-        {QStringLiteral("pl"), QStringLiteral("Polski")},     {QStringLiteral("ro"), QStringLiteral("Română")},
-        {QStringLiteral("az"), QStringLiteral("Azərbaycanca")}, {QStringLiteral("fa"), QStringLiteral("فارسی")},
-        {QStringLiteral("zh"), QStringLiteral("中文")},       {QStringLiteral("ja"), QStringLiteral("日本語")},
-        {QStringLiteral("ko"), QStringLiteral("한국어")},
+        {QStringLiteral("tr"), QStringLiteral("Türkçe")},     {QStringLiteral("en"), QStringLiteral("English")}, // verbatim
+        {QStringLiteral("de"), QStringLiteral("Deutsch")},    {QStringLiteral("fr"), QStringLiteral("Français")}, // verbatim
+        {QStringLiteral("es"), QStringLiteral("Español")},    {QStringLiteral("it"), QStringLiteral("Italiano")}, // verbatim
+        {QStringLiteral("pt"), QStringLiteral("Português")},  {QStringLiteral("ru"), QStringLiteral("Русский")}, // verbatim
+        {QStringLiteral("ar"), QStringLiteral("العربية")},    {QStringLiteral("nl"), QStringLiteral("Nederlands")}, // verbatim
+        {QStringLiteral("pl"), QStringLiteral("Polski")},     {QStringLiteral("ro"), QStringLiteral("Română")}, // verbatim
+        {QStringLiteral("az"), QStringLiteral("Azərbaycanca")}, {QStringLiteral("fa"), QStringLiteral("فارسی")}, // verbatim
+        {QStringLiteral("zh"), QStringLiteral("中文")},       {QStringLiteral("ja"), QStringLiteral("日本語")}, // verbatim
+        {QStringLiteral("ko"), QStringLiteral("한국어")}, // verbatim
     };
     return names.value(code.toLower(), code);
 }

@@ -1,5 +1,6 @@
 #include "features/settings/subtitle_style_view_model.h"
 
+#include "core/l10n/locale_format.h"
 #include "core/l10n/locale_notifier.h"
 #include "core/utils/detached.h"
 #include "core/utils/redact.h"
@@ -115,10 +116,10 @@ void SubtitleStyleViewModel::pickWeight(int row) {
 }
 
 QString SubtitleStyleViewModel::sizeText(double size) {
-    return QString::number(std::llround(size)) + QStringLiteral(" px");
+    return LocaleFormat::current().integer(std::llround(size)) + QStringLiteral(" px"); // verbatim
 }
 
-QString SubtitleStyleViewModel::widthText(double width) { return QString::number(width, 'f', 1); }
+QString SubtitleStyleViewModel::widthText(double width) { return LocaleFormat::current().decimal(width, 1); }
 
 void SubtitleStyleViewModel::refreshStyle() {
     const SubtitleSettings &style = live();

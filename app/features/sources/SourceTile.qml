@@ -204,7 +204,7 @@ Rectangle {
                 visible: !tile.refreshing
                 enabled: !tile.deleting
                 glyph: "\ue5d5"
-                tip: "Refresh"
+                tip: Tr.tr("sources.refresh")
                 onClicked: tile.refreshRequested()
             }
         }
@@ -213,7 +213,7 @@ Rectangle {
             enabled: !tile.refreshing && !tile.deleting
             glyph: "\ue872"
             tint: Theme.danger
-            tip: "Delete"
+            tip: Tr.tr("common.delete")
             onClicked: tile.deleteRequested()
         }
     }

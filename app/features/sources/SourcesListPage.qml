@@ -168,7 +168,7 @@ Rectangle {
             border.color: Theme.hairline
         }
         header: Text {
-            text: "Delete source" // verbatim
+            text: Tr.tr("sources.deleteTitle")
             textFormat: Text.PlainText
             color: Theme.text
             font.pixelSize: Theme.fontHeading
@@ -189,14 +189,14 @@ Rectangle {
             Item { Layout.fillWidth: true }
             FilledButton {
                 objectName: "cancelDelete"
-                text: "Cancel" // verbatim
+                text: Tr.tr("common.cancel")
                 Layout.bottomMargin: Theme.spacingXl
                 onClicked: confirm.close()
             }
             Button {
                 id: deleteButton
                 objectName: "confirmDelete"
-                text: "Delete" // verbatim
+                text: Tr.tr("common.delete")
                 Layout.rightMargin: Theme.spacingXl
                 Layout.bottomMargin: Theme.spacingXl
                 leftPadding: 22

@@ -467,8 +467,8 @@ MediaKind M3uParser::kindOf(const QString &url) {
     return MediaKind::Live;
 }
 
-QList<MediaItem> M3uParser::toMediaItems(const QString &sourceId, const M3uParseResult &result) {
-    static const QString unnamed = QStringLiteral("Unnamed");
+QList<MediaItem> M3uParser::toMediaItems(const QString &sourceId, const M3uParseResult &result,
+                                         const QString &unnamed) {
     const QList<M3uEntry> &entries = result.entries;
     const qsizetype count = entries.size();
     // The hash of each entry's tvg-id (0 for none), for the repeats below.

@@ -40,8 +40,11 @@ public:
     // One item per entry, in entry order. The stream id is the entry's
     // tvg-id, or its address when it has none or when an earlier entry of
     // the playlist with another address took that tvg-id first; the guide
-    // channel stays the tvg-id either way.
-    static QList<MediaItem> toMediaItems(const QString &sourceId, const M3uParseResult &result);
+    // channel stays the tvg-id either way. An entry with neither a title nor
+    // a tvg-name is called `unnamed` (the repository hands in the word of the
+    // user's language).
+    static QList<MediaItem> toMediaItems(const QString &sourceId, const M3uParseResult &result,
+                                         const QString &unnamed = QStringLiteral("Unnamed"));
 
     // The kind an entry's stream address stands for.
     static MediaKind kindOf(const QString &url);

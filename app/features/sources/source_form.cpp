@@ -7,9 +7,9 @@ namespace morvet {
 
 namespace {
 
-QString orDefault(const QString &name, const char *fallback) {
+QString orDefault(const QString &name, const QString &fallback) {
     const QString trimmed = trimmedText(name);
-    return trimmed.isEmpty() ? QString::fromLatin1(fallback) : trimmed;
+    return trimmed.isEmpty() ? fallback : trimmed;
 }
 
 SourceFormResult missing(const char *key) { return {nullptr, QString::fromLatin1(key)}; }
@@ -24,7 +24,8 @@ SourceFormResult sourceFromForm(const SourceForm &form, SourceFormTab tab, const
         const QString username = trimmedText(form.xtreamUsername);
         if (server.isEmpty() || username.isEmpty())
             return missing(trKey("sources.needCreds"));
-        return {std::make_shared<XtreamSource>(id, orDefault(form.xtreamName, "Xtream"), createdAt, server, username,
+        const QString name = orDefault(form.xtreamName, QStringLiteral("Xtream")); // verbatim
+        return {std::make_shared<XtreamSource>(id, name, createdAt, server, username,
                                                form.xtreamPassword.isNull() ? QStringLiteral("") : form.xtreamPassword),
                 {}};
     }
@@ -33,7 +34,8 @@ SourceFormResult sourceFromForm(const SourceForm &form, SourceFormTab tab, const
         if (address.isEmpty())
             return missing(trKey("sources.needM3u"));
         const QString guide = trimmedText(form.m3uGuide);
-        return {std::make_shared<M3uSource>(id, orDefault(form.m3uName, "M3U"), createdAt, address,
+        const QString name = orDefault(form.m3uName, QStringLiteral("M3U")); // verbatim
+        return {std::make_shared<M3uSource>(id, name, createdAt, address,
                                             guide.isEmpty() ? QString() : guide),
                 {}};
     }
@@ -41,7 +43,8 @@ SourceFormResult sourceFromForm(const SourceForm &form, SourceFormTab tab, const
         const QString url = trimmedText(form.directUrl);
         if (url.isEmpty())
             return missing(trKey("sources.needStream"));
-        return {std::make_shared<DirectUrlSource>(id, orDefault(form.directName, "Stream"), createdAt, url), {}};
+        const QString name = orDefault(form.directName, morvet::tr(QStringLiteral("sources.defaultDirectName")));
+        return {std::make_shared<DirectUrlSource>(id, name, createdAt, url), {}};
     }
     }
     return missing(trKey("sources.needCreds"));

@@ -1,6 +1,7 @@
 #include "features/sources/source_repository.h"
 
 #include "core/db/app_database.h"
+#include "core/l10n/locale_notifier.h"
 #include "core/network/http_client.h"
 #include "core/platform/secret_store.h"
 #include "core/utils/log.h"
@@ -127,8 +128,8 @@ struct M3uItems {
 // hold such a stream address (an entry without "tvg-id"); the ids among
 // libraryIds that change are listed.
 M3uItems m3uItems(const QString &sourceId, const M3uParseResult &parsed, const std::optional<AddressAccount> &account,
-                  const QSet<QString> &libraryIds) {
-    M3uItems out{M3uParser::toMediaItems(sourceId, parsed), {}};
+                  const QSet<QString> &libraryIds, const QString &unnamed) {
+    M3uItems out{M3uParser::toMediaItems(sourceId, parsed, unnamed), {}};
     if (!account)
         return out;
     for (MediaItem &item : out.items) {
@@ -464,7 +465,8 @@ QCoro::Task<SourceLoadResult> SourceRepository::loadM3u(const M3uSource &source)
         inLibrary = co_await reading;
         ensureAlive(alive);
     }
-    QFuture<M3uItems> mapping = QtConcurrent::run(&m3uItems, sourceId, parsed, account, inLibrary);
+    const QString unnamed = morvet::tr(QStringLiteral("common.unnamed"));
+    QFuture<M3uItems> mapping = QtConcurrent::run(&m3uItems, sourceId, parsed, account, inLibrary, unnamed);
     M3uItems mapped = co_await mapping;
     mapping = QFuture<M3uItems>(); // the items' only holder is now `mapped`
     ensureAlive(alive);

@@ -1,6 +1,7 @@
 #include "features/sources/sources_list_view_model.h"
 
 #include "core/config/app_config.h"
+#include "core/l10n/locale_format.h"
 #include "core/l10n/locale_notifier.h"
 #include "core/state/app_scope.h"
 #include "core/state/clock.h"
@@ -13,7 +14,6 @@
 
 #include <QCoroFuture>
 #include <QFuture>
-#include <QLocale>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -30,11 +30,11 @@ Scheduler &scheduler() { return appScheduler(); }
 QString kindLabel(SourceKind kind) {
     switch (kind) {
     case SourceKind::Xtream:
-        return QStringLiteral("Xtream");
+        return QStringLiteral("Xtream"); // verbatim
     case SourceKind::M3u:
-        return QStringLiteral("M3U");
+        return QStringLiteral("M3U"); // verbatim
     case SourceKind::Direct:
-        return QStringLiteral("Direct");
+        return morvet::tr(QStringLiteral("sources.kindDirect"));
     }
     return {};
 }
@@ -49,19 +49,14 @@ QString detailOf(const IptvSource &source) {
     return {};
 }
 
-QLocale screenLocale() {
-    const LocaleState *state = localeProvider().state().valueOrNull();
-    return state ? QLocale(state->code) : QLocale::c();
-}
-
 QString countsText(const SourcesListViewModel::KindCounts &counts) {
     if (counts.live == 0 && counts.movies == 0 && counts.series == 0)
         return morvet::tr(QStringLiteral("sources.noItems"));
-    const QLocale locale = screenLocale();
+    const LocaleFormat format = LocaleFormat::current();
     QStringList parts;
     const auto part = [&](int n, const char *key) {
         if (n > 0)
-            parts << morvet::tr(QString::fromLatin1(key)) + QLatin1Char(' ') + locale.toString(n);
+            parts << morvet::tr(QString::fromLatin1(key)) + QLatin1Char(' ') + format.integer(n);
     };
     part(counts.live, trKey("nav.live"));
     part(counts.movies, trKey("nav.movies"));
@@ -91,8 +86,9 @@ public:
             logLine(QStringLiteral("refresh tile error: ") + currentExceptionText() + QLatin1Char('\n'));
             const SourceFailure failure = SourceFailure::of(std::current_exception());
             if (page && page->shownSource(source->id()))
-                page->m_notice.show(QStringLiteral("Refresh failed: ") + failure.text(), PageNotice::Kind::Error,
-                                    SourcesListViewModel::kRefreshFailedMs);
+                page->m_notice.show(morvet::tr(QStringLiteral("sources.refreshFailed"),
+                                               {{QStringLiteral("reason"), failure.text()}}),
+                                    PageNotice::Kind::Error, SourcesListViewModel::kRefreshFailedMs);
         }
         if (page) {
             page->m_refreshing.remove(source->id());
@@ -107,13 +103,13 @@ public:
             // The source left the list before its rows went, so its tile is
             // gone by now and there is nothing to tell.
             if (page && page->shownSource(source->id()))
-                page->m_notice.show(source->name() + QStringLiteral(" removed"), PageNotice::Kind::Success,
-                                    SourcesListViewModel::kRemovedMs);
+                page->m_notice.show(morvet::tr(QStringLiteral("sources.removed"), {{QStringLiteral("name"), source->name()}}),
+                                    PageNotice::Kind::Success, SourcesListViewModel::kRemovedMs);
         } catch (...) {
             const QString error = redact(currentExceptionText());
             if (page && page->shownSource(source->id()))
-                page->m_notice.show(QStringLiteral("Delete failed: ") + error, PageNotice::Kind::Error,
-                                    SourcesListViewModel::kDeleteFailedMs);
+                page->m_notice.show(morvet::tr(QStringLiteral("sources.deleteFailed"), {{QStringLiteral("reason"), error}}),
+                                    PageNotice::Kind::Error, SourcesListViewModel::kDeleteFailedMs);
         }
         if (page) {
             page->m_deleting.remove(source->id());
@@ -176,8 +172,7 @@ QString SourcesListViewModel::deleteQuestion() const {
     const IptvSourcePtr source = shownSource(m_deleteId);
     if (!source)
         return {};
-    return QStringLiteral("All channels, watch history and favorites linked to \"") + source->name() +
-           QStringLiteral("\" will be removed. Continue?");
+    return morvet::tr(QStringLiteral("sources.deleteQuestion"), {{QStringLiteral("name"), source->name()}});
 }
 
 void SourcesListViewModel::refresh(const QString &sourceId) {
@@ -208,8 +203,10 @@ void SourcesListViewModel::answerDelete(bool yes) {
 
 QString SourcesListViewModel::refreshedNotice(const QString &name, qint64 elapsedMs) {
     const qint64 ms = std::max<qint64>(0, elapsedMs);
-    return name + QStringLiteral(" refreshed (") + QString::number(ms / 1000) + QLatin1Char('.') +
-           QString::number(ms % 1000 / 100) + QStringLiteral("s)");
+    // Tenths of a second, cut rather than rounded.
+    return morvet::tr(QStringLiteral("sources.refreshed"),
+                      {{QStringLiteral("name"), name},
+                       {QStringLiteral("seconds"), LocaleFormat::current().decimal(double(ms / 100) / 10.0, 1)}});
 }
 
 SourcesListViewModel::CountsBySource SourcesListViewModel::countBySource(const MediaItemList &items) {

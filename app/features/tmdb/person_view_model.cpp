@@ -1,5 +1,6 @@
 #include "features/tmdb/person_view_model.h"
 
+#include "core/l10n/locale_format.h"
 #include "core/l10n/locale_notifier.h"
 #include "core/router/router.h"
 #include "core/state/follow.h"
@@ -104,7 +105,7 @@ QList<TmdbRowModel::Row> personFacts(const TmdbPerson &person) {
     };
     if (!person.knownForDepartment.isEmpty())
         add(trKey("person.knownFor"), person.knownForDepartment);
-    add(trKey("person.knownCredits"), QString::number(person.credits.size()));
+    add(trKey("person.knownCredits"), LocaleFormat::current().integer(person.credits.size()));
     if (person.gender != 0) {
         const char *gender = person.gender == 1   ? trKey("person.genderFemale")
                              : person.gender == 2 ? trKey("person.genderMale")

@@ -1,6 +1,7 @@
 #include "features/tmdb/title_cleaning.h"
 
 #include "core/state/scheduler.h"
+#include "features/sources/media_item.h"
 
 #include <QRegularExpression>
 
@@ -38,6 +39,14 @@ struct Patterns {
         pattern(MORVET_SPACE u"+-" MORVET_SPACE u"*[A-Za-z0-9.]+" MORVET_SPACE u"*\\z");
     QRegularExpression trailingMarks = pattern(u"[\\-\\|:]+" MORVET_SPACE u"*\\z");
     QRegularExpression spaces = pattern(MORVET_SPACE u"+");
+    // What is left of a bracketed part that held only release tags.
+    QRegularExpression tagLeftovers = pattern(u"\\A[" MORVET_SPACE_CHARS u"\\-+/,.&|_]*\\z");
+    // Technical tags that are never a word of a title.
+    QRegularExpression technicalTags = pattern(
+        u"\\b(?:4k|uhd|fhd|hdr10|hdr|bluray|blu-ray|bdrip|brrip|webrip|web-dl|webdl|hdrip|hdcam|dvdrip|remux|x264|"
+        u"x265|hevc|h264|h265|10bit|8bit|aac|ac3|eac3|ddp5|dd5|truehd)\\b",
+        true);
+    QRegularExpression leadingMarks = pattern(u"\\A" MORVET_SPACE u"*[\\-\\|:]+");
 
     Patterns() {
         static constexpr std::array<const char16_t *, 69> kTokens = {
@@ -126,6 +135,61 @@ QString cleanTitleStrict(const QString &title, int currentYear) {
     if (first.hasMatch() && inYearWindow(first.captured(0).toInt(), currentYear))
         text.truncate(first.capturedStart(0));
     return collapsed(std::move(text));
+}
+
+namespace {
+
+// A bracketed part's inside holds only release tags (or nothing at all).
+bool onlyReleaseTags(QString inside) {
+    const Patterns &p = patterns();
+    inside.replace(p.codecChannels, kBlank);
+    inside.replace(p.channels, kBlank);
+    inside.replace(p.resolution, kBlank);
+    inside.replace(p.version, kBlank);
+    for (const QRegularExpression &token : p.tokens)
+        inside.replace(token, kBlank);
+    return p.tagLeftovers.match(inside).hasMatch();
+}
+
+} // namespace
+
+QString headingTitle(const QString &name) {
+    MediaItem::Fields named;
+    named.name = name;
+    const QString displayName = MediaItem(std::move(named)).displayName();
+    const Patterns &p = patterns();
+    QString text;
+    text.reserve(displayName.size());
+    qsizetype from = 0;
+    for (QRegularExpressionMatchIterator it = p.bracketed.globalMatch(displayName); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QString whole = m.captured(0);
+        if (!onlyReleaseTags(whole.mid(1, whole.size() - 2)))
+            continue;
+        text += QStringView(displayName).mid(from, m.capturedStart(0) - from);
+        text += kBlank;
+        from = m.capturedEnd(0);
+    }
+    text += QStringView(displayName).mid(from);
+    text.replace(p.codecChannels, kBlank);
+    text.replace(p.resolution, kBlank);
+    text.replace(p.technicalTags, kBlank);
+    text.replace(p.trailingMarks, kBlank);
+    text.replace(p.leadingMarks, kBlank);
+    text = collapsed(std::move(text));
+    return text.isEmpty() ? collapsed(displayName) : text;
+}
+
+QString headingYear(const QString &heading, std::optional<int> year) {
+    if (!year)
+        return {};
+    const QString digits = QString::number(*year);
+    static const QRegularExpression closing(QStringLiteral("[\\)\\]\\}\\s]+\\z"));
+    QString end = heading;
+    end.remove(closing);
+    if (end.endsWith(digits) && (end.size() == digits.size() || !end.at(end.size() - digits.size() - 1).isDigit()))
+        return {};
+    return digits;
 }
 
 std::optional<int> extractYear(const QString &name) { return extractYear(name, tmdbCurrentYear()); }

@@ -31,6 +31,19 @@ QString cleanTitleStrict(const QString &title, int currentYear);
 std::optional<int> extractYear(const QString &name);
 std::optional<int> extractYear(const QString &name, int currentYear);
 
+// A catalogue name made fit to stand as a heading, for a name shown as it is
+// (no TMDB title): the country code in front goes as in the item's
+// displayName, and so do empty brackets, bracketed parts that hold nothing
+// but release tags ("[Multi-Sub]", "(1080p)", "[HDR]") and technical tags
+// standing alone ("2160p", "x265", "WEB-DL"); blanks are collapsed. Every
+// word of the title stays, and so does a year. Only for showing: the name
+// that is stored, searched and sent to TMDB stays as it is.
+QString headingTitle(const QString &name);
+
+// The year to write beside a heading: empty when there is none or when the
+// heading already ends with it ("Film (2019)", "Film 2019").
+QString headingYear(const QString &heading, std::optional<int> year);
+
 // The TMDB language tag and region code of a user-interface language code
 // ("tr" -> "tr-TR" / "TR"; unknown codes -> "en-US" / "US").
 QString tmdbLanguage(const QString &code);

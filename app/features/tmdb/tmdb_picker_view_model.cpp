@@ -1,5 +1,6 @@
 #include "features/tmdb/tmdb_picker_view_model.h"
 
+#include "core/l10n/locale_format.h"
 #include "core/l10n/locale_notifier.h"
 #include "core/state/app_scope.h"
 #include "core/state/follow.h"
@@ -107,11 +108,12 @@ TmdbRowModel::Row hitRow(const TmdbSearchHit &hit) {
     if (!hit.originalTitle.isEmpty() && hit.originalTitle.toLower() != hit.title.toLower())
         row.detail = hit.originalTitle;
     row.poster = hit.posterUrl;
-    row.badge = hit.isMovie ? QStringLiteral("FILM") : QStringLiteral("DİZİ");
+    row.badge = hit.isMovie ? morvet::tr(QStringLiteral("tmdbPicker.badgeMovie"))
+                            : morvet::tr(QStringLiteral("tmdbPicker.badgeSeries"));
     if (hit.year)
         row.year = QString::number(*hit.year);
     if (hit.voteAverage && *hit.voteAverage > 0)
-        row.vote = QString::number(*hit.voteAverage, 'f', 1);
+        row.vote = LocaleFormat::current().decimal(*hit.voteAverage, 1);
     row.pickable = hit.id.has_value();
     return row;
 }

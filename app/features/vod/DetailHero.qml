@@ -54,15 +54,21 @@ Item {
         anchors.bottomMargin: 28
         spacing: 0
 
-        RowLayout {
+        // The year follows the title's last line, or goes under it when that
+        // line leaves no room.
+        Item {
+            id: titleBlock
+            readonly property real maxWidth: Math.max(0, Math.min(760, hero.width - 64))
+            readonly property real gap: 12
+            readonly property bool yearBeside: heroTitle.lastLineRight + gap + yearText.implicitWidth <= maxWidth
             Layout.fillWidth: true
-            spacing: 0
-            // At most 760 wide and never wider than what the year leaves of
-            // the row (from the first showing on, before the page has its
-            // width): a long title wraps, then ends in an ellipsis.
+            implicitHeight: heroTitle.height + (yearText.visible && !yearBeside ? yearText.height : 0)
             Text {
+                id: heroTitle
                 objectName: "heroTitle"
-                Layout.maximumWidth: Math.max(0, Math.min(760, hero.width - 64 - (heroYear.visible ? heroYear.implicitWidth : 0)))
+                property real lastLineRight: 0
+                property real lastLineBottom: 0
+                width: Math.min(implicitWidth, titleBlock.maxWidth)
                 text: hero.title
                 textFormat: Text.PlainText
                 color: Theme.text
@@ -72,18 +78,24 @@ Item {
                 maximumLineCount: 2
                 elide: Text.ElideRight
                 lineHeight: 1.05
+                onLineLaidOut: (line) => {
+                    if (line.isLast) {
+                        lastLineRight = line.x + Math.min(line.implicitWidth, width)
+                        lastLineBottom = line.y + line.height
+                    }
+                }
             }
             Text {
-                id: heroYear
+                id: yearText
+                objectName: "heroYear"
                 visible: hero.yearText !== ""
-                Layout.alignment: Qt.AlignBottom
-                Layout.bottomMargin: 8
-                text: "  (" + hero.yearText + ")"
+                x: titleBlock.yearBeside ? heroTitle.lastLineRight + titleBlock.gap : 0
+                y: titleBlock.yearBeside ? heroTitle.lastLineBottom - height - 8 : heroTitle.height
+                text: "(" + hero.yearText + ")"
                 textFormat: Text.PlainText
                 color: Theme.alpha(Theme.text, 0.45)
                 font.pixelSize: 26
             }
-            Item { Layout.fillWidth: true }
         }
         Text {
             visible: hero.originalTitle !== ""

@@ -257,7 +257,7 @@ Item {
                             }
                             Text {
                                 anchors.verticalCenter: parent.verticalCenter
-                                text: "Detay" // verbatim
+                                text: Tr.tr("vod.heroDetails")
                                 textFormat: Text.PlainText
                                 font.pixelSize: 14
                                 font.weight: Font.DemiBold

@@ -1,15 +1,16 @@
 #include "features/vod/category_hero_model.h"
 
+#include "core/l10n/locale_format.h"
 #include "core/state/provider.h"
 #include "core/state/scheduler.h"
 #include "features/player/player_args.h"
+#include "features/tmdb/title_cleaning.h"
 #include "features/tmdb/tmdb_lookup_args.h"
 #include "features/tmdb/tmdb_providers.h"
 #include "features/vod/featured_picker.h"
 #include "shared/widgets/hero_banner_model.h"
 
 #include <QFutureWatcher>
-#include <QLocale>
 #include <QtConcurrent>
 
 namespace morvet {
@@ -81,12 +82,12 @@ CategoryHeroPage CategoryHeroPage::of(const MediaItem &item, const std::optional
         page.background = Background::Poster;
         page.image = poster;
     }
-    page.title = collapsed(item.name());
+    page.title = headingTitle(item.name());
     QStringList facts;
     if (item.rating())
-        facts.append(QStringLiteral("\u2605 ") + QLocale::c().toString(*item.rating(), 'f', 1));
-    if (item.year())
-        facts.append(QString::number(*item.year()));
+        facts.append(QStringLiteral("\u2605 ") + LocaleFormat::current().decimal(*item.rating(), 1));
+    if (const QString year = headingYear(page.title, item.year()); !year.isEmpty())
+        facts.append(year);
     page.facts = facts.join(QStringLiteral("  \u00B7  "));
     if (!item.plot().trimmed().isEmpty())
         page.plot = collapsed(item.plot());

@@ -1,5 +1,6 @@
 #include "features/vod/detail_format.h"
 
+#include "core/l10n/locale_format.h"
 #include "features/vod/vod_kind.h"
 
 #include "features/tmdb/tmdb_endpoints.h"
@@ -86,6 +87,6 @@ QString tagLocation(const QString &kind, const QString &tag, const QString &item
                             query);
 }
 
-QString oneDecimal(double value) { return QString::number(value, 'f', 1); }
+QString oneDecimal(double value) { return LocaleFormat::current().decimal(value, 1); }
 
 } // namespace morvet

@@ -10,6 +10,7 @@
 #include "features/player/player_args.h"
 #include "features/recommendations/recommendation_providers.h"
 #include "features/sources/source_providers.h"
+#include "features/tmdb/title_cleaning.h"
 #include "features/tmdb/tmdb_lookup_args.h"
 #include "features/tmdb/tmdb_merge.h"
 #include "features/tmdb/tmdb_providers.h"
@@ -191,11 +192,11 @@ void MovieDetailViewModel::refresh() {
     const QList<HistoryEntry> *history = historyProvider().peek().valueOrNull();
     m_history = history ? historyEntryFor(*history, itemId(), m_sourceId) : std::nullopt;
 
-    m_title = m_tmdb && hasText(m_tmdb->title) ? m_tmdb->title : m_item.name();
+    m_title = displayTitle();
     std::optional<int> year = m_item.year();
     if (!year && m_merged)
         year = yearFromDate(m_merged->releaseDate);
-    m_yearText = year ? QString::number(*year) : QString();
+    m_yearText = headingYear(m_title, year);
     const QString original = m_tmdb ? m_tmdb->originalTitle.trimmed() : QString();
     m_originalTitle = !original.isEmpty() && original.toLower() != m_title.toLower() ? original : QString();
     const std::optional<double> rating = m_merged && m_merged->rating ? m_merged->rating : m_item.rating();
@@ -242,7 +243,7 @@ QString MovieDetailViewModel::rateLabel() const {
 }
 
 QString MovieDetailViewModel::displayTitle() const {
-    return m_tmdb && hasText(m_tmdb->title) ? m_tmdb->title : m_item.name();
+    return m_tmdb && hasText(m_tmdb->title) ? m_tmdb->title : headingTitle(m_item.name());
 }
 
 void MovieDetailViewModel::push(const QString &location, const QVariant &extra) {

@@ -4,8 +4,8 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Morvet
 
-// The common error dialog: "Hata: " + title, the details selectable,
-// "Kopyala" copies them, "Tamam" closes.
+// The common error dialog: the title after "Error: ", the details
+// selectable, a button that copies them and one that closes.
 Popup {
     id: dialog
     property int dialogId: 0
@@ -44,7 +44,7 @@ Popup {
                 color: Theme.danger
             }
             Text {
-                text: "Hata: " + dialog.title // verbatim
+                text: Tr.tr("common.errorTitle", { title: dialog.title })
                 textFormat: Text.PlainText
                 color: Theme.onChrome
                 font.pixelSize: 20
@@ -92,7 +92,7 @@ Popup {
                     }
                     Text {
                         textFormat: Text.PlainText
-                        text: "Kopyala" // verbatim
+                        text: Tr.tr("common.copy")
                         color: Theme.accent
                         font.pixelSize: 14
                         font.weight: Font.DemiBold
@@ -106,7 +106,7 @@ Popup {
             }
             Button {
                 id: okButton
-                text: "Tamam" // verbatim
+                text: Tr.tr("common.ok")
                 onClicked: dialog.close()
                 leftPadding: 22
                 rightPadding: 22

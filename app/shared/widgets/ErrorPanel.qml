@@ -35,7 +35,7 @@ Rectangle {
                 }
                 Text {
                     textFormat: Text.PlainText
-                    text: "Widget hatası" // verbatim
+                    text: Tr.tr("common.viewError")
                     color: Theme.danger
                     font.pixelSize: 18
                     font.weight: Font.Bold

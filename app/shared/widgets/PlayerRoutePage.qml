@@ -26,7 +26,7 @@ Rectangle {
     Text {
         anchors.centerIn: parent
         visible: route.page.hasExtra !== true
-        text: "No stream provided" // verbatim
+        text: Tr.tr("player.noStream")
         textFormat: Text.PlainText
         color: Theme.onVideo
         font.pixelSize: 16

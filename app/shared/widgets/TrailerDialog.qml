@@ -49,7 +49,7 @@ Popup {
             objectName: "trailerUnavailable"
             anchors.centerIn: parent
             visible: !TrailerServer.running
-            text: "Player unavailable" // verbatim
+            text: Tr.tr("detail.trailerUnavailable")
             textFormat: Text.PlainText
             color: Theme.alpha(Theme.onChrome, 0.7)
             font.pixelSize: 15

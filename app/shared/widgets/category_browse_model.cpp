@@ -1,5 +1,6 @@
 #include "shared/widgets/category_browse_model.h"
 
+#include "core/l10n/locale_format.h"
 #include "core/l10n/locale_notifier.h"
 #include "features/sources/country_names.h"
 
@@ -17,7 +18,7 @@ bool sameSnapshot(const MediaItemList &a, const MediaItemList &b) {
 }
 
 QString withCount(const QString &label, int count) {
-    return label + QStringLiteral(" \u00B7 ") + QString::number(count);
+    return label + QStringLiteral(" \u00B7 ") + LocaleFormat::current().integer(count);
 }
 
 // Sidebar sections: the part above the buckets, one per bucket with a
@@ -375,8 +376,8 @@ void CategoryBrowseModel::rebuildEntries() {
     side.append({Kind::Heading, morvet::tr(QStringLiteral("common.categories")), {}, 0, false, false, kTopSection});
     const int all = static_cast<int>(m_index->items.size());
     side.append({Kind::All, morvet::tr(QStringLiteral("common.all")), {}, all, false, false, kTopSection});
-    // The chip bar's "All" is a fixed text.
-    chips.append({Kind::All, QStringLiteral("All"), {}, all, false, false, {}, withCount(QStringLiteral("All"), all)});
+    const QString allChip = morvet::tr(QStringLiteral("common.all"));
+    chips.append({Kind::All, allChip, {}, all, false, false, {}, withCount(allChip, all)});
 
     QList<Entry> categoryChips;
     for (qsizetype b = 0; b < m_index->buckets.size(); ++b) {
@@ -433,11 +434,12 @@ void CategoryBrowseModel::rebuildLines() {
     QList<BrowseLinesModel::Group> groups;
     if (!m_shown.groups.isEmpty()) {
         const QLocale locale(m_language);
+        const LocaleFormat format = LocaleFormat::current();
         for (const BrowseShown::Group &g : m_shown.groups) {
             const QString title = g.group == BrowseIndex::kOtherGroup
                                       ? locale.toUpper(m_shownIndex->otherLabel)
                                       : CountryNames::labelWithCode(m_shownIndex->groupCodes.at(g.group), m_language);
-            groups.append({title, QStringLiteral("\u00B7 ") + QString::number(g.count), g.first, g.count});
+            groups.append({title, QStringLiteral("\u00B7 ") + format.integer(g.count), g.first, g.count});
         }
     } else if (!m_shown.rows.isEmpty()) {
         groups.append({{}, {}, 0, static_cast<int>(m_shown.rows.size())});
@@ -547,7 +549,7 @@ QString CategoryBrowseModel::heading() const {
 }
 
 QString CategoryBrowseModel::headingLine() const {
-    return heading() + QStringLiteral("  \u00B7  ") + QString::number(shownCount());
+    return heading() + QStringLiteral("  \u00B7  ") + LocaleFormat::current().integer(shownCount());
 }
 
 void CategoryBrowseModel::choose(QString smartId, QString category, QString prefix) {

@@ -1,6 +1,8 @@
 #include "shared/widgets/hero_banner_model.h"
 
+#include "core/l10n/locale_format.h"
 #include "core/l10n/locale_notifier.h"
+#include "features/tmdb/title_cleaning.h"
 #include "features/tmdb/tmdb_lookup_args.h"
 #include "features/tmdb/tmdb_providers.h"
 
@@ -34,16 +36,16 @@ HeroBannerContent heroBannerContent(const MediaItem &item, const std::optional<T
 
     if (!item.categoryName().isEmpty())
         c.category = QLocale(language.isEmpty() ? QStringLiteral("en") : language).toUpper(item.categoryName());
-    c.title = item.displayName().simplified();
+    c.title = headingTitle(item.name());
     const QString plot = hasText(item.plot()) ? item.plot() : detail ? detail->overview : QString();
     c.plot = plot.simplified();
 
     // The catalogue's rating and year, never TMDB's.
     QStringList meta;
     if (item.rating() && *item.rating() > 0 && *item.rating() < 10)
-        meta.append(QStringLiteral("\u2605 ") + QString::number(*item.rating(), 'f', 1));
-    if (item.year())
-        meta.append(QString::number(*item.year()));
+        meta.append(QStringLiteral("\u2605 ") + LocaleFormat::current().decimal(*item.rating(), 1));
+    if (const QString year = headingYear(c.title, item.year()); !year.isEmpty())
+        meta.append(year);
     c.meta = meta.join(QStringLiteral("  \u00B7  "));
 
     c.posterWidth = large ? 200 : 160;

@@ -2,6 +2,8 @@
 
 #include "core/config/app_config.h"
 #include "core/config/app_paths.h"
+#include "core/l10n/locale_format.h"
+#include "core/l10n/locale_notifier.h"
 #include "core/state/app_scope.h"
 #include "core/utils/app_error.h"
 #include "core/utils/log.h"
@@ -46,12 +48,15 @@ void ImageViewerModel::setIndex(int index) {
 }
 
 QString ImageViewerModel::counter() const {
-    return QString::number(m_index + 1) + QStringLiteral(" / ") + QString::number(m_urls.size());
+    const LocaleFormat format = LocaleFormat::current();
+    return format.integer(m_index + 1) + QStringLiteral(" / ") + format.integer(m_urls.size());
 }
 
 QString ImageViewerModel::saveTooltip() const {
-    return m_busy ? QStringLiteral("İndiriliyor…") : QStringLiteral("İndir");
+    return m_busy ? morvet::tr(QStringLiteral("imageViewer.saving")) : morvet::tr(QStringLiteral("imageViewer.save"));
 }
+
+QString ImageViewerModel::closeTooltip() const { return morvet::tr(QStringLiteral("common.close")); }
 
 int ImageViewerModel::handleKey(int key, bool autoRepeat) const {
     if (key != Qt::Key_Escape && key != Qt::Key_Left && key != Qt::Key_Right)
@@ -99,7 +104,7 @@ QCoro::Task<> ImageViewerModel::saveCurrent() {
     const QUrl url(address, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || (scheme != QStringLiteral("http") && scheme != QStringLiteral("https"))) {
-        showNotice(kUnsupported);
+        showNotice(morvet::tr(QStringLiteral("imageViewer.unsupported")));
         co_return;
     }
     setBusy(true);
@@ -111,7 +116,7 @@ QCoro::Task<> ImageViewerModel::saveCurrent() {
     const QString fileName = photoFileName(m_title, m_index, address);
     const QString target = QDir::cleanPath(QDir(folder).filePath(fileName));
     if (!photoTargetInside(target, folder)) {
-        showNotice(kBadTarget);
+        showNotice(morvet::tr(QStringLiteral("imageViewer.badTarget")));
         setBusy(false);
         co_return;
     }
@@ -125,7 +130,8 @@ QCoro::Task<> ImageViewerModel::saveCurrent() {
     }
     if (!visible())
         co_return;
-    showNotice(saved ? kSavedPrefix + QFileInfo(target).fileName() : kFailed);
+    showNotice(saved ? morvet::tr(QStringLiteral("imageViewer.saved"), {{QStringLiteral("file"), QFileInfo(target).fileName()}})
+                     : morvet::tr(QStringLiteral("imageViewer.saveFailed")));
     setBusy(false);
 }
 

@@ -33,10 +33,6 @@ public:
     enum KeyAction { PassOn, Consume, Close, Previous, Next };
     Q_ENUM(KeyAction)
 
-    static inline const QString kUnsupported = QStringLiteral("Bu görsel desteklenmiyor");
-    static inline const QString kBadTarget = QStringLiteral("Geçersiz hedef yol");
-    static inline const QString kFailed = QStringLiteral("İndirme başarısız");
-    static inline const QString kSavedPrefix = QStringLiteral("Galeriye kaydedildi · ");
     static constexpr qint64 kNoticeMs = 3000;
 
     explicit ImageViewerModel(QObject *parent = nullptr);
@@ -52,7 +48,7 @@ public:
     QString counter() const;
     bool busy() const { return m_busy; }
     QString saveTooltip() const;
-    QString closeTooltip() const { return QStringLiteral("Kapat"); }
+    QString closeTooltip() const;
     QString notice() const { return m_notice; }
 
     // Escape closes; the arrows page when they can; all three are consumed

@@ -1,5 +1,7 @@
 #include "shared/widgets/strip_models.h"
 
+#include "core/l10n/locale_format.h"
+
 namespace morvet {
 
 QString avatarLetter(const QString &author) {
@@ -32,7 +34,7 @@ QVariant ReviewListModel::data(const QModelIndex &index, int role) const {
     case ContentRole:
         return r.content;
     case RatingRole:
-        return r.rating ? QString::number(*r.rating, 'f', 1) : QString();
+        return r.rating ? LocaleFormat::current().decimal(*r.rating, 1) : QString();
     case HasRatingRole:
         return r.rating.has_value();
     case DateRole:

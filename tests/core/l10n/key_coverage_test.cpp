@@ -85,3 +85,64 @@ TEST(TranslationKeys, ParametersMatchEnglish) {
                 << code.toStdString() << " " << it.key().toStdString();
     }
 }
+
+// An entry that reads exactly like the English one is a word the language
+// shares with English (listed here), or holds no word of four letters or
+// more ("OK", "720p", "{m} min {s} s"); anything else was copied instead of
+// translated.
+TEST(TranslationKeys, NoLanguageCopiesAnEnglishEntry) {
+    static const QHash<QString, QString> shared = {
+        {"addSource.tabXtream", "tr de es fr pt it nl ar"}, // a product's name
+        {"addSource.serverHint", "ar"},                     // example addresses
+        {"addSource.streamHint", "ar"},
+        {"common.collections", "fr"},
+        {"common.details", "de nl"},
+        {"vod.heroDetails", "de nl"},
+        {"common.error", "es"},
+        {"common.errorTitle", "es"},
+        {"detail.cast", "it nl"},
+        {"detail.genres", "de fr nl"},
+        {"detail.trailers", "pt nl"},
+        {"live.badge", "de nl"},
+        {"nav.home", "it"},
+        {"nav.series", "es nl"},
+        {"search.filterSeries", "es nl"},
+        {"person.genderOther", "tr"},
+        {"player.audio", "de es fr it nl"},
+        {"player.color", "es"},
+        {"player.live", "de nl"},
+        {"search.filterLive", "de nl"},
+        {"player.screenshot", "it"},
+        {"player.style", "fr"},
+        {"player.weightNormal", "tr de es fr pt"},
+        {"player.zoom", "de es fr pt it nl"},
+        {"player.zoomMode.cinema", "pt it"},
+        {"profile.build", "de it nl"},
+        {"profile.formats", "fr"},
+        {"profile.server", "de it nl"},
+        {"search.programmesHeading", "fr"},
+        {"settings.sourcesSection", "fr"},
+        {"sources.title", "fr"},
+        {"sources.defaultDirectName", "de it nl"},
+        {"sources.name", "de"},
+        {"watchlists.name", "de"},
+        {"sources.password", "it"},
+        {"watchlists.description", "fr"},
+        {"watchlists.itemCountOne", "pt"},
+    };
+    static const QRegularExpression placeholder(QStringLiteral(R"(\{[A-Za-z0-9_]+\})"));
+    static const QRegularExpression longWord(QStringLiteral(R"([^\W\d_]{4,})"));
+    const QHash<QString, QString> english = builtIn(QStringLiteral("en"));
+    for (const QString &code : Translations::builtInCodes()) {
+        if (code == u"en")
+            continue;
+        const QHash<QString, QString> table = builtIn(code);
+        for (auto it = english.begin(); it != english.end(); ++it) {
+            if (table.value(it.key()) != it.value() || !longWord.match(QString(it.value()).remove(placeholder)).hasMatch())
+                continue;
+            EXPECT_TRUE(shared.value(it.key()).split(QLatin1Char(' ')).contains(code))
+                << code.toStdString() << " copies the English " << it.key().toStdString() << ": "
+                << it.value().toStdString();
+        }
+    }
+}

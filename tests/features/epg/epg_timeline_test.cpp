@@ -26,9 +26,15 @@ MediaItem channel(const QString &source, const QString &stream, const QString &n
     return MediaItem(std::move(f));
 }
 
+LocaleFormat builtIn(const char *code) {
+    const QString c = QString::fromLatin1(code);
+    return LocaleFormat(Translations(c, Translations::readFlatTable(c, QString())));
+}
+
 } // namespace
 
 TEST(EpgTimeline, OpeningTheViewSetsWindowRulerAndScrollPosition) {
+    const LocaleFormat english = builtIn("en");
     const struct {
         QDateTime now;
         QDateTime windowStart;
@@ -47,21 +53,23 @@ TEST(EpgTimeline, OpeningTheViewSetsWindowRulerAndScrollPosition) {
     for (const auto &c : cases) {
         const QDateTime start = tl::windowStartFor(c.now);
         EXPECT_EQ(start, c.windowStart);
-        const QList<tl::HourMark> marks = tl::hourMarks(start);
+        const QList<tl::HourMark> marks = tl::hourMarks(start, english);
         ASSERT_FALSE(marks.isEmpty());
         EXPECT_EQ(marks.first(), (tl::HourMark{c.firstOffset, c.firstOffset * 4, c.firstLabel, true}));
         EXPECT_EQ(marks.last().offsetMinutes, c.firstOffset + 60 * ((2940 - c.firstOffset) / 60));
         EXPECT_EQ(tl::scrollToNowX(start, c.now, 100'000), c.scrollX);
         EXPECT_EQ(tl::firstTickDelayMs(c.now), c.firstTickMs);
     }
-    const QList<tl::HourMark> marks = tl::hourMarks(local(14, 13, 37));
+    const QList<tl::HourMark> marks = tl::hourMarks(local(14, 13, 37), english);
     EXPECT_EQ(marks[1], (tl::HourMark{83, 332, "15:00", false}));
     EXPECT_EQ(marks[10], (tl::HourMark{623, 2492, "00:00  15 May", true}));
     const QList<int> half = tl::halfHourTicks(local(14, 13, 0));
     EXPECT_EQ(half.first(), 120);
     EXPECT_EQ(half.last(), 11760 - 120); // none past the ruler's end
-    EXPECT_EQ(tl::hourMarks(local(29, 22, 10, 0, 2))[1].label, "00:00  1 Mar");
-    EXPECT_EQ(tl::dayMonth(QDate(2024, 8, 9)), QString::fromUtf8("9 Ağu"));
+    EXPECT_EQ(tl::hourMarks(local(29, 22, 10, 0, 2), english)[1].label, "00:00  1 Mar");
+    // The day marks are the language's own: Turkish as it always was.
+    EXPECT_EQ(tl::hourMarks(local(9, 22, 10, 0, 8), builtIn("tr"))[1].label, QString::fromUtf8("00:00  10 Ağu"));
+    EXPECT_EQ(tl::hourMarks(local(9, 22, 10, 0, 8), english)[1].label, "00:00  10 Aug");
     EXPECT_EQ(tl::clockText(local(14, 9, 5, 59)), "09:05");
 }
 

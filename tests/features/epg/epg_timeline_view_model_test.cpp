@@ -6,10 +6,12 @@
 #include "features/epg/epg_time_ruler.h"
 #include "features/epg/epg_timeline_view_model.h"
 
+#include "core/l10n/locale_notifier.h"
 #include "core/router/nav_throttle.h"
 #include "core/router/router.h"
 #include "features/player/player_args.h"
 
+#include "support/app_scope_fixture.h"
 #include "support/async.h"
 #include "support/model_tester.h"
 
@@ -69,7 +71,7 @@ QVariant at(const QAbstractItemModel &model, int row, const QByteArray &role) {
 
 // The view model at 14:37:20 on 14 May, over a guide provider the test
 // fills.
-class TimelineTest : public ::testing::Test {
+class TimelineTest : public test::AppScopeTest {
 protected:
     TimelineTest() : m_guide([]() -> QCoro::Task<EpgSnapshot> { co_return EpgSnapshot(); }) {}
 
@@ -189,12 +191,15 @@ TEST_F(TimelineTest, OpensAtTheWindowStartWithTheWorkedMeasures) {
     EXPECT_FALSE(vm->jumpToNowDue());
 
     // The ruler: the first full hour after 13:37 is 14:00, at 23 minutes
-    // (92 px), with the day and month.
+    // (92 px), with the day and month in the user's language.
+    test::await(localeProvider().setLocale(QStringLiteral("en")));
     EpgTimeRuler first;
     first.setSize(QSizeF(EpgTimelineViewModel::kRulerSegmentWidth, tl::kHeaderHeight));
     first.setWindowStartMs(vm->windowStartMs());
     ASSERT_FALSE(first.hourMarksDrawn().isEmpty());
     EXPECT_EQ(first.hourMarksDrawn().first(), (tl::HourMark{23, 92, "14:00  14 May", true}));
+    test::await(localeProvider().setLocale(QStringLiteral("de")));
+    EXPECT_EQ(first.hourMarksDrawn().first().label, "14:00  14. Mai");
     // Each piece of the ruler draws its own ticks and the labels that reach
     // into it from the left.
     EpgTimeRuler second;

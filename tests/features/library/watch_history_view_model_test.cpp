@@ -129,7 +129,7 @@ TEST_F(HistoryPageTest, DeletingOneAsksFirstAndAFailureIsLoggedAndShown) {
     EXPECT_EQ(vm.confirmKind(), WatchHistoryViewModel::ConfirmAll);
     vm.answerConfirm(true);
     ASSERT_TRUE(waitUntil([&] { return dialogs.count() == 1; }));
-    EXPECT_EQ(dialogs.at(0).at(1).toString(), "History clearAll");
+    EXPECT_EQ(dialogs.at(0).at(1).toString(), "Could not clear the history");
     EXPECT_TRUE(log.contains("[History] clearAll hata: ")) << log.lines().join('\n').toStdString();
     EXPECT_TRUE(log.contains("disk I/O error"));
     EXPECT_EQ(vm.tiles()->count(), 1) << "the history keeps what it had";

@@ -84,7 +84,7 @@ TEST_F(WatchlistScreensTest, CardsCountTheirItemsAndADeletionThatFailsIsShown) {
     vm.askDelete(0);
     vm.answerDelete(true);
     ASSERT_TRUE(waitUntil([&] { return dialogs.count() == 1; }));
-    EXPECT_EQ(dialogs.at(0).at(1).toString(), "Watchlist delete");
+    EXPECT_EQ(dialogs.at(0).at(1).toString(), "Could not delete the list");
     EXPECT_TRUE(log.contains("[Watchlist] delete hata: "));
     EXPECT_EQ(vm.cards()->count(), 2);
 

@@ -1,10 +1,12 @@
 #include "features/player/black_bar_detection.h"
 #include "features/player/black_bar_detector.h"
 
+#include "core/l10n/locale_notifier.h"
 #include "core/state/scheduler.h"
 #include "features/player/fake_player.h"
 #include "features/player/video_zoom_mode.h"
 
+#include "support/app_scope_fixture.h"
 #include "support/async.h"
 #include "support/log_capture.h"
 
@@ -170,10 +172,20 @@ TEST(BlackBarResult, TextForm) {
 
 namespace {
 
-class BlackBarDetectionTest : public ::testing::Test {
+// The notices in Turkish, whose words read as they always did (the numbers
+// with the Turkish decimal comma and percent sign).
+class BlackBarDetectionTest : public test::AppScopeTest {
 protected:
-    void SetUp() override { BlackBarDetection::clearCacheForTesting(); }
-    void TearDown() override { BlackBarDetection::clearCacheForTesting(); }
+    void SetUp() override {
+        AppScopeTest::SetUp();
+        BlackBarDetection::clearCacheForTesting();
+        test::await(localeProvider().setLocale(QStringLiteral("tr")));
+    }
+    void TearDown() override {
+        m_detection.reset();
+        BlackBarDetection::clearCacheForTesting();
+        AppScopeTest::TearDown();
+    }
 
     BlackBarDetection &detection() {
         if (!m_detection) {
@@ -226,7 +238,7 @@ TEST_F(BlackBarDetectionTest, MeasuresInTheBackgroundThenFillUsesTheCache) {
 
     fillFor(QStringLiteral("http://a/1.ts"));
     ASSERT_TRUE(logs.contains(QStringLiteral("[BlackBarDetector] CACHE HIT: BlackBar(top=12.0%")));
-    EXPECT_EQ(m_notices.last(), QStringLiteral("Bantlar (cache):\nÜst 12.0%  Alt 12.0%\nSol 0.0%  Sağ 0.0%"));
+    EXPECT_EQ(m_notices.last(), QStringLiteral("Bantlar (cache):\nÜst %12,0  Alt %12,0\nSol %0,0  Sağ %0,0"));
     ASSERT_TRUE(m_fill.value().has_value());
     EXPECT_DOUBLE_EQ(m_fill.value()->top, 0.12);
 }
@@ -239,7 +251,7 @@ TEST_F(BlackBarDetectionTest, ACacheMissWaitsForTheRun) {
     EXPECT_TRUE(logs.contains(QStringLiteral("[BlackBarDetector] CACHE MISS, awaiting background future")));
     ASSERT_EQ(m_notices.size(), 2);
     EXPECT_EQ(m_notices[0], QStringLiteral("Bantlar tespit ediliyor..."));
-    EXPECT_EQ(m_notices[1], QStringLiteral("Bantlar:\nÜst 10.0%  Alt 10.0%\nSol 0.0%  Sağ 0.0%"));
+    EXPECT_EQ(m_notices[1], QStringLiteral("Bantlar:\nÜst %10,0  Alt %10,0\nSol %0,0  Sağ %0,0"));
     EXPECT_DOUBLE_EQ(m_fill.value()->top, 0.10);
 }
 

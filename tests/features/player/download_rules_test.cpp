@@ -1,5 +1,6 @@
 // The download and screenshot naming rules and the downloading overlay's
 // figures, as tables.
+#include "core/l10n/locale_format.h"
 #include "features/player/download_format.h"
 #include "features/player/download_names.h"
 #include "features/player/download_service.h"
@@ -82,7 +83,12 @@ TEST(DownloadRules, FreeNamesCountUpPastFilesAndUnfinishedDownloads) {
     EXPECT_FALSE(isDirectlyInside(QDir(folder).filePath("sub/x.mp4"), folder));
 }
 
+// The downloading overlay's figures as the Turkish screen writes them.
 TEST(DownloadRules, OverlayFigures) {
+    auto english = std::make_shared<const Translations>(QStringLiteral("en"),
+                                                        Translations::readFlatTable(QStringLiteral("en"), QString()));
+    const LocaleFormat turkish(
+        Translations(QStringLiteral("tr"), Translations::readFlatTable(QStringLiteral("tr"), QString()), english));
     const struct {
         std::chrono::seconds left;
         const char *text;
@@ -90,19 +96,19 @@ TEST(DownloadRules, OverlayFigures) {
         {3725s, "1 sa 2 dk"}, {3600s, "1 sa 0 dk"}, {125s, "2 dk 5 sn"}, {60s, "1 dk 0 sn"}, {40s, "40 sn"}, {0s, "0 sn"},
     };
     for (const auto &c : etas)
-        EXPECT_EQ(formatEta(c.left), QString::fromUtf8(c.text)) << c.left.count();
+        EXPECT_EQ(turkish.shortDuration(c.left), QString::fromUtf8(c.text)) << c.left.count();
 
     constexpr double kGiB = 1024.0 * 1024 * 1024;
     const struct {
         double bytes;
         const char *text;
     } sizes[] = {
-        {0, "0 B"},         {1023, "1023 B"},       {1024, "1.0 KB"},          {1536, "1.5 KB"},
-        {1048575, "1024.0 KB"}, {1048576, "1.0 MB"}, {3 * kGiB, "3.00 GB"}, {1.5 * kGiB, "1.50 GB"},
+        {0, "0 B"},           {1023, "1.023 B"},      {1024, "1,0 KB"},          {1536, "1,5 KB"},
+        {1048575, "1.024,0 KB"}, {1048576, "1,0 MB"}, {3 * kGiB, "3,00 GB"}, {1.5 * kGiB, "1,50 GB"},
     };
     for (const auto &c : sizes)
-        EXPECT_EQ(formatBytes(c.bytes), QString::fromUtf8(c.text)) << c.bytes;
-    EXPECT_EQ(formatSpeed(1536), "1.5 KB/s");
+        EXPECT_EQ(turkish.bytes(c.bytes), QString::fromUtf8(c.text)) << c.bytes;
+    EXPECT_EQ(turkish.bytesPerSecond(1536), "1,5 KB/s");
 
     // Known only with a total and a speed above 1 byte per second.
     EXPECT_EQ(timeLeft(100, 1100, 8.0), std::optional<std::chrono::seconds>(125s));

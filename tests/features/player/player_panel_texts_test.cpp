@@ -1,6 +1,11 @@
 // The texts and small rules of the player's panels.
 #include "features/player/player_panel_texts.h"
 
+#include "core/l10n/locale_notifier.h"
+#include "features/tmdb/title_cleaning.h"
+
+#include "support/app_scope_fixture.h"
+#include "support/async.h"
 #include "support/time_zone.h"
 
 #include <QDateTime>
@@ -89,9 +94,26 @@ TEST(PlayerPanelTexts, FallbackTitlesOfRelatedItems) {
     };
     for (const auto &c : cases)
         EXPECT_EQ(cleanFallbackTitle(QString::fromUtf8(c.name)).toStdString(), c.title) << c.name;
+    // The cards of the up-next layer then take the heading's cleaning: no
+    // brackets left empty by the year, no release tags.
+    EXPECT_EQ(headingTitle(cleanFallbackTitle(QStringLiteral("Return of the Prophecy (2021) [Multi-Sub]"))),
+              "Return of the Prophecy");
 }
 
-TEST(PlayerPanelTexts, EpisodeLines) {
+namespace {
+
+// The panels' lines in Turkish, which reads as it always did.
+class PlayerPanelTextsInTurkish : public test::AppScopeTest {
+protected:
+    void SetUp() override {
+        AppScopeTest::SetUp();
+        test::await(localeProvider().setLocale(QStringLiteral("tr")));
+    }
+};
+
+} // namespace
+
+TEST_F(PlayerPanelTextsInTurkish, EpisodeLines) {
     const test::InZone zone("XYZ-3"); // three hours ahead of UTC
     SeriesEpisode e;
     e.season = 2;

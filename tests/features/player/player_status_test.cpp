@@ -1,11 +1,29 @@
 #include "features/player/player_error_notice.h"
 #include "features/player/player_status.h"
 
+#include "core/l10n/locale_notifier.h"
+
+#include "support/app_scope_fixture.h"
+#include "support/async.h"
+
 #include <gtest/gtest.h>
 
 using namespace morvet;
 
-TEST(PlayerStatus, WhatTheCardsSay) {
+namespace {
+
+// The cards in the user's language: Turkish, which reads as it always did.
+class PlayerStatusTexts : public test::AppScopeTest {
+protected:
+    void SetUp() override {
+        AppScopeTest::SetUp();
+        test::await(localeProvider().setLocale(QStringLiteral("tr")));
+    }
+};
+
+} // namespace
+
+TEST_F(PlayerStatusTexts, WhatTheCardsSay) {
     struct Case {
         bool live;
         LiveStatus liveStatus;

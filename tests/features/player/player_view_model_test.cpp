@@ -4,6 +4,7 @@
 
 #include "exit_controller.h"
 #include "core/config/app_paths.h"
+#include "core/l10n/locale_notifier.h"
 #include "features/library/favorites_notifier.h"
 #include "features/library/history_notifier.h"
 #include "features/player/black_bar_detection.h"
@@ -78,6 +79,8 @@ protected:
         if (HasFatalFailure())
             return;
         BlackBarDetection::clearCacheForTesting();
+        // The screen in Turkish, whose texts read as they always did.
+        test::await(localeProvider().setLocale(QStringLiteral("tr")));
         m_scheduler = &useManualScheduler();
         m_env.history = &historyProvider();
         m_env.install();
@@ -643,8 +646,8 @@ TEST_F(PlayerScreenTest, TheLiveProgrammeLine) {
                                                       minuteStart + 120'000, minuteStart + 3'720'000));
     open(live());
     ASSERT_TRUE(vm().programme());
-    EXPECT_EQ(vm().programme()->text(), QStringLiteral("Akşam Haberleri · ") +
-                                            clockTimeText(minuteStart + 120'000) + QStringLiteral("'a kadar"));
+    // No suffix glued to the clock time ("12:00'a" is wrong Turkish).
+    EXPECT_EQ(vm().programme()->text(), QStringLiteral("Akşam Haberleri · bitiş ") + clockTimeText(minuteStart + 120'000));
     advance(120'000 - (kStartMs - minuteStart)); // the minute the programme ends
     EXPECT_TRUE(vm().programme()->text().startsWith(QStringLiteral("Spor · "))) << vm().programme()->text().toStdString();
     Q_UNUSED(now);

@@ -1,5 +1,6 @@
 #include "features/player/quality_cap.h"
 
+#include "core/l10n/translations.h"
 #include "core/platform/secret_store.h"
 #include "core/prefs/user_preferences.h"
 
@@ -15,7 +16,9 @@
 using namespace morvet;
 using morvet::test::await;
 
+// The settings panel's labels read in Turkish as they always did.
 TEST(QualityCap, ValuesInOrderWithTheirLibmpvText) {
+    const Translations turkish(QStringLiteral("tr"), Translations::readFlatTable(QStringLiteral("tr"), QString()));
     struct Row {
         QualityCap cap;
         const char *name;
@@ -36,12 +39,12 @@ TEST(QualityCap, ValuesInOrderWithTheirLibmpvText) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(qualityCaps()[i].value, row.cap);
         EXPECT_EQ(qualityCapInfo(row.cap).name, QString::fromUtf8(row.name));
-        EXPECT_EQ(qualityCapInfo(row.cap).label, QString::fromUtf8(row.label));
+        EXPECT_EQ(turkish.t(QString::fromLatin1(qualityCapInfo(row.cap).labelKey)), QString::fromUtf8(row.label));
         EXPECT_EQ(qualityCapInfo(row.cap).bitRate, row.bitRate);
         EXPECT_EQ(qualityCapMpvValue(row.cap), row.mpvValue);
         EXPECT_EQ(qualityCapFromName(QString::fromUtf8(row.name)), row.cap);
     }
-    EXPECT_EQ(qualityCapInfo(QualityCap::Low).description, "Mobil veri için");
+    EXPECT_EQ(turkish.t(QString::fromLatin1(qualityCapInfo(QualityCap::Low).descriptionKey)), "Mobil veri için");
 }
 
 TEST(QualityCap, UnknownOrMissingNamesGiveAuto) {

@@ -1,5 +1,7 @@
 #include "features/player/video_zoom_mode.h"
 
+#include "core/l10n/translations.h"
+
 #include <gtest/gtest.h>
 
 using namespace morvet;
@@ -14,8 +16,10 @@ BlackBarResult bars(double top, double bottom, double left = 0, double right = 0
 
 TEST(VideoZoomMode, ModesInOrderAndTheZKeyCycle) {
     ASSERT_EQ(videoZoomModes().size(), 4);
-    EXPECT_EQ(videoZoomModeInfo(VideoZoomMode::Auto).label, "Otomatik");
-    EXPECT_EQ(videoZoomModeInfo(VideoZoomMode::Fill).label, "Ekranı Doldur");
+    // The labels read in Turkish as they always did.
+    const Translations turkish(QStringLiteral("tr"), Translations::readFlatTable(QStringLiteral("tr"), QString()));
+    EXPECT_EQ(turkish.t(QString::fromLatin1(videoZoomModeInfo(VideoZoomMode::Auto).labelKey)), "Otomatik");
+    EXPECT_EQ(turkish.t(QString::fromLatin1(videoZoomModeInfo(VideoZoomMode::Fill).labelKey)), "Ekranı Doldur");
     EXPECT_EQ(nextZoomMode(VideoZoomMode::Auto), VideoZoomMode::Cinema21x9);
     EXPECT_EQ(nextZoomMode(VideoZoomMode::Cinema21x9), VideoZoomMode::Classic4x3);
     EXPECT_EQ(nextZoomMode(VideoZoomMode::Classic4x3), VideoZoomMode::Fill);

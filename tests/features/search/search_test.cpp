@@ -130,12 +130,17 @@ TEST(SearchWhenLabel, CalendarDaysAcrossADaylightSavingChange) {
     // 29 March 2026 has 23 hours in Berlin: from 23:30 on the 28th to 23:30
     // on the 29th is 22 hours, yet the next calendar day.
     const QDateTime now(QDate(2026, 3, 28), QTime(23, 30), Qt::LocalTime);
-    const auto label = [&](const QDateTime &start) {
-        return searchWhenLabel(start.toUTC(), now, QStringLiteral("Today"), QStringLiteral("Tomorrow"));
+    const LocaleFormat english(Translations(QStringLiteral("en"), Translations::readFlatTable(QStringLiteral("en"), QString())));
+    const LocaleFormat turkish(Translations(QStringLiteral("tr"), Translations::readFlatTable(QStringLiteral("tr"), QString())));
+    const auto label = [&](const QDateTime &start, const LocaleFormat &format) {
+        return searchWhenLabel(start.toUTC(), now, format);
     };
-    EXPECT_EQ(label(QDateTime(QDate(2026, 3, 28), QTime(23, 50), Qt::LocalTime)), "Today 23:50");
-    EXPECT_EQ(label(QDateTime(QDate(2026, 3, 29), QTime(23, 30), Qt::LocalTime)), "Tomorrow 23:30");
-    EXPECT_EQ(label(QDateTime(QDate(2026, 3, 30), QTime(0, 5), Qt::LocalTime)), "03-30 00:05");
+    EXPECT_EQ(label(QDateTime(QDate(2026, 3, 28), QTime(23, 50), Qt::LocalTime), english), "Today 23:50");
+    EXPECT_EQ(label(QDateTime(QDate(2026, 3, 29), QTime(23, 30), Qt::LocalTime), english), "Tomorrow 23:30");
+    // Other days by the day and the month's name in the user's language.
+    EXPECT_EQ(label(QDateTime(QDate(2026, 3, 30), QTime(0, 5), Qt::LocalTime), english), "30 Mar 00:05");
+    EXPECT_EQ(label(QDateTime(QDate(2026, 4, 2), QTime(0, 5), Qt::LocalTime), turkish), "2 Nis 00:05");
+    EXPECT_EQ(label(QDateTime(QDate(2026, 3, 29), QTime(9, 0), Qt::LocalTime), turkish), "Yarın 09:00");
 }
 
 // A channel has many programmes; every hit among them names the channel and

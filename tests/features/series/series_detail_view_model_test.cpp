@@ -1,5 +1,6 @@
 #include "features/series/series_detail_view_model.h"
 
+#include "core/l10n/locale_notifier.h"
 #include "core/router/nav_throttle.h"
 #include "core/router/router.h"
 #include "features/library/library_providers.h"
@@ -88,7 +89,20 @@ TEST(SeriesPlay, WhatThePlayButtonStarts) {
     EXPECT_EQ(seriesPlayPlan({}, {watched("11", 0.5, 100)}, "s").kind, Kind::First);
 }
 
-TEST(SeriesPlay, EpisodeRowsFallBackOnTmdbAndTheSeriesArtwork) {
+namespace {
+
+// The episodes' lines in Turkish, which read as they always did.
+class EpisodeRowTexts : public morvet::test::AppScopeTest {
+protected:
+    void SetUp() override {
+        AppScopeTest::SetUp();
+        await(localeProvider().setLocale(QStringLiteral("tr")));
+    }
+};
+
+} // namespace
+
+TEST_F(EpisodeRowTexts, EpisodeRowsFallBackOnTmdbAndTheSeriesArtwork) {
     MediaItem::Fields f;
     f.sourceId = "s";
     f.streamId = "1";

@@ -94,7 +94,7 @@ TEST(SettingsTexts, AKeyIsMaskedToItsLastFourCharacters) {
         EXPECT_EQ(SettingsViewModel::maskTail(QString::fromUtf8(key)), QString::fromUtf8(masked)) << key;
 }
 
-TEST(PinPromptRules, TheFieldKeepsEightDigitsAndOkNeedsTheMinimumLength) {
+TEST_F(SettingsScreen, ThePinFieldKeepsEightDigitsAndOkNeedsTheMinimumLength) {
     const std::pair<const char *, const char *> cases[] = {
         {"1234", "1234"}, {"12a3 4", "1234"}, {"123456789", "12345678"}, {"abc", ""}, {"١٢٣", ""},
     };
@@ -111,7 +111,10 @@ TEST(PinPromptRules, TheFieldKeepsEightDigitsAndOkNeedsTheMinimumLength) {
     ASSERT_TRUE(prompt.isOpen());
     EXPECT_FALSE(prompt.submit(QStringLiteral("123")));
     EXPECT_TRUE(prompt.isOpen());
-    EXPECT_EQ(prompt.error(), QStringLiteral("Min 4 digits"));
+    EXPECT_EQ(prompt.error(), QStringLiteral("At least 4 digits"));
+    await(localeProvider().setLocale(QStringLiteral("tr")));
+    EXPECT_FALSE(prompt.submit(QStringLiteral("12")));
+    EXPECT_EQ(prompt.error(), QStringLiteral("En az 4 rakam"));
     EXPECT_TRUE(prompt.submit(QStringLiteral("1234")));
     EXPECT_FALSE(prompt.isOpen());
     ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));

@@ -1,5 +1,10 @@
 #include "features/sources/source_form.h"
 
+#include "core/l10n/locale_notifier.h"
+
+#include "support/app_scope_fixture.h"
+#include "support/async.h"
+
 #include <gtest/gtest.h>
 
 using namespace morvet;
@@ -14,9 +19,19 @@ SourceForm filled() {
             "/home/a/list.m3u", "http://guide.example/epg.xml", "One", "http://stream.example/1.m3u8"};
 }
 
+// In Turkish: a direct stream without a name is called in the user's
+// language; the panel and playlist kinds keep their own names.
+class SourceFormTest : public test::AppScopeTest {
+protected:
+    void SetUp() override {
+        AppScopeTest::SetUp();
+        test::await(localeProvider().setLocale(QStringLiteral("tr")));
+    }
+};
+
 } // namespace
 
-TEST(SourceForm, EachTabBuildsItsOwnSourceOrSaysWhatIsMissing) {
+TEST_F(SourceFormTest, EachTabBuildsItsOwnSourceOrSaysWhatIsMissing) {
     struct Case {
         const char *what;
         SourceFormTab tab;
@@ -48,7 +63,7 @@ TEST(SourceForm, EachTabBuildsItsOwnSourceOrSaysWhatIsMissing) {
              f.m3uAddress = "";
              f.directName = " ";
          },
-         nullptr, SourceKind::Direct, "Stream", "http://stream.example/1.m3u8"},
+         nullptr, SourceKind::Direct, "Yayın", "http://stream.example/1.m3u8"},
         {"direct: no address, though the m3u tab is filled", SourceFormTab::Direct,
          [](SourceForm &f) { f.directUrl = ""; }, "sources.needStream"},
     };

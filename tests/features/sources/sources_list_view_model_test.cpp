@@ -74,7 +74,7 @@ protected:
 
 } // namespace
 
-TEST(SourceTileNotice, TheRefreshTimeShowsWholeSecondsAndCutTenths) {
+TEST_F(SourceScreens, TheRefreshTimeShowsWholeSecondsAndCutTenths) {
     const std::pair<qint64, const char *> cases[] = {
         {3457, "News refreshed (3.4s)"}, {1050, "News refreshed (1.0s)"}, {999, "News refreshed (0.9s)"},
         {12000, "News refreshed (12.0s)"}, {0, "News refreshed (0.0s)"},

@@ -110,3 +110,37 @@ TEST(TitleCleaningTest, LookupKeysIgnoreTitleAndYear) {
 }
 
 } // namespace
+
+// One title for one item: the name a heading shows drops the country code,
+// release tags and empty brackets, keeps every word of the title, and the
+// year beside it is written only when the heading does not end with it.
+TEST(HeadingTitles, TheNameShownAsAHeading) {
+    const struct {
+        const char *name;
+        std::optional<int> year;
+        const char *heading;
+        const char *yearShown;
+    } cases[] = {
+        {"EN: The Midnight Stranger (1972)", 1972, "The Midnight Stranger (1972)", ""},
+        {"Film (2019)", 2019, "Film (2019)", ""},
+        {"Film 2019", 2019, "Film 2019", ""},
+        {"Film (2019)", 2020, "Film (2019)", "2020"},
+        {"Film", 2019, "Film", "2019"},
+        {"Film", std::nullopt, "Film", ""},
+        {"Blade Runner 2049", 2017, "Blade Runner 2049", "2017"},
+        {"Return of the Prophecy () [Multi-Sub]", 2021, "Return of the Prophecy", "2021"},
+        {"TR: Gece Yolu [HDR] 2160p", std::nullopt, "Gece Yolu", ""},
+        {"Dune Part Two (2024) [4K HDR] x265 WEB-DL", 2024, "Dune Part Two (2024)", ""},
+        {"The Show [ ] { } -", std::nullopt, "The Show", ""},
+        {"Kopf an Kopf (Director's Cut)", std::nullopt, "Kopf an Kopf (Director's Cut)", ""},
+        {"English Vinglish (Dual Audio)", 2012, "English Vinglish (Dual Audio)", "2012"},
+        {"Spider-Man: No Way Home", 2021, "Spider-Man: No Way Home", "2021"},
+        {"TRT 1 HD", std::nullopt, "TRT 1 HD", ""},
+        {"[Multi-Sub] 1080p", std::nullopt, "[Multi-Sub] 1080p", ""}, // nothing but tags: left as it is
+    };
+    for (const auto &c : cases) {
+        const QString heading = headingTitle(QString::fromUtf8(c.name));
+        EXPECT_EQ(heading, QString::fromUtf8(c.heading)) << c.name;
+        EXPECT_EQ(headingYear(heading, c.year), QString::fromUtf8(c.yearShown)) << c.name;
+    }
+}

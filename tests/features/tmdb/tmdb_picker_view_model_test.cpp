@@ -132,7 +132,9 @@ TEST(TmdbPickerRules, OwnKindFirstInTmdbOrder) {
     EXPECT_EQ(titles(ownKindFirst(hits, false)), QStringList({"S1", "S2", "M1", "M2"}));
 }
 
-TEST(TmdbPickerRules, HitRows) {
+TEST_F(TmdbPickerTest, HitRows) {
+    // Turkish: the badges read as they did ("FİLM" with the dotted capital).
+    await(localeProvider().setLocale(QStringLiteral("tr")));
     TmdbSearchHit untitled = hit(1, "", false);
     untitled.originalTitle = QStringLiteral("Kara Sevda");
     untitled.year = 2015;
@@ -149,8 +151,8 @@ TEST(TmdbPickerRules, HitRows) {
     sameName.voteAverage = 7.86;
     const TmdbRowModel::Row b = hitRow(sameName);
     EXPECT_EQ(b.detail, ""); // differs only in case
-    EXPECT_EQ(b.badge, "FILM");
-    EXPECT_EQ(b.vote, "7.9");
+    EXPECT_EQ(b.badge, "FİLM");
+    EXPECT_EQ(b.vote, "7,9");
 
     TmdbSearchHit noId = hit(0, "Lost", true);
     noId.id.reset();

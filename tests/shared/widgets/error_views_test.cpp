@@ -1,5 +1,8 @@
 #include "shared/widgets/error_reporter.h"
 
+#include "core/l10n/locale_notifier.h"
+
+#include "support/app_scope_fixture.h"
 #include "support/async.h"
 #include "support/log_capture.h"
 
@@ -106,8 +109,21 @@ TEST(SafeLoader, BuildsItsPartOnceAndAgainOnlyWhenTheSourceChanges) {
     EXPECT_EQ(counter.value("builds").toInt(), 2);
 }
 
+namespace {
+
+// The dialog in Turkish, which reads as it always did.
+class ErrorDialogHost : public morvet::test::AppScopeTest {
+protected:
+    void SetUp() override {
+        AppScopeTest::SetUp();
+        morvet::test::await(localeProvider().setLocale(QStringLiteral("tr")));
+    }
+};
+
+} // namespace
+
 // The host, which compiles the dialog only at the first request, shows it.
-TEST(ErrorDialogHost, ShowsTheRequestedDialog) {
+TEST_F(ErrorDialogHost, ShowsTheRequestedDialog) {
     QQmlEngine engine;
     engine.addImportPath("qrc:/qt/qml");
     QQuickWindow window;
@@ -141,8 +157,10 @@ TEST(ErrorDialogHost, ShowsTheRequestedDialog) {
         walk(top);
         return texts;
     };
-    EXPECT_TRUE(waitUntil([&] { return shownTexts().contains("Hata: Silinemedi"); }))
-        << shownTexts().join(" | ").toStdString();
+    EXPECT_TRUE(waitUntil([&] {
+        const QStringList texts = shownTexts();
+        return texts.contains("Hata: Silinemedi") && texts.contains("Kopyala") && texts.contains("Tamam");
+    })) << shownTexts().join(" | ").toStdString();
     errors.dialogClosed(requested.first().at(0).toInt());
     morvet::test::drainEvents();
 }

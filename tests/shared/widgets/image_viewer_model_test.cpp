@@ -5,6 +5,8 @@
 
 #include "core/config/app_config.h"
 #include "core/config/app_paths.h"
+#include "core/l10n/locale_notifier.h"
+#include "core/platform/secret_store.h"
 #include "core/state/app_scope.h"
 #include "core/utils/app_error.h"
 
@@ -122,6 +124,10 @@ protected:
         m_server.route("/img/empty.png", TestResponse::withType("image/png", ""));
         m_server.route("/img/page.png", TestResponse::html("<html>Blocked</html>"));
         m_server.route("/img/drop.png", TestResponse::failing(TestResponse::Fault::Drop));
+        // The notices in Turkish, which read as they always did.
+        auto secrets = std::make_unique<MemorySecretStore>();
+        AppScope::current().override<SecretStore>(std::move(secrets));
+        test::await(localeProvider().setLocale(QStringLiteral("tr")));
     }
     void TearDown() override {
         AppScope::resetForTesting();
