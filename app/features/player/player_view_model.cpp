@@ -423,7 +423,7 @@ QCoro::Task<> PlayerViewModel::askServer(int round, QString reconnectReason) {
     if (!self || !self->shown() || round != self->m_checkRound)
         co_return;
     self->m_check = check;
-    const QString answer = QStringLiteral(" (HTTP ") + QString::number(check.status) + QLatin1Char(')');
+    const QString answer = QStringLiteral(" (HTTP ") + QString::number(check.status) + QLatin1Char(')'); // log
     if (self->isLive()) {
         if (self->m_liveStatus != LiveStatus::Reconnecting)
             co_return;
