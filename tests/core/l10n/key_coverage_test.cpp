@@ -109,6 +109,8 @@ TEST(TranslationKeys, NoLanguageCopiesAnEnglishEntry) {
         {"search.filterSeries", "es nl"},
         {"person.genderOther", "tr"},
         {"player.audio", "de es fr it nl"},
+        {"player.mono", "tr de es fr pt it nl"},
+        {"player.stereo", "tr de it nl"},
         {"player.color", "es"},
         {"player.live", "de nl"},
         {"search.filterLive", "de nl"},
