@@ -485,13 +485,13 @@ QList<MediaItem> M3uParser::toMediaItems(const QString &sourceId, const M3uParse
             MediaItem::Fields f;
             f.sourceId = ownSourceId;
             f.streamId = entry.tvgId.isNull() ? entry.url : entry.tvgId;
-            f.id = ownSourceId + QLatin1Char('|') + f.streamId; // makeId
+            f.kind = kindOf(entry.url);
+            f.id = MediaItem::makeId(ownSourceId, f.streamId, f.kind);
             f.name = !entry.title.isEmpty() ? entry.title : !entry.tvgName.isNull() ? entry.tvgName : unnamed;
             f.logoUrl = entry.tvgLogo;
             f.streamUrl = entry.url;
             f.categoryId = entry.groupTitle;
             f.categoryName = entry.groupTitle;
-            f.kind = kindOf(entry.url);
             f.epgChannelId = entry.tvgId;
             items.append(MediaItem(std::move(f)));
             if (!entry.tvgId.isNull()) {
@@ -536,7 +536,7 @@ QList<MediaItem> M3uParser::toMediaItems(const QString &sourceId, const M3uParse
             if (entries[first].url != entries[i].url) {
                 MediaItem::Fields f = items[i].fields();
                 f.streamId = f.streamUrl;
-                f.id = MediaItem::makeId(f.sourceId, f.streamId);
+                f.id = MediaItem::makeId(f.sourceId, f.streamId, f.kind);
                 items[i] = MediaItem(std::move(f));
             }
             break;
