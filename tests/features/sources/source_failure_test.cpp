@@ -103,3 +103,34 @@ TEST(SourceFailure, TellsWhichWayALoadFailed) {
         EXPECT_FALSE(failure.detail.contains("not-it"));
     }
 }
+
+TEST(SourceFailure, ARefusedAccountSaysOnlyThatAccessWasRefused) {
+    FakeXtreamPanel panel;
+    HttpClient http;
+    XtreamApi api(http);
+    const XtreamSource source = panel.source();
+    const XtreamSource wrong(source.id(), source.name(), source.createdAt(), source.url(), panel.username(), "not-it");
+    // The panel answers the list request with its account object ("auth": 0).
+    for (const bool errorObject : {false, true}) {
+        SCOPED_TRACE(errorObject);
+        if (errorObject)
+            panel.setFault(FakeXtreamPanel::Fault::ErrorObject, "get_live_streams");
+        const SourceFailure failure = failureOf(api.liveStreams(errorObject ? source : wrong));
+        EXPECT_EQ(failure.kind, SourceFailure::Kind::AccessRefused);
+        EXPECT_EQ(failure.text(), failure.reason());
+        EXPECT_FALSE(failure.text().contains("get_live_streams"));
+        EXPECT_FALSE(failure.text().contains("user_info"));
+    }
+}
+
+TEST(SourceFailure, AFileThatHoldsNoPlaylistIsToldSo) {
+    QTemporaryDir dir;
+    const QString notes = dir.filePath("notes.txt");
+    QFile file(notes);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Shopping list\nmilk\n");
+    file.close();
+    const SourceFailure failure = failureOf(M3uPlaylistLoader::load(notes));
+    EXPECT_EQ(failure.kind, SourceFailure::Kind::NotAPlaylist);
+    EXPECT_FALSE(failure.reason().isEmpty());
+}
