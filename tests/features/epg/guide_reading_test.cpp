@@ -5,6 +5,7 @@
 #include "features/epg/gzip_reader.h"
 #include "features/epg/xmltv_parser.h"
 
+#include "support/files.h"
 #include "support/gzip.h"
 #include "support/library_fixture.h"
 #include "support/log_capture.h"
@@ -37,9 +38,7 @@ QByteArray guideOf(int count, const QByteArray &head = "<?xml version=\"1.0\" en
 
 QString fileWith(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes) {
     const QString path = dir.filePath(name);
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(bytes);
+    test::writeFile(path, bytes);
     return path;
 }
 

@@ -5,6 +5,7 @@
 #include "features/sources/m3u_playlist_loader.h"
 
 #include "support/async.h"
+#include "support/files.h"
 #include "support/test_http_server.h"
 
 #include <QTemporaryDir>
@@ -123,9 +124,7 @@ TEST(M3uForms, AFileOrReplyWithoutAPlaylistFailsTheLoad) {
     QTemporaryDir dir;
     auto write = [&dir](const QString &name, const QByteArray &bytes) {
         const QString path = dir.filePath(name);
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(bytes);
+        test::writeFile(path, bytes);
         return path;
     };
     EXPECT_EQ(failureOf(write("notes.txt", "Shopping list\nmilk\nbread\n")), "not a playlist");

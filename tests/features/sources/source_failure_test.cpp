@@ -8,6 +8,7 @@
 
 #include "support/async.h"
 #include "support/fake_xtream_panel.h"
+#include "support/files.h"
 
 #include <QTemporaryDir>
 
@@ -43,6 +44,8 @@ TEST(SourceFailure, TellsWhichWayALoadFailed) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("#EXTM3U\n#EXTINF:-1,Caf\xe9\nhttp://a/1.ts\n");
     file.close();
+    const QString notes = dir.filePath("notes.txt");
+    test::writeFile(notes, "Shopping list\nmilk\n");
 
     auto fetch = [&http](HttpRequest request) { return http.get(std::move(request)); };
     XtreamSource wrong = panel.source();
@@ -91,6 +94,7 @@ TEST(SourceFailure, TellsWhichWayALoadFailed) {
          K::FileMissing},
         {"a folder", [&] { return failureOf(M3uPlaylistLoader::load(dir.path(), fetch)); }, K::FileUnreadable},
         {"not UTF-8", [&] { return failureOf(M3uPlaylistLoader::load(latin1, fetch)); }, K::NotText},
+        {"a text file", [&] { return failureOf(M3uPlaylistLoader::load(notes, fetch)); }, K::NotAPlaylist},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -121,16 +125,4 @@ TEST(SourceFailure, ARefusedAccountSaysOnlyThatAccessWasRefused) {
         EXPECT_FALSE(failure.text().contains("get_live_streams"));
         EXPECT_FALSE(failure.text().contains("user_info"));
     }
-}
-
-TEST(SourceFailure, AFileThatHoldsNoPlaylistIsToldSo) {
-    QTemporaryDir dir;
-    const QString notes = dir.filePath("notes.txt");
-    QFile file(notes);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("Shopping list\nmilk\n");
-    file.close();
-    const SourceFailure failure = failureOf(M3uPlaylistLoader::load(notes));
-    EXPECT_EQ(failure.kind, SourceFailure::Kind::NotAPlaylist);
-    EXPECT_FALSE(failure.reason().isEmpty());
 }
