@@ -66,14 +66,11 @@ std::optional<qint64> parseOffsetMinutes(QStringView zone) {
             continue;
         if (first) {
             first = false;
-            if (c == u'+')
-                sign = 1;
-            else if (c == u'-')
-                sign = -1;
-            else
+            sign = c == u'+' ? 1 : c == u'-' ? -1 : 0;
+            if (sign == 0) {
                 numeric = false;
-            if (!numeric)
                 break;
+            }
             continue;
         }
         if (!isAsciiDigit(c) || count == 4) {
