@@ -24,13 +24,13 @@ bool isAddressWithScheme(const QString &text) {
     const qsizetype separator = text.indexOf(QLatin1StringView("://"));
     if (separator < 2 || text.size() <= separator + 3)
         return false;
-    const QUrl url(text, QUrl::StrictMode);
+    const QUrl url(text);
     return url.isValid() && url.scheme().size() == separator;
 }
 
 bool isWebAddressOrFile(const QString &text) {
     if (M3uPlaylistLoader::isWebAddress(text)) {
-        const QUrl url(text, QUrl::StrictMode);
+        const QUrl url(text);
         return isAddressWithScheme(text) && (url.scheme() == u"http" || url.scheme() == u"https") &&
                !url.host().isEmpty();
     }

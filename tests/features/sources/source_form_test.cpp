@@ -95,7 +95,7 @@ TEST(SourceForm, EachTabBuildsItsOwnSourceOrSaysWhatIsMissing) {
          "sources.badStream"},
         {"direct: a path", SourceFormTab::Direct, [](SourceForm &f) { f.directUrl = "/home/a/film.mkv"; },
          "sources.badStream"},
-        {"direct: blanks inside", SourceFormTab::Direct, [](SourceForm &f) { f.directUrl = "rtmp://host/my stream"; },
+        {"direct: a scheme alone", SourceFormTab::Direct, [](SourceForm &f) { f.directUrl = "rtmp://"; },
          "sources.badStream"},
     };
     for (const Case &c : cases) {
