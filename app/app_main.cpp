@@ -6,6 +6,7 @@
 #include "core/utils/log.h"
 #include "features/player/libmpv.h"
 #include "morvet_application.h"
+#include "start_failure.h"
 #include "startup_steps.h"
 
 #include <QQuickStyle>
@@ -20,6 +21,9 @@ QCoro::Task<> startUp(StartupContext &context, StartupSequence &sequence) {
     if (!reached) {
         log::app(QStringLiteral("start-up stopped at step \"") + sequence.ran().last() +
                  QStringLiteral("\": ") + sequence.fatalError());
+        // The user sees why, and the program ends once they close the window.
+        QCoro::Task<bool> showing = StartFailure::show(sequence.ran().last(), sequence.fatalError());
+        co_await showing;
         QCoreApplication::exit(1);
         co_return;
     }

@@ -7,6 +7,7 @@
 #include "core/platform/window_chrome.h"
 #include "core/platform/window_frame.h"
 #include "core/prefs/legacy_storage_migration.h"
+#include "core/prefs/storage_upgrade.h"
 #include "core/router/router.h"
 #include "core/theme/app_theme.h"
 #include "core/trailer/trailer_server.h"
@@ -21,8 +22,12 @@
 #include "shared/widgets/net_image_provider.h"
 #include "tavelo_app_state.h"
 
+#include "app_version.h"
+
 #include <QDeadlineTimer>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QLoggingCategory>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -105,6 +110,17 @@ StartupContext::~StartupContext() {
 
 void initialiseLibmpv() { LibmpvCheck::finish(); }
 
+void applyApplicationIdentity() {
+    // Named by the slug, without an organisation: Qt's own application
+    // folders are then Morvet's (AppPaths).
+    QGuiApplication::setOrganizationName(QString());
+    QGuiApplication::setApplicationName(AppConfig::instance().slug);
+    QGuiApplication::setApplicationDisplayName(AppConfig::instance().appName);
+    // The desktop entry and the icon of the installed program.
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(buildinfo::desktopId));
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/app-icon.png")));
+}
+
 StartupSequence buildStartupSequence(StartupContext &ctx) {
     StartupSequence sequence;
     StartupContext *c = &ctx;
@@ -142,14 +158,17 @@ StartupSequence buildStartupSequence(StartupContext &ctx) {
     // 3. The application's name; every log prefix from here on uses it.
     sequence.add({QStringLiteral("config"), false, {}, [] {
         AppConfig::load();
-        QGuiApplication::setApplicationName(AppConfig::instance().slug);
-        QGuiApplication::setApplicationDisplayName(AppConfig::instance().appName);
+        applyApplicationIdentity();
         return done();
     }});
-    // 4. Errors while building or painting a view: the engine's own dump on
-    //    standard error, then one line of ours.
+    // 4. Errors while building or painting a view (a picture that cannot be
+    //    loaded among them): one line of ours each, not the engine's own dump
+    //    besides.
     sequence.add({QStringLiteral("errorHandler"), false, {}, [c] {
-        c->engine->setOutputWarningsToStandardError(true);
+        c->engine->setOutputWarningsToStandardError(false);
+        // A picture that does not decode is told by the image's own line;
+        // the decoder's warning would be a second one.
+        QLoggingCategory::setFilterRules(QStringLiteral("qt.gui.imageio*.warning=false"));
         QObject::connect(c->engine.get(), &QQmlEngine::warnings, c->engine.get(),
                          [](const QList<QQmlError> &warnings) {
                              for (const QQmlError &warning : warnings)
@@ -178,9 +197,11 @@ StartupSequence buildStartupSequence(StartupContext &ctx) {
     }});
     sequence.add({QStringLiteral("trailerServer"), true, QStringLiteral("trailer server start"),
                   [] { return TrailerServer::instance().start(); }});
-    // 9. The former name's storage is carried over; then every file and
-    //    folder of the storage, carried over or made by an earlier version,
-    //    is made owner-only (this is no part of the migration's failure).
+    // 9. The former name's storage is carried over; then the files that
+    //    earlier versions kept directly in the shared data folder move into
+    //    Morvet's own; then every file and folder of the storage, carried
+    //    over or made by an earlier version, is made owner-only (neither is
+    //    part of the migration's failure).
     sequence.add({QStringLiteral("legacyMigration"), true, QStringLiteral("legacy migration"),
                   []() -> QCoro::Task<> {
                       std::exception_ptr failure;
@@ -189,6 +210,7 @@ StartupSequence buildStartupSequence(StartupContext &ctx) {
                       } catch (...) {
                           failure = std::current_exception();
                       }
+                      co_await StorageUpgrade::run();
                       co_await PrivateFiles::restrictStorageInBackground();
                       if (failure)
                           std::rethrow_exception(failure);

@@ -57,6 +57,10 @@ struct StartupContext {
 // when there is none. Throws AppError when libmpv cannot start. Blocking.
 void initialiseLibmpv();
 
+// The application's names for Qt and the desktop (from AppConfig: the slug
+// names Qt's application folders), its desktop file name and its window icon.
+void applyApplicationIdentity();
+
 // The start-up sequence, in its fixed order:
 //  binding, imageCache, config, errorHandler, asyncErrorHandler, errorView,
 //  player, trailerServer*, legacyMigration*, ensureUserDir*, window*, rootView

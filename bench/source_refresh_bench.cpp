@@ -223,7 +223,7 @@ int main(int argc, char **argv) {
     QTemporaryDir dir;
     AppConfig::setInstance(AppConfig::fromName(QStringLiteral("Morvet")));
     AppPaths::setRootsForTesting(dir.filePath(QStringLiteral("support")), dir.filePath(QStringLiteral("docs")));
-    QDir().mkpath(AppPaths::applicationSupport());
+    QDir().mkpath(AppPaths::dataDir());
     AppScope::current().override<SecretStore>(std::make_unique<MemorySecretStore>());
     log::setSinkForTesting([](const QString &) {}); // quiet
 

@@ -158,7 +158,7 @@ protected:
     }
 
     QString support() const { return m_home.filePath(QStringLiteral("support")); }
-    QString databaseFile() const { return QDir(support()).filePath(QStringLiteral("morvet.sqlite")); }
+    QString databaseFile() const { return QDir(support()).filePath(QStringLiteral("morvet/morvet.sqlite")); }
 
     // Starts again the way the program does: a fresh scope over the scratch
     // home, the database opened through AppDatabase (which finds and rolls

@@ -22,8 +22,12 @@
 #include "support/async.h"
 #include "support/files.h"
 #include "support/log_capture.h"
+#include "support/visible_texts.h"
 
 #include <QFile>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QUrl>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -34,6 +38,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 
 using namespace morvet;
@@ -43,6 +48,7 @@ using morvet::test::makeWithMode;
 using morvet::test::modeOf;
 using morvet::test::writeFile;
 using morvet::test::LogCapture;
+using morvet::test::visibleTexts;
 using morvet::test::waitUntil;
 
 namespace {
@@ -55,19 +61,6 @@ QCoro::Task<> failWith(QString message) {
 
 StartupStep step(const QString &name, bool guarded, std::function<QCoro::Task<>()> run, QString label = {}) {
     return StartupStep{name, guarded, label.isEmpty() ? name : label, std::move(run)};
-}
-
-// The texts of the visible items under item.
-QStringList visibleTexts(QQuickItem *item) {
-    QStringList texts;
-    if (!item->isVisible() || item->opacity() <= 0)
-        return texts;
-    const QVariant text = item->property("text");
-    if (text.typeId() == QMetaType::QString && !text.toString().isEmpty())
-        texts.append(text.toString());
-    for (QQuickItem *child : item->childItems())
-        texts += visibleTexts(child);
-    return texts;
 }
 
 // Reads what the first frame of the first window shown will draw: the texts
@@ -193,6 +186,37 @@ TEST_F(RealStartup, ReachesTheShellDespiteGuardedFailures) {
     EXPECT_TRUE(waitUntil([&] { return context.window->isVisible(); }));
 }
 
+namespace {
+QStringList g_qtMessages;
+void keepQtMessage(QtMsgType, const QMessageLogContext &, const QString &message) { g_qtMessages.append(message); }
+} // namespace
+
+// A picture that cannot be loaded (or any other warning of a view) is one
+// line of the log, not that line and the engine's own dump besides.
+TEST_F(RealStartup, AViewsWarningIsLoggedOnce) {
+    StartupContext context;
+    context.handleSignals = false;
+    StartupSequence sequence = buildStartupSequence(context);
+    ASSERT_TRUE(await(sequence.run()));
+
+    const QString missing = QUrl::fromLocalFile(m_root.filePath("missing-poster.png")).toString();
+    LogCapture log;
+    g_qtMessages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepQtMessage);
+    QQmlComponent component(context.engine.get());
+    component.setData(("import QtQuick\nImage { source: \"" + missing + "\" }").toUtf8(), QUrl("qrc:/test/Poster.qml"));
+    std::unique_ptr<QObject> image(component.create());
+    ASSERT_TRUE(image) << component.errorString().toStdString();
+    const auto mentions = [&](const QStringList &lines) {
+        return std::count_if(lines.begin(), lines.end(), [&](const QString &line) { return line.contains(missing); });
+    };
+    EXPECT_TRUE(waitUntil([&] { return mentions(log.lines()) > 0; }));
+    test::drainEvents();
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(mentions(log.lines()), 1) << log.lines().join('\n').toStdString();
+    EXPECT_EQ(mentions(g_qtMessages), 0) << g_qtMessages.join('\n').toStdString();
+}
+
 // Where the window system can move and resize a window without its title
 // bar, the window has none and the root view draws the title strip with the
 // window buttons, keeping its height free above the pages; in full screen the
@@ -292,7 +316,7 @@ TEST_F(RealStartup, StorageIsOwnerOnlyAfterAFreshStart) {
         QString path;
         int mode;
     } expected[] = {
-        {AppPaths::slugDir(), 0700},
+        {AppPaths::dataDir(), 0700},
         {AppPaths::userSettingsFile(), 0600},
         {AppPaths::sectionedSettingsFile(), 0600},
         {AppPaths::databaseFile(), 0600},
@@ -313,13 +337,13 @@ TEST_F(RealStartup, StartTightensStorageMadeWithWiderPermissions) {
         bool folder;
         int before, after;
     } cases[] = {
-        {AppPaths::slugDir(), true, 0755, 0700},
+        {AppPaths::dataDir(), true, 0755, 0700},
         {AppPaths::userSettingsFile(), false, 0644, 0600},
         {AppPaths::userSettingsFile() + ".bak", false, 0644, 0600},
         {AppPaths::playerCacheDir(), true, 0777, 0700},
         {AppPaths::sectionedSettingsFile(), false, 0666, 0600},
         {AppPaths::databaseFile(), false, 0644, 0600},
-        {AppPaths::cacheSlugDir(), true, 0755, 0700},
+        {AppPaths::cacheDir(), true, 0755, 0700},
         {AppPaths::imageCacheDir(), true, 0755, 0700},
         {QDir(Translations::userDir()).filePath("de.json"), false, 0644, 0644},
         {QDir(AppPaths::documentsSlugDir()).filePath("downloads"), true, 0755, 0755},

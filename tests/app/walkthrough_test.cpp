@@ -12,6 +12,7 @@
 #include "core/l10n/locale_notifier.h"
 #include "core/l10n/translations.h"
 #include "core/prefs/user_preferences.h"
+#include "core/router/router.h"
 #include "core/state/app_scope.h"
 #include "features/player/mpv_player.h"
 #include "features/player/player_screen_environment.h"
@@ -33,10 +34,12 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QTest>
 #include <QUrl>
 #include <QXmlStreamReader>
@@ -578,7 +581,7 @@ protected:
         EXPECT_TRUE(screen().waitForShown(QStringLiteral("addFirstSource"))) << screen().describe();
         ASSERT_TRUE(screen().click(QStringLiteral("rail:/movies")));
         ASSERT_TRUE(screen().waitForRoute(QStringLiteral("movies"))) << screen().describe();
-        EXPECT_TRUE(screen().waitForText(text("movies.noContent"))) << screen().describe();
+        EXPECT_TRUE(screen().waitForText(text("movies.empty"))) << screen().describe();
         ASSERT_TRUE(screen().click(QStringLiteral("rail:/library")));
         ASSERT_TRUE(screen().waitForRoute(QStringLiteral("library"))) << screen().describe();
         EXPECT_TRUE(screen().waitFor([&] { return tilesNamed(QStringLiteral("libraryTile")).isEmpty(); }))
@@ -733,5 +736,225 @@ TEST(SecretScan, FindsEachFormOfASecret) {
         }
         EXPECT_TRUE(std::any_of(hits.begin(), hits.end(), [&](const SecretScan::Hit &h) { return h.form == c.form; }))
             << c.label << ": " << c.data.toStdString();
+    }
+}
+
+// --- walks of single screens over the same setting -----------------------------
+
+namespace {
+
+// The walks of one screen each: a playlist picked in the file dialog, pages
+// opened again while their first copy waits further down the stack, the
+// search in a browser's list.
+class WalkthroughScreens : public Walkthrough {
+protected:
+    // The text field inside a form field of the current page.
+    std::function<QQuickItem *()> inputOf(const char *field) {
+        return [this, field]() -> QQuickItem * {
+            QQuickItem *outer = screen().firstShown(QString::fromLatin1(field), screen().currentPage());
+            return outer ? screen().firstShown(QStringLiteral("input"), outer) : nullptr;
+        };
+    }
+
+    // Opens a title from its browser, found with "Search in list".
+    void opensFromTheBrowser(const QString &browser, const QString &title, const QString &detailRoute) {
+        ASSERT_TRUE(screen().click(QStringLiteral("rail:/") + browser));
+        ASSERT_TRUE(screen().waitForRoute(browser)) << screen().describe();
+        ASSERT_TRUE(screen().typeInto(QStringLiteral("browseSearch"), title));
+        ASSERT_TRUE(screen().click([&]() -> QQuickItem * {
+            for (QQuickItem *card : screen().shown(QStringLiteral("posterCard"), screen().currentPage())) {
+                if (card->property("name").toString().contains(title))
+                    return card;
+            }
+            return nullptr;
+        })) << title.toStdString() << ": " << screen().describe();
+        ASSERT_TRUE(screen().waitForRoute(detailRoute)) << screen().describe();
+        EXPECT_TRUE(waitForTitle(title)) << screen().describe();
+    }
+
+    // The page's heading shows the title (a card may leave out its country
+    // code or year).
+    bool waitForTitle(const QString &name) {
+        static const QRegularExpression decorations(QStringLiteral(R"(^[A-Z]{2,5}: |\s*\(\d{4}\)$)"));
+        const QString core = QString(name).remove(decorations).simplified();
+        return screen().waitFor([&] {
+            QQuickItem *title = screen().firstShown(QStringLiteral("heroTitle"), screen().currentPage());
+            const QString shown = title ? title->property("text").toString().remove(decorations).simplified() : QString();
+            return !core.isEmpty() && !shown.isEmpty() && (shown.contains(core) || core.contains(shown));
+        });
+    }
+
+    // The similar titles' row of the detail page on top, scrolled into view.
+    QQuickItem *similarRow() {
+        QQuickItem *page = screen().currentPage();
+        QQuickItem *scroll = page ? screen().firstShown(QStringLiteral("detailScroll"), page) : nullptr;
+        return scroll ? screen().scrollTo(scroll, QStringLiteral("similarRow")) : nullptr;
+    }
+    QList<QQuickItem *> similarCards() {
+        QQuickItem *row = similarRow();
+        return row ? screen().shown(QStringLiteral("posterCard"), row) : QList<QQuickItem *>();
+    }
+
+    // From the detail page on top: a similar title's page, and from there the
+    // first title again, while its first page waits below. The similar titles
+    // are tried in turn until one of them lists the first among its own.
+    void opensItAgainThroughASimilarTitle(const QString &title, const QString &detailRoute) {
+        const qsizetype below = appRouter().stack().size();
+        ASSERT_TRUE(screen().waitFor([&] { return !similarCards().isEmpty(); }))
+            << "no similar titles: " << screen().describe();
+        const int tries = int(std::min<qsizetype>(similarCards().size(), 6));
+        for (int i = 0; i < tries; ++i) {
+            QString other;
+            ASSERT_TRUE(screen().click([&]() -> QQuickItem * {
+                const QList<QQuickItem *> cards = similarCards();
+                if (cards.size() <= i)
+                    return nullptr;
+                other = cards.at(i)->property("name").toString();
+                return cards.at(i);
+            })) << screen().describe();
+            ASSERT_TRUE(screen().waitFor([&] { return appRouter().stack().size() == below + 1; })) << screen().describe();
+            EXPECT_TRUE(waitForTitle(other)) << screen().describe();
+            const auto firstTitle = [&]() -> QQuickItem * {
+                for (QQuickItem *card : similarCards()) {
+                    if (card->property("name").toString().contains(title))
+                        return card;
+                }
+                return nullptr;
+            };
+            if (screen().waitFor([&] { return firstTitle() != nullptr; }, 5000)) {
+                ASSERT_TRUE(screen().click(firstTitle)) << screen().describe();
+                ASSERT_TRUE(screen().waitFor([&] { return appRouter().stack().size() == below + 2; })) << screen().describe();
+                EXPECT_TRUE(screen().waitForRoute(detailRoute)) << screen().describe();
+                return;
+            }
+            ASSERT_TRUE(screen().click(QStringLiteral("backButton"), screen().currentPage())) << screen().describe();
+            ASSERT_TRUE(screen().waitFor([&] { return appRouter().stack().size() == below; })) << screen().describe();
+        }
+        FAIL() << "none of the similar titles of " << title.toStdString() << " lists it again";
+    }
+};
+
+} // namespace
+
+// "Choose file…" on the add page opens the file dialog; the playlist picked
+// in it fills the field, and the source it makes loads its channels.
+TEST_F(WalkthroughScreens, AnM3uPlaylistPickedInTheFileDialog) {
+    ASSERT_NO_FATAL_FAILURE(startsOnTheWelcome());
+    const QString playlist = QDir(m_home).filePath(QStringLiteral("walk.m3u"));
+    const QString stream = m_media->url(QStringLiteral("/live/channel.ts")).toString();
+    {
+        QFile file(playlist);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#EXTM3U\n#EXTINF:-1 tvg-id=\"news.walk\" group-title=\"News\",Walk News\n" + stream.toUtf8() +
+                   "\n#EXTINF:-1 tvg-id=\"sport.walk\" group-title=\"Sport\",Walk Sport\n" + stream.toUtf8() + "\n");
+    }
+
+    ASSERT_TRUE(screen().click(QStringLiteral("addFirstSource"))) << screen().describe();
+    ASSERT_TRUE(screen().waitForRoute(QStringLiteral("sources-add"))) << screen().describe();
+    ASSERT_TRUE(screen().click([&]() -> QQuickItem * {
+        const QList<QQuickItem *> tabs = screen().withText(text("addSource.tabM3u"), screen().currentPage());
+        return tabs.isEmpty() ? nullptr : tabs.first();
+    }));
+    ASSERT_TRUE(screen().typeInto(inputOf("m3uName"), QStringLiteral("Walk playlist")));
+    ASSERT_TRUE(screen().click(QStringLiteral("browse"), screen().currentPage()));
+
+    // Qt's own dialog (this platform has none of the desktop's): it opens in
+    // the home folder, where the playlist is.
+    ASSERT_TRUE(screen().waitForShown(QStringLiteral("fileDialogListView"))) << screen().describe();
+    ASSERT_TRUE(screen().click([&]() -> QQuickItem * {
+        QQuickItem *files = screen().firstShown(QStringLiteral("fileDialogListView"));
+        const QList<QQuickItem *> entries = files ? screen().withText(QStringLiteral("walk.m3u"), files) : QList<QQuickItem *>();
+        return entries.isEmpty() ? nullptr : entries.first();
+    })) << screen().describe();
+    snapshot("20-file-dialog");
+    ASSERT_TRUE(screen().click([&]() -> QQuickItem * {
+        const QList<QQuickItem *> open = screen().withText(QStringLiteral("Open"));
+        return open.isEmpty() ? nullptr : open.last();
+    })) << screen().describe();
+    EXPECT_TRUE(screen().waitUntilGone(QStringLiteral("fileDialogListView"))) << screen().describe();
+    EXPECT_TRUE(screen().waitFor([&] { return inputOf("m3uAddress")() && inputOf("m3uAddress")()->property("text").toString() == playlist; }))
+        << screen().describe();
+
+    ASSERT_TRUE(screen().click(QStringLiteral("save"), screen().currentPage()));
+    ASSERT_TRUE(screen().waitForRoute(QStringLiteral("sources"))) << screen().describe();
+    const QString liveCount = text("nav.live") + QLatin1Char(' ') + QLocale().toString(qint64(2));
+    EXPECT_TRUE(screen().waitFor([&] {
+        const QStringList shown = screen().texts();
+        return shown.contains(QStringLiteral("Walk playlist")) &&
+               std::any_of(shown.begin(), shown.end(), [&](const QString &t) { return t.contains(liveCount); });
+    })) << screen().describe();
+}
+
+// A detail page opened while its first copy waits further down the stack
+// (the title, a similar one, the title again) shows what the first one
+// shows: the series, not "not in your library", and the similar titles.
+TEST_F(WalkthroughScreens, APageOpenedAgainShowsWhatItsFirstCopyShows) {
+    ASSERT_NO_FATAL_FAILURE(startsOnTheWelcome());
+    ASSERT_NO_FATAL_FAILURE(addsThePanel());
+
+    const auto shown = [&](int category, const QList<trytool::TryCategory> &categories) {
+        return categories[category].genre != trytool::Genre::Adult;
+    };
+    QString series, movie;
+    for (const trytool::TrySeries &s : m_catalogue->series()) {
+        if (series.isEmpty() && shown(s.category, m_catalogue->seriesCategories()))
+            series = s.title;
+    }
+    for (const trytool::TryMovie &m : m_catalogue->movies()) {
+        if (movie.isEmpty() && shown(m.category, m_catalogue->vodCategories()))
+            movie = m.title;
+    }
+
+    ASSERT_NO_FATAL_FAILURE(opensFromTheBrowser(QStringLiteral("series"), series, QStringLiteral("series-detail")));
+    snapshot("24-series");
+    ASSERT_NO_FATAL_FAILURE(opensItAgainThroughASimilarTitle(series, QStringLiteral("series-detail")));
+    EXPECT_TRUE(waitForTitle(series)) << screen().describe();
+    EXPECT_FALSE(screen().texts(screen().currentPage()).contains(text("series.notFound"))) << screen().describe();
+    EXPECT_TRUE(screen().waitFor([&] { return !similarCards().isEmpty(); }))
+        << "the second copy shows no similar titles: " << screen().describe();
+
+    ASSERT_NO_FATAL_FAILURE(opensFromTheBrowser(QStringLiteral("movies"), movie, QStringLiteral("movie-detail")));
+    ASSERT_NO_FATAL_FAILURE(opensItAgainThroughASimilarTitle(movie, QStringLiteral("movie-detail")));
+    EXPECT_TRUE(waitForTitle(movie)) << screen().describe();
+    EXPECT_TRUE(screen().waitFor([&] { return !similarCards().isEmpty(); }))
+        << "the second copy shows no similar titles: " << screen().describe();
+    snapshot("25-movie-again");
+}
+
+// "Search in list" keeps its field while the list filters: typed letter by
+// letter, the whole word is in it and the list shows what has it.
+TEST_F(WalkthroughScreens, SearchInTheListTakesAWholeWord) {
+    ASSERT_NO_FATAL_FAILURE(startsOnTheWelcome());
+    ASSERT_NO_FATAL_FAILURE(addsThePanel());
+    for (const QString &browser : {QStringLiteral("movies"), QStringLiteral("series")}) {
+        ASSERT_TRUE(screen().click(QStringLiteral("rail:/") + browser));
+        ASSERT_TRUE(screen().waitForRoute(browser)) << screen().describe();
+        QQuickItem *first = screen().waitForShown(QStringLiteral("posterCard"), screen().currentPage());
+        ASSERT_TRUE(first) << screen().describe();
+        // A word of a title the browser shows, typed as a person types it.
+        QString word;
+        for (const QString &part : first->property("name").toString().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            if (part.size() > word.size() && std::all_of(part.begin(), part.end(), [](QChar c) { return c.isLetter(); }))
+                word = part;
+        }
+        ASSERT_GE(word.size(), 3) << first->property("name").toString().toStdString();
+        ASSERT_TRUE(screen().click(QStringLiteral("browseSearch"), screen().currentPage()));
+        for (const QChar letter : word) {
+            screen().typeText(QString(letter));
+            drainEvents(); // the list filters between the letters, as it does for a person
+        }
+        QQuickItem *field = screen().firstShown(QStringLiteral("browseSearch"), screen().currentPage());
+        ASSERT_TRUE(field);
+        EXPECT_TRUE(screen().waitFor([&] {
+            QQuickItem *now = screen().firstShown(QStringLiteral("browseSearch"), screen().currentPage());
+            return now && now->property("text").toString() == word && now->hasActiveFocus();
+        })) << browser.toStdString() << ": " << screen().describe();
+        EXPECT_TRUE(screen().waitFor([&] {
+            const QList<QQuickItem *> cards = screen().shown(QStringLiteral("posterCard"), screen().currentPage());
+            return !cards.isEmpty() && std::all_of(cards.begin(), cards.end(), [&](QQuickItem *card) {
+                return card->property("name").toString().contains(word, Qt::CaseInsensitive);
+            });
+        })) << browser.toStdString() << ": " << screen().describe();
+        snapshot(browser == u"movies" ? "22-search-in-movies" : "23-search-in-series");
     }
 }

@@ -3,6 +3,7 @@
 // of the process made at the start of main, and its outcome still decides
 // whether start-up goes past that step.
 #include "support/files.h"
+#include "support/xvfb_server.h"
 
 #include <QDeadlineTimer>
 #include <QProcess>
@@ -10,6 +11,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -20,8 +23,10 @@ struct Outcome {
 };
 
 // Runs morvet until `until` shows in its output (empty: until it ends), it
-// ends, or 60 s pass; ends it if it is still running.
-Outcome runMorvet(const QProcessEnvironment &env, const QString &until) {
+// ends, or 60 s pass; then, while it still runs, calls `meanwhile` (when
+// given) and ends it.
+Outcome runMorvet(const QProcessEnvironment &env, const QString &until,
+                  const std::function<void()> &meanwhile = {}) {
     QProcess morvet;
     morvet.setProcessEnvironment(env);
     morvet.setProcessChannelMode(QProcess::MergedChannels);
@@ -36,6 +41,8 @@ Outcome runMorvet(const QProcessEnvironment &env, const QString &until) {
         run.output += QString::fromUtf8(morvet.readAll());
     }
     if (morvet.state() == QProcess::Running) {
+        if (meanwhile)
+            meanwhile();
         morvet.terminate();
         if (!morvet.waitForFinished(15'000))
             morvet.kill();
@@ -73,4 +80,34 @@ TEST(ProgramStart, ThePlayerStepFailsStartUpWhenLibmpvCannotStart) {
                                        "libmpv.so.2: "))
         << failed.output.toStdString();
     EXPECT_FALSE(failed.output.contains("[TrailerServer]")) << "no step after the player step runs";
+}
+
+// On a display, a start that cannot open libmpv does not end silently: a
+// window says why and what to install (its button in the accent colour), and
+// the program waits for the user to close it.
+TEST(ProgramStart, AFailedStartShowsWhyInAWindow) {
+    morvet::test::XvfbServer screen;
+    ASSERT_TRUE(screen.isRunning());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    morvet::test::writeFile(dir.filePath("broken/libmpv.so.2"), "not a library");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", dir.filePath("home"));
+    env.insert("XDG_DATA_HOME", dir.filePath("home/.local/share"));
+    env.insert("XDG_CACHE_HOME", dir.filePath("home/.cache"));
+    env.insert("XDG_CONFIG_HOME", dir.filePath("home/.config"));
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("DISPLAY", screen.display());
+    env.insert("LIBGL_ALWAYS_SOFTWARE", "1");
+    env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + dir.filePath("no-bus"));
+    env.insert("LD_LIBRARY_PATH", dir.filePath("broken"));
+
+    QImage shown;
+    const Outcome failed = runMorvet(env, "the reason is shown in a window", [&] {
+        shown = screen.grabUntil([](const QImage &image) { return morvet::test::containsColour(image, qRgb(0x14, 0xB8, 0xA6)); });
+    });
+    EXPECT_FALSE(failed.ended) << "it waits for the user: " << failed.output.toStdString();
+    EXPECT_TRUE(failed.output.contains("[Morvet] QEventDispatcher error: libmpv initialisation failed: cannot open "))
+        << failed.output.toStdString();
+    EXPECT_TRUE(morvet::test::containsColour(shown, qRgb(0x14, 0xB8, 0xA6))) << "no window with its button on screen";
 }

@@ -97,6 +97,8 @@ struct FakePlayerScreen {
     ShutdownCoordinator shutdown;
     HistoryNotifier *history = nullptr;
     std::function<void(FakePlayer &)> preparePlayer; // runs on every new player
+    // How a stream's server is asked why it fails; empty: nobody is asked.
+    std::function<QCoro::Task<StreamCheck>(QString url)> checkStream;
 
     void install() {
         auto env = std::make_unique<PlayerScreenEnvironment>();
@@ -118,6 +120,12 @@ struct FakePlayerScreen {
         env->guide = [this]() -> LiveGuide & { return guide; };
         env->shutdown = &shutdown;
         env->history = [this] { return history; };
+        env->checkStream = [this](QString url) -> QCoro::Task<StreamCheck> {
+            if (!checkStream)
+                co_return StreamCheck{};
+            QCoro::Task<StreamCheck> asking = checkStream(std::move(url));
+            co_return co_await asking;
+        };
         AppScope::current().override<PlayerScreenEnvironment>(std::move(env));
     }
 };

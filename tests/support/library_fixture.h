@@ -43,7 +43,7 @@ protected:
         AppScopeTest::SetUp();
         if (HasFatalFailure())
             return;
-        ASSERT_TRUE(QDir().mkpath(AppPaths::applicationSupport()));
+        ASSERT_TRUE(QDir().mkpath(AppPaths::dataDir()));
         auto clock = std::make_unique<ManualClock>(kStartMs);
         m_clock = clock.get();
         AppScope::current().override<Clock>(std::move(clock));

@@ -157,6 +157,8 @@ struct MediaFileServer::Shared {
     std::atomic<int> rangeRequests{0};
     QList<std::pair<Fault, qint64>> queuedFaults; // under mutex
     QList<QByteArray> ranges;                     // under mutex
+    QList<QByteArray> userAgents;                 // under mutex
+    QHash<QString, int> statuses;                 // under mutex
 
     // The fault of a request that arrives now.
     std::pair<Fault, qint64> takeFault() {
@@ -405,14 +407,28 @@ private:
         const QString path = QUrl::fromPercentEncoding(target);
 
         QByteArray range;
+        QByteArray userAgent;
         for (qsizetype i = 1; i < lines.size(); ++i) {
             const QByteArray line = lines[i].trimmed();
             if (line.toLower().startsWith("range:"))
                 range = line.mid(6).trimmed();
+            else if (line.toLower().startsWith("user-agent:"))
+                userAgent = line.mid(11).trimmed();
         }
+        int status = 0;
         {
             QMutexLocker lock(&m_shared->mutex);
             m_shared->ranges.append(range);
+            m_shared->userAgents.append(userAgent);
+            status = m_shared->statuses.value(path);
+        }
+        if (status != 0) {
+            static const QHash<int, QByteArray> reasons{{401, "Unauthorized"}, {403, "Forbidden"}, {404, "Not Found"},
+                                                        {410, "Gone"}, {500, "Internal Server Error"},
+                                                        {502, "Bad Gateway"}, {503, "Service Unavailable"}};
+            reply(status, reasons.value(status, "Error"), {"Content-Type: text/plain"}, "status " + QByteArray::number(status) + '\n',
+                  method == "HEAD");
+            return;
         }
 
         if (auto live = m_shared->liveLoop(path)) {
@@ -549,6 +565,14 @@ void MediaFileServer::setFault(Fault fault, qint64 afterBytes) {
     m_shared->fault = static_cast<int>(fault);
 }
 
+void MediaFileServer::setStatus(const QString &urlPath, int status) {
+    QMutexLocker lock(&m_shared->mutex);
+    if (status == 0)
+        m_shared->statuses.remove(urlPath);
+    else
+        m_shared->statuses.insert(urlPath, status);
+}
+
 void MediaFileServer::setRateLimit(qint64 bytesPerSecond) { m_shared->rateLimit = bytesPerSecond; }
 
 void MediaFileServer::queueFault(Fault fault, qint64 afterBytes) {
@@ -559,6 +583,11 @@ void MediaFileServer::queueFault(Fault fault, qint64 afterBytes) {
 QList<QByteArray> MediaFileServer::ranges() const {
     QMutexLocker lock(&m_shared->mutex);
     return m_shared->ranges;
+}
+
+QList<QByteArray> MediaFileServer::userAgents() const {
+    QMutexLocker lock(&m_shared->mutex);
+    return m_shared->userAgents;
 }
 
 int MediaFileServer::requestCount() const { return m_shared->requests.load(); }

@@ -54,6 +54,11 @@ public:
     // channel closed) and every later request gets 404.
     void setLiveLoopLifetime(const QString &urlPath, double seconds);
 
+    // Requests for urlPath get this status (with a short text body) instead
+    // of what the path serves, as a server that refuses (401, 403), no longer
+    // has (404, 410) or fails (5xx) a stream; 0 serves the path again.
+    void setStatus(const QString &urlPath, int status);
+
     // Applies to requests that arrive from now on.
     void setFault(Fault fault, qint64 afterBytes = 0);
     // The next request gets this fault in place of the standing one, once;
@@ -69,6 +74,8 @@ public:
     int rangeRequestCount() const;
     // The Range header of every request so far, in order ("" for none).
     QList<QByteArray> ranges() const;
+    // The User-Agent header of every request so far, in order ("" for none).
+    QList<QByteArray> userAgents() const;
 
     struct Shared; // state shared with the server thread
 

@@ -299,7 +299,7 @@ int main(int argc, char **argv) {
     const QString task = args[2];
     AppConfig::setInstance(AppConfig::fromName(AppConfig::kDefaultName));
     AppPaths::setRootsForTesting(QDir(home).filePath("support"), QDir(home).filePath("docs"));
-    QDir().mkpath(AppPaths::applicationSupport());
+    QDir().mkpath(AppPaths::dataDir());
     AppScope::current().override<SecretStore>(std::make_unique<MemorySecretStore>());
 
     int status = 0;

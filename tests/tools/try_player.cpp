@@ -20,7 +20,12 @@
 //   ended (a channel that closes 12 s after it is opened: two reconnects,
 //   then its ended card), stalled (a movie whose server answers and never
 //   sends data: the opening watchdog's retries and its failed card), silent
-//   (the same with a server that takes the connection and never answers).
+//   (the same with a server that takes the connection and never answers),
+//   live-403, live-404, live-500, movie-403, movie-404, movie-500 (a channel
+//   or a movie whose server refuses it, no longer has it or fails: the card
+//   that names the reason, at once or after the reconnects and retries),
+//   noseek (the movie from a server that ignores range requests: a seek
+//   beyond what is cached is refused with a notice).
 //
 //   --library plays from a generated library instead: a fake panel with the
 //   catalogue of scripts/try (its details, its guide and its artwork) and a
@@ -254,6 +259,12 @@ private:
     QTcpServer m_server;
 };
 
+// The path of a --play live-403 ... movie-500 stream, which answers its status.
+QString refusedPath(const QString &what) {
+    return what.startsWith(u"live") ? QStringLiteral("/live/john/s3cret/%1.ts").arg(what.right(3))
+                                    : QStringLiteral("/movie/john/s3cret/%1.mp4").arg(what.right(3));
+}
+
 PlayerArgs argsFor(const QString &what, const test::MediaFileServer &media, const SilentServer &silent,
                    qint64 startMs) {
     const auto url = [&](const QString &path) { return media.url(path).toString(); };
@@ -284,6 +295,22 @@ PlayerArgs argsFor(const QString &what, const test::MediaFileServer &media, cons
         return {item(QStringLiteral("4104"), QStringLiteral("Boğaziçi Belgeseli (HLS)"),
                      url(QStringLiteral("/hls/master.m3u8")), MediaKind::Movie, QStringLiteral("Belgesel"),
                      url(QStringLiteral("/art/poster.jpg")), url(QStringLiteral("/art/backdrop.jpg"))),
+                false, startMs, std::nullopt};
+    for (const char *kind : {"live", "movie"}) {
+        for (const char *status : {"403", "404", "500"}) {
+            if (what != QLatin1String(kind) + QLatin1Char('-') + QLatin1String(status))
+                continue;
+            const bool isLive = QLatin1String(kind) == QLatin1String("live");
+            return {item(QStringLiteral("46") + QLatin1String(status),
+                         isLive ? QStringLiteral("TR: Haber Türk HD ✦ 24 Saat Canlı Yayın")
+                                : QStringLiteral("Gece Yarısı Ekspresi: İstanbul'un Kayıp Hikâyeleri"),
+                         url(refusedPath(what)), isLive ? MediaKind::Live : MediaKind::Movie),
+                    isLive, 0, std::nullopt};
+        }
+    }
+    if (what == u"noseek")
+        return {item(QStringLiteral("4105"), QStringLiteral("Aralıksız Sunucudaki Film"), url(QStringLiteral("/movie.mp4")),
+                     MediaKind::Movie),
                 false, startMs, std::nullopt};
     if (what == u"stalled")
         return {item(QStringLiteral("4103"), QStringLiteral("Yanıt Vermeyen Film"), url(QStringLiteral("/stalled.mp4")),
@@ -326,7 +353,8 @@ int main(int argc, char **argv) {
     const QCommandLineOption homeOption(QStringLiteral("home"), QStringLiteral("Scratch folder, kept between runs"),
                                         QStringLiteral("dir"));
     const QCommandLineOption playOption(QStringLiteral("play"),
-                                        QStringLiteral("movie, live, episodes, subtitles, hls, ended, stalled or silent"),
+                                        QStringLiteral("movie, live, episodes, subtitles, hls, ended, stalled, silent, "
+                                                       "live-403, live-404, live-500, movie-403, movie-404, movie-500 or noseek"),
                                         QStringLiteral("what"), QStringLiteral("movie"));
     const QCommandLineOption startOption(QStringLiteral("start"), QStringLiteral("Start position in seconds"),
                                          QStringLiteral("seconds"), QStringLiteral("0"));
@@ -374,7 +402,7 @@ int main(int argc, char **argv) {
     AppPaths::setRootsForTesting(QDir(home).filePath(QStringLiteral("support")),
                                  QDir(home).filePath(QStringLiteral("documents")),
                                  QDir(home).filePath(QStringLiteral("cache")));
-    QDir().mkpath(AppPaths::applicationSupport());
+    QDir().mkpath(AppPaths::dataDir());
     AppScope::current().override<SecretStore>(std::make_unique<MemorySecretStore>());
     const bool library = parser.isSet(libraryOption);
     if (!library)
@@ -387,8 +415,13 @@ int main(int argc, char **argv) {
     media.mapLiveLoop(QStringLiteral("/live/closing.ts"), QDir(mediaDir).absoluteFilePath(QStringLiteral("live.ts")));
     media.setLiveLoopLifetime(QStringLiteral("/live/closing.ts"), 12);
     SilentServer silent;
-    if (parser.value(playOption) == u"stalled")
+    const QString play = parser.value(playOption);
+    if (play == u"stalled")
         media.setFault(test::MediaFileServer::Fault::Stall, 0);
+    if (play == u"noseek")
+        media.setFault(test::MediaFileServer::Fault::IgnoreRange, 0);
+    if (play.endsWith(u"-403") || play.endsWith(u"-404") || play.endsWith(u"-500"))
+        media.setStatus(refusedPath(play), play.right(3).toInt());
     const QString title = QStringLiteral("Gece Yarısı Ekspresi");
     media.mapPath(QStringLiteral("/art/poster.jpg"),
                   drawArtwork(QDir(home).filePath(QStringLiteral("art/poster.jpg")), QSize(400, 600), title));

@@ -243,7 +243,7 @@ int main(int argc, char **argv) {
     const QString tmdbKey = QStringLiteral("gallery-tmdb-key");
     test::FakeTmdb tmdb(tmdbKey);
     if (tmdbScreen) {
-        QDir().mkpath(AppPaths::applicationSupport());
+        QDir().mkpath(AppPaths::dataDir());
         const QJsonObject settings{{"tmdb_api_base", tmdb.baseUrl()}, {"tmdb_image_base", base}};
         test::writeFile(AppPaths::userSettingsFile(), QJsonDocument(settings).toJson());
         test::await(secretStore().write(QStringLiteral("tmdb_api_key"), tmdbKey));
@@ -363,7 +363,7 @@ int main(int argc, char **argv) {
     // two hold the item.
     const MediaItem sheetItem = items.at(2);
     if (page.startsWith(u"rate-sheet") || page == u"add-to-watchlist") {
-        QDir().mkpath(AppPaths::applicationSupport());
+        QDir().mkpath(AppPaths::dataDir());
         test::await(userRatingsProvider().rate({.comment = QStringLiteral("A slow start, then it never lets go."),
                                                 .contentId = sheetItem.id(),
                                                 .sourceId = sheetItem.sourceId(),

@@ -8,15 +8,33 @@
 namespace morvet {
 
 namespace {
-QString g_supportOverride;
+QString g_dataOverride;
 QString g_documentsOverride;
 QString g_cacheOverride;
+QString g_databaseForRun;
+QString g_sectionedForRun;
+
+QString slugFolderIn(const QString &base) {
+    // Without a home folder the base folders are empty; so is every path
+    // under them, rather than one relative to the working folder.
+    return base.isEmpty() ? QString() : QDir(base).filePath(AppConfig::instance().slug);
+}
+
+QString fileIn(const QString &folder, const QString &name) {
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(name);
+}
 } // namespace
 
-QString AppPaths::applicationSupport() {
-    if (!g_supportOverride.isEmpty())
-        return g_supportOverride;
+QString AppPaths::genericDataDir() {
+    if (!g_dataOverride.isEmpty())
+        return g_dataOverride;
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+}
+
+QString AppPaths::genericCacheDir() {
+    if (!g_cacheOverride.isEmpty())
+        return g_cacheOverride;
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
 }
 
 QString AppPaths::documents() {
@@ -32,39 +50,43 @@ QString AppPaths::documents() {
 
 QString AppPaths::temporary() { return QDir::tempPath(); }
 
-QString AppPaths::cache() {
-    if (!g_cacheOverride.isEmpty())
-        return g_cacheOverride;
-    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-}
+QString AppPaths::dataDir() { return slugFolderIn(genericDataDir()); }
 
-QString AppPaths::slugDir() { return QDir(applicationSupport()).filePath(AppConfig::instance().slug); }
+QString AppPaths::cacheDir() { return slugFolderIn(genericCacheDir()); }
 
-QString AppPaths::userSettingsFile() { return QDir(slugDir()).filePath(QStringLiteral("settings.json")); }
+QString AppPaths::userSettingsFile() { return fileIn(dataDir(), QStringLiteral("settings.json")); }
 
 QString AppPaths::sectionedSettingsFile() {
-    return QDir(applicationSupport()).filePath(QStringLiteral("settings.json"));
+    if (!g_sectionedForRun.isEmpty())
+        return g_sectionedForRun;
+    return fileIn(dataDir(), QStringLiteral("app_prefs.json"));
 }
 
 QString AppPaths::databaseFile() {
-    return QDir(applicationSupport()).filePath(AppConfig::instance().slug + QStringLiteral(".sqlite"));
+    if (!g_databaseForRun.isEmpty())
+        return g_databaseForRun;
+    return fileIn(dataDir(), AppConfig::instance().slug + QStringLiteral(".sqlite"));
 }
+
+QString AppPaths::playerCacheDir() { return fileIn(cacheDir(), QStringLiteral("mpv_cache")); }
+
+QString AppPaths::imageCacheDir() { return fileIn(cacheDir(), QStringLiteral("images")); }
+
+QString AppPaths::guideDownloadDir() { return fileIn(cacheDir(), QStringLiteral("guides")); }
 
 QString AppPaths::documentsSlugDir() { return QDir(documents()).filePath(AppConfig::instance().slug); }
 
-QString AppPaths::playerCacheDir() { return QDir(slugDir()).filePath(QStringLiteral("mpv_cache")); }
+void AppPaths::keepDatabaseFileForRun(const QString &path) { g_databaseForRun = path; }
 
-QString AppPaths::cacheSlugDir() { return QDir(cache()).filePath(AppConfig::instance().slug); }
+void AppPaths::keepSectionedSettingsFileForRun(const QString &path) { g_sectionedForRun = path; }
 
-QString AppPaths::imageCacheDir() { return QDir(cacheSlugDir()).filePath(QStringLiteral("images")); }
-
-QString AppPaths::guideDownloadDir() { return QDir(cacheSlugDir()).filePath(QStringLiteral("guides")); }
-
-void AppPaths::setRootsForTesting(const QString &applicationSupport, const QString &documents,
-                                  const QString &cache) {
-    g_supportOverride = applicationSupport;
+void AppPaths::setRootsForTesting(const QString &genericData, const QString &documents,
+                                  const QString &genericCache) {
+    g_dataOverride = genericData;
     g_documentsOverride = documents;
-    g_cacheOverride = cache;
+    g_cacheOverride = genericCache;
+    g_databaseForRun.clear();
+    g_sectionedForRun.clear();
 }
 
 } // namespace morvet

@@ -78,20 +78,22 @@ QStringList PrivateFiles::databaseCompanions(const QString &databaseFile) {
 }
 
 QStringList PrivateFiles::restrictStorage() {
-    QStringList paths = {AppPaths::slugDir(),
+    // Only Morvet's own folders and what lies in them: a file elsewhere is
+    // never Morvet's to change (a file kept in use for a run where the
+    // earlier layout had it, StorageUpgrade, is Morvet's own).
+    QStringList paths = {AppPaths::dataDir(),
                          AppPaths::userSettingsFile(),
                          AppPaths::userSettingsFile() + QStringLiteral(".bak"), // kept aside when unreadable
-                         AppPaths::playerCacheDir(),
                          AppPaths::sectionedSettingsFile(),
                          AppPaths::sectionedSettingsFile() + QStringLiteral(".bak"),
                          AppPaths::databaseFile()};
     paths += databaseCompanions(AppPaths::databaseFile());
-    paths += {AppPaths::cacheSlugDir(), AppPaths::imageCacheDir()};
+    paths += {AppPaths::cacheDir(), AppPaths::imageCacheDir(), AppPaths::playerCacheDir()};
     QStringList failures;
     for (const QString &path : paths) {
-        // Without a home folder the standard folders are empty and the paths
-        // relative; nothing is changed then.
-        if (QFileInfo(path).isRelative())
+        // Without a home folder the standard folders are empty; nothing is
+        // changed then.
+        if (path.isEmpty() || QFileInfo(path).isRelative())
             continue;
         const QString failure = restrict(path);
         if (!failure.isEmpty())

@@ -8,11 +8,11 @@
 
 namespace morvet {
 
-// What Morvet keeps for its user is for that user alone: the two settings
-// files, the database with its journal files, the slug folder, the player
-// cache "mpv_cache" and the image disk cache are made owner-only (files 0600,
-// folders 0700), and those made earlier with wider permissions are tightened
-// at start. The user's documents folders (downloads, screenshots, saved
+// What Morvet keeps for its user is for that user alone: its data and cache
+// folders, the two settings files, the database with its journal files, the
+// player cache "mpv_cache" and the image disk cache are made owner-only (files
+// 0600, folders 0700), and those made earlier with wider permissions are
+// tightened at start. Nothing outside Morvet's own folders is changed. The user's documents folders (downloads, screenshots, saved
 // images, translations) are the user's own files and keep the permissions
 // their system gives them. Blocking file work: call it off the UI thread.
 class PrivateFiles {

@@ -33,10 +33,10 @@ bool AppDatabase::startWorker() {
         return !m_startError;
     // The configuration is read now, when the opening starts.
     if (m_defaultFile)
-        m_filePath = AppPaths::applicationSupport().isEmpty() ? QString() : AppPaths::databaseFile();
+        m_filePath = AppPaths::databaseFile();
     const QString temporary = AppPaths::temporary();
     if (m_filePath.isEmpty()) {
-        m_startError = std::make_exception_ptr(AppError(QStringLiteral("No application-support folder")));
+        m_startError = std::make_exception_ptr(AppError(QStringLiteral("No data folder")));
         return false;
     }
     if (temporary.isEmpty()) {

@@ -2,6 +2,7 @@
 
 #include "core/config/app_config.h"
 #include "core/config/app_paths.h"
+#include "core/l10n/translation_copies.h"
 #include "core/utils/app_error.h"
 
 #include <QDir>
@@ -27,15 +28,31 @@ QString g_assetDirOverride;
 
 const QString kDefaultAssetDir = QStringLiteral(":/assets/locales");
 
+std::optional<QJsonObject> objectOf(const QByteArray &bytes) {
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return std::nullopt;
+    return doc.object();
+}
+
 std::optional<QJsonObject> readObject(const QString &path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
+    return objectOf(file.readAll());
+}
+
+// The user's file of code, unless it is a copy that Morvet wrote: such a
+// copy holds no text of the user's, only the built-in texts of its day.
+std::optional<QJsonObject> readUserObject(const QString &code, const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    return doc.object();
+    const QByteArray bytes = file.readAll();
+    if (TranslationCopies::isCopy(code, bytes))
+        return std::nullopt;
+    return objectOf(bytes);
 }
 
 QString textOf(const QJsonValue &value) {
@@ -72,24 +89,59 @@ void writeWhole(const QString &path, const QByteArray &bytes) {
         throw AppError(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
 }
 
+// The README that versions up to 0.1 wrote, when every built-in file was
+// copied into the folder itself.
+QString earlierReadmeText(const QString &appName) {
+    return appName + QStringLiteral(" dil dosyaları / ") + appName + QStringLiteral(" locale files\n\n") +
+           QStringLiteral("Bu klasördeki <kod>.json dosyalarını düzenleyerek arayüz metinlerini\n"
+                          "özelleştirebilirsin. Yeni bir dil eklemek için bir mevcut dosyayı\n"
+                          "kopyala (örn. tr.json -> de.json) ve değerleri çevir. Uygulamayı\n"
+                          "yeniden başlattıktan sonra Ayarlar -> Dil menüsünde görünür.\n"
+                          "\n"
+                          "Edit any <code>.json file here to override UI text. To add a new\n"
+                          "language, copy an existing file (e.g. tr.json -> de.json), translate\n"
+                          "the values, and pick it from Settings -> Language after a restart.\n");
+}
+
+// Writes bytes to path unless it already holds them.
+void writeUnlessSame(const QString &path, const QByteArray &bytes) {
+    QFile existing(path);
+    if (existing.open(QIODevice::ReadOnly) && existing.readAll() == bytes)
+        return;
+    writeWhole(path, bytes);
+}
+
 void ensureUserDirBlocking(const QString &dir, const QString &appName, const QString &assetDir) {
-    if (!QDir().mkpath(dir))
-        throw AppError(QStringLiteral("cannot create %1").arg(dir));
+    const QString examples = QDir(dir).filePath(QStringLiteral("examples"));
+    if (!QDir().mkpath(examples))
+        throw AppError(QStringLiteral("cannot create %1").arg(examples));
+    // The built-in files go into examples/ as they are in this version, and
+    // are never read from there: a copy that the loader read would hide
+    // every text that a later version changes or adds.
     for (const QString &code : Translations::builtInCodes()) {
-        const QString target = QDir(dir).filePath(code + QStringLiteral(".json"));
-        if (QFileInfo::exists(target))
-            continue;
         QFile asset(QDir(assetDir).filePath(code + QStringLiteral(".json")));
         if (!asset.open(QIODevice::ReadOnly))
             continue;
+        const QByteArray bytes = asset.readAll();
         try {
-            writeWhole(target, asset.readAll());
+            // Kept so that a later version knows this copy for what it is,
+            // wherever the user puts it; a record that cannot be written
+            // costs only that, and is tried again at the next start.
+            TranslationCopies::remember(code, bytes);
+            writeUnlessSame(QDir(examples).filePath(code + QStringLiteral(".json")), bytes);
         } catch (const AppError &) {
             // One language that cannot be copied does not stop the others.
         }
     }
+    // The README is written when missing, and rewritten while it is still
+    // the one an earlier version wrote; one the user edited stays.
     const QString readme = QDir(dir).filePath(QStringLiteral("README.txt"));
-    if (!QFileInfo::exists(readme))
+    bool write = !QFileInfo::exists(readme);
+    if (!write) {
+        QFile existing(readme);
+        write = existing.open(QIODevice::ReadOnly) && existing.readAll() == earlierReadmeText(appName).toUtf8();
+    }
+    if (write)
         writeWhole(readme, Translations::readmeText(appName).toUtf8());
 }
 
@@ -158,7 +210,7 @@ QHash<QString, QString> Translations::flatten(const QJsonObject &object) {
 QHash<QString, QString> Translations::readFlatTable(const QString &code, const QString &userDir) {
     QJsonObject merged = readObject(QDir(assetDir()).filePath(code + QStringLiteral(".json"))).value_or(QJsonObject());
     if (!userDir.isEmpty()) {
-        if (auto user = readObject(QDir(userDir).filePath(code + QStringLiteral(".json"))))
+        if (auto user = readUserObject(code, QDir(userDir).filePath(code + QStringLiteral(".json"))))
             deepMerge(merged, *user);
     }
     return flatten(merged);
@@ -168,16 +220,29 @@ QString Translations::userDir() {
     return QDir(AppPaths::documentsSlugDir()).filePath(QStringLiteral("locales"));
 }
 
+QString Translations::examplesDir() { return QDir(userDir()).filePath(QStringLiteral("examples")); }
+
 QString Translations::readmeText(const QString &appName) {
     return appName + QStringLiteral(" dil dosyaları / ") + appName + QStringLiteral(" locale files\n\n") +
-           QStringLiteral("Bu klasördeki <kod>.json dosyalarını düzenleyerek arayüz metinlerini\n"
-                          "özelleştirebilirsin. Yeni bir dil eklemek için bir mevcut dosyayı\n"
-                          "kopyala (örn. tr.json -> de.json) ve değerleri çevir. Uygulamayı\n"
-                          "yeniden başlattıktan sonra Ayarlar -> Dil menüsünde görünür.\n"
+           QStringLiteral("Arayüz metinlerinden birini değiştirmek için examples klasöründeki\n"
+                          "<kod>.json dosyasını bu klasöre kopyala, içinde yalnızca değiştirmek\n"
+                          "istediğin anahtarları bırak ve değerlerini düzenle. Geri kalan metinler\n"
+                          "uygulamanın kendi çevirilerinden gelir ve yeni sürümlerle güncel kalır.\n"
+                          "Yeni bir dil eklemek için bir örneği yeni bir adla kopyala (örn.\n"
+                          "examples/tr.json -> xx.json) ve değerleri çevir; uygulamayı yeniden\n"
+                          "başlattıktan sonra Ayarlar -> Dil menüsünde görünür. examples klasörü\n"
+                          "her başlangıçta yeniden yazılır ve okunmaz; bu klasörde önceki bir\n"
+                          "sürümün değiştirmeden bıraktığı bir kopya da okunmaz.\n"
                           "\n"
-                          "Edit any <code>.json file here to override UI text. To add a new\n"
-                          "language, copy an existing file (e.g. tr.json -> de.json), translate\n"
-                          "the values, and pick it from Settings -> Language after a restart.\n");
+                          "To change an interface text, copy <code>.json from the examples folder\n"
+                          "into this folder, keep in it only the keys you want to change and edit\n"
+                          "their values. Every other text comes from the application's own\n"
+                          "translations and stays up to date with new versions. To add a\n"
+                          "language, copy an example under a new name (e.g. examples/tr.json ->\n"
+                          "xx.json) and translate the values; it shows in Settings -> Language\n"
+                          "after a restart. The examples folder is rewritten at every start and\n"
+                          "never read; a copy in this folder that an earlier version left\n"
+                          "unchanged is not read either.\n");
 }
 
 QCoro::Task<Translations> Translations::load(QString code) {

@@ -44,14 +44,19 @@ public:
     // duplicates, sorted. Never fails.
     static QCoro::Task<QStringList> availableCodes();
 
-    // Creates the user folder when it is missing and copies in the built-in
-    // files and the README that are not there yet (nothing is overwritten).
-    // Returns the folder. Throws AppError when the folder or the README cannot
-    // be made.
+    // Creates the user folder when it is missing, writes the built-in files
+    // of this version into its examples/ folder (never read from there), and
+    // writes the README when it is missing or still an earlier version's.
+    // Returns the folder. Throws AppError when the folders or the README
+    // cannot be made.
     static QCoro::Task<QString> ensureUserDir();
 
-    // "<documents>/<slug>/locales"
+    // "<documents>/<slug>/locales": "<code>.json" files there override the
+    // built-in texts key by key, except a copy of a built-in file that Morvet
+    // wrote (TranslationCopies).
     static QString userDir();
+    // "<documents>/<slug>/locales/examples"
+    static QString examplesDir();
 
     // The README of the user folder for an application name.
     static QString readmeText(const QString &appName);

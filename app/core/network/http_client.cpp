@@ -330,9 +330,11 @@ private:
 // send: only for request bodies; GET has none, so it is never armed.
 class ReplyWatch {
 public:
-    // bodyFile: where the body goes instead of memory (null: memory).
-    ReplyWatch(QNetworkReply *reply, int connectMs, int receiveMs, BodyFile *bodyFile)
-        : m_reply(reply), m_connectMs(connectMs), m_receiveMs(receiveMs), m_bodyFile(bodyFile) {
+    // bodyFile: where the body goes instead of memory (null: memory);
+    // headersOnly: the reply is ended once its final headers are in.
+    ReplyWatch(QNetworkReply *reply, int connectMs, int receiveMs, BodyFile *bodyFile, bool headersOnly = false)
+        : m_reply(reply), m_connectMs(connectMs), m_receiveMs(receiveMs), m_bodyFile(bodyFile),
+          m_headersOnly(headersOnly) {
         m_connectTimer.setSingleShot(true);
         m_receiveTimer.setSingleShot(true);
         QObject::connect(&m_connectTimer, &QTimer::timeout, &m_context, [this] { expire(Kind::ConnectTimeout); });
@@ -342,7 +344,11 @@ public:
                 armConnect();
         });
         QObject::connect(reply, &QNetworkReply::requestSent, &m_context, [this] { markSent(); });
-        QObject::connect(reply, &QNetworkReply::metaDataChanged, &m_context, [this] { heardFromServer(); });
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, &m_context, [this] {
+            heardFromServer();
+            if (m_headersOnly)
+                takeHeadersAndEnd();
+        });
         QObject::connect(reply, &QNetworkReply::downloadProgress, &m_context, [this] { heardFromServer(); });
         QObject::connect(reply, &QIODevice::readyRead, &m_context, [this] {
             heardFromServer();
@@ -365,6 +371,8 @@ public:
     }
 
     std::optional<Kind> expired() const { return m_expired; }
+    // The headers of a headersOnly request came in and the reply was ended.
+    bool headersIn() const { return m_headersIn; }
     int limitMs(Kind kind) const { return kind == Kind::ConnectTimeout ? m_connectMs : m_receiveMs; }
     QByteArray takeBody() { return std::move(m_body); }
 
@@ -396,11 +404,34 @@ private:
         // this timer's own signal.
         QMetaObject::invokeMethod(m_reply.data(), &QNetworkReply::abort, Qt::QueuedConnection);
     }
+    void takeHeadersAndEnd() {
+        if (m_headersIn || m_expired || !m_reply)
+            return;
+        const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        // No status yet, or a redirect that is being followed: not the final reply.
+        if (status == 0 || (status >= 300 && status < 400 && m_reply->hasRawHeader("Location")))
+            return;
+        m_headersIn = true;
+        m_connectTimer.stop();
+        m_receiveTimer.stop();
+        // From the event loop, as in expire(). A reply Qt has failed by then
+        // (a 401 it found no credentials for) ends by itself; aborting it
+        // would fail it twice.
+        QMetaObject::invokeMethod(
+            m_reply.data(),
+            [reply = m_reply] {
+                if (reply && !reply->isFinished() && reply->error() == QNetworkReply::NoError)
+                    reply->abort();
+            },
+            Qt::QueuedConnection);
+    }
     // Reads what has arrived straight into the body, so a big body is copied
     // once, and reserves the announced size up front instead of regrowing
     // (in 2 MB pages where the system offers them: the first touch of each
     // 4 KB page would cost the UI thread a fault).
     void collect() {
+        if (m_headersOnly)
+            return;
         if (m_bodyFile) {
             m_bodyFile->take(*m_reply);
             return;
@@ -427,6 +458,8 @@ private:
     bool m_sent = false;
     std::optional<Kind> m_expired;
     BodyFile *m_bodyFile;
+    bool m_headersOnly;
+    bool m_headersIn = false;
     QByteArray m_body;
     QTimer m_connectTimer;
     QTimer m_receiveTimer;
@@ -527,7 +560,7 @@ QCoro::Task<HttpResponse> HttpClient::get(HttpRequest request) {
             reply->deleteLater();
     });
     std::unique_ptr<BodyFile> bodyFile = request.bodyFile.isEmpty() ? nullptr : std::make_unique<BodyFile>(request.bodyFile);
-    ReplyWatch watch(reply, connectMs, receiveMs, bodyFile.get());
+    ReplyWatch watch(reply, connectMs, receiveMs, bodyFile.get(), request.headersOnly);
     auto finishing = replyFinished(reply.data());
     co_await finishing;
     // From here on nothing touches the client: its destructor may be what
@@ -548,7 +581,8 @@ QCoro::Task<HttpResponse> HttpClient::get(HttpRequest request) {
         throw HttpError(*expired, describe(*expired, detail, url));
     }
 
-    const QNetworkReply::NetworkError error = reply->error();
+    // A headersOnly request that got its headers was ended on purpose.
+    const QNetworkReply::NetworkError error = watch.headersIn() ? QNetworkReply::NoError : reply->error();
     const QUrl finalUrl = reply->url();
     if (error != QNetworkReply::NoError && !isStatusError(error)) {
         if (error == QNetworkReply::OperationCanceledError)
@@ -579,7 +613,8 @@ QCoro::Task<HttpResponse> HttpClient::get(HttpRequest request) {
     // for one). A body cut short is a failed transfer, never a short list or
     // guide. (A compressed body is measured after decoding, and Qt drops its
     // length header then.)
-    if (const qint64 announced = announcedLength(*reply); announced >= 0 && response.bodyBytes < announced) {
+    if (const qint64 announced = announcedLength(*reply);
+        !request.headersOnly && announced >= 0 && response.bodyBytes < announced) {
         const QString detail = QStringLiteral("the reply ended after %1 of %2 bytes").arg(response.bodyBytes).arg(announced);
         throw HttpError(Kind::Connection, describe(Kind::Connection, detail, finalUrl));
     }

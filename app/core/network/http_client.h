@@ -49,6 +49,10 @@ struct HttpRequest {
     // ended and the file is the caller's to read and remove. The response's
     // body then stays empty (bodyBytes gives the size) and is never decoded.
     QString bodyFile;
+    // The request ends as soon as the status and headers of the final reply
+    // (after redirects) are in; its body is not read. For asking a stream's
+    // server whether it serves the stream at all: that body may never end.
+    bool headersOnly = false;
 };
 
 struct HttpResponse {

@@ -79,7 +79,7 @@ QCoro::Task<> LegacyStorageMigration::run() {
     const QString slug = AppConfig::instance().slug;
     if (slug == kLegacyName)
         co_return;
-    auto migrating = migrateIn(AppPaths::applicationSupport(), slug);
+    auto migrating = migrateIn(AppPaths::genericDataDir(), slug);
     co_await migrating;
     try {
         auto migratingDocuments = migrateIn(AppPaths::documents(), slug);

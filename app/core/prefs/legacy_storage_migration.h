@@ -7,8 +7,8 @@
 namespace morvet {
 
 // Carries the storage folders of the application's former name ("tavelo")
-// over to the slug folders, once, at start-up: in application support (errors
-// reach the caller) and in documents (errors ignored). An existing slug folder
+// over to the slug folders, once, at start-up: in the shared data folder
+// (~/.local/share/tavelo becomes Morvet's data folder; errors reach the caller) and in documents (errors ignored). An existing slug folder
 // is never merged into or overwritten. The file work runs off the UI thread.
 class LegacyStorageMigration {
 public:

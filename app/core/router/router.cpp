@@ -98,6 +98,29 @@ void Router::setExtraReader(const QString &routeName, RouteExtraReader reader) {
 
 QString Router::segment(const QString &text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); }
 
+QString Router::location(const QString &routeName, const QMap<QString, QString> &params,
+                         const QList<std::pair<QString, QString>> &query) {
+    const RouteDef *def = route(routeName);
+    if (!def)
+        return {};
+    QString out;
+    for (const QString &part : segmentsOf(def->pattern)) {
+        QString text = part;
+        if (part.startsWith(QLatin1Char(':'))) {
+            const auto it = params.constFind(part.mid(1));
+            if (it == params.constEnd() || it->isEmpty())
+                return {};
+            text = segment(*it);
+        }
+        out += QLatin1Char('/') + text;
+    }
+    for (qsizetype i = 0; i < query.size(); ++i) {
+        out += QLatin1Char(i == 0 ? '?' : '&');
+        out += segment(query.at(i).first) + QLatin1Char('=') + segment(query.at(i).second);
+    }
+    return out;
+}
+
 std::optional<RouteMatch> Router::match(const QString &location) {
     QString rest = location;
     const qsizetype hash = rest.indexOf(QLatin1Char('#'));

@@ -113,6 +113,13 @@ public:
     // id that is an address, with its slashes and question mark, stays one
     // parameter); match() gives it back decoded.
     static QString segment(const QString &text);
+    // The location of the route of that name with its path parameters and
+    // query, each value encoded the way match() decodes it: a page is always
+    // pushed through here, so an identifier that holds an address ("/",
+    // "?", "#", "%", "&", "+") arrives as it was. Empty for an unknown route
+    // or a parameter left out.
+    static QString location(const QString &routeName, const QMap<QString, QString> &params,
+                            const QList<std::pair<QString, QString>> &query = {});
 
     // Replaces the stack with the location and its parent chain.
     Q_INVOKABLE void go(const QString &location, const QVariant &extra = {});

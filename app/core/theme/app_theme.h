@@ -145,6 +145,8 @@ class ThemeBridge : public QObject {
     Q_PROPERTY(QColor videoShadeTop READ videoShadeTop CONSTANT)
     Q_PROPERTY(QColor videoShadeBottom READ videoShadeBottom CONSTANT)
     Q_PROPERTY(QColor videoVeil READ videoVeil CONSTANT)
+    Q_PROPERTY(QColor sceneTop READ sceneTop CONSTANT)
+    Q_PROPERTY(QColor sceneBottom READ sceneBottom CONSTANT)
     Q_PROPERTY(QColor videoScrim READ videoScrim CONSTANT)
     Q_PROPERTY(QColor seekTrack READ seekTrack CONSTANT)
     Q_PROPERTY(QColor seekBuffered READ seekBuffered CONSTANT)
@@ -207,6 +209,10 @@ public:
     QColor videoShadeTop() const { return QColor(0, 0, 0, 166); }    // black at 65 %
     QColor videoShadeBottom() const { return QColor(0, 0, 0, 217); } // black at 85 %
     QColor videoVeil() const { return QColor(0, 0, 0, 64); }
+    // The stand-in picture under a subtitle preview, from its top to its
+    // bottom: light enough that a translucent box and the outline show.
+    QColor sceneTop() const { return QColor(0x6B, 0x78, 0x8A); }
+    QColor sceneBottom() const { return QColor(0x2E, 0x33, 0x3D); }
     QColor videoScrim() const { return QColor(0, 0, 0, 153); }
     QColor seekTrack() const { return QColor(0x3A, 0x3A, 0x45); }
     QColor seekBuffered() const { return QColor(0x6A, 0x6A, 0x77); }

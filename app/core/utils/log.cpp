@@ -3,6 +3,8 @@
 #include "core/config/app_config.h"
 #include "core/utils/redact.h"
 
+#include <QLoggingCategory>
+
 #include <atomic>
 #include <cstdio>
 
@@ -19,7 +21,20 @@ void printLine(const QString &line) {
 
 std::atomic<Sink> g_sink{&printLine};
 
+#ifdef QT_NO_DEBUG
+Q_LOGGING_CATEGORY(traceCategory, "morvet.trace", QtInfoMsg)
+#else
+Q_LOGGING_CATEGORY(traceCategory, "morvet.trace", QtDebugMsg)
+#endif
+
 } // namespace
+
+bool tracing() { return traceCategory().isDebugEnabled(); }
+
+void trace(const QString &text) {
+    if (tracing())
+        app(text);
+}
 
 void raw(const QString &line) { g_sink.load()(redact(line)); }
 

@@ -16,6 +16,10 @@ Rectangle {
     required property bool showsTitle
     property int inset: 2
     property int rowHeight: 64
+    // The grid's left edge in the row: a programme that began before it keeps
+    // its time and title in view, at that edge.
+    property real viewX: 0
+    readonly property real textShift: Math.max(0, Math.min(tile.viewX - tile.x, tile.width - 30))
     signal entered()
     signal clicked()
 
@@ -34,7 +38,7 @@ Rectangle {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
-        anchors.leftMargin: 8
+        anchors.leftMargin: 8 + tile.textShift
         anchors.rightMargin: 6
         anchors.topMargin: tile.showsTitle ? 7 : 0
         height: tile.showsTitle ? implicitHeight : parent.height
@@ -50,11 +54,12 @@ Rectangle {
     }
 
     Text {
+        objectName: "programTitle"
         visible: tile.showsTitle
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: time.bottom
-        anchors.leftMargin: 8
+        anchors.leftMargin: 8 + tile.textShift
         anchors.rightMargin: 6
         anchors.topMargin: 2
         text: tile.title

@@ -9,6 +9,8 @@ Item {
     objectName: "timelineRow"
     required property int index
     required property EpgTimelineViewModel timeline
+    // The grid's left edge in the row (its horizontal scroll position).
+    property real viewX: 0
 
     width: row.timeline.gridWidth
     height: row.timeline.rowHeight
@@ -24,6 +26,7 @@ Item {
         delegate: EpgProgramTile {
             inset: row.timeline.tileInset
             rowHeight: row.height
+            viewX: row.viewX
             onEntered: tiles.hover(index)
             onClicked: tiles.open(index)
         }

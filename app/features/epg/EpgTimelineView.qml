@@ -172,15 +172,18 @@ Item {
             onWidthChanged: vm.setViewport(grid.contentX, grid.width)
             delegate: EpgTimelineRow {
                 timeline: vm
+                viewX: grid.contentX
             }
 
             ScrollBar.horizontal: ScrollBar {
                 policy: ScrollBar.AsNeeded
             }
 
-            // The current minute, across every row; it takes no pointer.
+            // The current minute, across every row; it takes no pointer. It
+            // lies on the grid's content, so it scrolls with the programmes.
             Rectangle {
                 objectName: "nowLine"
+                parent: grid.contentItem
                 visible: vm.nowLineShown
                 x: vm.nowLineX
                 y: 0

@@ -4,6 +4,7 @@
 #include "core/state/scheduler.h"
 #include "features/epg/epg_timeline.h"
 #include "features/home/series_episodes_cache.h"
+#include "shared/detail_location.h"
 
 #include <QColor>
 
@@ -23,10 +24,6 @@ bool sameProgramme(const std::optional<EpgProgram> &a, const std::optional<EpgPr
 
 QString episodeBadge(const SeriesEpisode &episode) {
     return QStringLiteral("S%1 \u00b7 B%2").arg(episode.season).arg(episode.episodeNumber);
-}
-
-QString seriesPath(const MediaItem &series) {
-    return QStringLiteral("/series/%1/%2").arg(series.sourceId(), series.streamId());
 }
 
 } // namespace
@@ -114,6 +111,7 @@ NewEpisodesModel::NewEpisodesModel(SeriesEpisodesCache &cache, std::function<QDa
         if (std::any_of(m_series.begin(), m_series.end(), [&](const MediaItem &s) { return s.id() == seriesId; }))
             rebuild();
     });
+    connect(&m_cache, &SeriesEpisodesCache::stale, this, [this] { m_cache.request(m_series); });
 }
 
 void NewEpisodesModel::setSeries(const MediaItemList &series) {
@@ -154,7 +152,7 @@ void NewEpisodesModel::open(int row) {
     if (row < 0 || row >= m_cards.size())
         return;
     Router &router = m_router ? *m_router : appRouter();
-    router.pushLocationOnce(seriesPath(m_cards.at(row).series));
+    router.pushLocationOnce(detailLocation(m_cards.at(row).series));
 }
 
 int NewEpisodesModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_cards.size()); }

@@ -12,6 +12,7 @@
 #include "features/player/player_args.h"
 #include "features/recommendations/recommendation_providers.h"
 #include "features/sources/source_providers.h"
+#include "shared/detail_location.h"
 
 #include <QRandomGenerator>
 #include <QtConcurrent>
@@ -49,11 +50,6 @@ template <class T>
 bool stillLoading(AsyncProvider<T> &provider) {
     const AsyncValue<T> &state = provider.state();
     return !state.hasValue() && !state.hasError();
-}
-
-QString detailPath(const MediaItem &item) {
-    const QString kind = item.kind() == MediaKind::Series ? QStringLiteral("series") : QStringLiteral("movie");
-    return QStringLiteral("/%1/%2/%3").arg(kind, item.sourceId(), item.streamId());
 }
 
 } // namespace
@@ -94,6 +90,9 @@ HomeViewModel::HomeViewModel(QObject *parent) : HomeViewModel(appInputs(), paren
 HomeViewModel::HomeViewModel(Inputs inputs, QObject *parent)
     : QObject(parent), m_in(std::move(inputs)), m_kept(std::make_unique<Kept>()),
       m_rows(std::make_unique<HomeRowsModel>(*m_in.episodes, [] { return appClock().nowLocal(); })) {
+    // A visit of the page asks the panels again for the episodes the
+    // last visit saw (shown meanwhile), so new ones appear.
+    m_in.episodes->markStale();
     connect(m_rows.get(), &HomeRowsModel::filled, this, &HomeViewModel::rowsFilled);
     for (ProviderBase *provider : std::initializer_list<ProviderBase *>{
              m_in.sources, m_in.movies.get(), m_in.series.get(), m_in.live.get(), m_in.history, m_in.favourites,
@@ -258,7 +257,7 @@ void HomeViewModel::playHero(int index) {
 void HomeViewModel::openHeroDetails(int index) {
     const MediaItem item = m_hero.itemAt(index);
     if (!item.isNull())
-        targetRouter().pushLocationOnce(detailPath(item));
+        targetRouter().pushLocationOnce(detailLocation(item));
 }
 
 void HomeViewModel::openRowItem(const QString &rowId, int index) {
@@ -279,7 +278,7 @@ void HomeViewModel::openItem(const MediaItem &item) {
         targetRouter().pushLocationOnce(QStringLiteral("/player"), QVariant::fromValue(args));
         return;
     }
-    targetRouter().pushLocationOnce(detailPath(item));
+    targetRouter().pushLocationOnce(detailLocation(item));
 }
 
 void HomeViewModel::addSource() { targetRouter().go(QStringLiteral("/sources/add")); }

@@ -4,6 +4,7 @@
 #include "core/utils/detached.h"
 #include "core/utils/log.h"
 #include "features/sources/series_detail.h"
+#include "features/sources/source_loads.h"
 #include "features/sources/source_providers.h"
 
 #include <QPointer>
@@ -33,9 +34,20 @@ QCoro::Task<std::optional<QList<SeriesEpisode>>> fetchFromPanel(MediaItem series
 
 } // namespace
 
-SeriesEpisodesCache::SeriesEpisodesCache(QObject *parent) : SeriesEpisodesCache(&fetchFromPanel, parent) {}
+SeriesEpisodesCache::SeriesEpisodesCache(QObject *parent)
+    : SeriesEpisodesCache(&fetchFromPanel, &sourcesProvider().loads(), parent) {}
 
-SeriesEpisodesCache::SeriesEpisodesCache(Fetch fetch, QObject *parent) : QObject(parent), m_fetch(std::move(fetch)) {}
+SeriesEpisodesCache::SeriesEpisodesCache(Fetch fetch, SourceLoads *loads, QObject *parent)
+    : QObject(parent), m_fetch(std::move(fetch)) {
+    if (!loads)
+        return;
+    // A source loaded again may bring new episodes (its series list can stay
+    // the same: the episodes are only in each series' detail).
+    connect(loads, &SourceLoads::changed, this, [this, loads](const QString &sourceId) {
+        if (!sourceId.isEmpty() && !loads->isLoading(sourceId) && !loads->failure(sourceId))
+            markStale(sourceId);
+    });
+}
 
 SeriesEpisodesCache::~SeriesEpisodesCache() = default;
 
@@ -46,12 +58,25 @@ const QList<SeriesEpisode> *SeriesEpisodesCache::episodesOf(const QString &serie
 
 void SeriesEpisodesCache::request(const MediaItemList &series) {
     for (const MediaItem &item : series) {
-        if (m_answers.contains(item.id()) || m_pending.contains(item.id()))
+        if ((m_answers.contains(item.id()) && !m_stale.contains(item.id())) || m_pending.contains(item.id()))
             continue;
         m_pending.insert(item.id());
+        m_sourceOf.insert(item.id(), item.sourceId());
         m_queue.append(item);
     }
     startNext();
+}
+
+void SeriesEpisodesCache::markStale(const QString &sourceId) {
+    bool any = false;
+    for (auto it = m_answers.cbegin(); it != m_answers.cend(); ++it) {
+        if (sourceId.isEmpty() || m_sourceOf.value(it.key()) == sourceId) {
+            m_stale.insert(it.key());
+            any = true;
+        }
+    }
+    if (any)
+        Q_EMIT stale();
 }
 
 void SeriesEpisodesCache::startNext() {
@@ -77,8 +102,10 @@ QCoro::Task<> SeriesEpisodesCache::fetchOne(MediaItem series) {
         co_return;
     --m_running;
     m_pending.remove(series.id());
-    if (!failed)
+    if (!failed) {
         m_answers.insert(series.id(), episodes.value_or(QList<SeriesEpisode>()));
+        m_stale.remove(series.id());
+    }
     startNext();
     if (!failed)
         Q_EMIT arrived(series.id());

@@ -6,7 +6,9 @@ import Morvet
 // The controls over the video: shading, the title row with back and the
 // favourite heart (and a live channel's programme line), the transport
 // buttons in the middle (a spinner while buffering), the seek bar and the
-// bottom row. Fully transparent and deaf to the pointer while hidden.
+// bottom row. A control that is drawn takes its click, also while the
+// controls fade out (a click on the gear then opens the settings, it does not
+// reach the picture and pause); faded out, the overlay is gone from the scene.
 Item {
     id: overlay
     required property PlayerViewModel vm
@@ -17,7 +19,6 @@ Item {
     readonly property real bottomBlockHeight: bottomBlock.height + bottomBlock.anchors.bottomMargin
 
     opacity: shown ? 1 : 0
-    enabled: shown
     // Faded out, it leaves the scene: what changes in it while hidden (the
     // buffering spinner of a seek) then costs the window no new frame.
     visible: opacity > 0

@@ -40,7 +40,11 @@ Item {
         onClicked: button.clicked()
     }
 
-    ToolTip.visible: area.containsMouse && button.enabled && button.tip !== ""
-    ToolTip.delay: 600
-    ToolTip.text: button.tip
+    // A tool tip of its own, whose text follows the button at once (the
+    // shared one keeps what it was asked to show: the heart's old text).
+    ToolTip {
+        visible: area.containsMouse && button.enabled && button.tip !== ""
+        text: button.tip
+        delay: 600
+    }
 }

@@ -77,16 +77,22 @@ FocusScope {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.leftMargin: 28
-        anchors.rightMargin: 28
+        anchors.rightMargin: 28 + controls.anchors.rightMargin
         anchors.bottomMargin: 36 + (controls.shown ? controls.bottomBlockHeight : 0)
         lines: model.subtitleLines
         Behavior on anchors.bottomMargin { NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
     }
 
     // 3. The controls.
+    // While the information panel is in, the controls take the picture
+    // left of it, so the panel covers none of them at any width.
     ControlsOverlay {
         id: controls
-        anchors.fill: parent
+        anchors.left: parent.left
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.right: parent.right
+        anchors.rightMargin: infoPanel.width * infoPanel.slide
         vm: model
         backdrop: videoLayer
     }
@@ -164,36 +170,17 @@ FocusScope {
         }
     }
 
-    // 10. What went wrong, in the user's language, at the top right.
-    PlayerNotice {
+    // 10. The notices at the top right: what went wrong, the screenshot,
+    //     the download, stacked.
+    PlayerNotices {
         anchors.top: parent.top
         anchors.right: parent.right
         anchors.topMargin: 64
         anchors.rightMargin: 20
-        textKey: model.noticeKey
-        onDismissed: model.dismissNotice()
+        vm: model
     }
 
-    // 10. The screenshot notice.
-    ScreenshotToast {
-        anchors.top: parent.top
-        anchors.right: parent.right
-        anchors.topMargin: 64
-        anchors.rightMargin: 20
-        captures: model.captures
-    }
-
-    // 11. The download notice, below the screenshot notice while that is set.
-    DownloadToast {
-        anchors.top: parent.top
-        anchors.right: parent.right
-        anchors.topMargin: model.downloads.toastTop
-        anchors.rightMargin: 20
-        downloads: model.downloads
-        Behavior on anchors.topMargin { NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
-    }
-
-    // 12. While a download runs.
+    // 11. While a download runs.
     DownloadingOverlay {
         anchors.fill: parent
         downloads: model.downloads

@@ -14,7 +14,8 @@ Item {
     property Item backdrop
     signal closeRequested()
 
-    width: 360
+    // As wide as the tabs need to show every title whole, at least 360.
+    width: Math.max(360, header.implicitWidth + Theme.spacingXs)
     height: 460
 
     readonly property var tabTitles: [Tr.tr("player.audio"), Tr.tr("player.subtitle"), Tr.tr("player.quality"),
@@ -52,7 +53,7 @@ Item {
             anchors.right: parent.right
             anchors.leftMargin: Theme.spacingXs
             height: 44
-            spacing: 0
+            spacing: 2
             Repeater {
                 model: panel.tabTitles
                 delegate: Item {
@@ -60,15 +61,22 @@ Item {
                     required property int index
                     required property string modelData
                     readonly property bool selected: panel.settings && panel.settings.section === tab.index
+                    // Measured in bold, so a tab keeps its width when it is chosen.
+                    implicitWidth: boldTitle.advanceWidth + 2 * Theme.spacingMd
                     Layout.fillWidth: true
+                    Layout.preferredWidth: implicitWidth
+                    Layout.minimumWidth: implicitWidth
                     Layout.fillHeight: true
+                    TextMetrics {
+                        id: boldTitle
+                        font.pixelSize: 12
+                        font.weight: Font.Bold
+                        text: tab.modelData
+                    }
                     Text {
                         anchors.centerIn: parent
-                        width: parent.width - 2
-                        horizontalAlignment: Text.AlignHCenter
                         text: tab.modelData
                         textFormat: Text.PlainText
-                        elide: Text.ElideRight
                         color: tab.selected ? Theme.onVideo : Theme.onVideoMuted
                         font.pixelSize: 12
                         font.weight: tab.selected ? Font.Bold : Font.Normal
@@ -114,12 +122,12 @@ Item {
 
             TrackList {
                 model: panel.settings ? panel.settings.audioTracks : null
-                emptyText: Tr.tr("player.noAudio")
+                note: panel.settings && !panel.settings.hasAudio ? Tr.tr("player.noAudio") : ""
                 onPicked: (row) => panel.settings.selectAudio(row)
             }
             TrackList {
                 model: panel.settings ? panel.settings.subtitleTracks : null
-                emptyText: Tr.tr("player.noSubtitle")
+                note: panel.settings && !panel.settings.hasSubtitles ? Tr.tr("player.noSubtitle") : ""
                 onPicked: (row) => panel.settings.selectSubtitle(row)
             }
             TrackList {

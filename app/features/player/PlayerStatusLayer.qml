@@ -85,6 +85,7 @@ Item {
                 }
                 Text {
                     width: parent.width
+                    visible: text !== ""
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.WordWrap
                     text: layer.vm.statusMessage
@@ -93,7 +94,10 @@ Item {
                     font.pixelSize: 14
                     lineHeight: 1.2
                 }
+                // What went wrong: below the message, or in its place on a
+                // card that has none (a server that refused the stream).
                 Text {
+                    readonly property bool alone: layer.vm.statusMessage === ""
                     width: parent.width
                     visible: layer.vm.statusDetailKey !== ""
                     horizontalAlignment: Text.AlignHCenter
@@ -101,8 +105,9 @@ Item {
                     text: layer.vm.statusDetailKey !== "" ? Tr.tr(layer.vm.statusDetailKey) : ""
                     textFormat: Text.PlainText
                     color: Theme.onVideoMuted
-                    font.pixelSize: 12
-                    font.italic: true
+                    font.pixelSize: alone ? 14 : 12
+                    font.italic: !alone
+                    lineHeight: alone ? 1.2 : 1.0
                 }
                 Row {
                     anchors.horizontalCenter: parent.horizontalCenter

@@ -114,6 +114,9 @@ Item {
                 else
                     bar.model.hover(fraction(mouse.x))
             }
+            // A pointer that comes to rest on the bar shows the bubble at
+            // once: entering is no movement within the bar.
+            onEntered: if (!bar.model.dragging) bar.model.hover(fraction(mouseX))
             onReleased: bar.model.endDrag()
             onCanceled: bar.model.endDrag()
             onExited: bar.model.leave()

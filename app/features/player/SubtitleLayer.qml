@@ -1,50 +1,26 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import Morvet
 
-// The subtitle lines shown now, centred, in the live subtitle style; the
-// background is painted behind each line. Lets the pointer through.
-Column {
+// The subtitle lines shown now, centred, in the live subtitle style: the
+// background behind each line, the outline and the glyphs as SubtitleText
+// draws them. The bottom of the text stands on the layer's bottom. Lets the
+// pointer through.
+Item {
     id: subtitles
     property var lines: []
 
-    spacing: 0
     enabled: false
+    implicitHeight: Math.max(0, text.implicitHeight - 2 * text.bleed)
 
-    readonly property SubtitleStyleView textStyle: SubtitleStyleView {}
-
-    Repeater {
-        model: subtitles.lines
-        delegate: Item {
-            id: line
-            required property string modelData
-            anchors.horizontalCenter: parent ? parent.horizontalCenter : undefined
-            width: Math.min(lineText.implicitWidth, subtitles.width)
-            height: lineText.implicitHeight
-
-            Rectangle {
-                anchors.centerIn: parent
-                width: lineText.contentWidth + 8
-                height: parent.height
-                color: subtitles.textStyle.backgroundColor
-            }
-            Text {
-                id: lineText
-                width: Math.min(implicitWidth, subtitles.width)
-                anchors.horizontalCenter: parent.horizontalCenter
-                text: line.modelData
-                textFormat: Text.PlainText
-                wrapMode: Text.WordWrap
-                horizontalAlignment: Text.AlignHCenter
-                color: subtitles.textStyle.color
-                font.pixelSize: subtitles.textStyle.fontSize
-                font.weight: subtitles.textStyle.fontWeight
-                font.letterSpacing: subtitles.textStyle.letterSpacing
-                lineHeight: subtitles.textStyle.lineHeight
-                style: subtitles.textStyle.outlined ? Text.Outline : Text.Normal
-                styleColor: subtitles.textStyle.outlineColor
-            }
-        }
+    SubtitleText {
+        id: text
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: -text.bleed
+        width: implicitWidth
+        height: implicitHeight
+        maxWidth: subtitles.width + 2 * text.bleed
+        lines: subtitles.lines
+        textStyle: SubtitleStyleView {}
     }
 }

@@ -104,34 +104,25 @@ Flickable {
         width: section.width - 2 * Theme.spacingLg
         spacing: Theme.spacingSm
 
-        // The preview line, in the live style.
+        // The preview line, in the live style, over a stand-in picture.
         Rectangle {
             Layout.fillWidth: true
-            Layout.preferredHeight: Math.max(64, preview.implicitHeight + 2 * Theme.spacingMd)
+            Layout.preferredHeight: Math.max(64, preview.implicitHeight - 2 * preview.bleed + 2 * Theme.spacingMd)
             radius: Theme.buttonRadius
-            color: Theme.surface
-            clip: true
-            Rectangle {
-                anchors.centerIn: parent
-                width: Math.min(preview.contentWidth + 8, parent.width)
-                height: preview.contentHeight
-                color: liveStyle.backgroundColor
+            gradient: Gradient {
+                GradientStop { position: 0; color: Theme.sceneTop }
+                GradientStop { position: 1; color: Theme.sceneBottom }
             }
-            Text {
+            clip: true
+            SubtitleText {
                 id: preview
+                objectName: "stylePreview"
                 anchors.centerIn: parent
-                width: parent.width - 2 * Theme.spacingSm
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.WordWrap
-                text: Tr.tr("player.exampleSubtitle")
-                textFormat: Text.PlainText
-                color: liveStyle.color
-                font.pixelSize: liveStyle.fontSize
-                font.weight: liveStyle.fontWeight
-                font.letterSpacing: liveStyle.letterSpacing
-                lineHeight: liveStyle.lineHeight
-                style: liveStyle.outlined ? Text.Outline : Text.Normal
-                styleColor: liveStyle.outlineColor
+                width: implicitWidth
+                height: implicitHeight
+                maxWidth: parent.width - 2 * Theme.spacingSm + 2 * preview.bleed
+                lines: [Tr.tr("player.exampleSubtitle")]
+                textStyle: liveStyle
             }
         }
 

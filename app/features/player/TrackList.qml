@@ -6,25 +6,26 @@ import Morvet
 
 // One section of the settings panel as a scrolling list of rows: a check
 // mark, bold text and a faint accent ground on the row in use, an empty
-// circle on the others; an optional grey note above, a grey text when the
-// list is empty. (The note is not the list's header: a header made while
-// the model is first set is not ready yet and the list skips it.)
+// circle on the others; an optional grey note above. (The note is not the
+// list's header: a header made while the model is first set is not ready
+// yet and the list skips it.)
 Item {
     id: section
     property alias model: list.model
     property string note
-    property string emptyText
     signal picked(int row)
 
     Text {
         id: noteText
         anchors.left: parent.left
         anchors.right: parent.right
+        // Its own height is the text's (a height bound to the implicit one
+        // of a wrapped text loops); without a note the list starts at the top.
         visible: section.note !== ""
-        height: visible ? implicitHeight + Theme.spacingMd : 0
         leftPadding: Theme.spacingLg
         rightPadding: Theme.spacingLg
         topPadding: Theme.spacingMd
+        bottomPadding: Theme.spacingMd
         text: section.note
         textFormat: Text.PlainText
         wrapMode: Text.WordWrap
@@ -34,7 +35,7 @@ Item {
 
     ListView {
         id: list
-        anchors.top: noteText.bottom
+        anchors.top: noteText.visible ? noteText.bottom : parent.top
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
@@ -100,15 +101,6 @@ Item {
                 cursorShape: Qt.PointingHandCursor
                 onClicked: section.picked(row.index)
             }
-        }
-
-        Text {
-            anchors.centerIn: parent
-            visible: list.count === 0 && section.emptyText !== ""
-            text: section.emptyText
-            textFormat: Text.PlainText
-            color: Theme.onVideoMuted
-            font.pixelSize: 13
         }
     }
 }

@@ -198,7 +198,17 @@ void FakePlayer::setVideoSize(int width, int height) {
     Q_EMIT videoParamsChanged(m_state.videoParams);
 }
 
+void FakePlayer::setSeeking(bool cacheOnly, QList<SeekRange> cached) {
+    m_state.cacheOnlySeeking = cacheOnly;
+    m_state.seekableRanges = std::move(cached);
+}
+
 void FakePlayer::reportError(const QString &message) { Q_EMIT errorOccurred(message); }
+
+void FakePlayer::reportOpenFailure(const QString &message) {
+    Q_EMIT errorOccurred(message);
+    Q_EMIT openFailed();
+}
 
 void FakePlayer::reportProperty(const QString &name, const QString &value) {
     const auto observers = m_observers; // a listener may observe more

@@ -68,7 +68,12 @@ public:
     void setTracks(const PlayerTracks &tracks);
     void setSubtitle(const QStringList &lines);
     void setVideoSize(int width, int height);
+    // A stream that can only seek in what its cache holds (cacheOnly), or one
+    // that seeks by itself.
+    void setSeeking(bool cacheOnly, QList<SeekRange> cached = {});
     void reportError(const QString &message);
+    // libmpv ended the file with an error: the error report, then openFailed.
+    void reportOpenFailure(const QString &message = QStringLiteral("Failed to open the stream: loading failed"));
     // Calls the observers of name as libmpv would on a change.
     void reportProperty(const QString &name, const QString &value);
 

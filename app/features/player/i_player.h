@@ -66,6 +66,9 @@ Q_SIGNALS:
     void selectedTracksChanged(); // audioTrack or subtitleTrack of state()
     void subtitleChanged(const QStringList &lines);
     void errorOccurred(const QString &message); // already redacted
+    // The stream could not be opened, or broke off with an error (libmpv
+    // ended the file with an error), after its errorOccurred reports.
+    void openFailed();
     void widthChanged(int width);
     void heightChanged(int height);
     void videoParamsChanged(const morvet::VideoParams &params);

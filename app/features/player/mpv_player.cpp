@@ -5,6 +5,7 @@
 #include "core/utils/log.h"
 #include "core/utils/redact.h"
 #include "features/player/mpv_node.h"
+#include "features/player/stream_address.h"
 
 #include "core/state/turn_queue.h"
 
@@ -41,6 +42,8 @@ enum ObservedId : quint64 {
     kVolume,
     kSpeed,
     kVideoParams,
+    kPartiallySeekable,
+    kDemuxerCacheState,
 };
 
 // Set while a teardown worker drops the last core reference, so the core
@@ -175,6 +178,7 @@ MpvPlayer::MpvPlayer(PlayerConfiguration config, QObject *parent)
         option("ao", m_config.audioOutput);
     option("mute", m_config.muted ? QStringLiteral("yes") : QStringLiteral("no"));
     option("demuxer-max-bytes", QString::number(m_config.bufferSize));
+    option("user-agent", QString::fromLatin1(kStreamUserAgent));
     option("demuxer-lavf-o", QStringLiteral("protocol_whitelist=[%1]").arg(whitelist.join(QLatin1Char(','))));
 
     const int init = LibMpv::get().initialize(handle);
@@ -200,6 +204,8 @@ MpvPlayer::MpvPlayer(PlayerConfiguration config, QObject *parent)
         {kVolume, "volume", MPV_FORMAT_DOUBLE},
         {kSpeed, "speed", MPV_FORMAT_DOUBLE},
         {kVideoParams, "video-params", MPV_FORMAT_NODE},
+        {kPartiallySeekable, "partially-seekable", MPV_FORMAT_FLAG},
+        {kDemuxerCacheState, "demuxer-cache-state", MPV_FORMAT_NODE},
     };
     for (const auto &p : observed)
         LibMpv::get().observeProperty(handle, p.id, p.name, p.format);
@@ -350,8 +356,10 @@ void MpvPlayer::handleEvent(const mpv_event &event) {
         m_loading = false;
         setBuffering();
         setPlaying(false);
-        if (end && end->reason == MPV_END_FILE_REASON_ERROR)
+        if (end && end->reason == MPV_END_FILE_REASON_ERROR) {
             Q_EMIT errorOccurred(redact(QStringLiteral("Failed to open the stream: ") + mpvErrorText(end->error)));
+            Q_EMIT openFailed();
+        }
         if (end && end->reason == MPV_END_FILE_REASON_EOF && !m_state.completed) {
             m_state.completed = true;
             Q_EMIT completedChanged(true);
@@ -473,6 +481,21 @@ void MpvPlayer::handlePropertyChange(quint64 id, const void *data) {
             Q_EMIT rateChanged(m_state.rate);
         }
         break;
+    case kPartiallySeekable:
+        // (With force-seekable, libmpv calls a stream that cannot seek by
+        // itself "partially seekable": only its cache can be sought in.)
+        m_state.cacheOnlySeeking = flag();
+        break;
+    case kDemuxerCacheState: {
+        QList<SeekRange> ranges;
+        for (const QVariant &entry : node().toMap().value(QStringLiteral("seekable-ranges")).toList()) {
+            const QVariantMap range = entry.toMap();
+            ranges.append({toMs(range.value(QStringLiteral("start")).toDouble()),
+                           toMs(range.value(QStringLiteral("end")).toDouble())});
+        }
+        m_state.seekableRanges = ranges;
+        break;
+    }
     case kVideoParams: {
         const QVariantMap map = node().toMap();
         VideoParams params;
@@ -505,7 +528,8 @@ void MpvPlayer::setTracks(const QVariant &trackList) {
     for (const QVariant &entry : trackList.toList()) {
         const QVariantMap map = entry.toMap();
         PlayerTrack track{map.value(QStringLiteral("id")).toString(), optionalText(map, "title"),
-                          optionalText(map, "lang")};
+                          optionalText(map, "lang"), optionalText(map, "codec"),
+                          map.value(QStringLiteral("demux-channel-count")).toInt()};
         const QString type = map.value(QStringLiteral("type")).toString();
         if (type == QLatin1String("video"))
             tracks.video.append(track);

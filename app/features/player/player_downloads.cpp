@@ -3,7 +3,6 @@
 #include "core/platform/file_manager.h"
 #include "core/utils/detached.h"
 #include "features/player/download_format.h"
-#include "features/player/player_captures.h"
 #include "features/player/player_session.h"
 
 #include <QPointer>
@@ -21,11 +20,8 @@ QCoro::Task<> ignoringFailure(QCoro::Task<> task) {
 
 } // namespace
 
-PlayerDownloads::PlayerDownloads(PlayerScreenLink screen, PlayerCaptures &captures, Scheduler &scheduler,
-                                 QObject *parent)
-    : QObject(parent), m_screen(std::move(screen)), m_captures(captures), m_scheduler(scheduler) {
-    connect(&m_captures, &PlayerCaptures::toastChanged, this, &PlayerDownloads::toastTopChanged);
-}
+PlayerDownloads::PlayerDownloads(PlayerScreenLink screen, Scheduler &scheduler, QObject *parent)
+    : QObject(parent), m_screen(std::move(screen)), m_scheduler(scheduler) {}
 
 // --- what the overlay shows ------------------------------------------------------
 
@@ -109,8 +105,6 @@ QString PlayerDownloads::toastKey() const {
         return {};
     return toString(m_record->state) + QLatin1Char('-') + m_record->fileName.value_or(QString());
 }
-
-int PlayerDownloads::toastTop() const { return m_captures.shown() ? kToastTopBelowScreenshot : kToastTop; }
 
 void PlayerDownloads::setRecord(std::optional<DownloadToastData> record) {
     // The notice's own timer: restarted when the notice gets an outcome of

@@ -13,7 +13,6 @@
 
 namespace morvet {
 
-class PlayerCaptures;
 
 // The player screen's download of the item playing (movies and episodes
 // only). toggle() starts one: the player stops, the downloading overlay
@@ -43,18 +42,14 @@ class PlayerDownloads : public QObject {
     Q_PROPERTY(QString toastMessage READ toastMessage NOTIFY toastChanged)
     Q_PROPERTY(bool toastCanOpenFolder READ toastCanOpenFolder NOTIFY toastChanged)
     Q_PROPERTY(QString toastKey READ toastKey NOTIFY toastChanged)
-    Q_PROPERTY(int toastTop READ toastTop NOTIFY toastTopChanged)
 public:
     // toastState
     enum State { Progress, Success, Error, Cancelled, Unsupported };
     Q_ENUM(State)
 
     static constexpr qint64 kDisplayMs = 5000;
-    static constexpr int kToastTop = 64;
-    static constexpr int kToastTopBelowScreenshot = 160;
 
-    PlayerDownloads(PlayerScreenLink screen, PlayerCaptures &captures, Scheduler &scheduler,
-                    QObject *parent = nullptr);
+    PlayerDownloads(PlayerScreenLink screen, Scheduler &scheduler, QObject *parent = nullptr);
 
     bool downloading() const { return m_downloading; }
     // The record the screen holds: progress while a download runs, then
@@ -80,7 +75,6 @@ public:
     bool toastCanOpenFolder() const;
     // Tells one card from the next: state name + "-" + file name.
     QString toastKey() const;
-    int toastTop() const;
 
     // Starts a download of the item playing, or cancels the running one.
     Q_INVOKABLE void toggle();
@@ -98,14 +92,12 @@ Q_SIGNALS:
     void downloadingChanged();
     void progressChanged();
     void toastChanged();
-    void toastTopChanged();
 
 private:
     const DownloadToastData *progressRecord() const;
     void setRecord(std::optional<DownloadToastData> record);
 
     PlayerScreenLink m_screen;
-    PlayerCaptures &m_captures;
     Scheduler &m_scheduler;
     bool m_downloading = false;
     bool m_stopping = false; // the player is being stopped for a download

@@ -50,9 +50,9 @@ PlayerKeyOutcome playerKeyOutcome(const PlayerKeyEvent &event, const PlayerKeySt
     case Qt::Key_F:
         return act(PlayerKeyAction::ToggleFullscreen);
     case Qt::Key_I:
-        return state.canShowInfo ? act(PlayerKeyAction::ToggleInfo) : ignored;
+        return act(PlayerKeyAction::ToggleInfo);
     case Qt::Key_S:
-        return state.canScreenshot ? act(PlayerKeyAction::Screenshot) : ignored;
+        return act(PlayerKeyAction::Screenshot);
     case Qt::Key_Z:
         return act(PlayerKeyAction::CycleZoom);
     case Qt::Key_B:

@@ -43,8 +43,6 @@ struct PlayerKeyState {
     bool infoOpen = false;
     bool upNextShown = false;
     bool fullscreen = false;
-    bool canShowInfo = false;    // the screen has an information panel
-    bool canScreenshot = false;  // the screen takes screenshots
 };
 
 struct PlayerKeyOutcome {

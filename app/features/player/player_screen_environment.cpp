@@ -1,6 +1,7 @@
 #include "features/player/player_screen_environment.h"
 
 #include "core/config/app_config.h"
+#include "core/network/http_client.h"
 #include "core/state/app_scope.h"
 #include "features/library/history_notifier.h"
 #include "features/player/live_guide.h"
@@ -17,6 +18,7 @@ PlayerScreenEnvironment PlayerScreenEnvironment::standard() {
     };
     env.guide = []() -> LiveGuide & { return liveGuideProvider(); };
     env.history = []() -> HistoryNotifier * { return &historyProvider(); };
+    env.checkStream = [](QString url) { return morvet::checkStream(httpClient(), std::move(url)); };
     return env;
 }
 

@@ -2,6 +2,7 @@
 
 #include "features/player/player_session.h"
 #include "features/player/screen_saver_inhibitor.h"
+#include "features/player/stream_check.h"
 #include "features/player/window_control.h"
 
 #include <functional>
@@ -28,9 +29,12 @@ struct PlayerScreenEnvironment {
     ShutdownCoordinator *shutdown = nullptr;
     // Where the watch history is written; null writes none.
     std::function<HistoryNotifier *()> history;
+    // Asks a stream's server once why it cannot be played (checkStream over
+    // the shared HTTP client); empty: nobody is asked.
+    std::function<QCoro::Task<StreamCheck>(QString url)> checkStream;
 
     // The program's own: libmpv, the window the screen is shown in, D-Bus,
-    // the guide provider, the history provider.
+    // the guide provider, the history provider, the shared HTTP client.
     static PlayerScreenEnvironment standard();
 };
 

@@ -202,7 +202,7 @@ QCoro::Task<> PlayerSession::configureCache() {
         co_await observingPause;
         for (const QString &name : loggedProperties()) {
             std::function<void(const QString &)> logValue = [name](const QString &value) {
-                log::app(QStringLiteral("mpv[") + name + QStringLiteral("]=") + value);
+                log::trace(QStringLiteral("mpv[") + name + QStringLiteral("]=") + value);
             };
             QCoro::Task<> observing = observe(name, std::move(logValue));
             co_await observing;
@@ -219,13 +219,13 @@ QCoro::Task<> PlayerSession::configureCache() {
 }
 
 void PlayerSession::handleSelfPause(const QString &value) {
-    log::app(QStringLiteral("mpv[pause]=") + value + QStringLiteral(" (userPaused=") + flag(m_userPaused) +
+    log::trace(QStringLiteral("mpv[pause]=") + value + QStringLiteral(" (userPaused=") + flag(m_userPaused) +
              QStringLiteral(", fileReady=") + flag(fileReady()) + QStringLiteral(", nearEof=") + flag(nearEof()) +
              QLatin1Char(')'));
     if (value != QLatin1String("yes"))
         return;
     if (m_userPaused) {
-        log::app(QStringLiteral("mpv pause=yes but userPaused=true - leaving paused"));
+        log::trace(QStringLiteral("mpv pause=yes but userPaused=true - leaving paused"));
         return;
     }
     // A pause near the end of the file, or before the duration is known, stays.
@@ -267,7 +267,7 @@ QCoro::Task<> PlayerSession::reopenWithFreshCache(QString url, qint64 startAtMs)
     std::optional<QString> failure;
     try {
         dir = cacheDir();
-        const QString root = AppPaths::slugDir();
+        const QString root = AppPaths::cacheDir();
         QFuture<std::optional<QString>> wiping = QtConcurrent::run(&wipeCache, dir, root);
         failure = co_await wiping;
     } catch (const AppError &e) {
@@ -286,7 +286,7 @@ QCoro::Task<> PlayerSession::reopenWithFreshCache(QString url, qint64 startAtMs)
 
 QCoro::Task<> PlayerSession::playByUser() {
     const std::shared_ptr<PlayerSession> keep = shared_from_this();
-    log::app(QStringLiteral("playByUser called - _userPaused becoming FALSE"));
+    log::trace(QStringLiteral("playByUser called - _userPaused becoming FALSE"));
     m_userPaused = false;
     QCoro::Task<> playing = ignoring(m_player->play());
     co_await playing;
@@ -296,7 +296,7 @@ QCoro::Task<> PlayerSession::playByUser() {
 
 QCoro::Task<> PlayerSession::pauseByUser() {
     const std::shared_ptr<PlayerSession> keep = shared_from_this();
-    log::app(QStringLiteral("pauseByUser called - _userPaused becoming TRUE"));
+    log::trace(QStringLiteral("pauseByUser called - _userPaused becoming TRUE"));
     m_userPaused = true;
     stopResumeRetry();
     QCoro::Task<> pausing = ignoring(m_player->pause());
@@ -305,7 +305,7 @@ QCoro::Task<> PlayerSession::pauseByUser() {
 
 QCoro::Task<> PlayerSession::seekByUser(qint64 positionMs) {
     const std::shared_ptr<PlayerSession> keep = shared_from_this();
-    log::app(QStringLiteral("seekByUser(") + QString::number(positionMs / 1000) +
+    log::trace(QStringLiteral("seekByUser(") + QString::number(positionMs / 1000) +
              QStringLiteral("s) - _userPaused becoming FALSE"));
     m_userPaused = false;
     m_lastUserSeekAt = m_scheduler->clock().nowLocal();
@@ -355,7 +355,7 @@ void PlayerSession::handlePlayingChange(bool playing) {
     }
     if (m_resumeRetry.isSet()) {
         stopResumeRetry();
-        log::app(QStringLiteral("auto-resume: mpv resumed, stopping retry timer"));
+        log::trace(QStringLiteral("auto-resume: mpv resumed, stopping retry timer"));
     }
 }
 
@@ -368,16 +368,16 @@ void PlayerSession::maybeStartResumeRetry(const QString &reason) {
 
 void PlayerSession::resumeRetryTick() {
     if (m_player->state().playing) {
-        log::app(QStringLiteral("auto-resume: mpv playing - stop retry"));
+        log::trace(QStringLiteral("auto-resume: mpv playing - stop retry"));
         stopResumeRetry();
     } else if (m_userPaused) {
-        log::app(QStringLiteral("auto-resume: user paused - stop retry"));
+        log::trace(QStringLiteral("auto-resume: user paused - stop retry"));
         stopResumeRetry();
     } else if (nearEof()) {
-        log::app(QStringLiteral("auto-resume: near EOF - stop retry"));
+        log::trace(QStringLiteral("auto-resume: near EOF - stop retry"));
         stopResumeRetry();
     } else if (m_player->state().durationMs > 0) {
-        log::app(QStringLiteral("auto-resume retry: pressing play"));
+        log::trace(QStringLiteral("auto-resume retry: pressing play"));
         ignoring(m_player->play());
     }
 }

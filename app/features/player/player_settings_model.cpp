@@ -9,6 +9,8 @@
 #include "features/player/track_prefs.h"
 #include "features/player/video_zoom_mode.h"
 
+#include <QLocale>
+
 #include <algorithm>
 #include <cmath>
 
@@ -58,6 +60,29 @@ std::optional<QString> presentText(const std::optional<QString> &text) {
     return text;
 }
 
+// A language code as libmpv gives it ("eng", "tr") by the language's name;
+// a code that is no language stays as it is.
+QString trackLanguageName(const QString &code) {
+    const QLocale::Language language = QLocale::codeToLanguage(code);
+    return language == QLocale::AnyLanguage || language == QLocale::C ? code : QLocale::languageToString(language);
+}
+
+QString channelLayoutText(int channels) {
+    switch (channels) {
+    case 1:
+        return morvet::tr(QStringLiteral("player.mono"));
+    case 2:
+        return morvet::tr(QStringLiteral("player.stereo"));
+    case 6:
+        return QStringLiteral("5.1"); // verbatim
+    case 8:
+        return QStringLiteral("7.1"); // verbatim
+    default:
+        return channels > 0 ? morvet::tr(QStringLiteral("player.channels"), {{QStringLiteral("count"), QString::number(channels)}})
+                            : QString();
+    }
+}
+
 } // namespace
 
 TrackLabel trackLabel(const PlayerTrack &track) {
@@ -65,12 +90,20 @@ TrackLabel trackLabel(const PlayerTrack &track) {
         return {QString(), QString::fromLatin1(trKey("player.auto"))};
     if (track.id == QLatin1String("no"))
         return {QString(), QString::fromLatin1(trKey("player.off"))};
+    const std::optional<QString> title = presentText(track.title);
+    const std::optional<QString> language = presentText(track.language);
+    if (title)
+        return {language ? *title + QStringLiteral(" (") + *language + QLatin1Char(')') : *title, QString()};
     QStringList parts;
-    if (track.title && !track.title->isEmpty())
-        parts.append(*track.title);
-    if (track.language && !track.language->isEmpty())
-        parts.append(QLatin1Char('(') + *track.language + QLatin1Char(')'));
-    return {parts.isEmpty() ? track.id : parts.join(QLatin1Char(' ')), QString()};
+    if (language)
+        parts.append(trackLanguageName(*language));
+    if (const std::optional<QString> codec = presentText(track.codec))
+        parts.append(codec->toUpper());
+    if (const QString layout = channelLayoutText(track.channels); !layout.isEmpty())
+        parts.append(layout);
+    if (parts.isEmpty())
+        return {morvet::tr(QStringLiteral("player.track"), {{QStringLiteral("id"), track.id}}), QString()};
+    return {parts.join(QStringLiteral(" \u00B7 ")), QString()};
 }
 
 const QList<double> &PlayerSettingsModel::speedChoices() {
@@ -136,9 +169,11 @@ void PlayerSettingsModel::refreshTracks() {
     if (!m_player)
         return;
     const PlayerTracks &tracks = m_player->state().tracks;
-    // Without a real track the list says there is none.
-    const QList<PlayerTrack> audio = hasRealTrack(tracks.audio) ? tracks.audio : QList<PlayerTrack>();
-    const QList<PlayerTrack> subtitles = hasRealTrack(tracks.subtitle) ? tracks.subtitle : QList<PlayerTrack>();
+    // "Auto" and "Off" are rows whether or not the stream has a real track;
+    // without one the list says so above them.
+    const QList<PlayerTrack> &audio = tracks.audio;
+    const QList<PlayerTrack> &subtitles = tracks.subtitle;
+    const bool hadAudio = hasRealTrack(m_audioList), hadSubtitles = hasRealTrack(m_subtitleList);
     if (audio != m_audioList) {
         m_audioList = audio;
         m_audio.setChoices(trackChoices(audio));
@@ -147,8 +182,13 @@ void PlayerSettingsModel::refreshTracks() {
         m_subtitleList = subtitles;
         m_subtitles.setChoices(trackChoices(subtitles));
     }
+    if (hadAudio != hasRealTrack(m_audioList) || hadSubtitles != hasRealTrack(m_subtitleList))
+        Q_EMIT tracksChanged();
     refreshSelectedTracks();
 }
+
+bool PlayerSettingsModel::hasAudio() const { return hasRealTrack(m_audioList); }
+bool PlayerSettingsModel::hasSubtitles() const { return hasRealTrack(m_subtitleList); }
 
 void PlayerSettingsModel::refreshSelectedTracks() {
     if (!m_player)
@@ -210,7 +250,7 @@ void PlayerSettingsModel::selectAudio(int row) {
         return;
     const PlayerTrack track = m_audioList.at(row);
     runDetached(onPlayer(m_player, [track](IPlayer &player) { return player.setAudioTrack(track); }));
-    runDetached(m_trackPrefs.setAudio(presentText(track.language), presentText(track.title)));
+    runDetached(m_trackPrefs.setAudio(track));
 }
 
 void PlayerSettingsModel::selectSubtitle(int row) {
@@ -218,8 +258,7 @@ void PlayerSettingsModel::selectSubtitle(int row) {
         return;
     const PlayerTrack track = m_subtitleList.at(row);
     runDetached(onPlayer(m_player, [track](IPlayer &player) { return player.setSubtitleTrack(track); }));
-    const std::optional<QString> id = track.isPseudo() ? std::optional<QString>(track.id) : std::nullopt;
-    runDetached(m_trackPrefs.setSubtitle(id, presentText(track.language), presentText(track.title)));
+    runDetached(m_trackPrefs.setSubtitle(track));
 }
 
 void PlayerSettingsModel::selectQuality(int row) {

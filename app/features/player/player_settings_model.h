@@ -29,6 +29,8 @@ class PlayerSettingsModel : public QObject {
     Q_PROPERTY(int section READ section WRITE setSection NOTIFY sectionChanged)
     Q_PROPERTY(morvet::ChoiceListModel *audioTracks READ audioTracks CONSTANT)
     Q_PROPERTY(morvet::ChoiceListModel *subtitleTracks READ subtitleTracks CONSTANT)
+    Q_PROPERTY(bool hasAudio READ hasAudio NOTIFY tracksChanged)
+    Q_PROPERTY(bool hasSubtitles READ hasSubtitles NOTIFY tracksChanged)
     Q_PROPERTY(morvet::ChoiceListModel *qualities READ qualities CONSTANT)
     Q_PROPERTY(morvet::ChoiceListModel *zoomModes READ zoomModes CONSTANT)
     Q_PROPERTY(morvet::ChoiceListModel *speeds READ speeds CONSTANT)
@@ -59,6 +61,9 @@ public:
 
     ChoiceListModel *audioTracks() { return &m_audio; }
     ChoiceListModel *subtitleTracks() { return &m_subtitles; }
+    // The stream has a real audio (subtitle) track, not only "auto" and "no".
+    bool hasAudio() const;
+    bool hasSubtitles() const;
     ChoiceListModel *qualities() { return &m_qualities; }
     ChoiceListModel *zoomModes() { return &m_zooms; }
     ChoiceListModel *speeds() { return &m_speeds; }
@@ -94,6 +99,7 @@ public:
 
 Q_SIGNALS:
     void sectionChanged();
+    void tracksChanged();
     void styleChanged();
 
 private:
@@ -124,8 +130,10 @@ private:
 };
 
 // How a track is named in the audio and subtitle lists: the translation key
-// of "auto" and "no", else "<title> (<language>)" with what is present, else
-// the track's id.
+// of "auto" and "no"; a track with a title "<title> (<language>)"; one
+// without, what libmpv tells of it: "<language> · <codec> · <channels>"
+// ("English · AAC · Stereo"), the language by its name when the code is
+// known; one that tells nothing "Track <id>".
 struct TrackLabel {
     QString text;
     QString key;

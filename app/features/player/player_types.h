@@ -16,6 +16,8 @@ struct PlayerTrack {
     QString id; // "auto", "no" or libmpv's track id
     std::optional<QString> title;
     std::optional<QString> language;
+    std::optional<QString> codec; // as libmpv names it: "aac", "ac3", "subrip"
+    int channels = 0;             // an audio track's channel count; 0 when not known
 
     static PlayerTrack autoTrack() { return {QStringLiteral("auto"), {}, {}}; }
     static PlayerTrack noTrack() { return {QStringLiteral("no"), {}, {}}; }
@@ -43,6 +45,14 @@ struct VideoParams {
     bool operator==(const VideoParams &) const = default;
 };
 
+// A stretch of the stream that the player's cache holds, in milliseconds.
+struct SeekRange {
+    qint64 startMs = 0;
+    qint64 endMs = 0;
+
+    bool operator==(const SeekRange &) const = default;
+};
+
 // The state the player last reported. Positions and durations in milliseconds.
 struct PlayerState {
     bool playing = false;
@@ -60,6 +70,22 @@ struct PlayerState {
     int width = 0;        // video width in pixels, 0 while unknown
     int height = 0;
     VideoParams videoParams;
+    // The stream cannot seek by itself (its server ignores range requests):
+    // a seek is served only inside what the cache holds, seekableRanges.
+    // Elsewhere libmpv would read the stream up to the point, or refuse to
+    // go back, while it reports the point as its position.
+    bool cacheOnlySeeking = false;
+    QList<SeekRange> seekableRanges;
+
+    bool canSeekTo(qint64 positionMs) const {
+        if (!cacheOnlySeeking)
+            return true;
+        for (const SeekRange &range : seekableRanges) {
+            if (positionMs >= range.startMs && positionMs <= range.endMs)
+                return true;
+        }
+        return false;
+    }
 };
 
 // How a player is made. Anything not listed here is libmpv's default, apart

@@ -1,5 +1,6 @@
 #include "features/player/player_view_model.h"
 
+#include "core/l10n/locale_notifier.h"
 #include "core/router/router.h"
 #include "core/state/app_scope.h"
 #include "core/state/clock.h"
@@ -114,7 +115,7 @@ PlayerViewModel::PlayerViewModel(QObject *parent) : QObject(parent) {
     link.item = [this] { return m_args ? std::optional<MediaItem>(m_args->item) : std::nullopt; };
     link.isLive = [this] { return isLive(); };
     m_captures = new PlayerCaptures(link, *m_scheduler, this);
-    m_downloads = new PlayerDownloads(link, *m_captures, *m_scheduler, this);
+    m_downloads = new PlayerDownloads(link, *m_scheduler, this);
     // The controls are hidden while a download runs.
     connect(m_downloads, &PlayerDownloads::downloadingChanged, this, &PlayerViewModel::changed);
 }
@@ -218,11 +219,21 @@ double PlayerViewModel::zoomScale() const {
 StatusView PlayerViewModel::status() const {
     if (!m_started)
         return {};
-    return statusViewFor(isLive(), m_liveStatus, m_vodStatus, m_vodAttempts);
+    StatusView view = statusViewFor(isLive(), m_liveStatus, m_vodStatus, m_vodAttempts);
+    // Refused, or gone from the server: the card came without attempts, and
+    // the server's answer (the detail) stands in place of its message.
+    const bool over = isLive() ? m_liveStatus == LiveStatus::Ended : m_vodStatus == VodStatus::Failed;
+    if (over && m_check && m_check->isFinal())
+        view.message.clear();
+    return view;
 }
 
 QString PlayerViewModel::statusDetailKey() const {
-    return status().layer == StatusView::Layer::Card && m_lastError ? m_lastError->key : QString();
+    if (status().layer != StatusView::Layer::Card)
+        return {};
+    if (m_check && !m_check->reasonKey().isEmpty())
+        return m_check->reasonKey();
+    return m_lastError ? m_lastError->key : QString();
 }
 
 // --- set-up -------------------------------------------------------------
@@ -294,6 +305,7 @@ void PlayerViewModel::start() {
     m_subscriptions << connect(&p, &IPlayer::durationChanged, this, &PlayerViewModel::onDuration);
     m_subscriptions << connect(&p, &IPlayer::completedChanged, this, &PlayerViewModel::onCompleted);
     m_subscriptions << connect(&p, &IPlayer::errorOccurred, this, &PlayerViewModel::onError);
+    m_subscriptions << connect(&p, &IPlayer::openFailed, this, &PlayerViewModel::onOpenFailed);
     m_subscriptions << connect(&p, &IPlayer::playingChanged, this, &PlayerViewModel::onPlaying);
     m_subscriptions << connect(&p, &IPlayer::tracksChanged, this, [this](const PlayerTracks &tracks) {
         if (shown())
@@ -391,6 +403,50 @@ void PlayerViewModel::onError(const QString &text) {
     }
     if (isLive() && m_liveStatus == LiveStatus::Ok)
         tryLiveReconnect(QStringLiteral("error: ") + text);
+}
+
+void PlayerViewModel::onOpenFailed() {
+    // A live stream's failure goes through its reconnect, which asks first.
+    if (!shown() || isLive() || m_vodChecked || m_vodStatus == VodStatus::Ok)
+        return;
+    m_vodChecked = true;
+    detach(askServer(++m_checkRound, QString()));
+}
+
+QCoro::Task<> PlayerViewModel::askServer(int round, QString reconnectReason) {
+    QPointer<PlayerViewModel> self(this);
+    StreamCheck check;
+    if (const auto &ask = playerScreenEnvironment().checkStream) {
+        QCoro::Task<StreamCheck> asking = ask(streamUrl());
+        check = co_await asking;
+    }
+    if (!self || !self->shown() || round != self->m_checkRound)
+        co_return;
+    self->m_check = check;
+    const QString answer = QStringLiteral(" (HTTP ") + QString::number(check.status) + QLatin1Char(')');
+    if (self->isLive()) {
+        if (self->m_liveStatus != LiveStatus::Reconnecting)
+            co_return;
+        if (check.isFinal()) {
+            logPlayer(QStringLiteral("live stream refused by its server") + answer + QStringLiteral(" - not reconnecting"));
+            self->setLiveStatus(LiveStatus::Ended);
+            co_return;
+        }
+        self->startLiveAttempts(reconnectReason);
+    } else if (check.isFinal() && self->m_vodStatus != VodStatus::Ok) {
+        logPlayer(QStringLiteral("VOD open refused by its server") + answer + QStringLiteral(" - not retrying"));
+        self->m_vodWatchdog.cancel();
+        self->setVodStatus(VodStatus::Failed);
+        self->dismissNotice(); // the card says it
+        co_return;
+    }
+    Q_EMIT self->statusChanged(); // the reason on the card
+}
+
+void PlayerViewModel::forgetServerAnswer() {
+    m_check.reset();
+    m_vodChecked = false;
+    ++m_checkRound;
 }
 
 void PlayerViewModel::onPlaying(bool isPlaying) {
@@ -508,6 +564,7 @@ void PlayerViewModel::retryVod() {
         return;
     m_vodAttempts = 1;
     m_vodStatus = VodStatus::Opening;
+    forgetServerAnswer();
     Q_EMIT statusChanged();
     detach(m_session->reopenWithFreshCache(streamUrl(), m_args->startMs));
     m_vodWatchdog = m_scheduler->singleShot(kVodCheckMs, [this] { checkVodOpen(); });
@@ -526,8 +583,15 @@ void PlayerViewModel::tryLiveReconnect(const QString &reason) {
         return;
     }
     m_lastReconnectAtMs = now;
-    m_liveAttempts = 1;
+    m_liveAttempts = 0;
+    m_check.reset();
     setLiveStatus(LiveStatus::Reconnecting);
+    // The server is asked first: a refusal ends the channel without attempts.
+    detach(askServer(++m_checkRound, reason));
+}
+
+void PlayerViewModel::startLiveAttempts(const QString &reason) {
+    m_liveAttempts = 1;
     logPlayer(QStringLiteral("live reconnect attempt 1 (reason=") + reason + QLatin1Char(')'));
     detach(m_session->goLive());
     m_liveCheckTimer = m_scheduler->singleShot(kLiveCheckMs, [this] { checkLiveReconnect(); });
@@ -629,6 +693,7 @@ QCoro::Task<> PlayerViewModel::playEpisode(SeriesQueue queue) {
     m_controlsVisible = true;
     m_vodStatus = VodStatus::Opening;
     m_lastError.reset();
+    forgetServerAnswer();
     m_watch.forgetLastReport();
     m_trackPrefs->resetForNextItem();
     m_upNext->setPlayback(0, 0);
@@ -778,7 +843,6 @@ bool PlayerViewModel::handleKey(int key, int modifiers, bool autoRepeat) {
     keyState.infoOpen = m_infoOpen;
     keyState.upNextShown = upNextVisible();
     keyState.fullscreen = m_fullscreen;
-    keyState.canScreenshot = true;
     const PlayerKeyOutcome outcome = playerKeyOutcome(
         PlayerKeyEvent{key, Qt::KeyboardModifiers(modifiers), autoRepeat, false}, keyState);
     if (outcome.showControls)
@@ -952,8 +1016,24 @@ void PlayerViewModel::seekForward10() {
 }
 
 void PlayerViewModel::seekTo(qint64 positionMs) {
-    if (shown())
-        detach(m_session->seekByUser(positionMs));
+    if (!shown())
+        return;
+    const PlayerState &state = player().state();
+    if (!state.canSeekTo(positionMs)) {
+        // The player would freeze while it reads its way there (or refuses
+        // to go back) and report the point as its position: the bar stays
+        // where playback is, and the history never gets a point not played.
+        QString held;
+        for (const SeekRange &range : state.seekableRanges)
+            held += QStringLiteral(" %1-%2s").arg(range.startMs / 1000).arg(range.endMs / 1000);
+        logPlayer(QStringLiteral("seek to ") + QString::number(positionMs / 1000) +
+                  QStringLiteral("s refused: the server cannot jump in this stream (cached:") +
+                  (held.isEmpty() ? QStringLiteral(" nothing") : held) + QLatin1Char(')'));
+        showNotice(PlayerErrorNotice{QString::fromLatin1(trKey("player.noSeek")), 3});
+        feedSeekBar();
+        return;
+    }
+    detach(m_session->seekByUser(positionMs));
 }
 
 void PlayerViewModel::setVolume(double level) {

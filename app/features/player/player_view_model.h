@@ -15,6 +15,7 @@
 #include "features/player/player_status.h"
 #include "features/player/quality_cap.h"
 #include "features/player/seek_bar_model.h"
+#include "features/player/stream_check.h"
 #include "features/player/up_next_model.h"
 #include "features/player/video_controller.h"
 #include "features/player/watch_accounting.h"
@@ -101,7 +102,9 @@ class PlayerViewModel : public QObject {
     Q_PROPERTY(int statusIcon READ statusIcon NOTIFY statusChanged)
     Q_PROPERTY(QString statusTitle READ statusTitle NOTIFY statusChanged)
     Q_PROPERTY(QString statusMessage READ statusMessage NOTIFY statusChanged)
-    // The translation key of what went wrong last, empty when nothing did.
+    // The translation key of what went wrong last, empty when nothing did:
+    // what the stream's server answered when it was asked, else what libmpv
+    // reported.
     Q_PROPERTY(QString statusDetailKey READ statusDetailKey NOTIFY statusChanged)
     Q_PROPERTY(QString statusBackText READ statusBackText NOTIFY statusChanged)
     Q_PROPERTY(QString statusRetryText READ statusRetryText NOTIFY statusChanged)
@@ -215,6 +218,7 @@ public:
     VodStatus vodStatus() const { return m_vodStatus; }
     int vodAttempts() const { return m_vodAttempts; }
     int liveAttempts() const { return m_liveAttempts; }
+    const std::optional<StreamCheck> &streamCheck() const { return m_check; }
     bool controlsVisible() const { return m_controlsVisible; }
     bool completed() const { return m_completed; }
     bool upNextShown() const { return m_upNextShown; }
@@ -251,6 +255,7 @@ private:
     void onDuration(qint64 durationMs);
     void onCompleted(bool completed);
     void onError(const QString &text);
+    void onOpenFailed();
     void onPlaying(bool playing);
     void feedSeekBar();
 
@@ -259,7 +264,13 @@ private:
     void checkVodOpen();
     void markVodOk();
     void tryLiveReconnect(const QString &reason);
+    void startLiveAttempts(const QString &reason);
     void checkLiveReconnect();
+    // Asks the stream's server once (the environment's checkStream) and
+    // keeps its answer for the cards; a refusal ends the opening or the
+    // reconnect at once. round: a newer item or run drops the answer.
+    QCoro::Task<> askServer(int round, QString reconnectReason);
+    void forgetServerAnswer();
     bool shouldAutoOpenUpNext(qint64 positionMs) const;
     bool upNextVisible() const { return m_upNextShown && m_upNextOverlay; }
 
@@ -339,6 +350,9 @@ private:
     std::optional<qint64> m_lastReconnectAtMs;
     VodStatus m_vodStatus = VodStatus::Opening;
     int m_vodAttempts = 0;
+    std::optional<StreamCheck> m_check; // the server's answer for this item or reconnect run
+    bool m_vodChecked = false;           // the server was asked during this opening
+    int m_checkRound = 0;
     qint64 m_positionMs = 0;
     qint64 m_durationMs = 0;
     std::optional<QualityCap> m_lastQuality;

@@ -39,6 +39,8 @@ class SeekBarModel : public QObject {
     Q_PROPERTY(QString endText READ endText NOTIFY changed)
     Q_PROPERTY(bool atLiveEdge READ atLiveEdge NOTIFY changed)
 public:
+    static constexpr qint64 kMinLiveWindowMs = 60'000;
+
     explicit SeekBarModel(const Clock &clock, QObject *parent = nullptr);
 
     // What the overlay feeds it; announced only while the controls are shown.
@@ -50,9 +52,11 @@ public:
     void setBarWidth(double width);
 
     bool live() const { return m_live; }
-    // Position mode: a duration of at least 1 ms; live mode: a window of at
-    // least 1 ms (otherwise only the live badge shows).
-    bool hasBar() const { return m_durationMs >= 1; }
+    // Position mode: a duration of at least 1 ms. Live mode: a window of at
+    // least a minute; a shorter one (what a plain live stream's cache holds)
+    // would read the same clock minute at start, playhead and end, so only
+    // the live badge shows.
+    bool hasBar() const { return m_durationMs >= (m_live ? kMinLiveWindowMs : 1); }
     double playedFraction() const;
     double bufferedFraction() const;
     bool hovering() const { return m_hover.has_value(); }

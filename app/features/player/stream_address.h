@@ -15,6 +15,11 @@ bool isPlayableStreamAddress(const QString &address);
 // carry credentials) unless the address is playable.
 void requirePlayableStreamAddress(const QString &address);
 
+// The User-Agent of every stream request: libmpv sends it (its "user-agent"
+// option) and so does the stream check, so a server that decides by it
+// answers both alike.
+inline constexpr char kStreamUserAgent[] = "libmpv";
+
 // The address reduced to its scheme, host and port ("http://host:8080"), for
 // log lines: the path and query of a panel stream hold the user name and password.
 QString streamOrigin(const QString &address);

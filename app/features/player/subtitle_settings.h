@@ -26,6 +26,8 @@ struct SubtitleTextStyle {
     double letterSpacing = 0.2;
     double lineHeight = 1.3;
     QList<SubtitleShadow> shadows;
+
+    bool operator==(const SubtitleTextStyle &) const = default;
 };
 
 // How subtitles look. Immutable; change through copyWith. Values are never

@@ -4,14 +4,6 @@
 
 namespace morvet {
 
-namespace {
-
-SubtitleTextStyle styleOf(const QPointer<SubtitleSettingsNotifier> &style) {
-    return (style ? style->value() : SubtitleSettings::defaults()).toTextStyle();
-}
-
-} // namespace
-
 SubtitleStyleView::SubtitleStyleView(QObject *parent) : SubtitleStyleView(subtitleSettingsProvider(), parent) {}
 
 SubtitleStyleView::SubtitleStyleView(SubtitleSettingsNotifier &style, QObject *parent)
@@ -19,17 +11,8 @@ SubtitleStyleView::SubtitleStyleView(SubtitleSettingsNotifier &style, QObject *p
     connect(&style, &ProviderBase::changed, this, &SubtitleStyleView::changed);
 }
 
-QColor SubtitleStyleView::color() const { return QColor::fromRgba(styleOf(m_style).color); }
-QColor SubtitleStyleView::backgroundColor() const { return QColor::fromRgba(styleOf(m_style).backgroundColor); }
-double SubtitleStyleView::fontSize() const { return styleOf(m_style).fontSize; }
-int SubtitleStyleView::fontWeight() const { return styleOf(m_style).fontWeight; }
-double SubtitleStyleView::letterSpacing() const { return styleOf(m_style).letterSpacing; }
-double SubtitleStyleView::lineHeight() const { return styleOf(m_style).lineHeight; }
-bool SubtitleStyleView::outlined() const { return !styleOf(m_style).shadows.isEmpty(); }
-
-QColor SubtitleStyleView::outlineColor() const {
-    const SubtitleTextStyle style = styleOf(m_style);
-    return style.shadows.isEmpty() ? QColor(Qt::transparent) : QColor::fromRgba(style.shadows.first().color);
+SubtitleTextStyle SubtitleStyleView::textStyle() const {
+    return (m_style ? m_style->value() : SubtitleSettings::defaults()).toTextStyle();
 }
 
 } // namespace morvet

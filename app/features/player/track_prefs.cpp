@@ -49,6 +49,13 @@ void putIndex(QJsonObject &json, const QString &key, const std::optional<int> &v
         json.insert(key, *value);
 }
 
+// A track's language or title as it is remembered: an empty one is none.
+std::optional<QString> present(const std::optional<QString> &text) {
+    if (!text || text->isEmpty())
+        return std::nullopt;
+    return text;
+}
+
 QCoro::Task<TrackPrefs> loadTrackPrefs(AppPrefsStore *store) {
     QCoro::Task<std::optional<QJsonObject>> reading = store->readSection(kSection);
     const std::optional<QJsonObject> section = co_await reading;
@@ -83,18 +90,24 @@ TrackPrefs TrackPrefs::fromJson(const QJsonObject &json) {
     return p;
 }
 
-TrackPrefs TrackPrefs::copyWith(std::optional<QString> newAudioLang, std::optional<QString> newAudioTitle,
-                                std::optional<QString> newSubtitleLang,
-                                std::optional<QString> newSubtitleTitle) const {
+TrackPrefs TrackPrefs::withAudioChoice(const PlayerTrack &track) const {
     TrackPrefs next = *this;
-    if (newAudioLang)
-        next.audioLang = std::move(newAudioLang);
-    if (newAudioTitle)
-        next.audioTitle = std::move(newAudioTitle);
-    if (newSubtitleLang)
-        next.subtitleLang = std::move(newSubtitleLang);
-    if (newSubtitleTitle)
-        next.subtitleTitle = std::move(newSubtitleTitle);
+    if (!track.isPseudo()) {
+        next.audioLang = present(track.language);
+        next.audioTitle = present(track.title);
+    }
+    return next;
+}
+
+TrackPrefs TrackPrefs::withSubtitleChoice(const PlayerTrack &track) const {
+    TrackPrefs next = *this;
+    if (track.isPseudo()) {
+        next.subtitleId = track.id;
+    } else {
+        next.subtitleId.reset();
+        next.subtitleLang = present(track.language);
+        next.subtitleTitle = present(track.title);
+    }
     return next;
 }
 
@@ -116,15 +129,12 @@ QCoro::Task<> TrackPrefsNotifier::persist(TrackPrefs value) {
     }
 }
 
-QCoro::Task<> TrackPrefsNotifier::setAudio(std::optional<QString> language, std::optional<QString> title) {
-    return persist(current().copyWith(std::move(language), std::move(title), std::nullopt, std::nullopt));
+QCoro::Task<> TrackPrefsNotifier::setAudio(PlayerTrack track) {
+    return persist(current().withAudioChoice(track));
 }
 
-QCoro::Task<> TrackPrefsNotifier::setSubtitle(std::optional<QString> id, std::optional<QString> language,
-                                              std::optional<QString> title) {
-    TrackPrefs next = current().copyWith(std::nullopt, std::nullopt, std::move(language), std::move(title));
-    next.subtitleId = std::move(id);
-    return persist(std::move(next));
+QCoro::Task<> TrackPrefsNotifier::setSubtitle(PlayerTrack track) {
+    return persist(current().withSubtitleChoice(track));
 }
 
 TrackPrefsNotifier &trackPrefsProvider() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/state/provider.h"
+#include "features/player/player_types.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -29,10 +30,15 @@ struct TrackPrefs {
     // is truncated toward zero); anything else fails with AppError.
     static TrackPrefs fromJson(const QJsonObject &json);
 
-    // Replaces the four text fields that are given (a missing one keeps its
-    // value); keeps subtitleId and both indexes.
-    TrackPrefs copyWith(std::optional<QString> audioLang, std::optional<QString> audioTitle,
-                        std::optional<QString> subtitleLang, std::optional<QString> subtitleTitle) const;
+    // The record once the user picked track in the audio list: a real track
+    // is remembered as it is, its language and its title, each left out when
+    // the track has none (an untitled pick keeps no title of an earlier
+    // one); "auto" and "no", which have neither, leave the saved choice.
+    TrackPrefs withAudioChoice(const PlayerTrack &track) const;
+    // The same for the subtitle list: "auto" and "no" are kept as subtitleId
+    // beside the saved language and title; a real track removes the id and
+    // is remembered as it is.
+    TrackPrefs withSubtitleChoice(const PlayerTrack &track) const;
 
     bool operator==(const TrackPrefs &) const = default;
 };
@@ -43,12 +49,10 @@ class TrackPrefsNotifier : public AsyncProvider<TrackPrefs> {
 public:
     explicit TrackPrefsNotifier(AppPrefsStore &store, QObject *parent = nullptr);
 
-    // From the audio list: a null language or title leaves the saved one.
-    QCoro::Task<> setAudio(std::optional<QString> language, std::optional<QString> title);
-    // From the subtitle list: id is "no" or "auto" for those pseudo-tracks and
-    // null for a real track (which removes the saved id).
-    QCoro::Task<> setSubtitle(std::optional<QString> id, std::optional<QString> language,
-                              std::optional<QString> title);
+    // The track the user picked in the audio or the subtitle list
+    // (TrackPrefs::withAudioChoice, withSubtitleChoice).
+    QCoro::Task<> setAudio(PlayerTrack track);
+    QCoro::Task<> setSubtitle(PlayerTrack track);
 
 private:
     TrackPrefs current();

@@ -6,8 +6,8 @@
 #include "core/utils/detached.h"
 #include "features/player/player_args.h"
 #include "features/recommendations/recommendation_providers.h"
+#include "shared/detail_location.h"
 
-#include <QUrl>
 
 namespace morvet {
 
@@ -103,20 +103,11 @@ void TagBrowseViewModel::open(int row) {
     if (item.isNull())
         return;
     Router &router = m_router ? *m_router : appRouter();
-    const QString ids = QString::fromUtf8(QUrl::toPercentEncoding(item.sourceId())) + QLatin1Char('/') +
-                        QString::fromUtf8(QUrl::toPercentEncoding(item.streamId()));
-    switch (item.kind()) {
-    case MediaKind::Series:
-        router.pushLocationOnce(QStringLiteral("/series/") + ids);
-        break;
-    case MediaKind::Movie:
-        router.pushLocationOnce(QStringLiteral("/movie/") + ids);
-        break;
-    case MediaKind::Live:
+    if (item.kind() == MediaKind::Live)
         router.pushLocationOnce(QStringLiteral("/player"),
                                 QVariant::fromValue(PlayerArgs{.item = item, .isLive = true, .startMs = 0}));
-        break;
-    }
+    else
+        router.pushLocationOnce(detailLocation(item));
 }
 
 } // namespace morvet

@@ -313,6 +313,8 @@ Rectangle {
                                     anchors.right: parent.right
                                     anchors.rightMargin: 12
                                     anchors.verticalCenter: parent.verticalCenter
+                                    // Nothing to play without a channel of the catalogue.
+                                    visible: hitRow.playable || !hitRow.live
                                     text: hitRow.live ? "\ue037" : "\ue192"
                                     textFormat: Text.PlainText
                                     font.family: Theme.iconFamily

@@ -8,6 +8,7 @@
 
 #include <QFutureWatcher>
 #include <QLocale>
+#include <QSet>
 #include <QtConcurrent>
 
 namespace morvet {
@@ -234,9 +235,31 @@ SearchViewModel::Outcome SearchViewModel::compute(const MediaItemList &items, co
                 loose[it.value()] = item;
         }
     }
+    // A guide often files one programme under two of its channels ("bbc1.uk"
+    // and "bbc1hd.uk") of which the catalogue has one. A hit without a
+    // catalogue channel is left out when the same programme of its source
+    // has a hit with one, and shown once otherwise.
+    const auto programmeKey = [](const EpgSearchHit &hit) {
+        return hit.sourceId + QLatin1Char('\n') + hit.program.title() + QLatin1Char('\n') +
+               QString::number(hit.program.startMs()) + QLatin1Char('\n') + QString::number(hit.program.stopMs());
+    };
+    QList<MediaItem> channelOfHit(found.size());
+    QSet<QString> withChannel;
     for (int h = 0; h < found.size(); ++h) {
         const int c = hitChannel.at(h);
-        outcome.hits.append({found.at(h), !exact.at(c).isNull() ? exact.at(c) : loose.at(c)});
+        channelOfHit[h] = !exact.at(c).isNull() ? exact.at(c) : loose.at(c);
+        if (!channelOfHit.at(h).isNull())
+            withChannel.insert(programmeKey(found.at(h)));
+    }
+    QSet<QString> shownWithout;
+    for (int h = 0; h < found.size(); ++h) {
+        if (channelOfHit.at(h).isNull()) {
+            const QString key = programmeKey(found.at(h));
+            if (withChannel.contains(key) || shownWithout.contains(key))
+                continue;
+            shownWithout.insert(key);
+        }
+        outcome.hits.append({found.at(h), channelOfHit.at(h)});
     }
     return outcome;
 }

@@ -221,26 +221,36 @@ void SeriesDetailViewModel::start() {
     m_detailProvider = seriesPageDetailProvider(SeriesPageArgs{m_sourceId, m_seriesId});
     m_persist = persistTmdbSeriesTitlesProvider(SeriesDetailArgs{m_sourceId, m_seriesId});
     m_related = relatedItemsProvider(RelatedQuery{m_sourceId, m_seriesId, MediaKind::Series});
-    connect(m_detailProvider.get(), &ProviderBase::changed, this, [this] {
-        const auto &state = m_detailProvider->peek();
-        if (state.isLoading())
-            return;
-        const std::optional<SeriesDetail> *value = state.valueOrNull();
-        m_detail = value && state.hasData() ? *value : std::nullopt;
-        followTmdb();
-        refresh();
-    });
-    connect(m_related.get(), &ProviderBase::changed, this, [this] {
-        const auto &state = m_related->peek();
-        if (state.hasData())
-            m_similar->setItems(*state.valueOrNull());
-        else if (state.hasError())
-            m_similar->setItems({});
-    });
+    connect(m_detailProvider.get(), &ProviderBase::changed, this, &SeriesDetailViewModel::takeDetail);
+    connect(m_related.get(), &ProviderBase::changed, this, &SeriesDetailViewModel::takeSimilar);
     m_detailProvider->ensureBuilt();
     m_persist->ensureBuilt();
     m_related->ensureBuilt();
+    // A provider that another page (one further down the stack) holds has its
+    // value already and announces nothing new: what it holds is read now.
+    takeSimilar();
+    takeDetail();
+}
+
+void SeriesDetailViewModel::takeDetail() {
+    // What it holds, the detail it keeps while it builds again included;
+    // nothing yet while its first build runs.
+    const auto &state = m_detailProvider->peek();
+    if (!state.isLoading() || state.hasValue()) {
+        const std::optional<SeriesDetail> *value = state.valueOrNull();
+        m_detail = value && !state.hasError() ? *value : std::nullopt;
+        followTmdb();
+    }
     refresh();
+}
+
+void SeriesDetailViewModel::takeSimilar() {
+    // What it holds, the list it keeps while it computes again included.
+    const auto &state = m_related->peek();
+    if (state.hasError())
+        m_similar->setItems({});
+    else if (state.hasValue())
+        m_similar->setItems(*state.valueOrNull());
 }
 
 void SeriesDetailViewModel::followTmdb() {

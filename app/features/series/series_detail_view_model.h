@@ -199,6 +199,8 @@ Q_SIGNALS:
 
 private:
     void start();
+    void takeDetail();
+    void takeSimilar();
     void followTmdb();
     void followSeason();
     void refresh();

@@ -251,10 +251,13 @@ Rectangle {
                     }
                     Text {
                         Layout.fillWidth: true
+                        objectName: "adultMessage"
                         visible: vm.adultMessage !== ""
                         text: vm.adultMessage
                         textFormat: Text.PlainText
-                        color: Theme.accent
+                        // A wrong PIN or a failed store: an error, never the
+                        // accent of a success.
+                        color: Theme.danger
                         font.pixelSize: Theme.fontSmall
                         font.weight: Font.DemiBold
                         wrapMode: Text.Wrap
@@ -485,16 +488,22 @@ Rectangle {
         }
     }
 
-    NoticeBar {
-        notice: vm.notice
-        anchors.horizontalCenter: parent.horizontalCenter
+    // The page's notices and those of its source tiles, one above the other.
+    Column {
+        anchors.left: parent.left
+        anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.bottomMargin: Theme.spacingXl
-    }
-    NoticeBar {
-        notice: sources.notice
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: Theme.spacingXl
+        spacing: Theme.spacingSm
+        NoticeBar {
+            objectName: "sourcesNotice"
+            notice: sources.notice
+            anchors.horizontalCenter: parent.horizontalCenter
+        }
+        NoticeBar {
+            objectName: "settingsNotice"
+            notice: vm.notice
+            anchors.horizontalCenter: parent.horizontalCenter
+        }
     }
 }

@@ -225,39 +225,30 @@ Rectangle {
                 wrapMode: Text.Wrap
             }
 
-            // The preview, drawn in the live style.
+            // The preview, drawn in the live style over a stand-in picture;
+            // it grows with the text, and the controls move down.
             Rectangle {
                 objectName: "preview"
                 Layout.fillWidth: true
                 Layout.topMargin: Theme.spacingMd
-                Layout.preferredHeight: Math.max(140, preview.implicitHeight + 2 * Theme.spacingXl)
+                Layout.preferredHeight: Math.max(140, preview.implicitHeight - 2 * preview.bleed + 2 * Theme.spacingXl)
                 radius: Theme.cardRadius
-                color: Theme.video
+                gradient: Gradient {
+                    GradientStop { position: 0; color: Theme.sceneTop }
+                    GradientStop { position: 1; color: Theme.sceneBottom }
+                }
                 border.width: 1
                 border.color: Theme.hairline
                 clip: true
-                Rectangle {
-                    anchors.centerIn: parent
-                    width: Math.min(preview.contentWidth + 12, parent.width)
-                    height: preview.contentHeight + 4
-                    radius: 4
-                    color: liveStyle.backgroundColor
-                }
-                Text {
+                SubtitleText {
                     id: preview
+                    objectName: "previewText"
                     anchors.centerIn: parent
-                    width: parent.width - 2 * Theme.spacingLg
-                    horizontalAlignment: Text.AlignHCenter
-                    wrapMode: Text.WordWrap
-                    text: Tr.tr("player.exampleSubtitle")
-                    textFormat: Text.PlainText
-                    color: liveStyle.color
-                    font.pixelSize: liveStyle.fontSize
-                    font.weight: liveStyle.fontWeight
-                    font.letterSpacing: liveStyle.letterSpacing
-                    lineHeight: liveStyle.lineHeight
-                    style: liveStyle.outlined ? Text.Outline : Text.Normal
-                    styleColor: liveStyle.outlineColor
+                    width: implicitWidth
+                    height: implicitHeight
+                    maxWidth: parent.width - 2 * Theme.spacingLg + 2 * preview.bleed
+                    lines: [Tr.tr("player.exampleSubtitle")]
+                    textStyle: liveStyle
                 }
             }
 

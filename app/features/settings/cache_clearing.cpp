@@ -39,8 +39,8 @@ void emptyMemory() {
 } // namespace
 
 CacheFolders CacheFolders::standard() {
-    return {NetImageCache::instance().diskDir(), AppPaths::cache(), AppPaths::playerCacheDir(),
-            AppPaths::applicationSupport()};
+    return {NetImageCache::instance().diskDir(), AppPaths::cacheDir(), AppPaths::playerCacheDir(),
+            AppPaths::cacheDir()};
 }
 
 void clearCaches(const CacheFolders &folders) {

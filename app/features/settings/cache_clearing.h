@@ -12,8 +12,8 @@ struct CacheFolders {
     QString player;     // the player's disk cache
     QString playerRoot;
 
-    // The program's own: AppPaths::imageCacheDir() under AppPaths::cache(),
-    // AppPaths::playerCacheDir() under AppPaths::applicationSupport().
+    // The program's own: AppPaths::imageCacheDir() and
+    // AppPaths::playerCacheDir(), both under AppPaths::cacheDir().
     static CacheFolders standard();
 };
 

@@ -200,9 +200,10 @@ Rectangle {
                             onEdited: (text) => vm.m3uAddress = text
                         }
                         FilledButton {
+                            objectName: "browse"
                             text: Tr.tr("sources.browse")
                             Layout.preferredHeight: 58
-                            onClicked: picker.open()
+                            onClicked: root.openPicker()
                         }
                     }
                     SourceFormField {
@@ -286,9 +287,18 @@ Rectangle {
         Item { Layout.fillHeight: true }
     }
 
+    // The file dialog opens only where one can be made (Qt's own ends the
+    // process when its QML is missing); else the error line asks for the
+    // path to be typed.
+    function openPicker() {
+        if (vm.canOpenFileDialog())
+            picker.open()
+    }
     FileDialog {
         id: picker
+        objectName: "playlistFileDialog"
         title: Tr.tr("sources.chooseFile")
+        currentFolder: vm.fileDialogFolder
         nameFilters: ["M3U (*.m3u *.m3u8)", "* (*)"]
         onAccepted: vm.choosePlaylistFile(picker.selectedFile)
     }

@@ -2,6 +2,7 @@
 
 #include "core/config/app_config.h"
 #include "core/l10n/locale_notifier.h"
+#include "core/platform/file_dialogs.h"
 #include "core/state/app_scope.h"
 #include "core/state/scheduler.h"
 #include "core/state/clock.h"
@@ -10,7 +11,10 @@
 #include "features/sources/source_providers.h"
 #include "shared/widgets/error_reporter.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QPointer>
+#include <QStandardPaths>
 
 namespace morvet {
 
@@ -99,6 +103,24 @@ void AddSourceViewModel::save() {
         return;
     }
     runDetached(AddSourceSave::run(QPointer<AddSourceViewModel>(this), result.source));
+}
+
+bool AddSourceViewModel::canOpenFileDialog() {
+    QQmlEngine *engine = qmlEngine(this);
+    const bool available = m_fileDialogCheck ? m_fileDialogCheck() : engine && fileDialogAvailable(*engine);
+    if (!available) {
+        m_errorKey = QString::fromLatin1(trKey("sources.fileDialogUnavailable"));
+        m_errorText.clear();
+        Q_EMIT errorChanged();
+    }
+    return available;
+}
+
+QUrl AddSourceViewModel::fileDialogFolder() const {
+    const QFileInfo typed(m_m3uAddress.trimmed());
+    if (!m_m3uAddress.trimmed().isEmpty() && typed.isAbsolute() && typed.dir().exists())
+        return QUrl::fromLocalFile(typed.isDir() ? typed.absoluteFilePath() : typed.absolutePath());
+    return QUrl::fromLocalFile(QStandardPaths::writableLocation(QStandardPaths::HomeLocation));
 }
 
 void AddSourceViewModel::choosePlaylistFile(const QUrl &file) {

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
+
 namespace morvet {
 
 // The add-source page: the three tabs' fields, the save and its error line.
@@ -27,6 +29,7 @@ class AddSourceViewModel : public QObject {
     Q_PROPERTY(QString directUrl MEMBER m_directUrl NOTIFY formChanged)
     Q_PROPERTY(bool saving READ saving NOTIFY savingChanged)
     Q_PROPERTY(QString error READ error NOTIFY errorChanged)
+    Q_PROPERTY(QUrl fileDialogFolder READ fileDialogFolder NOTIFY formChanged)
 public:
     explicit AddSourceViewModel(QObject *parent = nullptr);
 
@@ -40,8 +43,17 @@ public:
 
     // Saves the selected tab's source (the other tabs are ignored).
     Q_INVOKABLE void save();
+    // Before the file dialog opens: true when one can be made here; else
+    // false, and the error line says to type the file's path instead.
+    Q_INVOKABLE bool canOpenFileDialog();
+    // Where the file dialog opens: the folder of the file typed in the
+    // playlist field when there is one, else the home folder.
+    QUrl fileDialogFolder() const;
     // A file chosen in the file dialog becomes the playlist field.
     Q_INVOKABLE void choosePlaylistFile(const QUrl &file);
+    // Tests: what tells whether a file dialog can be made (by default the
+    // engine that made the page is asked).
+    void setFileDialogCheck(std::function<bool()> check) { m_fileDialogCheck = std::move(check); }
 
 Q_SIGNALS:
     void tabChanged();
@@ -70,6 +82,7 @@ private:
     bool m_saved = false;
     QString m_errorKey;  // a validation failure, translated when read
     QString m_errorText; // a storage failure, as it came
+    std::function<bool()> m_fileDialogCheck;
 };
 
 } // namespace morvet

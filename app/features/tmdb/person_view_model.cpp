@@ -6,12 +6,12 @@
 #include "core/utils/detached.h"
 #include "features/sources/source_providers.h"
 #include "features/tmdb/tmdb_providers.h"
+#include "shared/detail_location.h"
 
 #include <QMutex>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSet>
-#include <QUrl>
 #include <QtConcurrent>
 
 #include <algorithm>
@@ -264,11 +264,8 @@ void PersonViewModel::openLibraryItem(int row) {
     const MediaItem item = m_library.itemAt(row);
     if (item.kind() != MediaKind::Movie && item.kind() != MediaKind::Series)
         return;
-    const QString prefix = item.kind() == MediaKind::Movie ? QStringLiteral("/movie/") : QStringLiteral("/series/");
-    const QString location = prefix + QString::fromUtf8(QUrl::toPercentEncoding(item.sourceId())) +
-                             QLatin1Char('/') + QString::fromUtf8(QUrl::toPercentEncoding(item.streamId()));
     Router &router = m_router ? *m_router : appRouter();
-    router.pushLocationOnce(location);
+    router.pushLocationOnce(detailLocation(item));
 }
 
 } // namespace morvet

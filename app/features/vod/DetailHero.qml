@@ -57,9 +57,12 @@ Item {
         RowLayout {
             Layout.fillWidth: true
             spacing: 0
+            // At most 760 wide and never wider than what the year leaves of
+            // the row (from the first showing on, before the page has its
+            // width): a long title wraps, then ends in an ellipsis.
             Text {
                 objectName: "heroTitle"
-                Layout.maximumWidth: Math.min(760, hero.width - 64)
+                Layout.maximumWidth: Math.max(0, Math.min(760, hero.width - 64 - (heroYear.visible ? heroYear.implicitWidth : 0)))
                 text: hero.title
                 textFormat: Text.PlainText
                 color: Theme.text
@@ -71,6 +74,7 @@ Item {
                 lineHeight: 1.05
             }
             Text {
+                id: heroYear
                 visible: hero.yearText !== ""
                 Layout.alignment: Qt.AlignBottom
                 Layout.bottomMargin: 8

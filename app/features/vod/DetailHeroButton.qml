@@ -23,9 +23,14 @@ AbstractButton {
     hoverEnabled: true
     opacity: button.enabled || button.primary ? 1 : Theme.disabledOpacity
 
-    ToolTip.visible: button.tip !== "" && button.hovered
-    ToolTip.text: button.tip
-    ToolTip.delay: 500
+    // A tool tip of its own: the shared one keeps the text it was asked to
+    // show, so a click within its delay (the heart) left it saying what the
+    // button said before.
+    ToolTip {
+        visible: button.tip !== "" && button.hovered
+        text: button.tip
+        delay: 500
+    }
 
     background: Rectangle {
         radius: 26

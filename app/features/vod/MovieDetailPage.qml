@@ -73,6 +73,7 @@ DetailScaffold {
     }
     RowCarousel {
         id: similar
+        objectName: "similarRow"
         width: parent.width
         inset: 32
         title: Tr.tr("detail.similarContent")

@@ -90,7 +90,7 @@ Rectangle {
         anchors.fill: parent
         visible: vm.empty
         icon: vm.kind === "series" ? "\ue333" : "\ue02c"
-        title: Tr.tr("movies.noContent")
+        title: Tr.tr(vm.emptyTitleKey)
         message: Tr.tr("movies.noContentMsg")
         AccentButton {
             text: Tr.tr("sources.add")

@@ -76,29 +76,14 @@ std::optional<HistoryEntry> historyEntryFor(const QList<HistoryEntry> &history, 
     return std::nullopt;
 }
 
-namespace {
-
-QString uriComponent(const QString &text) { return QString::fromLatin1(QUrl::toPercentEncoding(text, "!'()*")); }
-
-} // namespace
-
 QString tagLocation(const QString &kind, const QString &tag, const QString &itemId) {
     if (kind == QLatin1String("cast"))
-        return QStringLiteral("/person/") + uriComponent(tag);
-    const QString location = QStringLiteral("/tag/") + kind + QLatin1Char('/') + uriComponent(tag);
-    return itemId.isEmpty() ? location : location + QStringLiteral("?exclude=") + itemId;
-}
-
-QString detailLocation(const MediaItem &item) {
-    switch (item.kind()) {
-    case MediaKind::Series:
-        return vodDetailLocation(VodKind::Series, item.sourceId(), item.streamId());
-    case MediaKind::Movie:
-        return vodDetailLocation(VodKind::Movie, item.sourceId(), item.streamId());
-    case MediaKind::Live:
-        break;
-    }
-    return {};
+        return Router::location(QStringLiteral("person-detail"), {{QStringLiteral("name"), tag}});
+    QList<std::pair<QString, QString>> query;
+    if (!itemId.isEmpty())
+        query.append({QStringLiteral("exclude"), itemId});
+    return Router::location(QStringLiteral("tag-browse"), {{QStringLiteral("tagType"), kind}, {QStringLiteral("tag"), tag}},
+                            query);
 }
 
 QString oneDecimal(double value) { return QString::number(value, 'f', 1); }

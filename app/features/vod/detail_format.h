@@ -5,6 +5,7 @@
 #include "features/library/history_entry.h"
 #include "features/sources/media_detail.h"
 #include "features/sources/media_item.h"
+#include "features/vod/vod_kind.h"
 
 #include <QList>
 #include <QString>
@@ -44,13 +45,9 @@ std::optional<HistoryEntry> historyEntryFor(const QList<HistoryEntry> &history, 
                                             const QString &sourceId);
 
 // Where a tag leads: a cast member's person page, else the tag page leaving
-// the item out ("?exclude=" and the item id, not encoded; nothing is left
-// out for an empty id). Names and tags are URI-component encoded.
+// the item out ("?exclude=" and the item id; nothing is left out for an
+// empty id). Built by Router::location, so every part arrives as it was.
 QString tagLocation(const QString &kind, const QString &tag, const QString &itemId);
-
-// The detail page of a title, its source and stream ids URI-component
-// encoded; empty for a live channel.
-QString detailLocation(const MediaItem &item);
 
 // "7.4": a score with one decimal.
 QString oneDecimal(double value);

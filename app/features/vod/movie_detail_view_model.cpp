@@ -102,19 +102,25 @@ void MovieDetailViewModel::start() {
         refresh();
     });
     connect(m_detailProvider.get(), &ProviderBase::changed, this, &MovieDetailViewModel::refresh);
-    connect(m_related.get(), &ProviderBase::changed, this, [this] {
-        const auto &state = m_related->peek();
-        if (state.hasData())
-            m_similar->setItems(*state.valueOrNull());
-        else if (state.hasError())
-            m_similar->setItems({});
-    });
+    connect(m_related.get(), &ProviderBase::changed, this, &MovieDetailViewModel::takeSimilar);
     m_itemProvider->ensureBuilt();
     m_detailProvider->ensureBuilt();
     m_persist->ensureBuilt();
     m_related->ensureBuilt();
+    // A provider that another page (one further down the stack) holds has its
+    // value already and announces nothing new: what it holds is read now.
+    takeSimilar();
     followTmdb();
     refresh();
+}
+
+void MovieDetailViewModel::takeSimilar() {
+    // What it holds, the list it keeps while it computes again included.
+    const auto &state = m_related->peek();
+    if (state.hasError())
+        m_similar->setItems({});
+    else if (state.hasValue())
+        m_similar->setItems(*state.valueOrNull());
 }
 
 void MovieDetailViewModel::followTmdb() {

@@ -133,6 +133,7 @@ Q_SIGNALS:
 private:
     void start();
     void followTmdb();
+    void takeSimilar();
     void refresh();
     void push(const QString &location, const QVariant &extra = {});
     void playFrom(qint64 startMs);

@@ -131,4 +131,8 @@ bool VodBrowseViewModel::empty() const {
     return items && items->isEmpty();
 }
 
+QString VodBrowseViewModel::emptyTitleKey() const {
+    return QString::fromLatin1(m_kind == VodKind::Series ? trKey("series.empty") : trKey("movies.empty"));
+}
+
 } // namespace morvet

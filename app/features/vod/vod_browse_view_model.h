@@ -31,6 +31,7 @@ class VodBrowseViewModel : public QObject {
     Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
     Q_PROPERTY(QString error READ error NOTIFY stateChanged)
     Q_PROPERTY(bool empty READ empty NOTIFY stateChanged)
+    Q_PROPERTY(QString emptyTitleKey READ emptyTitleKey NOTIFY kindChanged)
 public:
     // The tiles: at most 180 wide, 10 wide for 17 high.
     static constexpr double kMaxTileWidth = 180;
@@ -55,6 +56,8 @@ public:
     bool loading() const;
     QString error() const;
     bool empty() const;
+    // The empty state's title: no movies, or no series.
+    QString emptyTitleKey() const;
 
     // The empty state's button: the add-source screen in place of this one.
     Q_INVOKABLE void addSource();

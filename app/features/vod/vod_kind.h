@@ -1,8 +1,7 @@
 #pragma once
 
-#include "core/router/router.h"
-
 #include "features/sources/media_kind.h"
+#include "shared/detail_location.h"
 
 #include <QString>
 
@@ -18,11 +17,9 @@ inline QString vodKindText(VodKind kind) {
 
 inline MediaKind mediaKindOf(VodKind kind) { return kind == VodKind::Movie ? MediaKind::Movie : MediaKind::Series; }
 
-// "/movie/<sourceId>/<streamId>" or "/series/<sourceId>/<streamId>", each id
-// one encoded segment (an M3U entry's stream id is its address).
+// The detail page of a movie or series of this browser's kind.
 inline QString vodDetailLocation(VodKind kind, const QString &sourceId, const QString &streamId) {
-    return (kind == VodKind::Movie ? QStringLiteral("/movie/") : QStringLiteral("/series/")) +
-           Router::segment(sourceId) + QLatin1Char('/') + Router::segment(streamId);
+    return detailLocation(mediaKindOf(kind), sourceId, streamId);
 }
 
 } // namespace morvet

@@ -13,6 +13,10 @@ ListView {
     required property Component topView
 
     model: browse ? browse.lines : null
+    // No current line: a list view gives its current item the focus each
+    // time its model resets, which would take it from the search field in
+    // the header after every letter typed.
+    currentIndex: -1
     clip: true
     reuseItems: true
     cacheBuffer: 800
@@ -26,8 +30,9 @@ ListView {
         readonly property BrowsePanel owner: ListView.view as BrowsePanel
         width: owner.width
         // The caller's view may come or go after the first lines: the top
-        // stays in view unless the grid was scrolled past it.
-        onHeightChanged: if (owner.contentY - owner.originY < height) owner.positionViewAtBeginning()
+        // stays in view unless the grid was scrolled past it. (A page that
+        // opens with its lines first stands just under the top, not past it.)
+        onHeightChanged: if (owner.contentY - owner.originY <= height) owner.positionViewAtBeginning()
 
         // A Repeater, not a Loader: it makes the view in the context the
         // caller's component was declared in, so a page whose components are

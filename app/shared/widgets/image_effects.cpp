@@ -62,9 +62,9 @@ void boxPass(const QImage &src, QImage &dst, int r, bool horizontal) {
     }
 }
 
-double sigmaOf(double blurRadius) { return blurRadius > 0 ? blurRadius * 0.57735 + 0.5 : 0; }
-
 } // namespace
+
+double blurSigma(double blurRadius) { return blurRadius > 0 ? blurRadius * 0.57735 + 0.5 : 0; }
 
 QString ImageStyle::prefix() const {
     if (isPlain())
@@ -143,7 +143,7 @@ QImage coverCrop(const QImage &image, const QSize &size) {
                     size.height());
 }
 
-int ShadowImageProvider::reach(double blur) { return static_cast<int>(std::ceil(3 * sigmaOf(blur))); }
+int ShadowImageProvider::reach(double blur) { return static_cast<int>(std::ceil(3 * blurSigma(blur))); }
 
 int ShadowImageProvider::border(double blur, double radius) {
     // The box's corner plus the blur on both sides of its edge: the middle
@@ -152,7 +152,7 @@ int ShadowImageProvider::border(double blur, double radius) {
 }
 
 QImage ShadowImageProvider::render(double blur, double radius) {
-    const double sigma = sigmaOf(blur);
+    const double sigma = blurSigma(blur);
     const int pad = reach(blur);
     const int edge = border(blur, radius);
     const int side = 2 * edge + 1;

@@ -26,6 +26,10 @@ struct ImageStyle {
     static ImageStyle parse(const QString &id, QString *rest);
 };
 
+// The Gaussian's sigma of a blur radius as the design tools give it
+// (radius * 0.57735 + 0.5; 0 for no blur).
+double blurSigma(double blurRadius);
+
 // A close Gaussian blur (three box blurs) with the edges clamped; the image
 // keeps its size. sigma <= 0 leaves it unchanged.
 QImage blurImage(const QImage &image, double sigma);
@@ -38,7 +42,7 @@ QImage coverCrop(const QImage &image, const QSize &size);
 
 // "image://shadow/<blur>/<radius>": a nine-patch of the shadow of a rounded
 // box (black; the view sets the opacity), with blur the shadow's blur
-// radius as the design tools give it (sigma = blur * 0.57735 + 0.5).
+// radius as the design tools give it (blurSigma).
 // Shown by a BorderImage whose borders are shadowBorder(blur, radius).
 class ShadowImageProvider final : public QQuickImageProvider {
 public:

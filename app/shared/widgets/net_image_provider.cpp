@@ -26,6 +26,7 @@
 #include <QCoroFuture>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 
@@ -220,10 +221,22 @@ QString keyFor(const QString &address, const QSize &requested) {
 } // namespace
 
 // Runs the loads on the UI thread: disk first, then the network.
+//
+// Qt 6.4 opens at most six HTTP/1 connections per host for one network
+// manager (the number is fixed until Qt 6.5), and a page asks for all its
+// posters at once: with a server some tens of milliseconds away the posters
+// of a first screen came in four times slower than over 24 connections
+// (bench/connections_per_host_bench). So the requests take turns over four
+// managers. A server speaking HTTP/2 gets one connection per manager.
 class NetImageProvider::Loader : public QObject {
 public:
-    explicit Loader(NetImageCache &cache) : m_cache(cache), m_manager(new QNetworkAccessManager(this)) {
-        m_manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    static constexpr int kManagers = 4;
+
+    explicit Loader(NetImageCache &cache) : m_cache(cache) {
+        for (QNetworkAccessManager *&manager : m_managers) {
+            manager = new QNetworkAccessManager(this);
+            manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+        }
     }
 
     void start(std::shared_ptr<Job> job) { run(std::move(job)); }
@@ -255,7 +268,7 @@ private:
         QNetworkRequest request{QUrl(job->address)};
         request.setTransferTimeout(30'000);
         ++requests;
-        QNetworkReply *reply = m_manager->get(request);
+        QNetworkReply *reply = m_managers[m_nextManager++ % kManagers]->get(request);
         auto finishing = replyFinished(reply);
         co_await finishing;
         reply->deleteLater();
@@ -288,7 +301,8 @@ private:
     }
 
     NetImageCache &m_cache;
-    QNetworkAccessManager *m_manager;
+    std::array<QNetworkAccessManager *, kManagers> m_managers{};
+    unsigned m_nextManager = 0;
 };
 
 // ---------------------------------------------------------------- provider

@@ -89,7 +89,7 @@ TEST_F(DatabaseProviderTest, OneObjectCreatedOnFirstStatementWithTheConfiguredNa
     // The configuration is read when the opening starts.
     AppConfig::setInstance(AppConfig::fromName(QStringLiteral("Test Vision")));
     EXPECT_TRUE(await(db.select<Source>()).empty());
-    const QString expected = QDir(support()).filePath(QStringLiteral("test_vision.sqlite"));
+    const QString expected = QDir(support()).filePath(QStringLiteral("test_vision/test_vision.sqlite"));
     EXPECT_EQ(db.filePath(), expected);
     EXPECT_TRUE(QFile::exists(expected));
     EXPECT_EQ(test::storedVersion(expected), schema::kVersion);

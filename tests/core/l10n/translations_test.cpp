@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -170,15 +171,43 @@ TEST_F(TranslationsTest, AvailableCodesListsUserFilesSorted) {
     EXPECT_EQ(sv.t("nav.live"), "Live TV");
 }
 
-TEST_F(TranslationsTest, EnsureUserDirCopiesTheBuiltInFilesOnceAndWritesTheReadme) {
+TEST_F(TranslationsTest, EnsureUserDirWritesTheBuiltInFilesAsExamplesAndTheReadme) {
     AppConfig::setInstance(AppConfig::fromName(QStringLiteral("Çay TV")));
     const QString dir = await(Translations::ensureUserDir());
     EXPECT_EQ(dir, QDir(m_root.filePath("docs")).filePath("ay_tv/locales"));
-    for (const QString &code : Translations::builtInCodes())
-        EXPECT_EQ(readFile(userFile(code)), readFile(":/assets/locales/" + code + ".json")) << code.toStdString();
+    EXPECT_EQ(Translations::examplesDir(), QDir(dir).filePath("examples"));
+    for (const QString &code : Translations::builtInCodes()) {
+        EXPECT_EQ(readFile(QDir(Translations::examplesDir()).filePath(code + ".json")),
+                  readFile(":/assets/locales/" + code + ".json"))
+            << code.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(userFile(code))) << "nothing in the folder itself is read as the user's";
+    }
     const QString readme = QString::fromUtf8(readFile(QDir(dir).filePath("README.txt")));
-    EXPECT_EQ(readme,
-              "Çay TV dil dosyaları / Çay TV locale files\n\n"
+    EXPECT_EQ(readme, Translations::readmeText("Çay TV"));
+    EXPECT_TRUE(readme.startsWith("Çay TV dil dosyaları / Çay TV locale files\n\n"));
+    EXPECT_TRUE(readme.contains("copy <code>.json from the examples folder")) << readme.toStdString();
+    // The examples are not languages of their own.
+    EXPECT_EQ(await(Translations::availableCodes()).size(), 9);
+
+    // The examples follow the version; an edited README stays, and so does
+    // anything of the user's.
+    writeFile(QDir(Translations::examplesDir()).filePath("tr.json"), R"({"mine": "in the wrong place"})");
+    writeFile(QDir(dir).filePath("README.txt"), "my notes");
+    writeFile(userFile("de"), R"({"nav": {"home": "Heim"}})");
+    await(Translations::ensureUserDir());
+    EXPECT_EQ(readFile(QDir(Translations::examplesDir()).filePath("tr.json")), readFile(":/assets/locales/tr.json"));
+    EXPECT_EQ(readFile(QDir(dir).filePath("README.txt")), "my notes");
+    EXPECT_EQ(readFile(userFile("de")), R"({"nav": {"home": "Heim"}})");
+}
+
+// A folder that an earlier version filled: its README is replaced by today's
+// (it told the user to edit the copies in place); the copies stay where they
+// are, untouched.
+TEST_F(TranslationsTest, EnsureUserDirReplacesTheReadmeOfAnEarlierVersionOnly) {
+    const QByteArray earlierCopy = readFile(MORVET_TEST_FIXTURES "/locales/tr-earlier-copy.json");
+    writeFile(userFile("tr"), earlierCopy);
+    writeFile(QDir(userDir()).filePath("README.txt"),
+              "Morvet dil dosyaları / Morvet locale files\n\n"
               "Bu klasördeki <kod>.json dosyalarını düzenleyerek arayüz metinlerini\n"
               "özelleştirebilirsin. Yeni bir dil eklemek için bir mevcut dosyayı\n"
               "kopyala (örn. tr.json -> de.json) ve değerleri çevir. Uygulamayı\n"
@@ -187,15 +216,55 @@ TEST_F(TranslationsTest, EnsureUserDirCopiesTheBuiltInFilesOnceAndWritesTheReadm
               "Edit any <code>.json file here to override UI text. To add a new\n"
               "language, copy an existing file (e.g. tr.json -> de.json), translate\n"
               "the values, and pick it from Settings -> Language after a restart.\n");
-
-    // Never overwrites; a deleted copy comes back.
-    writeFile(userFile("tr"), R"({"mine": "yes"})");
-    writeFile(QDir(dir).filePath("README.txt"), "my notes");
-    QFile::remove(userFile("de"));
     await(Translations::ensureUserDir());
-    EXPECT_EQ(readFile(userFile("tr")), R"({"mine": "yes"})");
-    EXPECT_EQ(readFile(QDir(dir).filePath("README.txt")), "my notes");
-    EXPECT_EQ(readFile(userFile("de")), readFile(":/assets/locales/de.json"));
+    EXPECT_EQ(readFile(QDir(userDir()).filePath("README.txt")), Translations::readmeText("Morvet").toUtf8());
+    EXPECT_EQ(readFile(userFile("tr")), earlierCopy);
+}
+
+// What an earlier version copied into the folder unchanged holds none of the
+// user's texts: it never hides a text this version changed or added. A file
+// the user edited still overrides, key by key.
+TEST_F(TranslationsTest, CopiesMorvetWroteNeverHideNewerTexts) {
+    const QByteArray earlierCopy = readFile(MORVET_TEST_FIXTURES "/locales/tr-earlier-copy.json");
+    ASSERT_TRUE(earlierCopy.contains(R"("genres": "TÜRLER")")); // changed since
+    ASSERT_FALSE(earlierCopy.contains("startFailure")); // added since
+    const Translations builtIn = Translations("tr", Translations::readFlatTable("tr", QString()));
+    ASSERT_NE(builtIn.t("detail.genres"), "TÜRLER");
+
+    writeFile(userFile("tr"), earlierCopy);
+    const Translations pristine = await(Translations::load(QStringLiteral("tr")));
+    EXPECT_EQ(pristine.t("detail.genres"), builtIn.t("detail.genres"));
+    EXPECT_EQ(pristine.t("startFailure.quit"), builtIn.t("startFailure.quit"));
+
+    QByteArray edited = earlierCopy;
+    edited.replace(R"("cast": "OYUNCULAR")", R"("cast": "Oyuncu kadrosu")");
+    ASSERT_NE(edited, earlierCopy);
+    writeFile(userFile("tr"), edited);
+    const Translations mine = await(Translations::load(QStringLiteral("tr")));
+    EXPECT_EQ(mine.t("detail.cast"), "Oyuncu kadrosu");
+    EXPECT_EQ(mine.t("detail.genres"), "TÜRLER"); // the rest of the edited file overrides too
+    EXPECT_EQ(mine.t("startFailure.quit"), builtIn.t("startFailure.quit"));
+}
+
+// An example this machine was given is known later for what it is, even
+// copied into the folder unchanged and after the built-in files changed.
+TEST_F(TranslationsTest, AnExampleOfAnEarlierVersionCopiedUnchangedIsNotTheUsers) {
+    QTemporaryDir version1, version2;
+    writeFile(QDir(version1.path()).filePath("en.json"), R"({"nav": {"home": "Home", "live": "Live"}})");
+    writeFile(QDir(version1.path()).filePath("tr.json"), R"({"nav": {"home": "Ana sayfa 1"}})");
+    writeFile(QDir(version2.path()).filePath("en.json"), R"({"nav": {"home": "Home", "live": "Live"}})");
+    writeFile(QDir(version2.path()).filePath("tr.json"), R"({"nav": {"home": "Ana sayfa 2", "live": "Canlı"}})");
+
+    Translations::setAssetDirForTesting(version1.path());
+    await(Translations::ensureUserDir());
+    ASSERT_TRUE(QFile::copy(QDir(Translations::examplesDir()).filePath("tr.json"), userFile("tr")));
+
+    Translations::setAssetDirForTesting(version2.path());
+    const Translations later = await(Translations::load(QStringLiteral("tr")));
+    EXPECT_EQ(later.t("nav.home"), "Ana sayfa 2");
+    EXPECT_EQ(later.t("nav.live"), "Canlı");
+    await(Translations::ensureUserDir());
+    EXPECT_EQ(readFile(QDir(Translations::examplesDir()).filePath("tr.json")), readFile(QDir(version2.path()).filePath("tr.json")));
 }
 
 TEST_F(TranslationsTest, EnsureUserDirFailsWhenTheFolderCannotBeMade) {
@@ -214,7 +283,7 @@ TEST_F(TranslationsTest, LocaleNotifierStartsInEnglishAndSwitchesAndSaves) {
     const LocaleState first = await(notifier.future());
     EXPECT_EQ(first.code, "en");
     EXPECT_EQ(first.translations.t("nav.home"), "Home");
-    EXPECT_TRUE(QFileInfo::exists(userFile("en")));
+    EXPECT_TRUE(QFileInfo::exists(QDir(Translations::examplesDir()).filePath("en.json"))); // the folder is made
 
     writeFile(userFile("sv"), R"({"nav": {"home": "Hem"}})");
     await(notifier.setLocale(QStringLiteral("sv")));

@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSslSocket>
 #include <QTemporaryDir>
@@ -454,6 +455,33 @@ TEST_F(HttpClientTest, RedirectsAreFollowed) {
     EXPECT_EQ(response.url.path(), QStringLiteral("/new"));
     ASSERT_TRUE(response.json.has_value());
     EXPECT_EQ(response.json->toObject().value("moved"), QJsonValue(true));
+}
+
+// A stream's body may never end: headersOnly ends the request with the
+// status of the final reply, long before any receive time-out.
+TEST_F(HttpClientTest, HeadersOnlyEndsAtTheFinalRepliesHeaders) {
+    const QByteArray list = bigChannelList(50);
+    server.route("/endless", withFault(TestResponse::text(list), Fault::HeadersThenStall));
+    server.route("/moved", TestResponse::redirect("/gone"));
+    server.route("/gone", withFault(TestResponse::text("gone", 410), Fault::HeadersThenStall));
+    struct Case {
+        const char *path;
+        int status;
+    };
+    for (const Case &c : {Case{"/endless", 200}, Case{"/moved", 410}}) {
+        SCOPED_TRACE(c.path);
+        HttpRequest r = request(QString::fromLatin1(c.path));
+        r.headersOnly = true;
+        r.statusRule = StatusRule::Below500;
+        r.responseType = ResponseType::PlainText;
+        r.receiveTimeoutMs = 60'000;
+        QElapsedTimer took;
+        took.start();
+        const HttpResponse response = get(r);
+        EXPECT_EQ(response.statusCode, c.status);
+        EXPECT_TRUE(response.body.isEmpty());
+        EXPECT_LT(took.elapsed(), 30'000) << "it waited for the body";
+    }
 }
 
 // ---------------------------------------------------------------------------

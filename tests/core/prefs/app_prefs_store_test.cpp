@@ -153,7 +153,7 @@ TEST_F(AppPrefsStoreTest, FailedWriteIsReportedAndTheNextWriteTriesAgain) {
         << "the sections held in memory reach the file";
 }
 
-TEST(AppPrefsStoreProvider, OneStoreDirectlyInApplicationSupport) {
+TEST(AppPrefsStoreProvider, OneStoreInMorvetsDataFolder) {
     QTemporaryDir dir;
     AppScope::resetForTesting();
     AppConfig::setInstance(AppConfig::fromName(QStringLiteral("Morvet")));
@@ -162,7 +162,8 @@ TEST(AppPrefsStoreProvider, OneStoreDirectlyInApplicationSupport) {
     AppPrefsStore &prefs = appPrefsStore();
     EXPECT_EQ(&prefs, &appPrefsStore());
     await(prefs.writeSection(QStringLiteral("adultFilter"), object(R"({"enabled":true})")));
-    EXPECT_EQ(readFile(dir.filePath(QStringLiteral("settings.json"))), R"({"adultFilter":{"enabled":true}})");
+    EXPECT_EQ(readFile(dir.filePath(QStringLiteral("morvet/app_prefs.json"))), R"({"adultFilter":{"enabled":true}})");
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("settings.json")))) << "nothing in the shared folder";
 
     AppScope::resetForTesting();
     AppPaths::setRootsForTesting(QString(), QString());

@@ -120,6 +120,26 @@ TEST(Router, ReadsTheQueryAndRefusesUnknownPaths) {
         EXPECT_FALSE(Router::match(QString::fromUtf8(unknown))) << unknown;
 }
 
+TEST(Router, LocationEncodesWhatMatchGivesBackAsItWas) {
+    // An M3U entry without a tvg-id has its address for its stream id.
+    const QStringList ids{"42", "http://127.0.0.1:8802/movie.mkv", "http://h/get.php?username=a&password=b#x",
+                          "a b+c%20d", "src|ep-7", "Şahin/Ölçü"};
+    for (const QString &id : ids) {
+        const QString location =
+            Router::location("movie-detail", {{"sourceId", "568aea58|x"}, {"id", id}}, {{"exclude", id}});
+        const std::optional<RouteMatch> found = Router::match(location);
+        ASSERT_TRUE(found) << location.toStdString();
+        EXPECT_EQ(found->name, "movie-detail");
+        EXPECT_EQ(found->param("sourceId"), "568aea58|x");
+        EXPECT_EQ(found->param("id"), id) << location.toStdString();
+        EXPECT_EQ(found->queryParam("exclude"), std::optional<QString>(id)) << location.toStdString();
+    }
+    EXPECT_EQ(Router::location("series-detail", {{"sourceId", "s"}, {"id", "9"}}), "/series/s/9");
+    EXPECT_EQ(Router::location("home", {}), "/home");
+    EXPECT_EQ(Router::location("movie-detail", {{"sourceId", "s"}}), "") << "a parameter left out";
+    EXPECT_EQ(Router::location("nope", {}), "");
+}
+
 TEST(Router, GoBuildsTheParentChainAndPopReturns) {
     ManualClock clock;
     NavThrottle throttle(clock);

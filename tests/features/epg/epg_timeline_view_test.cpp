@@ -197,3 +197,52 @@ TEST_F(TimelineView, WithoutAGuideItSaysSo) {
     EXPECT_EQ(countNamed(view, "timelineRow"), 0);
     EXPECT_FALSE(findNamed(view, "timelineArea")->isVisible());
 }
+
+// The red line marks the current minute where the programmes are: at the
+// open (14:37, with 14:07 at the grid's left edge) and after a scroll
+// sideways, it stands as far from the programme on air as that programme's
+// start lies from now. The programme on air that began left of the view keeps
+// its title at the view's left edge.
+TEST_F(TimelineView, TheNowLineMovesWithTheProgrammesAndTheTitleOnAirStaysReadable) {
+    epgProvider().setData(guide());
+    QQuickItem *view = open();
+    ASSERT_TRUE(view);
+    QQuickItem *grid = findNamed(view, "grid");
+    ASSERT_TRUE(grid);
+    ASSERT_TRUE(waitUntil([&] { return grid->property("contentX").toInt() == 120; }));
+    QQuickItem *line = findNamed(view, "nowLine");
+    ASSERT_TRUE(line);
+    const auto lineInGrid = [&] { return line->mapToItem(grid, QPointF(0, 0)).x(); };
+    // The tile "Show at 14:00" of the first row: it began 23 minutes into the window.
+    const auto onAir = [&]() -> QQuickItem * {
+        QQuickItem *row = findNamed(grid, "timelineRow");
+        if (!row)
+            return nullptr;
+        for (QQuickItem *tile : row->childItems()) {
+            if (tile->objectName() == "programTile" && tile->property("title").toString() == "Show at 14:00")
+                return tile;
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(waitUntil([&] { return onAir() != nullptr; }));
+
+    EXPECT_EQ(lineInGrid(), 60 * 4 - 1 - 120); // 14:37 at 30 minutes from the left edge, not 15:07
+    EXPECT_EQ(lineInGrid() - onAir()->mapToItem(grid, QPointF(0, 0)).x(), (60 - 23) * 4 - 1);
+    const auto titleLeft = [&] {
+        QQuickItem *title = findNamed(onAir(), "programTitle");
+        return title ? title->mapToItem(grid, QPointF(0, 0)).x() : -1000.0;
+    };
+    EXPECT_GE(titleLeft(), 0); // in view, though the tile began before it
+    EXPECT_LE(titleLeft(), 12);
+
+    grid->setProperty("contentX", 40);
+    morvet::test::drainEvents();
+    EXPECT_EQ(lineInGrid(), 60 * 4 - 1 - 40);
+    EXPECT_EQ(lineInGrid() - onAir()->mapToItem(grid, QPointF(0, 0)).x(), (60 - 23) * 4 - 1);
+    EXPECT_EQ(titleLeft(), 92 - 40 + 8); // the tile's start is in view: the title stands there
+
+    // The minute moves on: so does the line, by four pixels.
+    m_scheduler->advance(40'000);
+    morvet::test::drainEvents();
+    EXPECT_EQ(lineInGrid(), 61 * 4 - 1 - 40);
+}

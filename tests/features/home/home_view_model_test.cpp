@@ -11,6 +11,8 @@
 #include "core/state/scheduler.h"
 #include "features/home/backdrop_tile_model.h"
 #include "features/home/series_episodes_cache.h"
+#include "features/sources/source_loads.h"
+#include "core/utils/app_error.h"
 #include "features/player/player_args.h"
 
 #include "support/app_scope_fixture.h"
@@ -265,6 +267,55 @@ TEST_F(HomeTest, TapsOpenTheRightPlace) {
     EXPECT_EQ(router.location(), "/sources");
 }
 
+// An M3U entry without a tvg-id has its address for its stream id: its page
+// opens from the rows (the new-episodes row too), its id arriving as it was.
+TEST_F(HomeTest, ATitleWhoseIdIsAnAddressOpensItsPage) {
+    ManualClock clock(1'000'000);
+    NavThrottle throttle(clock);
+    Router router(throttle);
+    sources->setData({source});
+    const MediaItem film = item("http://127.0.0.1:8802/movie.mkv", MediaKind::Movie, "Two Audio Movie");
+    const MediaItem show = item("http://127.0.0.1:8802/show?id=1&t=a b", MediaKind::Series, "Show");
+    movies->setData({film});
+    series->setData({show});
+    FavoriteSet favs;
+    favs.add(film.id());
+    favs.add(show.id());
+    favourites->setData(favs);
+    HomeViewModel vm(inputs());
+    vm.setRouter(&router);
+    settle(vm);
+
+    const auto opened = [&](const char *route, const MediaItem &wanted) {
+        const std::optional<RouteMatch> &page = router.stack().last().match;
+        ASSERT_TRUE(page) << router.location().toStdString();
+        EXPECT_EQ(page->name, route);
+        EXPECT_EQ(page->param("sourceId"), wanted.sourceId());
+        EXPECT_EQ(page->param("id"), wanted.streamId());
+        router.pop();
+        clock.advanceMs(400);
+    };
+    const int filmAt = vm.rows()->rowAt(vm.rows()->indexOf("favorites")).items.indexOf(film);
+    vm.openRowItem("favorites", filmAt);
+    opened("movie-detail", film);
+    vm.openRowItem("favorites", 1 - filmAt);
+    opened("series-detail", show);
+
+    SeriesEpisode fresh;
+    fresh.season = 1;
+    fresh.episodeNumber = 1;
+    fresh.addedAt = QDateTime::currentDateTime();
+    SeriesEpisodesCache withEpisode([&](MediaItem) -> QCoro::Task<std::optional<QList<SeriesEpisode>>> {
+        co_return QList<SeriesEpisode>{fresh};
+    });
+    NewEpisodesModel newEpisodes(withEpisode, [] { return QDateTime::currentDateTime(); });
+    newEpisodes.setRouter(&router);
+    newEpisodes.setSeries({show});
+    ASSERT_TRUE(test::waitUntil([&] { return newEpisodes.rowCount() == 1; }));
+    newEpisodes.open(0);
+    opened("series-detail", show);
+}
+
 TEST_F(HomeTest, HeroPlayOpensTheSeriesPageAndAMovieInThePlayer) {
     ManualClock clock(1'000'000);
     NavThrottle throttle(clock);
@@ -342,11 +393,77 @@ TEST_F(HomeTest, NewEpisodesAskEachSeriesOncePerRunAndOrderTheCards) {
     EXPECT_EQ(role(1, NewEpisodesModel::TitleRole), "Pilot one");                 // a, listed before d
     EXPECT_EQ(role(2, NewEpisodesModel::TitleRole), "Same time");
 
-    // Another visit asks nothing again.
+    // Another row over the same answers asks nothing again.
     NewEpisodesModel again(slow, [&] { return now; });
     again.setSeries(list);
     EXPECT_EQ(asked, 6);
     EXPECT_EQ(again.rowCount(), 3);
+}
+
+// An episode added after the first answer shows once its source was loaded
+// again, or at the next visit of the page; meanwhile the old answer shows, and
+// a failed new request keeps it.
+TEST_F(HomeTest, NewEpisodesAreAskedAgainAfterASourceLoadAndAtTheNextVisit) {
+    const QDateTime now = appClock().nowLocal();
+    const auto episode = [](int number, const QDateTime &added) {
+        SeriesEpisode e;
+        e.season = 1;
+        e.episodeNumber = number;
+        e.addedAt = added;
+        e.title = QStringLiteral("Episode %1").arg(number);
+        return e;
+    };
+    QList<SeriesEpisode> onPanel{episode(1, now.addDays(-3))};
+    int asked = 0;
+    bool failing = false;
+    SourceLoads loads;
+    SeriesEpisodesCache episodes(
+        [&](MediaItem) -> QCoro::Task<std::optional<QList<SeriesEpisode>>> {
+            ++asked;
+            if (failing)
+                throw AppError(QStringLiteral("panel down"));
+            co_return onPanel;
+        },
+        &loads);
+    NewEpisodesModel model(episodes, [&] { return now; });
+    model.setSeries({item(QStringLiteral("a"), MediaKind::Series)});
+    ASSERT_TRUE(test::waitUntil([&] { return model.rowCount() == 1; }));
+    const auto shownTitle = [&] { return model.data(model.index(0), NewEpisodesModel::TitleRole).toString(); };
+    EXPECT_EQ(shownTitle(), "Episode 1");
+
+    onPanel.append(episode(2, now.addDays(-1)));
+    // A load of another source, or one that fails, changes nothing here.
+    const IptvSourcePtr other = std::make_shared<DirectUrlSource>(QStringLiteral("other"), QStringLiteral("O"),
+                                                                  QDateTime::currentDateTimeUtc(),
+                                                                  QStringLiteral("http://127.0.0.1/y.ts"));
+    loads.began(other, false);
+    loads.ended(other, false, std::nullopt);
+    loads.began(source, false);
+    loads.ended(source, false, SourceFailure{});
+    test::drainEvents();
+    EXPECT_EQ(asked, 1);
+
+    loads.began(source, false);
+    test::drainEvents();
+    EXPECT_EQ(asked, 1); // not while it loads
+    loads.ended(source, false, std::nullopt);
+    ASSERT_TRUE(test::waitUntil([&] { return shownTitle() == "Episode 2"; }));
+    EXPECT_EQ(asked, 2);
+
+    // The next visit asks again; a failure keeps what was shown.
+    failing = true;
+    episodes.markStale();
+    ASSERT_TRUE(test::waitUntil([&] { return asked == 3 && episodes.running() == 0; }));
+    EXPECT_EQ(model.rowCount(), 1);
+    EXPECT_EQ(shownTitle(), "Episode 2");
+    failing = false;
+    onPanel.append(episode(3, now.addSecs(-60)));
+    HomeViewModel::Inputs visitInputs = inputs();
+    visitInputs.episodes = &episodes;
+    HomeViewModel visit(visitInputs);
+    model.setSeries({item(QStringLiteral("a"), MediaKind::Series)}); // (the same list: no new request by itself)
+    ASSERT_TRUE(test::waitUntil([&] { return shownTitle() == "Episode 3"; }));
+    EXPECT_EQ(asked, 4);
 }
 
 TEST(HomeLayout, CarouselWrapHeightAndBackdropPicture) {

@@ -58,6 +58,16 @@ protected:
         AppScope::current().override<Clock>(std::make_unique<ManualClock>());
     }
 
+    // The ranges the server saw, with a repeat of the first request folded
+    // away: when the server's reset reaches the client before any of the
+    // body, Qt sends the same request once more by itself, so a busy machine
+    // sometimes shows "", "", "bytes=N-".
+    QList<QByteArray> resumeRequests() const {
+        QList<QByteArray> ranges = m_server->ranges();
+        while (ranges.size() > 2 && ranges[0].isEmpty() && ranges[1].isEmpty())
+            ranges.removeFirst();
+        return ranges;
+    }
     QString url(const QString &path) const { return m_server->url(path).toString(); }
     QString folder() const { return QDir(AppPaths::documents()).filePath(QStringLiteral("morvet/downloads")); }
     QStringList files() const { return QDir(folder()).entryList(QDir::Files | QDir::Hidden | QDir::System); }
@@ -111,7 +121,7 @@ TEST_F(DownloadServiceTest, ADroppedConnectionIsResumedWithARangeAndTheFileIsExa
     EXPECT_EQ(test::readFile(file), m_bytes);
     // The resume starts where the file ended (what the connection delivered
     // before it broke: at most the bytes the server sent).
-    const QList<QByteArray> ranges = m_server->ranges();
+    const QList<QByteArray> ranges = resumeRequests();
     ASSERT_EQ(ranges.size(), 2);
     EXPECT_EQ(ranges[0], "");
     EXPECT_LE(resumedAt(ranges[1]), dropAt);
@@ -124,7 +134,7 @@ TEST_F(DownloadServiceTest, AResumeAnsweredWithTheWholeFileStartsTheFileAgain) {
     m_server->queueFault(Fault::IgnoreRange);
     const QString file = download(QStringLiteral("Film"), url("/film.mkv"));
     EXPECT_EQ(test::readFile(file), m_bytes) << "the first bytes are not kept twice";
-    const QList<QByteArray> ranges = m_server->ranges();
+    const QList<QByteArray> ranges = resumeRequests();
     ASSERT_EQ(ranges.size(), 2);
     EXPECT_GT(resumedAt(ranges[1]), 0);
 }

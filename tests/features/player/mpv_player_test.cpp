@@ -50,7 +50,8 @@ protected:
         if (test::testMediaFile(QStringLiteral("clip.mp4")).isEmpty())
             GTEST_SKIP() << "test media missing: run scripts/make-test-media " << qPrintable(test::testMediaDir());
         ASSERT_TRUE(m_dir.isValid());
-        AppPaths::setRootsForTesting(m_dir.filePath(QStringLiteral("support")), m_dir.filePath(QStringLiteral("docs")));
+        AppPaths::setRootsForTesting(m_dir.filePath(QStringLiteral("support")), m_dir.filePath(QStringLiteral("docs")),
+                                     m_dir.filePath(QStringLiteral("cache")));
         m_server = std::make_unique<MediaFileServer>(test::testMediaDir());
     }
     void TearDown() override {

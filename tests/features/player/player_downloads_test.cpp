@@ -14,6 +14,10 @@
 #include "support/media_file_server.h"
 
 #include <QDir>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -209,30 +213,70 @@ TEST_F(PlayerDownloadsTest, FailuresShowTheirNotice) {
     }
 }
 
-TEST_F(PlayerDownloadsTest, NoticesCloseThemselvesAndTheDownloadNoticeSitsBelowAScreenshotNotice) {
+TEST_F(PlayerDownloadsTest, NoticesCloseThemselves) {
     open(movie());
     player().screenshotSource = [] { return std::optional<QImage>(frame()); };
-    EXPECT_EQ(downloads().toastTop(), PlayerDownloads::kToastTop);
 
     EXPECT_TRUE(vm().handleKey(Qt::Key_S, Qt::NoModifier, false));
     ASSERT_TRUE(waitUntil([&] { return captures().shown(); }));
     EXPECT_FALSE(captures().isError());
-    EXPECT_EQ(downloads().toastTop(), PlayerDownloads::kToastTopBelowScreenshot);
 
     downloads().toggle();
     ASSERT_TRUE(finished());
     EXPECT_TRUE(downloads().toastShown());
-    EXPECT_EQ(downloads().toastTop(), PlayerDownloads::kToastTopBelowScreenshot);
 
     advance(PlayerCaptures::kDisplayMs); // the screenshot notice's time is up
     EXPECT_FALSE(captures().shown());
     EXPECT_TRUE(downloads().toastShown());
-    EXPECT_EQ(downloads().toastTop(), PlayerDownloads::kToastTop);
     advance(PlayerDownloads::kDisplayMs - PlayerCaptures::kDisplayMs - 1);
     EXPECT_TRUE(downloads().toastShown());
     advance(1);
     EXPECT_FALSE(downloads().toastShown());
     EXPECT_FALSE(downloads().record().has_value());
+}
+
+// The notices at the top right as the screen lays them out: what went wrong,
+// the screenshot and the download one under the other, none over another;
+// when one goes, those under it move up.
+TEST_F(PlayerDownloadsTest, TheNoticesStackWithoutCoveringEachOther) {
+    open(movie());
+    player().screenshotSource = [] { return std::optional<QImage>(frame()); };
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQuickWindow window;
+    window.resize(1280, 720);
+    window.show();
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nimport Morvet\nPlayerNotices { x: 900; y: 64 }",
+                      QUrl(QStringLiteral("qrc:/test/Notices.qml")));
+    std::unique_ptr<QObject> made(component.createWithInitialProperties({{"vm", QVariant::fromValue(&vm())}}));
+    auto *notices = qobject_cast<QQuickItem *>(made.get());
+    ASSERT_TRUE(notices) << component.errorString().toStdString();
+    notices->setParentItem(window.contentItem());
+    const auto notice = [&](const char *name) { return notices->findChild<QQuickItem *>(QString::fromLatin1(name)); };
+
+    player().reportError(QStringLiteral("http error 404 Not Found"));
+    EXPECT_TRUE(vm().handleKey(Qt::Key_S, Qt::NoModifier, false));
+    ASSERT_TRUE(waitUntil([&] { return captures().shown(); }));
+    downloads().toggle();
+    ASSERT_TRUE(finished());
+    const auto stacked = [&](const QList<const char *> &names) {
+        qreal bottom = -1;
+        for (const char *name : names) {
+            QQuickItem *item = notice(name);
+            if (!item || !item->isVisible() || item->y() < bottom)
+                return false;
+            bottom = item->y() + item->height();
+        }
+        return true;
+    };
+    EXPECT_TRUE(waitUntil([&] { return stacked({"errorNotice", "screenshotToast", "downloadToast"}); }));
+
+    captures().dismiss();
+    EXPECT_TRUE(waitUntil([&] {
+        return !notice("screenshotToast")->isVisible() && stacked({"errorNotice", "downloadToast"}) &&
+               notice("downloadToast")->y() < notice("errorNotice")->height() + 20;
+    }));
 }
 
 TEST_F(PlayerDownloadsTest, RepeatedScreenshotFailuresKeepTheFirstOnesTime) {

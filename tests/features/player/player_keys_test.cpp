@@ -71,8 +71,9 @@ TEST(PlayerKeys, TheTable) {
         {"N on a movie", press(Qt::Key_N), movieAt(0, 0), kIgnored},
         {"N with a next episode", press(Qt::Key_N), middleEpisode, does(PlayerKeyAction::NextEpisode)},
         {"P with a previous episode", press(Qt::Key_P), lastEpisode, does(PlayerKeyAction::PreviousEpisode)},
-        {"I without an information panel", press(Qt::Key_I), movieAt(0, 0), kIgnored},
-        {"S without screenshots", press(Qt::Key_S), movieAt(0, 0), kIgnored},
+        {"I opens and closes the information panel", press(Qt::Key_I), movieAt(0, 0), does(PlayerKeyAction::ToggleInfo)},
+        {"I held does not flip it again", repeat(Qt::Key_I), movieAt(0, 0), kIgnored},
+        {"S takes a screenshot, of a live stream too", press(Qt::Key_S), movieAt(0, 0), does(PlayerKeyAction::Screenshot)},
         {"an unmapped key still brings the controls", press(Qt::Key_Q), movieAt(0, 0), kIgnored},
         {"a key release does nothing", {Qt::Key_Space, {}, false, true}, movieAt(0, 0), PlayerKeyOutcome{}},
     };

@@ -218,6 +218,35 @@ TEST_F(PlayerPageTest, TheKeyboardDrivesAPlayingMovie) {
     EXPECT_EQ(m_router->location(), "/movies");
 }
 
+// The pointer rests on the gear until the controls start to fade; a click
+// then opens the settings, it does not fall through to the picture and pause.
+TEST_F(PlayerPageTest, AClickOnTheGearWhileTheControlsFadeOpensTheSettings) {
+    PlayerViewModel *screen = openPlayingMovie();
+    ASSERT_TRUE(screen);
+    QQuickItem *settingsButton = findItem(m_page.get(), [](QQuickItem *item) {
+        return item->property("glyph").toString() == QStringLiteral("\ue8b8");
+    });
+    QQuickItem *overlay = findItem(m_page.get(), [](QQuickItem *item) {
+        return QByteArray(item->metaObject()->className()).startsWith("ControlsOverlay");
+    });
+    ASSERT_TRUE(settingsButton && overlay);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fullyShown(settingsButton); }, 5000));
+    QTest::mouseMove(&m_window, centreOf(settingsButton));
+    test::drainEvents();
+
+    advance(3000);
+    ASSERT_FALSE(screen->controlsShown());
+    // The fade caught half-way, however slowly the window's clock runs.
+    overlay->setProperty("opacity", 0.5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return qFuzzyCompare(overlay->opacity(), 0.5); }, 5000));
+    QTest::mouseClick(&m_window, Qt::LeftButton, Qt::NoModifier, centreOf(settingsButton));
+    test::drainEvents();
+    advance(400); // past the double-click time of a click on the picture
+    EXPECT_TRUE(screen->settingsOpen());
+    EXPECT_TRUE(player().state().playing) << "the click reached the picture";
+    EXPECT_TRUE(screen->controlsShown());
+}
+
 TEST_F(PlayerPageTest, KeysStillReachTheScreenAfterAControlWasClicked) {
     PlayerViewModel *screen = openPlayingMovie();
     ASSERT_TRUE(screen);

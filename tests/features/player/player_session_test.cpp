@@ -14,6 +14,8 @@
 #include <QPointer>
 #include <QTemporaryDir>
 
+#include <QLoggingCategory>
+
 #include <gtest/gtest.h>
 
 using namespace morvet;
@@ -29,13 +31,17 @@ class PlayerSessionTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_dir.isValid());
-        AppPaths::setRootsForTesting(m_dir.filePath(QStringLiteral("support")), m_dir.filePath(QStringLiteral("docs")));
+        AppPaths::setRootsForTesting(m_dir.filePath(QStringLiteral("support")), m_dir.filePath(QStringLiteral("docs")),
+                                     m_dir.filePath(QStringLiteral("cache")));
+        // The session's steps are trace lines, which these tests read.
+        QLoggingCategory::setFilterRules(QStringLiteral("morvet.trace.debug=true"));
     }
     void TearDown() override {
         m_session.reset();
         test::drainEvents();
         AppScope::resetForTesting();
         AppPaths::setRootsForTesting(QString(), QString());
+        QLoggingCategory::setFilterRules(QString());
     }
 
     PlayerSession &session() {
@@ -56,7 +62,7 @@ protected:
         session();
         return *m_player;
     }
-    QString cacheDir() const { return m_dir.filePath(QStringLiteral("support/morvet/mpv_cache")); }
+    QString cacheDir() const { return m_dir.filePath(QStringLiteral("cache/morvet/mpv_cache")); }
 
     // A file playing at position of duration (milliseconds), reported playing.
     void playing(qint64 position, qint64 duration) {

@@ -2,6 +2,7 @@
 // click on a row does to the player and to the saved settings.
 #include "features/player/player_settings_model.h"
 
+#include "core/l10n/locale_notifier.h"
 #include "core/prefs/app_prefs_store.h"
 #include "core/prefs/user_preferences.h"
 #include "features/player/fake_player.h"
@@ -13,6 +14,8 @@
 #include "support/app_scope_fixture.h"
 #include "support/async.h"
 #include "support/model_tester.h"
+
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -52,7 +55,18 @@ protected:
 
 } // namespace
 
-TEST(TrackLabel, TitleAndLanguageOrTheId) {
+// A titled track keeps its title and language code; an untitled one is named
+// by what libmpv tells of it; one that tells nothing by its number.
+TEST_F(PlayerSettingsTest, TrackLabels) {
+    await(localeProvider().future());
+    const auto described = [](const char *id, const char *language, const char *codec, int channels) {
+        PlayerTrack t = track(QString::fromLatin1(id), std::nullopt,
+                              language ? std::optional<QString>(QString::fromLatin1(language)) : std::nullopt);
+        if (codec)
+            t.codec = QString::fromLatin1(codec);
+        t.channels = channels;
+        return t;
+    };
     const struct {
         PlayerTrack track;
         QString text;
@@ -61,8 +75,13 @@ TEST(TrackLabel, TitleAndLanguageOrTheId) {
         {PlayerTrack::autoTrack(), {}, "player.auto"},
         {PlayerTrack::noTrack(), {}, "player.off"},
         {track("3", QStringLiteral("Director's commentary"), QStringLiteral("eng")), "Director's commentary (eng)", {}},
-        {track("4", std::nullopt, QStringLiteral("tur")), "(tur)", {}},
-        {track("5", QString(), QString()), "5", {}},
+        {track("6", QStringLiteral("Commentary"), std::nullopt), "Commentary", {}},
+        {described("1", "eng", "aac", 2), QString::fromUtf8("English · AAC · Stereo"), {}},
+        {described("2", nullptr, "ac3", 6), QString::fromUtf8("AC3 · 5.1"), {}},
+        {described("4", "tur", nullptr, 1), QString::fromUtf8("Turkish · Mono"), {}},
+        {described("7", "qqq", "opus", 3), QString::fromUtf8("qqq · OPUS · 3 channels"), {}},
+        {described("8", nullptr, "subrip", 0), "SUBRIP", {}},
+        {track("5", QString(), QString()), "Track 5", {}},
     };
     for (const auto &c : cases) {
         const TrackLabel label = trackLabel(c.track);
@@ -81,13 +100,21 @@ TEST(SpeedLabel, OneDecimalForWholeNumbersElseTwo) {
 TEST_F(PlayerSettingsTest, TrackRowsFollowThePlayerAndAClickSelectsAndSaves) {
     PlayerSettingsModel &model = open();
     test::ModelTester tester(model.audioTracks());
-    EXPECT_EQ(model.audioTracks()->count(), 0); // no track data yet: the list says so
+    // No real track yet: "Auto" and "Off" are there, and the list says so.
+    ASSERT_EQ(model.audioTracks()->count(), 2);
+    EXPECT_EQ(model.audioTracks()->at(0).labelKey, "player.auto");
+    EXPECT_EQ(model.audioTracks()->at(1).labelKey, "player.off");
+    EXPECT_FALSE(model.hasAudio());
+    EXPECT_FALSE(model.hasSubtitles());
+    QSignalSpy tracksChanged(&model, &PlayerSettingsModel::tracksChanged);
 
     PlayerTracks tracks;
     tracks.audio.append(track("1", QStringLiteral("Stereo"), QStringLiteral("eng")));
     tracks.subtitle.append(track("1", std::nullopt, QStringLiteral("tur")));
     m_player.setTracks(tracks);
     ASSERT_EQ(model.audioTracks()->count(), 3); // "auto", "no" and the stream's one
+    EXPECT_TRUE(model.hasAudio());
+    EXPECT_EQ(tracksChanged.size(), 1);
     EXPECT_EQ(model.audioTracks()->at(0).labelKey, "player.auto");
     EXPECT_EQ(model.audioTracks()->at(2).label, "Stereo (eng)");
     EXPECT_EQ(model.audioTracks()->selectedRow(), 0); // the player's automatic choice
@@ -131,4 +158,28 @@ TEST_F(PlayerSettingsTest, SpeedQualityAndZoom) {
 
     model.setSection(PlayerSettingsModel::Speed);
     EXPECT_EQ(model.section(), PlayerSettingsModel::Speed);
+}
+
+// The stored choice is the row picked, as it is: an untitled Turkish track
+// picked after the titled "English Stereo" keeps no English title.
+TEST_F(PlayerSettingsTest, AnUntitledRowPickedAfterATitledOneIsSavedWithoutTitle) {
+    PlayerSettingsModel &model = open();
+    PlayerTracks tracks;
+    tracks.audio.append(track("1", QStringLiteral("English Stereo"), QStringLiteral("eng")));
+    tracks.audio.append(track("2", std::nullopt, QStringLiteral("tur")));
+    m_player.setTracks(tracks);
+    ASSERT_EQ(model.audioTracks()->count(), 4);
+
+    model.selectAudio(2);
+    ASSERT_TRUE(waitUntil([&] {
+        const TrackPrefs *saved = trackPrefsProvider().state().valueOrNull();
+        return saved && saved->audioTitle == QStringLiteral("English Stereo");
+    }));
+    model.selectAudio(3);
+    EXPECT_TRUE(waitUntil([&] {
+        const TrackPrefs *saved = trackPrefsProvider().state().valueOrNull();
+        return saved && saved->audioLang == QStringLiteral("tur");
+    }));
+    EXPECT_EQ(trackPrefsProvider().state().valueOrNull()->toJson(),
+              QJsonObject({{QStringLiteral("audioLang"), QStringLiteral("tur")}}));
 }

@@ -300,6 +300,30 @@ TEST_F(PlayerScreenTest, ASecondErrorWithinThreeSecondsOfAReconnectEndsAtOnce) {
     EXPECT_TRUE(log.contains("[Player] reconnect throttled (last=2500ms ago) - ending"));
 }
 
+// On a server without range requests libmpv can only seek in its cache;
+// elsewhere it freezes while reporting the point as its position.
+TEST_F(PlayerScreenTest, ASeekBeyondWhatAStreamWithoutRangesHoldsIsRefused) {
+    open(movie());
+    playAt(11'000, 5'400'000);
+    player().setSeeking(true, {{0, 21'000}});
+    const auto seeks = [&] { return player().count(QStringLiteral("seek")); };
+
+    vm().seekTo(540'000);
+    EXPECT_EQ(seeks(), 0);
+    EXPECT_EQ(vm().noticeKey(), "player.noSeek");
+    EXPECT_DOUBLE_EQ(vm().seekBar()->playedFraction(), 11'000.0 / 5'400'000.0);
+    vm().handleKey(Qt::Key_5, Qt::NoModifier, false);
+    EXPECT_EQ(seeks(), 0);
+
+    // What the cache holds is reached as on any server.
+    vm().handleKey(Qt::Key_Left, Qt::NoModifier, false);
+    vm().seekTo(20'000);
+    EXPECT_EQ(seeks(), 2);
+    player().setSeeking(false);
+    vm().seekTo(540'000);
+    EXPECT_EQ(seeks(), 3);
+}
+
 TEST_F(PlayerScreenTest, CompletionOfAMovie) {
     struct Case {
         const char *what;
@@ -478,6 +502,23 @@ TEST_F(PlayerScreenTest, KeysActOnThePlayer) {
     EXPECT_EQ(vm().hudText(), "Sinema");
     advance(1500);
     EXPECT_EQ(vm().hudText(), "");
+}
+
+// I opens the information panel and closes it again; opening it closes the
+// settings panel, and Escape then closes it first.
+TEST_F(PlayerScreenTest, TheIKeyOpensAndClosesTheInformationPanel) {
+    open(movie());
+    playAt(1000, 100'000);
+    vm().toggleSettings();
+    EXPECT_TRUE(vm().handleKey(Qt::Key_I, Qt::NoModifier, false));
+    EXPECT_TRUE(vm().infoOpen());
+    EXPECT_FALSE(vm().settingsOpen());
+    EXPECT_TRUE(vm().handleKey(Qt::Key_I, Qt::NoModifier, false));
+    EXPECT_FALSE(vm().infoOpen());
+
+    vm().handleKey(Qt::Key_I, Qt::NoModifier, false);
+    EXPECT_TRUE(vm().handleKey(Qt::Key_Escape, Qt::NoModifier, false));
+    EXPECT_FALSE(vm().infoOpen());
 }
 
 TEST_F(PlayerScreenTest, ClicksOnThePicture) {

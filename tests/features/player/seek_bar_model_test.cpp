@@ -115,6 +115,12 @@ TEST(SeekBar, TheLiveWindow) {
 
     bar.setValues(0, 0, 0);
     EXPECT_FALSE(bar.hasBar()); // a window of 0: only the badge
+    // Less than a minute (a plain live stream's cache) would read one clock
+    // minute three times: only the badge.
+    bar.setValues(5000, 0, 40'000);
+    EXPECT_FALSE(bar.hasBar());
+    bar.setValues(5000, 0, SeekBarModel::kMinLiveWindowMs);
+    EXPECT_TRUE(bar.hasBar());
 
     bar.setValues(5000, 0, 20 * kMinute);
     EXPECT_TRUE(bar.atLiveEdge());

@@ -111,29 +111,54 @@ TEST(TrackPrefs, JsonHoldsOnlyThePresentFields) {
 }
 
 TEST_F(TrackPrefsTest, SavingAudioKeepsExactlyLanguageAndTitle) {
-    await(prefs().setAudio(QStringLiteral("tur"), QStringLiteral("Türkçe")));
+    await(prefs().setAudio(track("2", "tur", "Türkçe")));
     EXPECT_EQ(section(), object(R"({"audioLang": "tur", "audioTitle": "Türkçe"})"));
     // "auto" and "no" have neither: the saved audio choice stays.
-    await(prefs().setAudio(std::nullopt, std::nullopt));
+    await(prefs().setAudio(PlayerTrack::autoTrack()));
+    await(prefs().setAudio(PlayerTrack::noTrack()));
     EXPECT_EQ(section(), object(R"({"audioLang": "tur", "audioTitle": "Türkçe"})"));
-    // A track without a title replaces only the language.
-    await(prefs().setAudio(QStringLiteral("eng"), std::nullopt));
-    EXPECT_EQ(section(), object(R"({"audioLang": "eng", "audioTitle": "Türkçe"})"));
+}
+
+// Picking the untitled Turkish track after the titled "English Stereo" once
+// stored lang=tur with the English title, which elsewhere picks an English
+// track: the saved choice is exactly the track picked.
+TEST_F(TrackPrefsTest, AnUntitledOrUnnamedPickKeepsNothingOfTheTrackBefore) {
+    await(prefs().setAudio(track("1", "eng", "English Stereo")));
+    await(prefs().setAudio(track("2", "tur")));
+    await(prefs().setSubtitle(track("5", "eng", "English SDH")));
+    await(prefs().setSubtitle(track("6", "tur")));
+    EXPECT_EQ(section(), object(R"({"audioLang": "tur", "subtitleLang": "tur"})"));
+
+    // The next item starts on the Turkish tracks, not on the English ones
+    // that carry the old titles.
+    LogCapture logs;
+    FakePlayer player;
+    TrackPrefsApplier applier(player, prefs());
+    apply(applier,
+          lists({track("1", "eng", "English Stereo"), track("2", "tur")},
+                {track("5", "eng", "English SDH"), track("6", "tur")}),
+          logs);
+    EXPECT_EQ(selected(player, QStringLiteral("setAudioTrack")), QStringList{"2"});
+    EXPECT_EQ(selected(player, QStringLiteral("setSubtitleTrack")), QStringList{"6"});
+
+    // A track with a title and no language keeps no language either.
+    await(prefs().setAudio(track("3", nullptr, "Commentary")));
+    EXPECT_EQ(section(), object(R"({"audioTitle": "Commentary", "subtitleLang": "tur"})"));
 }
 
 TEST_F(TrackPrefsTest, SubtitleOffIsForgottenWhenARealTrackIsChosen) {
     saveSection(R"({"audioIndex": 2.7, "subtitleLang": "eng"})");
     await(prefs().future());
-    await(prefs().setSubtitle(QStringLiteral("no"), std::nullopt, std::nullopt));
+    await(prefs().setSubtitle(PlayerTrack::noTrack()));
     EXPECT_EQ(section(), object(R"({"audioIndex": 2, "subtitleLang": "eng", "subtitleId": "no"})"));
-    await(prefs().setSubtitle(std::nullopt, QStringLiteral("tur"), QStringLiteral("Türkçe")));
+    await(prefs().setSubtitle(track("4", "tur", "Türkçe")));
     EXPECT_EQ(section(), object(R"({"audioIndex": 2, "subtitleLang": "tur", "subtitleTitle": "Türkçe"})"));
 }
 
 TEST_F(TrackPrefsTest, ABrokenSectionIsRepairedByTheFirstSave) {
     saveSection(R"({"audioLang": 5, "subtitleId": "no"})");
     EXPECT_THROW(await(prefs().future()), AppError);
-    await(prefs().setAudio(QStringLiteral("eng"), QStringLiteral("English")));
+    await(prefs().setAudio(track("1", "eng", "English")));
     EXPECT_EQ(section(), object(R"({"audioLang": "eng", "audioTitle": "English"})"));
 }
 
@@ -226,7 +251,7 @@ TEST_F(TrackPrefsTest, AppliesOncePerItemOnTheFirstListsWithARealTrack) {
     EXPECT_TRUE(selected(player, QStringLiteral("setSubtitleTrack")).isEmpty());
 
     // A choice saved during the screen counts from the next screen only.
-    await(prefs().setAudio(QStringLiteral("eng"), std::nullopt));
+    await(prefs().setAudio(track("1", "eng")));
     applier.resetForNextItem(); // the next episode
     apply(applier, lists(engTur, {track("3", "eng")}), logs);
     EXPECT_EQ(selected(player, QStringLiteral("setAudioTrack")), QStringList({"2", "2"}));

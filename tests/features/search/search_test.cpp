@@ -164,6 +164,43 @@ TEST(SearchGuideHits, EveryProgrammeOfAChannelCarriesIt) {
     EXPECT_EQ(channelsOf.value("7"), QStringList({"Sport 7", "Sport 7"}));
 }
 
+// A programme the guide files under a second channel that no catalogue
+// channel has shows once, under the catalogue's channel; one that only such a
+// channel carries shows once, without a channel to play.
+TEST(SearchGuideHits, AProgrammeOfAChannelOutsideTheCatalogueShowsOnce) {
+    const qint64 now = 1'700'000'000'000;
+    const MediaItem news = item("10", "UK: News One", MediaKind::Live, {}, {}, "news.tv");
+    EpgGuideBuilder builder(QStringLiteral("s"));
+    for (const char *channel : {"news.tv", "news.hd.tv", "news.hd2.tv"})
+        builder.add(EpgProgram(QString::fromLatin1(channel), QStringLiteral("Evening news"), QString(), now - 60'000,
+                               now + 60'000));
+    for (const char *channel : {"radio.one", "radio.one.backup"})
+        builder.add(EpgProgram(QString::fromLatin1(channel), QStringLiteral("Evening news on radio"), QString(),
+                               now - 60'000, now + 60'000));
+    const EpgSnapshot guide = EpgSnapshot::fromGuides({builder.finish()});
+
+    const SearchViewModel::Outcome outcome = SearchViewModel::compute({news}, {}, {}, guide, true, SearchFilters{},
+                                                                      QStringLiteral("evening news"), now, nullptr);
+    QStringList shown; // title: channel
+    for (const SearchGuideHit &hit : outcome.hits)
+        shown.append(hit.hit.program.title() + QStringLiteral(": ") +
+                     (hit.channel.isNull() ? QStringLiteral("(none)") : hit.channel.name()));
+    shown.sort();
+    EXPECT_EQ(shown, QStringList({"Evening news on radio: (none)", "Evening news: UK: News One"}));
+
+    // In the list the lone one names its guide channel and has nothing to play.
+    SearchHitsModel model;
+    model.setHits(outcome.hits, QDateTime::fromMSecsSinceEpoch(now));
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const QModelIndex index = model.index(row);
+        const bool lone = model.data(index, SearchHitsModel::TitleRole).toString().endsWith(QStringLiteral("radio"));
+        EXPECT_EQ(model.data(index, SearchHitsModel::PlayableRole).toBool(), !lone);
+        if (lone) {
+            EXPECT_TRUE(model.data(index, SearchHitsModel::ChannelRole).toString().startsWith(QStringLiteral("radio.one")));
+        }
+    }
+}
+
 class SearchPageTest : public morvet::test::AppScopeTest {
 protected:
     void SetUp() override {

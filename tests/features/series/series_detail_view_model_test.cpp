@@ -5,6 +5,7 @@
 #include "features/library/library_providers.h"
 #include "features/player/player_args.h"
 #include "features/sources/source_providers.h"
+#include "features/tmdb/tmdb_providers.h"
 
 #include "support/fake_xtream_panel.h"
 #include "support/library_fixture.h"
@@ -175,6 +176,31 @@ TEST_F(SeriesPageTest, PlayingHandsTheWholeQueueToThePlayer) {
     EXPECT_EQ(tile.startMs, 90'000);
     EXPECT_EQ(tile.queue->index, 2);
     EXPECT_TRUE(tile.item.name().endsWith(episodeLabel(second) + " " + second.title));
+}
+
+// A second page of a series while the first is still open further down the
+// stack (series, a cast member's page, the series again) shows at once what
+// the first shows: the series and its similar titles, read from what the
+// providers the first one holds have already.
+TEST_F(SeriesPageTest, ASecondPageOfTheSameSeriesShowsWhatTheFirstHolds) {
+    SeriesDetailViewModel first;
+    first.setSourceId("p");
+    first.setSeriesId("301");
+    ASSERT_TRUE(waitUntil([&] { return first.status() == "ready"; }));
+    ASSERT_TRUE(waitUntil([&] { return first.similar()->rowCount() > 0; })); // "Show Two", of the same category
+
+    SeriesDetailViewModel second;
+    second.setSourceId("p");
+    second.setSeriesId("301");
+    test::drainEvents();
+    EXPECT_EQ(second.status(), "ready");
+    EXPECT_EQ(second.title(), first.title());
+    EXPECT_EQ(second.episodes()->count(), first.episodes()->count());
+    EXPECT_EQ(second.similar()->rowCount(), first.similar()->rowCount());
+    // The TMDB lookup both pages started (without a key) ends before the
+    // scope does.
+    EXPECT_TRUE(waitUntil([] { return !tmdbServiceProvider().peek().isLoading(); }));
+    test::drainEvents();
 }
 
 TEST_F(SeriesPageTest, TheRouteOpensTheSeriesByItsNumberOrByItsMarkedId) {

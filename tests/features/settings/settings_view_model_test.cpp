@@ -41,7 +41,7 @@ protected:
         m_scheduler = &static_cast<ManualScheduler &>(
             AppScope::current().override<Scheduler>(std::make_unique<ManualScheduler>()));
         QJsonObject settings{{"locale", "en"}, {"tmdb_api_base", tmdb.baseUrl()}, {"tmdb_image_base", tmdb.baseUrl()}};
-        QDir().mkpath(AppPaths::slugDir());
+        QDir().mkpath(AppPaths::dataDir());
         writeFile(AppPaths::userSettingsFile(), QJsonDocument(settings).toJson());
         await(localeProvider().future());
     }
@@ -57,7 +57,7 @@ protected:
 
     CacheFolders folders() const {
         return {m_root.filePath(QStringLiteral("cache/morvet/images")), m_root.filePath(QStringLiteral("cache")),
-                AppPaths::playerCacheDir(), AppPaths::applicationSupport()};
+                AppPaths::playerCacheDir(), AppPaths::cacheDir()};
     }
 
     // Sets a PIN through the page.

@@ -103,8 +103,12 @@ TEST(DetailFormat, AdultTitlesNeverShowTmdbArtwork) {
 
 TEST(DetailFormat, WhereTagsAndSimilarTitlesLead) {
     EXPECT_EQ(tagLocation("cast", "Zoë Saldaña", "s|1"), "/person/Zo%C3%AB%20Salda%C3%B1a");
-    EXPECT_EQ(tagLocation("genre", "Sci-Fi & Fantasy", "s|1"), "/tag/genre/Sci-Fi%20%26%20Fantasy?exclude=s|1");
-    EXPECT_EQ(tagLocation("cat", "TR: Filmler/2024", "s|1"), "/tag/cat/TR%3A%20Filmler%2F2024?exclude=s|1");
+    EXPECT_EQ(tagLocation("genre", "Sci-Fi & Fantasy", "s|1"), "/tag/genre/Sci-Fi%20%26%20Fantasy?exclude=s%7C1");
+    EXPECT_EQ(tagLocation("cat", "TR: Filmler/2024", "s|1"), "/tag/cat/TR%3A%20Filmler%2F2024?exclude=s%7C1");
+    // The player's chips leave out an item whose id holds an address.
+    const QString address = QStringLiteral("s|http://127.0.0.1:8802/get.php?a=1&b=2");
+    EXPECT_EQ(Router::match(tagLocation("genre", "Drama", address))->queryParam("exclude"),
+              std::optional<QString>(address));
 
     MediaItem::Fields f;
     f.sourceId = "s";

@@ -236,7 +236,7 @@ TEST_F(MovieDetailProvidersTest, ThePageResumesFromTheHistoryAndLeadsOnFromItsTa
     router.pop();
     clock.advanceMs(400);
     vm.genres()->open(0);
-    EXPECT_EQ(router.stack().last().location, "/tag/genre/Action?exclude=p|201");
+    EXPECT_EQ(router.stack().last().location, "/tag/genre/Action?exclude=p%7C201");
 
     // A movie that is not in the catalogue says so.
     MovieDetailViewModel missing;

@@ -319,6 +319,8 @@ TEST_F(VodBrowsePageTest, StatesTapsAndTheHeroOfEachChoice) {
     VodBrowseViewModel vm(VodKind::Series, items, &favourites);
     vm.setRouter(&router);
     EXPECT_TRUE(vm.empty());
+    EXPECT_EQ(vm.emptyTitleKey(), "series.empty"); // not the movies' text
+    EXPECT_EQ(VodBrowseViewModel(VodKind::Movie, items, &favourites).emptyTitleKey(), "movies.empty");
 
     const MediaItemList list{
         movie({"1", "Night One", 8.2, 2021, nullptr, "TR | Korku", "http://x/1.jpg"}),
