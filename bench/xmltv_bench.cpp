@@ -2,7 +2,9 @@
 // titles, descriptions, categories and zone offsets) into EpgPrograms,
 // against Python's ElementTree (whole tree, iterparse) and expat readers
 // on the same file in the same run, with the floor of reading the file into
-// memory once.
+// memory once; and the same guide gzip-compressed once and twice, inflated
+// as it is read (its memory should be the plain file's and the inflaters'
+// buffers).
 //
 //   xmltv_bench [programmes] [runs]
 //   xmltv_bench --generate FILE [programmes]   (only writes the input)
@@ -11,6 +13,8 @@
 #include "features/epg/xmltv_parser.h"
 
 #include <QTemporaryDir>
+
+#include <zlib.h>
 
 using namespace morvet;
 
@@ -75,6 +79,17 @@ void generateGuide(const QString &path, int programmes) {
     out << "</tv>\n";
 }
 
+// A gzip-compressed copy of a file, as guide providers publish it.
+void gzipFile(const QString &from, const QString &to) {
+    QFile in(from);
+    in.open(QIODevice::ReadOnly);
+    gzFile out = gzopen(QFile::encodeName(to).constData(), "wb6");
+    QByteArray chunk;
+    while (!(chunk = in.read(1 << 20)).isEmpty())
+        gzwrite(out, chunk.constData(), unsigned(chunk.size()));
+    gzclose(out);
+}
+
 // One figure in this process: the wall and CPU time of the step; the
 // report also gives the process's CPU time up to then, start-up and the
 // release of what was read included.
@@ -102,6 +117,9 @@ int measure(const QString &mode, const QString &path) {
             bytes = file.readAll();
             programs = XmltvParser::parse(bytes);
             count = programs.size();
+        } else if (mode == "gzip" || mode == "gzip2") {
+            programs = XmltvParser::parseFile(path);
+            count = programs.size();
         }
         ms = span.ms();
         cpuMs = span.cpuMs();
@@ -127,8 +145,13 @@ int main(int argc, char **argv) {
     QTemporaryDir dir;
     const QString path = dir.filePath("guide.xml");
     generateGuide(path, programmes);
-    std::printf("XMLTV guide: %d programmes, %.1f MB, %d runs each (fresh process per run)\n", programmes,
-                double(QFile(path).size()) / 1e6, runs);
+    const QString gzipped = path + ".gz";
+    const QString twice = gzipped + ".gz";
+    gzipFile(path, gzipped);
+    gzipFile(gzipped, twice);
+    std::printf("XMLTV guide: %d programmes, %.1f MB (%.1f MB gzip-compressed), %d runs each (fresh process per "
+                "run)\n",
+                programmes, double(QFile(path).size()) / 1e6, double(QFile(gzipped).size()) / 1e6, runs);
 
     const QString self = app.applicationFilePath();
     const QString py = bench::python();
@@ -138,9 +161,11 @@ int main(int argc, char **argv) {
                                     {"Morvet: read into memory, then parse", {}},
                                     {"Python 3 ElementTree whole tree", {}},
                                     {"Python 3 ElementTree iterparse", {}},
-                                    {"Python 3 expat callbacks", {}}};
+                                    {"Python 3 expat callbacks", {}},
+                                    {"Morvet: stream the .xml.gz file, inflated", {}},
+                                    {"Morvet: stream a twice-compressed file", {}}};
     const char *const pyModes[] = {"xmltv-tree", "xmltv-iter", "xmltv-expat"};
-    enum { Baseline, Floor, Ours, OursMemory, Tree, Iter, Expat };
+    enum { Baseline, Floor, Ours, OursMemory, Tree, Iter, Expat, Gzip, Gzip2 };
     for (int r = 0; r < runs; ++r) {
         if (auto f = bench::runChild(self, {"--measure", "baseline", path}))
             rows[Baseline].runs.push_back(*f);
@@ -150,6 +175,10 @@ int main(int argc, char **argv) {
             rows[Ours].runs.push_back(*f);
         if (auto f = bench::runChild(self, {"--measure", "memory", path}))
             rows[OursMemory].runs.push_back(*f);
+        if (auto f = bench::runChild(self, {"--measure", "gzip", gzipped}))
+            rows[Gzip].runs.push_back(*f);
+        if (auto f = bench::runChild(self, {"--measure", "gzip2", twice}))
+            rows[Gzip2].runs.push_back(*f);
         if (!py.isEmpty())
             for (int m = 0; m < 3; ++m)
                 if (auto f = bench::runChild(py, {bench::scriptPath(), pyModes[m], path}, true))
@@ -176,6 +205,12 @@ int main(int argc, char **argv) {
         if (!rows[Baseline].runs.empty())
             std::printf(", of which start-up alone %.0f ms", rows[Baseline].best().processCpuMs);
         std::printf("\n");
+        for (int m : {Gzip, Gzip2})
+            if (!rows[m].runs.empty())
+                std::printf("%s: peak %.1f MB, %+.1f MB against the plain file (target: no more than the "
+                            "inflaters' buffers, under 1 MB a layer)\n",
+                            m == Gzip ? "gzip" : "twice gzip", rows[m].best().peakMb,
+                            rows[m].best().peakMb - ours.peakMb);
     }
     return 0;
 }

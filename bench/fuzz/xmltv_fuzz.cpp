@@ -3,6 +3,7 @@
 // fast scanner and expat are held against each other: whatever the scanner
 // reads, expat reads too, with the same programmes, also when the scanner
 // sees the bytes through a small moving window.
+#include "core/utils/log.h"
 #include "features/epg/xmltv_parser.h"
 #include "features/epg/xmltv_reading.h"
 #include "features/sources/text_trim.h"
@@ -32,6 +33,12 @@ bool same(const QList<EpgProgram> &a, const QList<EpgProgram> &b) {
 }
 
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    // The reader tells of zones it cannot read in a log line: not here.
+    log::setSinkForTesting([](const QString &) {});
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));

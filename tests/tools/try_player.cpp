@@ -173,14 +173,14 @@ public:
         if (what == u"movie") {
             for (const trytool::TryMovie &m : m_catalogue.movies()) {
                 if (m.tmdbId != 0 && pick-- == 0) {
-                    if (const std::optional<MediaItem> item = catalogued(m.id))
+                    if (const std::optional<MediaItem> item = catalogued(m.id, MediaKind::Movie))
                         return {*item, false, startMs, std::nullopt};
                 }
             }
         } else if (what == u"live") {
             for (const trytool::TryChannel &c : m_catalogue.channels()) {
                 if (!c.epgId.isEmpty() && !c.offline && pick-- == 0) {
-                    if (const std::optional<MediaItem> item = catalogued(c.id))
+                    if (const std::optional<MediaItem> item = catalogued(c.id, MediaKind::Live))
                         return {*item, true, 0, std::nullopt};
                 }
             }
@@ -188,7 +188,7 @@ public:
             for (const trytool::TrySeries &s : m_catalogue.series()) {
                 if (s.tmdbId == 0 || s.episodesPerSeason.size() < 2 || pick-- != 0)
                     continue;
-                const std::optional<MediaItem> item = catalogued(s.id);
+                const std::optional<MediaItem> item = catalogued(s.id, MediaKind::Series);
                 const IptvSourcePtr source = test::await(sourceRepository().listSources()).value(0);
                 if (!item || !source)
                     continue;
@@ -212,8 +212,8 @@ public:
 private:
     static inline const QString kSource = QStringLiteral("try");
 
-    std::optional<MediaItem> catalogued(int id) {
-        return test::await(sourceRepository().cachedItem(MediaItem::makeId(kSource, QString::number(id))));
+    std::optional<MediaItem> catalogued(int id, MediaKind kind) {
+        return test::await(sourceRepository().cachedItem(MediaItem::makeId(kSource, QString::number(id), kind)));
     }
 
     trytool::Catalogue m_catalogue;

@@ -16,19 +16,21 @@ class SqliteConnection;
 
 namespace schema {
 
-inline constexpr int kVersion = 10;
+inline constexpr int kVersion = 11;
 
 // The ten tables in declaration and creation order.
 const std::vector<const TableInfo *> &allTables();
 const TableInfo &table(QStringView sqlName);
 
-// One statement of the upgrade step.
+// One statement of the upgrade step: a table or column that a version
+// brought, or a statement that moves stored rows to a new form.
 struct UpgradeStatement {
-    enum class Kind { CreateTable, AddColumn };
+    enum class Kind { CreateTable, AddColumn, MoveRows };
     int version; // runs when the stored version is below this
     Kind kind;
     QString table;
     QString column; // AddColumn only
+    QString sql;    // MoveRows only
 };
 
 // The upgrade table, in the order its statements run.
@@ -36,8 +38,8 @@ const std::vector<UpgradeStatement> &upgradePlan();
 
 // The statements of the creation step (version 0 -> current).
 QStringList creationStatements();
-// The statements that bring a file from `fromVersion` (1 to 9) to the current
-// version; none for a current or newer file.
+// The statements that bring a file from `fromVersion` (1 to 10) to the
+// current version; none for a current or newer file.
 QStringList upgradeStatements(int fromVersion);
 // The schema exactly as a file created at `version` held it (for building
 // older files in tests and tools).

@@ -7,7 +7,9 @@
 #include "core/network/http_client.h"
 #include "core/utils/log.h"
 #include "core/utils/on_worker.h"
+#include "features/epg/gzip_reader.h"
 #include "features/epg/xmltv_parser.h"
+#include "features/sources/m3u_playlist_loader.h"
 #include "features/sources/xtream_api.h"
 
 #include <QDir>
@@ -292,21 +294,40 @@ QCoro::Task<EpgFetch> EpgService::fetchFor(IptvSourcePtr source) {
 
     // A guide can be hundreds of megabytes: it goes to a file of its own as
     // it arrives and is read from there through a small window, never held
-    // whole in memory. The file goes once the fetch has ended, however.
-    const QString bodyPath = guideDownloadFile();
-    const auto removeBody = qScopeGuard([bodyPath] { (void)QtConcurrent::run([bodyPath] { removeGuideDownloads(bodyPath); }); });
-    HttpRequest request;
-    request.url = QUrl(*endpoint);
-    request.responseType = ResponseType::PlainText;
-    request.receiveTimeoutMs = kReceiveTimeoutMs;
-    request.sendTimeoutMs = kSendTimeoutMs;
-    request.bodyFile = bodyPath;
-    auto getting = m_http.get(std::move(request));
-    const HttpResponse response = co_await getting;
+    // whole in memory. The file goes once the fetch has ended, however. A
+    // guide address that does not begin with "http" is a file on this
+    // computer, read where it is.
+    const bool local = !M3uPlaylistLoader::isWebAddress(*endpoint);
+    const QString bodyPath = local ? *endpoint : guideDownloadFile();
+    const auto removeBody = qScopeGuard([bodyPath, local] {
+        if (!local)
+            (void)QtConcurrent::run([bodyPath] { removeGuideDownloads(bodyPath); });
+    });
+    qint64 bodyBytes = 0;
+    if (local) {
+        // A missing file is read all the same, so that its failure says so.
+        auto sizing = onWorker([bodyPath] {
+            const QFileInfo file(bodyPath);
+            return file.exists() ? file.size() : qint64(-1);
+        });
+        bodyBytes = co_await sizing;
+    } else {
+        HttpRequest request;
+        request.url = QUrl(*endpoint);
+        request.responseType = ResponseType::PlainText;
+        request.receiveTimeoutMs = kReceiveTimeoutMs;
+        request.sendTimeoutMs = kSendTimeoutMs;
+        request.bodyFile = bodyPath;
+        auto getting = m_http.get(std::move(request));
+        const HttpResponse response = co_await getting;
+        bodyBytes = response.bodyBytes;
+    }
     ensureAlive(alive);
-    if (response.bodyBytes == 0)
+    if (bodyBytes == 0)
         co_return EpgFetch{EpgFetch::Outcome::EmptyBody, nullptr};
 
+    // Plain or gzip-compressed, whatever the address or the reply's type
+    // says (the file's first bytes tell).
     auto parsing = XmltvParser::parseFileAsync(bodyPath);
     QList<EpgProgram> parsed = co_await parsing;
     ensureAlive(alive);
@@ -314,8 +335,12 @@ QCoro::Task<EpgFetch> EpgService::fetchFor(IptvSourcePtr source) {
     // must not empty the stored guide: its opening tells.
     if (parsed.isEmpty()) {
         auto reading = onWorker([bodyPath] {
-            QFile file(bodyPath);
-            return file.open(QIODevice::ReadOnly) ? file.read(4096) : QByteArray();
+            try {
+                GuideFile file(bodyPath);
+                return file.device().read(4096);
+            } catch (const XmltvError &) {
+                return QByteArray();
+            }
         });
         const QByteArray opening = co_await reading;
         ensureAlive(alive);

@@ -54,12 +54,14 @@ public:
 
     // The panel's guide address ("<server>/xmltv.php?username=..&password=..",
     // both encoded), an M3U source's trimmed guide address when it has a
-    // non-blank one, else none.
+    // non-blank one (a web address, or the path of a file on this computer
+    // when it does not begin with "http"), else none.
     static std::optional<QString> endpointFor(const IptvSource &source);
 
-    // Fetches and reads the source's guide and replaces its stored
-    // programmes. Fails (nothing stored, nothing replaced) when the request
-    // fails, the document is not well-formed, is no XMLTV document, or the
+    // Fetches (or, for a file, reads) the source's guide, plain or
+    // gzip-compressed, and replaces its stored programmes. Fails (nothing
+    // stored, nothing replaced) when the request fails, the file cannot be
+    // read, the document is not well-formed, is no XMLTV document, or the
     // database refuses the rows.
     QCoro::Task<EpgFetch> fetchFor(IptvSourcePtr source);
 

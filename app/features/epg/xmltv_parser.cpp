@@ -1,5 +1,6 @@
 #include "features/epg/xmltv_parser.h"
 
+#include "core/utils/log.h"
 #include "core/utils/text_arena.h"
 #include "features/epg/xml_scanner.h"
 #include "features/epg/xmltv_reading.h"
@@ -36,43 +37,67 @@ qint64 daysFromCivil(qint64 y, qint64 m, qint64 d) {
 
 bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
-// The zone part: a sign and exactly four digits once every ":" is removed
-// ("+0300", "+03:00", "-0530"); anything else is no offset. Minutes.
-qint64 parseOffsetMinutes(QStringView zone) {
+// The usual zone abbreviations that XMLTV allows in place of an offset, in
+// minutes east of UTC.
+struct ZoneName {
+    const char16_t *name;
+    qint16 minutes;
+};
+constexpr ZoneName kZoneNames[] = {
+    {u"UTC", 0},      {u"GMT", 0},      {u"Z", 0},         {u"BST", 60},     {u"IST", 330},   {u"WET", 0},
+    {u"WEST", 60},    {u"CET", 60},     {u"CEST", 120},    {u"EET", 120},    {u"EEST", 180},  {u"MSK", 180},
+    {u"EST", -300},   {u"EDT", -240},   {u"CST", -360},    {u"CDT", -300},   {u"MST", -420},  {u"MDT", -360},
+    {u"PST", -480},   {u"PDT", -420},   {u"AKST", -540},   {u"AKDT", -480},  {u"HST", -600},  {u"AEST", 600},
+    {u"AEDT", 660},   {u"ACST", 570},   {u"AWST", 480},    {u"NZST", 720},   {u"NZDT", 780},  {u"JST", 540},
+    {u"KST", 540},
+};
+
+// The zone part in minutes: a sign and exactly four digits once every ":"
+// is removed ("+0300", "+03:00", "-0530"), or one of the abbreviations
+// above in any letter case ("BST", "est"). Nothing for any other text.
+std::optional<qint64> parseOffsetMinutes(QStringView zone) {
     char16_t digits[4];
     int count = 0;
     int sign = 0;
     bool first = true;
+    bool numeric = true;
     for (QChar c : zone) {
         if (c == u':')
             continue;
         if (first) {
             first = false;
-            if (c == u'+')
-                sign = 1;
-            else if (c == u'-')
-                sign = -1;
-            else
-                return 0;
+            sign = c == u'+' ? 1 : c == u'-' ? -1 : 0;
+            if (sign == 0) {
+                numeric = false;
+                break;
+            }
             continue;
         }
-        if (!isAsciiDigit(c) || count == 4)
-            return 0;
+        if (!isAsciiDigit(c) || count == 4) {
+            numeric = false;
+            break;
+        }
         digits[count++] = c.unicode();
     }
-    if (sign == 0 || count != 4)
-        return 0;
-    const int hours = (digits[0] - u'0') * 10 + (digits[1] - u'0');
-    const int minutes = (digits[2] - u'0') * 10 + (digits[3] - u'0');
-    return sign * (hours * 60 + minutes);
+    if (numeric && sign != 0 && count == 4) {
+        const int hours = (digits[0] - u'0') * 10 + (digits[1] - u'0');
+        const int minutes = (digits[2] - u'0') * 10 + (digits[3] - u'0');
+        return sign * (hours * 60 + minutes);
+    }
+    for (const ZoneName &known : kZoneNames)
+        if (zone.compare(QStringView(known.name), Qt::CaseInsensitive) == 0)
+            return known.minutes;
+    return std::nullopt;
 }
 
-// An XMLTV time ("20240501200000 +0300", "202405012000") in milliseconds
-// since the epoch (UTC), or nothing. The digits of the date part are read
-// whatever punctuation stands between them; components are not range
-// checked but combined by calendar arithmetic (month 13 = January of the
-// next year). A date part of 13 digits cannot be read.
-std::optional<qint64> parseXmltvDate(QStringView raw) {
+// An XMLTV time ("20240501200000 +0300", "20240501200000 BST",
+// "202405012000") in milliseconds since the epoch (UTC), or nothing. The
+// digits of the date part are read whatever punctuation stands between them;
+// components are not range checked but combined by calendar arithmetic
+// (month 13 = January of the next year). A date part of 13 digits cannot be
+// read. A zone part that cannot be read counts as UTC and is named in
+// unknownZone (when that holds none yet).
+std::optional<qint64> parseXmltvDate(QStringView raw, QString &unknownZone) {
     const QStringView text = trimmedView(raw);
     if (text.isEmpty())
         return std::nullopt;
@@ -113,7 +138,15 @@ std::optional<qint64> parseXmltvDate(QStringView raw) {
     year += (monthIndex - monthInYear) / 12;
     const qint64 days = daysFromCivil(year, monthInYear + 1, 1) + (day - 1);
     const qint64 seconds = days * 86400 + hour * 3600 + minute * 60 + second;
-    return (seconds - parseOffsetMinutes(zonePart) * 60) * 1000;
+    qint64 offsetMinutes = 0;
+    if (!zonePart.isEmpty()) {
+        const std::optional<qint64> offset = parseOffsetMinutes(zonePart);
+        if (offset)
+            offsetMinutes = *offset;
+        else if (unknownZone.isNull())
+            unknownZone = zonePart.toString();
+    }
+    return (seconds - offsetMinutes * 60) * 1000;
 }
 
 // ---- Programmes from the document's events -------------------------------
@@ -220,8 +253,13 @@ public:
                 appendUtf8(m_open[size_t(i)].text, text, size);
     }
 
-    // The programmes in the order of their start tags.
+    // The programmes in the order of their start tags. Called once, when the
+    // whole document was read: a zone that could not be read is told then,
+    // once for the guide.
     QList<EpgProgram> takePrograms() {
+        if (!m_unknownZone.isNull())
+            log::app(QStringLiteral("EPG time zone \"") + m_unknownZone +
+                     QStringLiteral("\" is not known; its times are read as UTC"));
         if (!m_nested && m_waiting.isEmpty())
             return std::move(m_done);
         std::vector<char> dropped(size_t(m_done.size()), 0);
@@ -283,7 +321,7 @@ private:
         }
         if (!channel || !start)
             return;
-        const std::optional<qint64> startMs = parseXmltvDate(utf16(start));
+        const std::optional<qint64> startMs = parseXmltvDate(utf16(start), m_unknownZone);
         if (!startMs)
             return;
         // Guides list a channel's programmes together: reuse the last text.
@@ -302,7 +340,7 @@ private:
             }
         }
         if (stop) {
-            const std::optional<qint64> stopMs = parseXmltvDate(utf16(stop));
+            const std::optional<qint64> stopMs = parseXmltvDate(utf16(stop), m_unknownZone);
             if (!stopMs)
                 return;
             p.stopMs = *stopMs;
@@ -421,6 +459,7 @@ private:
     QStringDecoder m_utf8{QStringDecoder::Utf8,
                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom};
     QString m_scratch;
+    QString m_unknownZone; // the first zone part that could not be read
     int m_depth = 0;
     std::vector<OpenProgramme> m_open;
     qsizetype m_depthUsed = 0;

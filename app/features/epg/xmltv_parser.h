@@ -35,10 +35,12 @@ public:
     // default). The bytes are shared, not copied.
     static QList<EpgProgram> parse(const QByteArray &document);
     static QList<EpgProgram> parse(QIODevice &device);
+    // A guide file, plain or gzip-compressed (once or twice) whatever its
+    // name says, streamed from disk; damaged compressed data fails it.
+    static QList<EpgProgram> parseFile(const QString &path);
 
     // The same, run on a worker thread and awaited.
     static QCoro::Task<QList<EpgProgram>> parseAsync(QByteArray document);
-    // Streams a guide file from disk on a worker thread.
     static QCoro::Task<QList<EpgProgram>> parseFileAsync(QString path);
 };
 

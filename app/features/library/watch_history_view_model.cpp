@@ -5,7 +5,6 @@
 #include "core/router/router.h"
 #include "core/state/scheduler.h"
 #include "core/utils/detached.h"
-#include "features/vod/vod_kind.h"
 #include "core/utils/log.h"
 #include "features/library/adult_content.h"
 #include "features/library/library_grid_view_model.h"
@@ -82,12 +81,8 @@ void WatchHistoryViewModel::rebuild() {
                               {{QStringLiteral("n"), LocaleFormat::current().integer(wholePercent(entry.progress()))}});
         tile.category = entry.categoryName ? *entry.categoryName : (item.isNull() ? QString() : item.categoryName());
         tile.sourceId = entry.sourceId;
-        if (!item.isNull()) {
-            const QStringList parts = entry.parentId ? entry.parentId->split(QLatin1Char('|')) : QStringList();
-            tile.location = parts.size() >= 2
-                                ? vodDetailLocation(VodKind::Series, parts.at(0), parts.at(1))
-                                : detailLocationOf(item);
-        }
+        if (!item.isNull())
+            tile.location = detailLocationOf(item); // an episode's: its series
         tiles.append(std::move(tile));
     }
     m_tiles.setTiles(std::move(tiles));

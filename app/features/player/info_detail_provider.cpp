@@ -37,7 +37,7 @@ QCoro::Task<std::optional<MediaDetail>> panelDetail(IptvSourcePtr source, MediaI
 }
 
 QCoro::Task<std::optional<InfoDetail>> buildInfoDetail(InfoProvider &self, InfoDetailArgs args) {
-    auto readingItem = self.read(ItemSlot, mediaItemByIdProvider(MediaItem::makeId(args.sourceId, args.id)));
+    auto readingItem = self.read(ItemSlot, mediaItemByIdProvider(MediaItem::makeId(args.sourceId, args.id, args.kind)));
     const std::optional<MediaItem> item = co_await readingItem;
     if (!item)
         co_return std::nullopt;

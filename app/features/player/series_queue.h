@@ -24,7 +24,7 @@ struct SeriesQueue {
     // "<source id>|ep-<episode id>", the content identifier of an episode.
     QString contentIdFor(const SeriesEpisode &episode) const;
     // The series item's content identifier, the parent of every episode.
-    QString seriesContentId() const { return MediaItem::makeId(sourceId, seriesStreamId); }
+    QString seriesContentId() const { return MediaItem::makeId(sourceId, seriesStreamId, MediaKind::Series); }
 
     // The same queue at position i; no bounds check (callers check first).
     SeriesQueue at(int i) const;

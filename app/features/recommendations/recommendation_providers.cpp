@@ -191,7 +191,7 @@ QCoro::Task<MediaItemList> RecommendationState::relatedItems(RelatedQuery query)
     RelatedService *built = co_await waitingIndex;
     ensureAlive(living);
     std::shared_ptr<AsyncProvider<std::optional<MediaItem>>> byId =
-        mediaItemByIdProvider(MediaItem::makeId(query.sourceId, query.streamId));
+        mediaItemByIdProvider(MediaItem::makeId(query.sourceId, query.streamId, query.kind));
     auto waitingItem = byId->future();
     const std::optional<MediaItem> item = co_await waitingItem;
     ensureAlive(living);

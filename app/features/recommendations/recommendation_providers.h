@@ -33,8 +33,11 @@ namespace morvet {
 struct RelatedQuery {
     QString sourceId;
     QString streamId;
+    MediaKind kind = MediaKind::Movie;
     bool operator==(const RelatedQuery &) const = default;
-    friend size_t qHash(const RelatedQuery &q, size_t seed = 0) { return qHashMulti(seed, q.sourceId, q.streamId); }
+    friend size_t qHash(const RelatedQuery &q, size_t seed = 0) {
+        return qHashMulti(seed, q.sourceId, q.streamId, int(q.kind));
+    }
 };
 
 // A tag list: the tag, its type ("genre", "cast", "dir" or "cat") and the id

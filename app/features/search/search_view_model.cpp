@@ -219,7 +219,7 @@ SearchViewModel::Outcome SearchViewModel::compute(const MediaItemList &items, co
     }
     QHash<QString, int> byId;
     for (int c = 0; c < channels.size(); ++c)
-        byId.insert(MediaItem::makeId(channels.at(c).first, channels.at(c).second), c);
+        byId.insert(MediaItem::makeId(channels.at(c).first, channels.at(c).second, MediaKind::Live), c);
     QList<MediaItem> exact(channels.size());
     QList<MediaItem> loose(channels.size());
     for (const MediaItem &item : items) {

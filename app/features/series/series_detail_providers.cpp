@@ -69,7 +69,7 @@ SeriesDetail emptyDetailOf(const MediaItem &item) { return SeriesDetail{item, Me
 
 QCoro::Task<std::optional<SeriesDetail>> buildSeriesDetail(SeriesProvider &self, std::shared_ptr<SeriesFlights> flights,
                                                            QString sourceId, QString streamId, bool store) {
-    const QString id = MediaItem::makeId(sourceId, streamId);
+    const QString id = MediaItem::makeId(sourceId, streamId, MediaKind::Series);
     auto readingItem = self.read(ItemSlot, mediaItemByIdProvider(id));
     const std::optional<MediaItem> item = co_await readingItem;
     auto readingSource = self.read(SourceSlot, sourceByIdProvider(sourceId));
@@ -89,7 +89,7 @@ QCoro::Task<std::optional<SeriesDetail>> buildSeriesDetail(SeriesProvider &self,
 }
 
 QCoro::Task<bool> buildPersistSeriesTitles(PersistProvider &self, SeriesDetailArgs args) {
-    const QString id = MediaItem::makeId(args.sourceId, args.id);
+    const QString id = MediaItem::makeId(args.sourceId, args.id, MediaKind::Series);
     auto readingItem = self.read(ItemSlot, mediaItemByIdProvider(id));
     const std::optional<MediaItem> item = co_await readingItem;
     if (!item)

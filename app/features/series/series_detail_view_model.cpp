@@ -180,7 +180,11 @@ void SeriesDetailViewModel::setSourceId(const QString &id) {
     start();
 }
 
-void SeriesDetailViewModel::setSeriesId(const QString &id) {
+void SeriesDetailViewModel::setSeriesId(const QString &routeId) {
+    // The route names the series by its stream id; an id that carries the
+    // series mark of its content identifier opens the same page.
+    const QString id =
+        routeId.startsWith(MediaItem::kSeriesMark) ? routeId.sliced(MediaItem::kSeriesMark.size()) : routeId;
     if (id == m_seriesId)
         return;
     m_seriesId = id;
@@ -195,7 +199,7 @@ void SeriesDetailViewModel::setRouter(Router *router) {
     Q_EMIT inputChanged();
 }
 
-QString SeriesDetailViewModel::itemId() const { return MediaItem::makeId(m_sourceId, m_seriesId); }
+QString SeriesDetailViewModel::itemId() const { return MediaItem::makeId(m_sourceId, m_seriesId, MediaKind::Series); }
 
 void SeriesDetailViewModel::start() {
     for (ProviderBase *old : std::initializer_list<ProviderBase *>{m_detailProvider.get(), m_tmdbProvider.get(),
@@ -218,7 +222,7 @@ void SeriesDetailViewModel::start() {
     }
     m_detailProvider = seriesPageDetailProvider(SeriesPageArgs{m_sourceId, m_seriesId});
     m_persist = persistTmdbSeriesTitlesProvider(SeriesDetailArgs{m_sourceId, m_seriesId});
-    m_related = relatedItemsProvider(RelatedQuery{m_sourceId, m_seriesId});
+    m_related = relatedItemsProvider(RelatedQuery{m_sourceId, m_seriesId, MediaKind::Series});
     connect(m_detailProvider.get(), &ProviderBase::changed, this, &SeriesDetailViewModel::takeDetail);
     connect(m_related.get(), &ProviderBase::changed, this, &SeriesDetailViewModel::takeSimilar);
     m_detailProvider->ensureBuilt();

@@ -210,6 +210,7 @@ Rectangle {
                         objectName: "m3uGuide"
                         Layout.fillWidth: true
                         label: Tr.tr("sources.epgUrl")
+                        hint: Tr.tr("addSource.m3uHint")
                         text: vm.m3uGuide
                         onEdited: (text) => vm.m3uGuide = text
                     }

@@ -4,11 +4,13 @@
 
 #include <QHash>
 #include <QThread>
+#include <QUrl>
 
 #include <algorithm>
 #include <cstring>
 #include <exception>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace morvet {
@@ -174,15 +176,55 @@ inline bool nameIs(const Char *b, const Char *e, const char *lower, size_t n) {
     return true;
 }
 
+// A trimmed line that is a stream address: a scheme of two or more
+// letters, digits, "+", "-" or "." (starting with a letter), "://", and no
+// blank or control character.
+template <class Char>
+bool isAddressLine(const Char *b, const Char *e) {
+    auto letter = [](Char c) { return (c >= Char('a') && c <= Char('z')) || (c >= Char('A') && c <= Char('Z')); };
+    const Char *s = b;
+    if (s == e || !letter(*s))
+        return false;
+    while (s < e && (letter(*s) || (*s >= Char('0') && *s <= Char('9')) || *s == Char('+') || *s == Char('-') ||
+                     *s == Char('.')))
+        ++s;
+    if (s - b < 2 || e - s < 4 || s[0] != Char(':') || s[1] != Char('/') || s[2] != Char('/'))
+        return false;
+    using Unit = std::make_unsigned_t<Char>;
+    for (const Char *c = s + 3; c < e; ++c)
+        if (Unit(*c) <= Unit(' ') || Unit(*c) == Unit(0x7f))
+            return false;
+    return true;
+}
+
+// A line of the plain form: its address, named after the last part of the
+// address's path (else its host, else the address itself).
+M3uEntry plainEntry(QString url) {
+    const QUrl address(url);
+    QString name = address.fileName();
+    if (name.isEmpty())
+        name = address.host();
+    M3uEntry entry;
+    entry.title = name.isEmpty() ? url : name;
+    entry.url = std::move(url);
+    return entry;
+}
+
 template <class T>
 class Reader {
     using Char = typename T::Char;
 
 public:
-    M3uParseResult run(const Char *data, qsizetype size) {
+    struct Piece {
+        M3uParseResult result;
+        bool sawExtinf = false;
+    };
+
+    Piece run(const Char *data, qsizetype size) {
         M3uParseResult result;
         // A panel-style entry takes about 200 bytes.
         result.entries.reserve(std::min<qsizetype>(size / 160 + 1, 4'000'000));
+        QList<M3uEntry> plain; // the plain form's entries, while no "#EXTINF" was seen
         const Char *p = data;
         const Char *end = data + size;
         while (p < end) {
@@ -197,10 +239,21 @@ public:
                 if (startsWith(b, e, "#EXTINF", 7))
                     readExtinf(b, e);
                 else if (startsWith(b, e, "#EXTM3U", 7)) {
+                    m_marked = true;
                     if (const Char *glued = gluedExtinf(b + 7, e))
                         readExtinf(glued, e);
                 }
                 // Every other directive leaves the state alone.
+                continue;
+            }
+            if (!m_sawExtinf) {
+                // Before the first "#EXTINF": a header value broken over a
+                // line break goes on here, with an "#EXTINF" glued after it;
+                // else the line may be one of the plain form.
+                if (const Char *glued = gluedExtinf(b, e))
+                    readExtinf(glued, e);
+                else if (isAddressLine(b, e))
+                    plain.append(plainEntry(T::text(b, e)));
                 continue;
             }
             if (!m_title.set)
@@ -218,7 +271,10 @@ public:
             m_title = Span{};
             resetAttributes();
         }
-        return result;
+        if (!m_sawExtinf)
+            result.entries = std::move(plain);
+        result.isPlaylist = m_marked || m_sawExtinf || !result.entries.isEmpty();
+        return {std::move(result), m_sawExtinf};
     }
 
 private:
@@ -260,6 +316,7 @@ private:
     // commas stays whole). When every comma stands inside a value, as after
     // a stray quote, the first comma ends it, so the title is never lost.
     void readExtinf(const Char *b, const Char *e) {
+        m_sawExtinf = true;
         resetAttributes();
         const Char *comma = readAttributes(b, e);
         if (!comma) {
@@ -273,6 +330,7 @@ private:
             const Char *tb = comma + 1;
             const Char *te = e;
             T::trim(tb, te);
+            tb = leadingAttributes(tb, te);
             m_title = {tb, te, true};
         } else {
             m_title = {b, b, true};
@@ -300,21 +358,49 @@ private:
             const Char *quote = T::find(valueBegin, e, '"');
             if (!quote) // no closing quote: no value can follow
                 return T::find(valueBegin, e, ',');
-            const Span value{valueBegin, quote, true};
-            if (nameIs(nameBegin, nameEnd, "tvg-id", 6))
-                m_tvgId = value;
-            else if (nameIs(nameBegin, nameEnd, "tvg-name", 8))
-                m_tvgName = value;
-            else if (nameIs(nameBegin, nameEnd, "tvg-logo", 8))
-                m_tvgLogo = value;
-            else if (nameIs(nameBegin, nameEnd, "group-title", 11))
-                m_groupTitle = value;
+            assign(nameBegin, nameEnd, Span{valueBegin, quote, true});
             s = quote + 1;
         }
         return nullptr;
     }
 
-    // An "#EXTINF" glued onto the header line ("#EXTM3U #EXTINF:-1,News").
+    void assign(const Char *nameBegin, const Char *nameEnd, const Span &value) {
+        if (nameIs(nameBegin, nameEnd, "tvg-id", 6))
+            m_tvgId = value;
+        else if (nameIs(nameBegin, nameEnd, "tvg-name", 8))
+            m_tvgName = value;
+        else if (nameIs(nameBegin, nameEnd, "tvg-logo", 8))
+            m_tvgLogo = value;
+        else if (nameIs(nameBegin, nameEnd, "group-title", 11))
+            m_groupTitle = value;
+    }
+
+    // name="value" pairs at the start of the title, as some playlists write
+    // them ("#EXTINF:-1, group-title="News", CNN"): attributes like the
+    // head's, read after them. Returns where the title begins: after the
+    // pairs and the blanks and commas that follow them.
+    const Char *leadingAttributes(const Char *b, const Char *e) {
+        const Char *title = b;
+        for (const Char *s = b;;) {
+            const Char *nameEnd = s;
+            while (nameEnd < e && isNameChar(*nameEnd))
+                ++nameEnd;
+            if (nameEnd == s || e - nameEnd < 2 || nameEnd[0] != Char('=') || nameEnd[1] != Char('"'))
+                break;
+            const Char *quote = T::find(nameEnd + 2, e, '"');
+            if (!quote)
+                break;
+            assign(s, nameEnd, Span{nameEnd + 2, quote, true});
+            s = quote + 1;
+            while (s < e && (*s == Char(' ') || *s == Char('\t') || *s == Char(',')))
+                ++s;
+            title = s;
+        }
+        return title;
+    }
+
+    // An "#EXTINF" glued onto the header line ("#EXTM3U #EXTINF:-1,News") or
+    // onto the rest of a header value that ran over a line break.
     static const Char *gluedExtinf(const Char *b, const Char *e) {
         for (const Char *s = b; (s = T::find(s, e, '#')); ++s)
             if (startsWith(s, e, "#EXTINF", 7))
@@ -322,7 +408,9 @@ private:
         return nullptr;
     }
 
-    Span m_title; // set while a title is pending
+    bool m_marked = false;    // an "#EXTM3U" header was seen
+    bool m_sawExtinf = false; // an "#EXTINF" line was seen
+    Span m_title;             // set while a title is pending
     Span m_tvgId, m_tvgName, m_tvgLogo, m_groupTitle;
     QHash<QByteArrayView, QString> m_groups;
     std::pair<QByteArrayView, QString> m_recentGroups[8];
@@ -367,7 +455,7 @@ template <class T, class Char>
 M3uParseResult readInPieces(const Char *data, qsizetype size) {
     const int n = pieceCountFor(size * qsizetype(sizeof(Char)));
     if (n <= 1)
-        return Reader<T>().run(data, size);
+        return Reader<T>().run(data, size).result;
     std::vector<qsizetype> starts{0};
     for (int k = 1; k < n; ++k) {
         qsizetype at = std::max(starts.back() + 1, size * k / n);
@@ -389,17 +477,25 @@ M3uParseResult readInPieces(const Char *data, qsizetype size) {
     }
     starts.push_back(size);
     const int pieces = int(starts.size()) - 1;
-    std::vector<M3uParseResult> parts(static_cast<size_t>(pieces));
+    std::vector<typename Reader<T>::Piece> parts(static_cast<size_t>(pieces));
     inParallel(pieces, [&](int i) {
         parts[size_t(i)] = Reader<T>().run(data + starts[size_t(i)], starts[size_t(i) + 1] - starts[size_t(i)]);
     });
-    M3uParseResult result = std::move(parts[0]);
+    // Every later piece starts with "#EXTINF": the text is an extended
+    // playlist, and what the first piece read in the plain form is nothing.
+    if (pieces > 1 && !parts[0].sawExtinf)
+        parts[0].result.entries.clear();
     qsizetype total = 0;
-    for (const M3uParseResult &part : parts)
-        total += part.entries.size();
+    bool isPlaylist = false;
+    for (const auto &part : parts) {
+        total += part.result.entries.size();
+        isPlaylist = isPlaylist || part.result.isPlaylist;
+    }
+    M3uParseResult result = std::move(parts[0].result);
+    result.isPlaylist = isPlaylist;
     result.entries.reserve(total);
     for (int i = 1; i < pieces; ++i)
-        result.entries.append(std::move(parts[size_t(i)].entries));
+        result.entries.append(std::move(parts[size_t(i)].result.entries));
     return result;
 }
 
@@ -450,13 +546,20 @@ bool isAscii(QStringView text) {
 } // namespace
 
 MediaKind M3uParser::kindOf(const QString &url) {
-    // The marks are tested on the lower-cased address. For ASCII that is a
-    // test that ignores letter case; other scripts are lower-cased first
-    // (a few non-ASCII letters lower-case to ASCII ones).
-    QString lowered;
+    // The marks are tested on the lower-cased address without its query and
+    // fragment ("film.mp4?token=..." is a film). For ASCII that is a test
+    // that ignores letter case; other scripts are lower-cased first (a few
+    // non-ASCII letters lower-case to ASCII ones).
     QStringView text = url;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'?' || text[i] == u'#') {
+            text = text.first(i);
+            break;
+        }
+    }
+    QString lowered;
     if (!isAscii(text)) {
-        lowered = url.toLower();
+        lowered = text.toString().toLower();
         text = lowered;
     }
     if (containsAsciiNoCase(text, QLatin1StringView("/movie/")) || endsWithAsciiNoCase(text, QLatin1StringView(".mp4")) ||
@@ -467,11 +570,29 @@ MediaKind M3uParser::kindOf(const QString &url) {
     return MediaKind::Live;
 }
 
+namespace {
+
+// Entries that are one item: the same tvg-id (or both none) and address.
+bool sameEntry(const M3uEntry &a, const M3uEntry &b) {
+    return a.url == b.url && a.tvgId.isNull() == b.tvgId.isNull() && a.tvgId == b.tvgId;
+}
+
+// A hash of an identifier that is never 0 (0 marks "none" below).
+quint32 idHash(QStringView id, size_t seed) {
+    const quint64 hash = qHash(id, seed);
+    return std::max<quint32>(quint32(hash ^ (hash >> 32)), 1);
+}
+
+} // namespace
+
 QList<MediaItem> M3uParser::toMediaItems(const QString &sourceId, const M3uParseResult &result,
                                          const QString &unnamed) {
     const QList<M3uEntry> &entries = result.entries;
     const qsizetype count = entries.size();
-    // The hash of each entry's tvg-id (0 for none), for the repeats below.
+    // What follows "<source id>|" in an item's identifier.
+    const qsizetype idStart = sourceId.size() + 1;
+    auto idTail = [idStart](const MediaItem &item) { return QStringView(item.id()).sliced(idStart); };
+    // The hash of each entry's identifier, for the repeats below.
     std::vector<quint32> idHashes(size_t(count), 0);
     const size_t seed = QHashSeed::globalSeed();
     auto convert = [&](qsizetype from, qsizetype to) {
@@ -485,19 +606,16 @@ QList<MediaItem> M3uParser::toMediaItems(const QString &sourceId, const M3uParse
             MediaItem::Fields f;
             f.sourceId = ownSourceId;
             f.streamId = entry.tvgId.isNull() ? entry.url : entry.tvgId;
-            f.id = ownSourceId + QLatin1Char('|') + f.streamId; // makeId
+            f.kind = kindOf(entry.url);
+            f.id = MediaItem::makeId(ownSourceId, f.streamId, f.kind);
             f.name = !entry.title.isEmpty() ? entry.title : !entry.tvgName.isNull() ? entry.tvgName : unnamed;
             f.logoUrl = entry.tvgLogo;
             f.streamUrl = entry.url;
             f.categoryId = entry.groupTitle;
             f.categoryName = entry.groupTitle;
-            f.kind = kindOf(entry.url);
             f.epgChannelId = entry.tvgId;
             items.append(MediaItem(std::move(f)));
-            if (!entry.tvgId.isNull()) {
-                const quint64 hash = qHash(QStringView(entry.tvgId), seed);
-                idHashes[size_t(i)] = std::max<quint32>(quint32(hash ^ (hash >> 32)), 1);
-            }
+            idHashes[size_t(i)] = idHash(idTail(items.last()), seed);
         }
         return items;
     };
@@ -510,35 +628,60 @@ QList<MediaItem> M3uParser::toMediaItems(const QString &sourceId, const M3uParse
     for (int i = 1; i < n; ++i)
         items.append(std::move(parts[size_t(i)]));
 
-    // Playlists list several feeds of one channel under one tvg-id. The
-    // first entry of a tvg-id is known by it; a later one with another
-    // address is known by its address, so every feed is kept and the first
-    // keeps its identifier (and the favourites and history made on it). A
-    // later entry with the first one's address is that entry again. Decided
-    // in file order, in a table of the first entry of each tvg-id (open
-    // addressing on the hashes the pieces worked out, at most two thirds
-    // full).
-    const qsizetype withTvgId = count - std::count(idHashes.begin(), idHashes.end(), 0u);
-    const size_t capacity = size_t(withTvgId) * 3 / 2 + 1;
+    // Playlists list several feeds of one channel under one tvg-id, and
+    // entries without one at addresses that other entries use. In file
+    // order, the first entry of an identifier keeps it (and the favourites
+    // and history made on it); a later entry that is the same entry is that
+    // item again; any other is given an identifier of its own below. A table
+    // of the first entry of each identifier (open addressing on the hashes
+    // the pieces worked out, at most two thirds full).
+    const size_t capacity = size_t(count) * 3 / 2 + 1;
     std::vector<qint32> firstOf(capacity, -1); // playlists hold far fewer than 2^31 entries
-    for (qsizetype i = 0; i < count; ++i) {
-        const quint32 hash = idHashes[size_t(i)];
-        if (hash == 0)
-            continue;
+    auto slotOf = [&](quint32 hash, QStringView tail) -> qint32 & {
         for (size_t k = size_t((quint64(hash) * capacity) >> 32);; k = k + 1 == capacity ? 0 : k + 1) {
             qint32 &first = firstOf[k];
-            if (first < 0) {
-                first = qint32(i);
-                break;
-            }
-            if (idHashes[size_t(first)] != hash || entries[first].tvgId != entries[i].tvgId)
+            if (first < 0 || (idHashes[size_t(first)] == hash && idTail(items[first]) == tail))
+                return first;
+        }
+    };
+    std::vector<qsizetype> displaced;
+    for (qsizetype i = 0; i < count; ++i) {
+        qint32 &first = slotOf(idHashes[size_t(i)], idTail(items[i]));
+        if (first < 0)
+            first = qint32(i);
+        else if (!sameEntry(entries[first], entries[i]))
+            displaced.push_back(i);
+    }
+    if (displaced.empty())
+        return items;
+
+    // A displaced entry is known by its address when it has a tvg-id, else
+    // (or when that is taken too) by its address with "#2", "#3", ... after
+    // it: the first of these that no other entry holds, or the one that the
+    // same entry got before it.
+    QHash<QString, qsizetype> given; // identifiers given here -> entry
+    auto holderOf = [&](const QString &id) -> qsizetype {
+        const QStringView tail = QStringView(id).sliced(idStart);
+        const qint32 first = slotOf(idHash(tail, seed), tail);
+        return first >= 0 ? first : given.value(id, -1);
+    };
+    for (const qsizetype i : displaced) {
+        const M3uEntry &entry = entries[i];
+        const MediaKind kind = items[i].kind();
+        // Without a tvg-id the address itself is taken already.
+        for (int attempt = entry.tvgId.isNull() ? 2 : 1;; ++attempt) {
+            const QString streamId =
+                attempt == 1 ? entry.url : entry.url + QLatin1Char('#') + QString::number(attempt);
+            QString id = MediaItem::makeId(sourceId, streamId, kind);
+            const qsizetype holder = holderOf(id);
+            if (holder >= 0 && !sameEntry(entries[holder], entry))
                 continue;
-            if (entries[first].url != entries[i].url) {
-                MediaItem::Fields f = items[i].fields();
-                f.streamId = f.streamUrl;
-                f.id = MediaItem::makeId(f.sourceId, f.streamId);
-                items[i] = MediaItem(std::move(f));
-            }
+            if (holder < 0)
+                given.insert(id, i);
+            MediaItem::Fields f = items[i].fields();
+            f.streamId = streamId;
+            f.id = std::move(id);
+            items[i] = MediaItem(std::move(f));
             break;
         }
     }

@@ -44,13 +44,19 @@ M3uParseResult M3uPlaylistLoader::readLocalFile(const QString &path) {
     if (!isValidUtf8(bytes))
         throw PlaylistError(QStringLiteral("The playlist file %1 is not valid UTF-8 text").arg(path),
                             PlaylistError::Reason::NotText);
-    return M3uParser::parseUtf8(bytes);
+    M3uParseResult result = M3uParser::parseUtf8(bytes);
+    if (!result.isPlaylist)
+        throw PlaylistError(QStringLiteral("The file %1 is not an M3U playlist").arg(path),
+                            PlaylistError::Reason::NotAPlaylist);
+    return result;
 }
 
 M3uParseResult M3uPlaylistLoader::readWebBody(const QByteArray &body) {
     // Byte sequences that are not UTF-8 are replaced, as a browser would.
     M3uParseResult result =
         isValidUtf8(body) ? M3uParser::parseUtf8(body) : M3uParser::parse(QString::fromUtf8(body));
+    if (!result.isPlaylist)
+        throw PlaylistError(QStringLiteral("The reply is not an M3U playlist"), PlaylistError::Reason::NotAPlaylist);
     result.entries.removeIf([](const M3uEntry &entry) { return !hasNetworkScheme(entry.url); });
     return result;
 }

@@ -13,11 +13,12 @@
 
 namespace morvet {
 
-// A playlist file that cannot be read (missing, unreadable, not UTF-8) or a
-// web playlist whose reply is not a success.
+// A playlist file that cannot be read (missing, unreadable, not UTF-8), a
+// web playlist whose reply is not a success, or a file or reply that holds
+// no playlist at all (a text file, a web page).
 class PlaylistError : public AppError {
 public:
-    enum class Reason { Unreadable, Missing, NotText };
+    enum class Reason { Unreadable, Missing, NotText, NotAPlaylist };
     explicit PlaylistError(const QString &message, Reason reason = Reason::Unreadable)
         : AppError(message), m_reason(reason) {}
     Reason reason() const { return m_reason; }

@@ -98,14 +98,15 @@ MediaItem::MediaItem() {
 
 MediaItem::MediaItem(Fields fields) {
     if (fields.id.isNull())
-        fields.id = makeId(fields.sourceId, fields.streamId);
+        fields.id = makeId(fields.sourceId, fields.streamId, fields.kind);
     d = new Data(std::move(fields));
 }
 
-QString MediaItem::makeId(const QString &sourceId, const QString &streamId) {
+QString MediaItem::makeId(const QString &sourceId, const QString &streamId, MediaKind kind) {
+    const QLatin1StringView mark = kind == MediaKind::Series ? kSeriesMark : QLatin1StringView();
     QString id;
-    id.reserve(sourceId.size() + 1 + streamId.size());
-    id.append(sourceId).append(u'|').append(streamId);
+    id.reserve(sourceId.size() + 1 + mark.size() + streamId.size());
+    id.append(sourceId).append(u'|').append(mark).append(streamId);
     return id;
 }
 

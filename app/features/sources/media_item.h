@@ -28,7 +28,7 @@ namespace morvet {
 class MediaItem {
 public:
     struct Fields {
-        QString id; // left null: makeId(sourceId, streamId)
+        QString id; // left null: makeId(sourceId, streamId, kind)
         QString sourceId;
         QString streamId;
         QString name;
@@ -72,8 +72,13 @@ public:
             release(d);
     }
 
-    // "<sourceId>|<streamId>"; nothing is escaped.
-    static QString makeId(const QString &sourceId, const QString &streamId);
+    // The content identifier: "<sourceId>|<streamId>", and for a series
+    // "<sourceId>|series:<streamId>" (a panel numbers its streams and its
+    // series apart, so channel 30 and series 30 are two items). Nothing is
+    // escaped.
+    static QString makeId(const QString &sourceId, const QString &streamId, MediaKind kind);
+    // What stands before a series' stream id in its identifier.
+    static constexpr QLatin1StringView kSeriesMark{"series:"};
 
     bool isNull() const;
 

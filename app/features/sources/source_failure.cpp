@@ -47,8 +47,12 @@ SourceFailure SourceFailure::of(const std::exception_ptr &error) {
         failure = fromHttp(e);
         failure.detail = e.message();
     } catch (const PanelReplyError &e) {
-        failure.kind = e.reason() == PanelReplyError::Reason::AccessRefused ? Kind::AccessRefused : Kind::NotAPanel;
-        failure.detail = e.message();
+        // A refused account says all there is to say: the reply it came in
+        // (which request, which keys) is no news to the user.
+        const bool refused = e.reason() == PanelReplyError::Reason::AccessRefused;
+        failure.kind = refused ? Kind::AccessRefused : Kind::NotAPanel;
+        if (!refused)
+            failure.detail = e.message();
     } catch (const PanelFormatError &e) {
         failure.kind = Kind::BadReply;
         failure.detail = e.message();
@@ -62,6 +66,9 @@ SourceFailure SourceFailure::of(const std::exception_ptr &error) {
             break;
         case PlaylistError::Reason::Unreadable:
             failure.kind = Kind::FileUnreadable;
+            break;
+        case PlaylistError::Reason::NotAPlaylist:
+            failure.kind = Kind::NotAPlaylist;
             break;
         }
         failure.detail = e.message();
@@ -98,6 +105,8 @@ QString SourceFailure::reason() const {
         return tr(QStringLiteral("sources.failure.fileUnreadable"));
     case Kind::NotText:
         return tr(QStringLiteral("sources.failure.notText"));
+    case Kind::NotAPlaylist:
+        return tr(QStringLiteral("sources.failure.notAPlaylist"));
     case Kind::NoAccount:
         return tr(QStringLiteral("sources.failure.noAccount"));
     case Kind::Other:

@@ -21,6 +21,7 @@ struct SourceFailure {
         FileMissing,    // a local playlist that does not exist
         FileUnreadable, // a local playlist that cannot be opened or read
         NotText,        // a local playlist that is not UTF-8 text
+        NotAPlaylist,   // a playlist file or reply that holds no playlist (a text file, a web page)
         NoAccount,      // a panel reply without the account
         Other,
     };

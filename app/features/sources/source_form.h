@@ -23,10 +23,12 @@ struct SourceForm {
 };
 
 // What saving the form on a tab gives: the source, or the translation key of
-// what is missing ("sources.needCreds", "sources.needM3u",
-// "sources.needStream"). Only the tab's own fields count; every text but the
-// password is trimmed, and an empty name takes the tab's default ("Xtream",
-// "M3U", "Stream").
+// what is missing or wrong ("sources.needCreds", "sources.needM3u",
+// "sources.needStream"; "sources.badM3u" for a playlist field that is neither
+// a web address nor an existing file, "sources.badGuide" for such a guide
+// field, "sources.badStream" for a stream address without a scheme). Only
+// the tab's own fields count; every text but the password is trimmed, and an
+// empty name takes the tab's default ("Xtream", "M3U", "Stream").
 struct SourceFormResult {
     IptvSourcePtr source;
     QString errorKey;
@@ -34,5 +36,11 @@ struct SourceFormResult {
 
 SourceFormResult sourceFromForm(const SourceForm &form, SourceFormTab tab, const QString &id,
                                 const QDateTime &createdAt);
+
+// An address with a scheme ("https://...", "rtmp://...", "udp://@...").
+bool isAddressWithScheme(const QString &text);
+// What the M3U tab's playlist and guide fields take: a web address (read
+// over HTTP) or the path of an existing file.
+bool isWebAddressOrFile(const QString &text);
 
 } // namespace morvet

@@ -144,7 +144,7 @@ M3uItems m3uItems(const QString &sourceId, const M3uParseResult &parsed, const s
         t.logoUrl = std::move(logoUrl);
         if (streamChanged && t.streamId.contains(f.streamUrl)) {
             t.streamId.replace(f.streamUrl, t.streamUrl);
-            t.id = MediaItem::makeId(sourceId, t.streamId);
+            t.id = MediaItem::makeId(sourceId, t.streamId, t.kind);
             if (libraryIds.contains(f.id))
                 out.idChanges.append({f.id, t.id, t.streamId});
         }
@@ -440,7 +440,7 @@ QCoro::Task<SourceLoadResult> SourceRepository::loadDirect(const DirectUrlSource
     MediaItem::Fields f;
     f.sourceId = source.id();
     f.streamId = source.id();
-    f.id = MediaItem::makeId(source.id(), source.id());
+    f.id = MediaItem::makeId(source.id(), source.id(), MediaKind::Live);
     f.name = source.name();
     f.streamUrl = source.url();
     f.kind = MediaKind::Live;

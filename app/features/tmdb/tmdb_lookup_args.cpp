@@ -17,6 +17,6 @@ TmdbLookupArgs TmdbLookupArgs::fromItem(const MediaItem &item) {
     return args;
 }
 
-QString TmdbLookupArgs::itemId() const { return MediaItem::makeId(sourceId, streamId); }
+QString TmdbLookupArgs::itemId() const { return MediaItem::makeId(sourceId, streamId, kind); }
 
 } // namespace morvet

@@ -18,7 +18,7 @@ using PersistProvider = DetailProvider<bool>;
 enum Slot { ItemSlot, SourceSlot, TmdbSlot };
 
 QCoro::Task<std::optional<MediaDetail>> buildMovieDetail(MovieDetailProvider &self, MovieDetailArgs args) {
-    const QString id = MediaItem::makeId(args.sourceId, args.streamId);
+    const QString id = MediaItem::makeId(args.sourceId, args.streamId, MediaKind::Movie);
     auto readingItem = self.read(ItemSlot, mediaItemByIdProvider(id));
     const std::optional<MediaItem> item = co_await readingItem;
     auto readingSource = self.read(SourceSlot, sourceByIdProvider(args.sourceId));
@@ -42,7 +42,7 @@ QCoro::Task<std::optional<MediaDetail>> buildMovieDetail(MovieDetailProvider &se
 }
 
 QCoro::Task<bool> buildPersistTitles(PersistProvider &self, MovieDetailArgs args) {
-    const QString id = MediaItem::makeId(args.sourceId, args.streamId);
+    const QString id = MediaItem::makeId(args.sourceId, args.streamId, MediaKind::Movie);
     auto readingItem = self.read(ItemSlot, mediaItemByIdProvider(id));
     const std::optional<MediaItem> item = co_await readingItem;
     if (!item)

@@ -74,7 +74,7 @@ void MovieDetailViewModel::setRouter(Router *router) {
     Q_EMIT inputChanged();
 }
 
-QString MovieDetailViewModel::itemId() const { return MediaItem::makeId(m_sourceId, m_streamId); }
+QString MovieDetailViewModel::itemId() const { return MediaItem::makeId(m_sourceId, m_streamId, MediaKind::Movie); }
 
 void MovieDetailViewModel::start() {
     for (ProviderBase *old : std::initializer_list<ProviderBase *>{m_itemProvider.get(), m_detailProvider.get(),

@@ -92,7 +92,7 @@ TEST_F(DatabaseProviderTest, OneObjectCreatedOnFirstStatementWithTheConfiguredNa
     const QString expected = QDir(support()).filePath(QStringLiteral("test_vision/test_vision.sqlite"));
     EXPECT_EQ(db.filePath(), expected);
     EXPECT_TRUE(QFile::exists(expected));
-    EXPECT_EQ(test::storedVersion(expected), 10);
+    EXPECT_EQ(test::storedVersion(expected), schema::kVersion);
     // SQLite's temporary files go to the system temporary folder.
     QString temporary;
     await(db.runOnWorkerForTesting([&](SqliteConnection &c) {

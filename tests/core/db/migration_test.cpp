@@ -102,6 +102,8 @@ TEST(Schema, UpgradePlanMatchesTheVersionOfEveryTableAndColumn) {
     for (const auto &step : schema::upgradePlan()) {
         EXPECT_GE(step.version, previous);
         previous = step.version;
+        if (step.kind == schema::UpgradeStatement::Kind::MoveRows)
+            continue; // moves rows, brings no table or column
         planned.insert({step.kind == schema::UpgradeStatement::Kind::CreateTable
                             ? step.table
                             : step.table + QLatin1Char('.') + step.column,
@@ -113,7 +115,12 @@ TEST(Schema, UpgradePlanMatchesTheVersionOfEveryTableAndColumn) {
               QStringLiteral(R"(CREATE TABLE IF NOT EXISTS "cached_details" ("id" TEXT NOT NULL, "source_id" TEXT NOT NULL, "stream_id" TEXT NOT NULL, "kind" TEXT NOT NULL, "cast_csv" TEXT NULL, "directors_csv" TEXT NULL, "genres_csv" TEXT NULL, "plot" TEXT NULL, "country" TEXT NULL, "runtime_seconds" INTEGER NULL, "release_date" TEXT NULL, "cover_url" TEXT NULL, "backdrop_url" TEXT NULL, "rating" REAL NULL, "cached_at" INTEGER NOT NULL, PRIMARY KEY ("id"));)"));
     EXPECT_EQ(schema::upgradeStatements(1)[0],
               QStringLiteral(R"(ALTER TABLE "watch_history" ADD COLUMN "parent_id" TEXT NULL;)"));
-    EXPECT_TRUE(schema::upgradeStatements(10).isEmpty());
+    // Version 11 brought no table or column, only moves of stored rows.
+    for (const QString &statement : schema::upgradeStatements(10))
+        EXPECT_FALSE(statement.contains("CREATE TABLE IF NOT EXISTS") || statement.contains("ADD COLUMN"))
+            << statement.toStdString();
+    EXPECT_FALSE(schema::upgradeStatements(10).isEmpty());
+    EXPECT_TRUE(schema::upgradeStatements(schema::kVersion).isEmpty());
 }
 
 TEST(Schema, OlderSchemasHaveTheColumnsOfTheirVersion) {
@@ -134,13 +141,13 @@ TEST(Schema, OlderSchemasHaveTheColumnsOfTheirVersion) {
     }
 }
 
-TEST(Migration, NewFileGetsTheTenTablesAtVersionTen) {
+TEST(Migration, NewFileGetsTheTenTablesAtTheCurrentVersion) {
     test::TempFolder folder;
     const QString path = folder.file(QStringLiteral("nested/deeper/new.sqlite"));
     openThroughDatabase(path);
     ASSERT_TRUE(QFile::exists(path));
     SqliteConnection connection(path);
-    EXPECT_EQ(connection.userVersion(), 10);
+    EXPECT_EQ(connection.userVersion(), schema::kVersion);
 
     const auto tables = test::storedTables(connection);
     ASSERT_EQ(tables.size(), 10u);
@@ -181,13 +188,13 @@ TEST(Migration, EveryOlderVersionUpgradesKeepingRowsAndFillingDefaults) {
     openThroughDatabase(fresh);
     const auto freshFacts = schemaFacts(fresh);
 
-    for (int version = 1; version <= 9; ++version) {
+    for (int version = 1; version < schema::kVersion; ++version) {
         SCOPED_TRACE(version);
         const QString path = folder.file(QStringLiteral("v%1.sqlite").arg(version));
         test::buildFileAtVersion(path, version);
         openThroughDatabase(path);
 
-        EXPECT_EQ(test::storedVersion(path), 10);
+        EXPECT_EQ(test::storedVersion(path), schema::kVersion);
         // Same columns, types, nullability, defaults and keys as a new file
         // (the physical order of added columns may differ).
         EXPECT_EQ(schemaFacts(path), freshFacts);
@@ -284,7 +291,7 @@ TEST(Migration, FailedUpgradeLeavesVersionAndDataAndIsRetriedNextStart) {
         connection.execute(QStringLiteral("ALTER TABLE \"cached_details\" DROP COLUMN \"keywords_csv\""));
     }
     openThroughDatabase(path);
-    EXPECT_EQ(test::storedVersion(path), 10);
+    EXPECT_EQ(test::storedVersion(path), schema::kVersion);
 }
 
 TEST(Migration, NewerVersionIsOpenedAsItIsAndKeepsItsNumber) {

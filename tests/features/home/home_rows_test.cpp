@@ -107,8 +107,8 @@ TEST(HomeRows, ContinueAndHalfFinishedWindowsAndSeriesCollapse) {
     // window takes no key (m3 comes back at 50 %); adult titles and items
     // gone from the catalogue are left out.
     const QList<HistoryEntry> history{
-        watched("src|ep-1", 0.50, QStringLiteral("src|s1")),
-        watched("src|ep-2", 0.40, QStringLiteral("src|s1")),
+        watched("src|ep-1", 0.50, QStringLiteral("src|series:s1")),
+        watched("src|ep-2", 0.40, QStringLiteral("src|series:s1")),
         watched("src|m1", 0.02),
         watched("src|m2", 0.97),
         watched("src|m3", 0.98),
@@ -128,7 +128,7 @@ TEST(HomeRows, ContinueAndHalfFinishedWindowsAndSeriesCollapse) {
 
     // Half finished: 0.15 to 0.70, at least 4 entries and 4 items.
     const QList<HistoryEntry> half{watched("src|m1", 0.15), watched("src|m2", 0.70), watched("src|m3", 0.71),
-                                   watched("src|m4", 0.30), watched("src|ep-9", 0.5, QStringLiteral("src|s1"))};
+                                   watched("src|m4", 0.30), watched("src|ep-9", 0.5, QStringLiteral("src|series:s1"))};
     EXPECT_EQ(streams(halfFinishedRow(half, films, shows)), (QStringList{"m1", "m2", "m4", "s1"}));
     EXPECT_TRUE(halfFinishedRow(half.mid(0, 3), films, shows).isEmpty());
     QList<HistoryEntry> three = half;

@@ -359,10 +359,10 @@ TEST_F(HomeTest, NewEpisodesAskEachSeriesOncePerRunAndOrderTheCards) {
         e.title = title;
         return e;
     };
-    panel.insert("src|a", {episode(1, 1, now.addDays(-5), "  Pilot\n one ")});
-    panel.insert("src|b", {episode(2, 5, now.addDays(-1), "")});
-    panel.insert("src|c", {episode(1, 1, now.addDays(-91), "Old")});
-    panel.insert("src|d", {episode(1, 2, now.addDays(-5), "Same time")});
+    panel.insert("src|series:a", {episode(1, 1, now.addDays(-5), "  Pilot\n one ")});
+    panel.insert("src|series:b", {episode(2, 5, now.addDays(-1), "")});
+    panel.insert("src|series:c", {episode(1, 1, now.addDays(-91), "Old")});
+    panel.insert("src|series:d", {episode(1, 2, now.addDays(-5), "Same time")});
     int running = 0;
     int most = 0;
     int asked = 0;

@@ -132,11 +132,11 @@ TEST_F(LibraryGridTest, ARemovalFailingMidwayStopsThereAndSaysWhich) {
     watch(QStringLiteral("s|1"), 500s);
     watch(QStringLiteral("s|3"), 400s);
     await(historyProvider().save({.contentId = QStringLiteral("s|ep-7"), .duration = 1000s, .position = 300s,
-                                  .sourceId = QStringLiteral("s"), .parentId = QStringLiteral("s|ser")}));
+                                  .sourceId = QStringLiteral("s"), .parentId = QStringLiteral("s|series:ser")}));
     ContinueWatchingViewModel vm(catalogue);
     test::ModelTester tester(vm.tiles());
     ASSERT_TRUE(waitUntil([&] { return vm.tiles()->count() == 3; }));
-    EXPECT_EQ(keysOf(*vm.tiles()), QStringList({"s|ser", "s|3", "s|1"}));
+    EXPECT_EQ(keysOf(*vm.tiles()), QStringList({"s|series:ser", "s|3", "s|1"}));
     EXPECT_DOUBLE_EQ(vm.tiles()->data(vm.tiles()->index(0), LibraryTilesModel::ProgressRole).toDouble(), 0.3);
 
     refuseDeleting("watch_history", "s|3");
@@ -156,7 +156,7 @@ TEST_F(LibraryGridTest, ARemovalFailingMidwayStopsThereAndSaysWhich) {
 }
 
 TEST_F(LibraryGridTest, WhatATileOpens) {
-    favour({"1", "ch", "ser"});
+    favour({"1", "ch", "series:ser"});
     Router router;
     LibraryViewModel favourites(catalogue);
     favourites.setRouter(&router);

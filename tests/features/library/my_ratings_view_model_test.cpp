@@ -49,7 +49,7 @@ TEST_F(MyRatingsTest, RowsNewestFirstWithoutAdultTitles) {
     rate("1", 8.5, QStringLiteral("Tense"));
     rate("x", 6);
     rate("gone", 4);
-    rate("2", 10);
+    rate("series:2", 10); // a series' identifier is marked
     MyRatingsViewModel vm(catalogue);
     test::ModelTester tester(vm.tiles());
     QSignalSpy edits(&vm, &MyRatingsViewModel::editRequested);
@@ -64,5 +64,5 @@ TEST_F(MyRatingsTest, RowsNewestFirstWithoutAdultTitles) {
     EXPECT_EQ(edits.count(), 0) << "nothing for an item the catalogue lacks";
     vm.edit(0);
     ASSERT_EQ(edits.count(), 1);
-    EXPECT_EQ(edits.at(0), QVariantList({"s|2", "Dark", "s"}));
+    EXPECT_EQ(edits.at(0), QVariantList({"s|series:2", "Dark", "s"}));
 }

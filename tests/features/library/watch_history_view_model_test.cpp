@@ -65,7 +65,7 @@ TEST_F(HistoryPageTest, RowsTextsAndWhereTheyLead) {
     save({.contentId = "s|gone", .duration = 1000s, .position = 125s});
     save({.contentId = "s|ch", .duration = 0s, .position = 0s});
     save({.contentId = "s|x", .duration = 1000s, .position = 500s});
-    save({.contentId = "s|ep-9", .duration = 1000s, .position = 960s, .parentId = QStringLiteral("s|ser"),
+    save({.contentId = "s|ep-9", .duration = 1000s, .position = 960s, .parentId = QStringLiteral("s|series:ser"),
           .actualWatch = 900s, .episodeLabel = QStringLiteral("S1E2"), .categoryName = QString("")});
     save({.contentId = "s|m", .duration = 1000s, .position = 300s});
 
@@ -106,7 +106,7 @@ TEST_F(HistoryPageTest, RowsTextsAndWhereTheyLead) {
 
 TEST_F(HistoryPageTest, DeletingOneAsksFirstAndAFailureIsLoggedAndShown) {
     save({.contentId = "s|m", .duration = 1000s, .position = 300s});
-    save({.contentId = "s|ep-9", .duration = 1000s, .position = 300s, .parentId = QStringLiteral("s|ser")});
+    save({.contentId = "s|ep-9", .duration = 1000s, .position = 300s, .parentId = QStringLiteral("s|series:ser")});
     WatchHistoryViewModel vm(catalogue);
     ASSERT_TRUE(waitUntil([&] { return vm.tiles()->count() == 2; }));
 

@@ -598,7 +598,7 @@ TEST_F(InfoPanelDataTest, AnEpisodeIsDescribedByItsSeries) {
     const InfoDetailProviderPtr detail = infoDetailProvider({"p", "301", MediaKind::Series});
     const std::optional<InfoDetail> value = await(detail->future());
     ASSERT_TRUE(value);
-    EXPECT_EQ(value->item.id(), "p|301");
+    EXPECT_EQ(value->item.id(), "p|series:301");
     ASSERT_TRUE(value->detail);
     EXPECT_EQ(value->detail->genres, QStringList({"Crime", "Drama"}));
 }
@@ -608,10 +608,10 @@ TEST_F(InfoPanelDataTest, AFailingDetailRequestLeavesTheCatalogueValues) {
     const InfoDetailProviderPtr detail = infoDetailProvider({"p", "301", MediaKind::Series});
     const std::optional<InfoDetail> value = await(detail->future());
     ASSERT_TRUE(value);
-    EXPECT_EQ(value->item.id(), "p|301");
+    EXPECT_EQ(value->item.id(), "p|series:301");
     EXPECT_FALSE(value->detail);
 
-    const MediaItem series = *await(sourceRepository().cachedItem("p|301"));
+    const MediaItem series = *await(sourceRepository().cachedItem("p|series:301"));
     SeriesQueue q = queueOf({episodeOf(1, 1, "3011")}, 0, QStringLiteral("p"), QStringLiteral("301"));
     open(episodeArgs(q));
     settle();

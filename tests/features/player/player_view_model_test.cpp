@@ -590,7 +590,7 @@ TEST_F(PlayerScreenTest, EpisodesFollowTheQueue) {
 
     // The episode that was playing was written with its series and label.
     EXPECT_TRUE(waitForRow(QStringLiteral("src|ep-1003"), [](const HistoryEntry &e) {
-        return e.position == std::chrono::milliseconds(100'000) && e.parentId == QStringLiteral("src|900") &&
+        return e.position == std::chrono::milliseconds(100'000) && e.parentId == QStringLiteral("src|series:900") &&
                e.episodeLabel == QStringLiteral("S1E3");
     }));
 }

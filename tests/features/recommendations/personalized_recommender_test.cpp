@@ -17,7 +17,9 @@ MediaItem item(const QString &stream, MediaKind kind = MediaKind::Movie, const Q
     return MediaItem(std::move(f));
 }
 
-QString id(const QString &stream) { return MediaItem::makeId(QStringLiteral("s"), stream); }
+QString id(const QString &stream, MediaKind kind = MediaKind::Movie) {
+    return MediaItem::makeId(QStringLiteral("s"), stream, kind);
+}
 
 MediaDetail detail(const QStringList &genres, std::optional<double> rating = std::nullopt) {
     MediaDetail d;
@@ -168,14 +170,14 @@ TEST(PersonalizedRecommender, ProfilesRankTheUntouchedTitles) {
 TEST(PersonalizedRecommender, TouchedTitlesAndWatchedSeriesAreNeverRecommended) {
     PersonalizedRecommender::Inputs in;
     in.items = {item("t"), item("fav"), item("list"), item("seen"), item("series", MediaKind::Series), item("new")};
-    for (const QString &s : QStringList{"t", "fav", "list", "seen", "series", "new"})
-        in.details.insert(id(s), detail({"Drama"}));
+    for (const MediaItem &it : in.items)
+        in.details.insert(it.id(), detail({"Drama"}));
     in.ratings.insert(id("t"), rating("t", 9));
     in.favourites.add(id("fav"));
     in.watchlistIds.insert(id("list"));
     in.history.append(watched(id("seen"), 10, 10)); // no signal, still seen
     HistoryEntry episode = watched(QStringLiteral("s|ep-77"), 10, 10);
-    episode.parentId = id("series");
+    episode.parentId = id("series", MediaKind::Series);
     in.history.append(episode);
 
     const QList<RecommendedItem> out = PersonalizedRecommender::computeNow(in);

@@ -33,7 +33,9 @@ MediaDetail withGenres(const QStringList &genres) {
     return d;
 }
 
-QString id(const QString &stream) { return MediaItem::makeId(QStringLiteral("s"), stream); }
+QString id(const QString &stream, MediaKind kind = MediaKind::Movie) {
+    return MediaItem::makeId(QStringLiteral("s"), stream, kind);
+}
 
 QStringList streams(const MediaItemList &items) {
     QStringList out;
@@ -51,9 +53,10 @@ QStringList tokensOf(const MediaItem &it, const MediaDetail *detail) {
     return out;
 }
 
-double weightOf(const RelatedService &service, const QString &stream, const QString &token) {
+double weightOf(const RelatedService &service, const QString &stream, const QString &token,
+                MediaKind kind = MediaKind::Movie) {
     const RelatedIndexPtr index = service.index();
-    const qsizetype row = index->rowOf(id(stream));
+    const qsizetype row = index->rowOf(id(stream, kind));
     const std::optional<RelatedIndex::TokenId> t = index->tokenId(token);
     if (row < 0 || !t)
         return 0;
@@ -148,7 +151,7 @@ TEST(RelatedService, WeightsOfASmallLibrary) {
     EXPECT_NEAR(weightOf(service, "a", "cat:action"), 3 * idf2 / lengthA, 1e-6);
     EXPECT_NEAR(weightOf(service, "a", "year:1995"), 2 * idf2 / lengthA, 1e-6);
     const double lengthC = std::sqrt(idf1 * idf1 + 9 * idf2 * idf2 + 4 * idf1 * idf1);
-    EXPECT_NEAR(weightOf(service, "c", "cat:drama"), 3 * idf2 / lengthC, 1e-6);
+    EXPECT_NEAR(weightOf(service, "c", "cat:drama", MediaKind::Series), 3 * idf2 / lengthC, 1e-6);
     const double lengthD = std::sqrt(idf3 * idf3 + 9 * idf2 * idf2);
 
     // d: with c through the category (0.76), with a and b through the kind
@@ -219,7 +222,7 @@ TEST(RelatedService, ByTagFindsTheNormalisedTokenAndLeavesOutOne) {
     DetailsById details;
     details.insert(id("1"), withGenres({"Science Fiction"}));
     details.insert(id("2"), withGenres({"SCIENCE FICTION", "Drama"}));
-    details.insert(id("3"), withGenres({"science fiction"}));
+    details.insert(id("3", MediaKind::Series), withGenres({"science fiction"}));
     details.insert(id("4"), withGenres({"Drama"}));
     RelatedService service;
     service.build(items, details);

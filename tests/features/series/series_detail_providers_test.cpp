@@ -40,13 +40,13 @@ TEST_F(SeriesDetailProvidersTest, OnlyThePageStoresAndOnlyADetailThatNamesSometh
     const std::optional<SeriesDetail> shown = valueOf(seriesDetailProvider({"p", "301"}));
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->detail.genres, QStringList({"Crime", "Drama"}));
-    EXPECT_FALSE(await(sourceRepository().cachedDetail("p|301")));
+    EXPECT_FALSE(await(sourceRepository().cachedDetail("p|series:301")));
 
     // The page's provider stores a detail with cast, director or genre.
     const std::optional<SeriesDetail> page = valueOf(seriesPageDetailProvider({"p", "301"}));
     ASSERT_TRUE(page);
     EXPECT_EQ(page->episodes.size(), shown->episodes.size());
-    const std::optional<MediaDetail> stored = await(sourceRepository().cachedDetail("p|301"));
+    const std::optional<MediaDetail> stored = await(sourceRepository().cachedDetail("p|series:301"));
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->cast, QStringList({"A", "B"}));
     EXPECT_TRUE(waitUntil([&] { return reloads == 1; }));
@@ -54,8 +54,8 @@ TEST_F(SeriesDetailProvidersTest, OnlyThePageStoresAndOnlyADetailThatNamesSometh
     // One that names nobody and no genre is shown but not stored.
     const std::optional<SeriesDetail> bare = valueOf(seriesPageDetailProvider({"p", "302"}));
     ASSERT_TRUE(bare);
-    EXPECT_EQ(bare->item.id(), "p|302");
-    EXPECT_FALSE(await(sourceRepository().cachedDetail("p|302")));
+    EXPECT_EQ(bare->item.id(), "p|series:302");
+    EXPECT_FALSE(await(sourceRepository().cachedDetail("p|series:302")));
     EXPECT_EQ(reloads, 1);
 }
 
@@ -67,7 +67,7 @@ TEST_F(SeriesDetailProvidersTest, MissingItemsYieldNoneAndAFailedPanelIsAnError)
     panel.setFault(test::FakeXtreamPanel::Fault::ServerError, "get_series_info");
     const SeriesDetailProviderPtr failing = seriesPageDetailProvider({"p", "301"});
     EXPECT_THROW(await(failing->future()), AppError);
-    EXPECT_FALSE(await(sourceRepository().cachedDetail("p|301")));
+    EXPECT_FALSE(await(sourceRepository().cachedDetail("p|series:301")));
 }
 
 TEST_F(SeriesDetailProvidersTest, TheTwoProvidersShareOnePanelRequestInFlight) {

@@ -217,4 +217,16 @@ TEST_F(SeriesPageTest, ASecondPageOfTheSameSeriesShowsWhatTheFirstHolds) {
     test::drainEvents();
 }
 
+TEST_F(SeriesPageTest, TheRouteOpensTheSeriesByItsNumberOrByItsMarkedId) {
+    for (const char *routeId : {"301", "series:301"}) {
+        SCOPED_TRACE(routeId);
+        SeriesDetailViewModel vm;
+        vm.setSourceId("p");
+        vm.setSeriesId(routeId);
+        // Ready: the page found the catalogue's series "p|series:301".
+        ASSERT_TRUE(waitUntil([&] { return vm.status() == "ready"; }));
+        EXPECT_EQ(vm.seriesId(), "301");
+    }
+}
+
 } // namespace

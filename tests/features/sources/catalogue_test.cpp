@@ -158,7 +158,7 @@ TEST_P(CatalogueChangesTest, TheSnapshotEqualsAFreshReadOfTheTableAfterEveryChan
     odd.addedAt = kT0.addMSecs(1234);
     odd.categoryName = QStringLiteral("Adults only");
     MediaItem::Fields taken = item("b", "2", MediaKind::Live).fields();
-    taken.id = MediaItem::makeId(QStringLiteral("a"), QStringLiteral("2")); // replaces a's row of that id
+    taken.id = MediaItem::makeId(QStringLiteral("a"), QStringLiteral("2"), MediaKind::Live); // replaces a's row of that id
 
     const std::vector<std::pair<std::string, std::function<void()>>> steps = {
         {"a first load",
@@ -251,10 +251,11 @@ TEST_F(CatalogueTest, SnapshotsAreImmutableAndAnUnchangedCatalogueGivesTheSameOn
     await(repo().cacheItems("a", {item("a", "1", MediaKind::Live), item("a", "2", MediaKind::Movie)}));
     ASSERT_NE(await(repo().catalogue().snapshot()), first);
 
-    // With an id that repeats in the load (a series and a movie of one
-    // number, say), as the table keeps it: the last one at its place.
+    // With an id that repeats in the load (two entries of one playlist
+    // that are the same, say), as the table keeps it: the last one at its
+    // place.
     const QList<MediaItem> repeated = {item("a", "1", MediaKind::Live), item("a", "2", MediaKind::Movie),
-                                       item("a", "1", MediaKind::Series)};
+                                       item("a", "1", MediaKind::Live, "Again")};
     await(repo().cacheItems("a", repeated));
     const CatalogueSnapshotPtr collapsed = await(repo().catalogue().snapshot());
     await(repo().cacheItems("a", repeated));
@@ -288,11 +289,12 @@ QStringList streams(const QString &prefix, int count) {
 }
 
 TEST_P(CatalogueFirstReadTest, TheSnapshotFollowsThePositionsThenTheWriteOrder) {
-    const MediaKind kinds[] = {MediaKind::Live, MediaKind::Movie, MediaKind::Series};
+    // Kinds whose ids are "<source>|<stream id>" (a series' is marked).
+    const MediaKind kinds[] = {MediaKind::Live, MediaKind::Movie};
     for (const auto &[source, ids] : GetParam().loads) {
         QList<MediaItem> load;
         for (qsizetype i = 0; i < ids.size(); ++i) {
-            MediaItem::Fields f = item(source, ids[i].section(u'|', -1), kinds[i % 3]).fields();
+            MediaItem::Fields f = item(source, ids[i].section(u'|', -1), kinds[i % 2]).fields();
             if (ids[i].contains(u'|'))
                 f.id = ids[i]; // an id of another source's, taken over
             load.append(MediaItem(std::move(f)));

@@ -4,6 +4,7 @@
 #include <QMap>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -67,6 +68,10 @@ QList<M3uEntry> referenceRead(const QString &text) {
                 return c;
         return line.indexOf(u',');
     };
+    static const QRegularExpression leadingPair(QStringLiteral("^([a-zA-Z0-9\\-]+)=\"([^\"]*)\"[ \t,]*"));
+    static const QRegularExpression address(QStringLiteral("^[A-Za-z][A-Za-z0-9+.\\-]+://[^\\x00-\\x20\\x7f]+$"));
+    bool sawExtinf = false;
+    QList<M3uEntry> plain;
     for (const QString &raw : text.split(lineEnd)) {
         QString line = trimmedView(raw).toString();
         if (line.startsWith("#EXTM3U")) {
@@ -74,10 +79,13 @@ QList<M3uEntry> referenceRead(const QString &text) {
             if (glued < 0)
                 continue;
             line = line.mid(glued);
+        } else if (!sawExtinf && !line.startsWith(u'#') && line.contains("#EXTINF")) {
+            line = line.mid(line.indexOf("#EXTINF")); // the rest of a broken header value before it
         }
         if (line.isEmpty())
             continue;
         if (line.startsWith("#EXTINF")) {
+            sawExtinf = true;
             const qsizetype comma = headEnd(line);
             const QString head = comma < 0 ? line : line.left(comma);
             title = comma < 0 ? QStringLiteral("") : trimmedText(line.mid(comma + 1));
@@ -88,8 +96,19 @@ QList<M3uEntry> referenceRead(const QString &text) {
                 const QRegularExpressionMatch m = it.next();
                 attributes.insert(m.captured(1).toLower(), m.captured(2).isNull() ? QStringLiteral("") : m.captured(2));
             }
+            // Pairs at the start of the title are attributes too.
+            QString rest = *title;
+            bool pairs = false;
+            for (QRegularExpressionMatch m; (m = leadingPair.match(rest)).hasMatch(); pairs = true) {
+                attributes.insert(m.captured(1).toLower(), m.captured(2).isNull() ? QStringLiteral("") : m.captured(2));
+                rest = rest.mid(m.capturedLength());
+            }
+            if (pairs)
+                title = trimmedText(rest).isNull() ? QStringLiteral("") : trimmedText(rest);
             continue;
         }
+        if (!sawExtinf && !line.startsWith(u'#') && address.match(line).hasMatch())
+            plain.append(M3uEntry{QStringLiteral("?"), line, {}, {}, {}, {}});
         if (line.startsWith(u'#'))
             continue;
         if (title) {
@@ -103,6 +122,13 @@ QList<M3uEntry> referenceRead(const QString &text) {
             attributes.clear();
         }
         title.reset();
+    }
+    if (!sawExtinf) { // the plain form, named after the address's last path part
+        for (M3uEntry &e : plain) {
+            const QUrl url(e.url);
+            e.title = !url.fileName().isEmpty() ? url.fileName() : !url.host().isEmpty() ? url.host() : e.url;
+        }
+        return plain;
     }
     return entries;
 }
@@ -138,7 +164,9 @@ TEST(M3uParser, LineCases) {
         {"#EXTINF:-1 tvg-id=\"1\",One\n#EXTINF:-1 tvg-logo=\"L\",Two\nhttp://s", {{"Two", "http://s", {}, {}, "L", {}}}},
         {"#EXTINF:-1,A\n#EXTVLCOPT:http-user-agent=x\n#EXTGRP:G\nhttp://s", {{"A", "http://s", {}, {}, {}, {}}}},
         {"http://lonely\n#EXTINF:-1,A\nhttp://s\nhttp://again", {{"A", "http://s", {}, {}, {}, {}}}},
-        {"#extinf:-1,A\nhttp://s", {}}, // letter case of the directive matters
+        // Letter case of the directive matters: without an "#EXTINF" the
+        // address reads in the plain form, named after its host.
+        {"#extinf:-1,A\nhttp://s", {{"s", "http://s", {}, {}, {}, {}}}},
         // A byte-order mark counts as white space.
         {"\uFEFF#EXTM3U\n\uFEFF#EXTINF:-1,A\uFEFF\nhttp://s", {{"A", "http://s", {}, {}, {}, {}}}},
         {"#EXTM3U\r\n#EXTINF:-1 tvg-id=\"a\",A\r\nhttp://a\r\n", {{"A", "http://a", "a", {}, {}, {}}}},
@@ -202,9 +230,9 @@ TEST(M3uParser, AnExtinfGluedOntoTheHeaderLine) {
          {{"News", "http://s/1", "x", {}, {}, {}}, {"B", "http://s/2", {}, {}, {}, {}}}},
         {"\uFEFF#EXTM3U x-tvg-url=\"http://g/a,b.xml\"#EXTINF:-1 group-title=\"A, B\",T\r\nhttp://s",
          {{"T", "http://s", {}, {}, {}, "A, B"}}},
-        // A header line on its own still gives nothing.
-        {"#EXTM3U x-tvg-url=\"http://g/a.xml\",x\nhttp://s", {}},
-        {"#EXTM3U #extinf:-1,A\nhttp://s", {}},
+        // A header line without a glued "#EXTINF" gives nothing of its own.
+        {"#EXTM3U x-tvg-url=\"http://g/a.xml\",x\nhttp://s", {{"s", "http://s", {}, {}, {}, {}}}},
+        {"#EXTM3U #extinf:-1,A\nhttp://s", {{"s", "http://s", {}, {}, {}, {}}}},
     };
     for (const auto &c : cases) {
         expectEntries(M3uParser::parse(c.text), c.entries, c.text);
@@ -313,7 +341,7 @@ TEST(M3uParser, KindOfAddress) {
         {"http://a/movie/1.ts", MediaKind::Movie},    {"http://a/1.mkv", MediaKind::Movie},
         {"http://a/1.MP4", MediaKind::Movie},         {"http://a/MOVIE/1", MediaKind::Movie},
         {"http://a/series/1.ts", MediaKind::Series},  {"http://a/series/1.mkv", MediaKind::Movie},
-        {"http://a/live/1.ts", MediaKind::Live},      {"http://a/1.mp4?x=1", MediaKind::Live},
+        {"http://a/live/1.ts", MediaKind::Live},      {"http://a/1.mp4?x=1", MediaKind::Movie},
         {"http://a/movies/1.ts", MediaKind::Live},    {"http://ü/Series/1", MediaKind::Series},
     };
     for (const auto &c : cases)
@@ -345,6 +373,9 @@ TEST(M3uParser, BigPlaylistsMatchTheLiteralReading) {
         "#EXTINF:-1 tvg-name=\"12\" TV\" group-title=\"a,b\",Q\" %1",
         "#EXTM3U #EXTINF:-1 tvg-id=\"g%1\",Glued %1",
         "#EXTM3U url-tvg=\"http://g/x,y.xml\"",
+        "#EXTINF:-1, group-title=\"After %1\", tvg-id=\"a%1\" After comma %1",
+        "#EXTINF:-1 tvg-id=\"h%1\",tvg-id=\"later%1\",Later %1",
+        "\",\"\")}\"#EXTINF:-1 tvg-name=\"Broken header %1\",Broken %1",
     };
     QRandomGenerator random(20240501);
     QString text;

@@ -115,7 +115,9 @@ TEST(M3uPlaylistLoader, FetchesAWebPlaylistAndKeepsOnlyNetworkStreams) {
     EXPECT_EQ(result.entries[3001].url, "HTTPS://cdn.example/a.m3u8");
 
     EXPECT_EQ(await(M3uPlaylistLoader::load(server.url("/list.json").toString())).entries.size(), 3);
-    EXPECT_TRUE(await(M3uPlaylistLoader::load(server.url("/empty.m3u").toString())).entries.isEmpty());
+    // An empty reply holds no playlist.
+    EXPECT_NE(failureOf(M3uPlaylistLoader::load(server.url("/empty.m3u").toString())).find("not an M3U playlist"),
+              std::string::npos);
 
     // Bytes that are not UTF-8 in a web playlist are replaced.
     const M3uParseResult latin1 = await(M3uPlaylistLoader::load(server.url("/latin1.m3u").toString()));

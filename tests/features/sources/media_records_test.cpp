@@ -43,7 +43,11 @@ TEST(MediaItem, DisplayNameDropsALeadingCountryCode) {
 }
 
 TEST(MediaItem, IdJoinsSourceAndStreamWithoutEscaping) {
-    EXPECT_EQ(MediaItem::makeId("a|b", "7"), "a|b|7");
+    EXPECT_EQ(MediaItem::makeId("a|b", "7", MediaKind::Live), "a|b|7");
+    EXPECT_EQ(MediaItem::makeId("a|b", "7", MediaKind::Movie), "a|b|7");
+    // A series is marked: panels number their series apart from their streams.
+    EXPECT_EQ(MediaItem::makeId("a|b", "7", MediaKind::Series), "a|b|series:7");
+    EXPECT_EQ(MediaItem({.sourceId = "s", .streamId = "7", .kind = MediaKind::Series}).id(), "s|series:7");
     EXPECT_EQ(item("x").id(), "src|7");
     // An id that is given is kept.
     EXPECT_EQ(MediaItem({.id = "given", .sourceId = "s", .streamId = "1"}).id(), "given");

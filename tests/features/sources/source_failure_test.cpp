@@ -8,6 +8,7 @@
 
 #include "support/async.h"
 #include "support/fake_xtream_panel.h"
+#include "support/files.h"
 
 #include <QTemporaryDir>
 
@@ -43,6 +44,8 @@ TEST(SourceFailure, TellsWhichWayALoadFailed) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("#EXTM3U\n#EXTINF:-1,Caf\xe9\nhttp://a/1.ts\n");
     file.close();
+    const QString notes = dir.filePath("notes.txt");
+    test::writeFile(notes, "Shopping list\nmilk\n");
 
     auto fetch = [&http](HttpRequest request) { return http.get(std::move(request)); };
     XtreamSource wrong = panel.source();
@@ -91,6 +94,7 @@ TEST(SourceFailure, TellsWhichWayALoadFailed) {
          K::FileMissing},
         {"a folder", [&] { return failureOf(M3uPlaylistLoader::load(dir.path(), fetch)); }, K::FileUnreadable},
         {"not UTF-8", [&] { return failureOf(M3uPlaylistLoader::load(latin1, fetch)); }, K::NotText},
+        {"a text file", [&] { return failureOf(M3uPlaylistLoader::load(notes, fetch)); }, K::NotAPlaylist},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -101,5 +105,24 @@ TEST(SourceFailure, TellsWhichWayALoadFailed) {
         EXPECT_FALSE(failure.reason().isEmpty());
         EXPECT_FALSE(failure.detail.contains(panel.password()));
         EXPECT_FALSE(failure.detail.contains("not-it"));
+    }
+}
+
+TEST(SourceFailure, ARefusedAccountSaysOnlyThatAccessWasRefused) {
+    FakeXtreamPanel panel;
+    HttpClient http;
+    XtreamApi api(http);
+    const XtreamSource source = panel.source();
+    const XtreamSource wrong(source.id(), source.name(), source.createdAt(), source.url(), panel.username(), "not-it");
+    // The panel answers the list request with its account object ("auth": 0).
+    for (const bool errorObject : {false, true}) {
+        SCOPED_TRACE(errorObject);
+        if (errorObject)
+            panel.setFault(FakeXtreamPanel::Fault::ErrorObject, "get_live_streams");
+        const SourceFailure failure = failureOf(api.liveStreams(errorObject ? source : wrong));
+        EXPECT_EQ(failure.kind, SourceFailure::Kind::AccessRefused);
+        EXPECT_EQ(failure.text(), failure.reason());
+        EXPECT_FALSE(failure.text().contains("get_live_streams"));
+        EXPECT_FALSE(failure.text().contains("user_info"));
     }
 }

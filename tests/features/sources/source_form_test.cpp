@@ -1,5 +1,7 @@
 #include "features/sources/source_form.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include "core/l10n/locale_notifier.h"
 
 #include "support/app_scope_fixture.h"
@@ -13,10 +15,29 @@ namespace {
 
 const QDateTime kNow = QDateTime(QDate(2025, 3, 7), QTime(9, 5));
 
+// A playlist and a guide file on this computer.
+struct Files {
+    QTemporaryDir dir;
+    QString playlist = dir.filePath("list.m3u");
+    QString guide = dir.filePath("guide.xml");
+    Files() {
+        for (const QString &path : {playlist, guide}) {
+            QFile file(path);
+            file.open(QIODevice::WriteOnly);
+            file.write("#EXTM3U\n");
+        }
+    }
+};
+
+const Files &files() {
+    static const Files made;
+    return made;
+}
+
 // Every field filled, so a case shows that only its own tab's fields count.
 SourceForm filled() {
     return {"  Panel  ", " http://panel.example:8080/ ", " alice ", " pass word ", "List",
-            "/home/a/list.m3u", "http://guide.example/epg.xml", "One", "http://stream.example/1.m3u8"};
+            files().playlist, "http://guide.example/epg.xml", "One", "http://stream.example/1.m3u8"};
 }
 
 // In Turkish: a direct stream without a name is called in the user's
@@ -53,10 +74,26 @@ TEST_F(SourceFormTest, EachTabBuildsItsOwnSourceOrSaysWhatIsMissing) {
          "sources.needCreds"},
         {"xtream: no server", SourceFormTab::Xtream, [](SourceForm &f) { f.xtreamServer = ""; }, "sources.needCreds"},
         {"m3u: blank guide is none", SourceFormTab::M3u, [](SourceForm &f) { f.m3uGuide = "  "; }, nullptr,
-         SourceKind::M3u, "List", "/home/a/list.m3u", {}, {}, QString()},
+         SourceKind::M3u, "List", files().playlist, {}, {}, QString()},
         {"m3u: guide kept, blank name takes the default", SourceFormTab::M3u, [](SourceForm &f) { f.m3uName = ""; },
-         nullptr, SourceKind::M3u, "M3U", "/home/a/list.m3u", {}, {}, "http://guide.example/epg.xml"},
+         nullptr, SourceKind::M3u, "M3U", files().playlist, {}, {}, "http://guide.example/epg.xml"},
         {"m3u: no playlist", SourceFormTab::M3u, [](SourceForm &f) { f.m3uAddress = " \t"; }, "sources.needM3u"},
+        {"m3u: a web playlist and a guide file", SourceFormTab::M3u,
+         [](SourceForm &f) {
+             f.m3uAddress = " https://lists.example/get.php?u=1 ";
+             f.m3uGuide = files().guide;
+         },
+         nullptr, SourceKind::M3u, "List", "https://lists.example/get.php?u=1", {}, {}, files().guide},
+        {"m3u: a file that is not there", SourceFormTab::M3u, [](SourceForm &f) { f.m3uAddress = "/home/a/gone.m3u"; },
+         "sources.badM3u"},
+        {"m3u: a folder", SourceFormTab::M3u, [](SourceForm &f) { f.m3uAddress = files().dir.path(); },
+         "sources.badM3u"},
+        {"m3u: a scheme in upper case is read as a file", SourceFormTab::M3u,
+         [](SourceForm &f) { f.m3uAddress = "HTTP://lists.example/a.m3u"; }, "sources.badM3u"},
+        {"m3u: a web address without a host", SourceFormTab::M3u, [](SourceForm &f) { f.m3uAddress = "http:///a.m3u"; },
+         "sources.badM3u"},
+        {"m3u: a guide that is neither", SourceFormTab::M3u, [](SourceForm &f) { f.m3uGuide = "epg.example/g.xml"; },
+         "sources.badGuide"},
         {"direct: built whatever the other tabs hold", SourceFormTab::Direct,
          [](SourceForm &f) {
              f.xtreamServer = "";
@@ -66,6 +103,14 @@ TEST_F(SourceFormTest, EachTabBuildsItsOwnSourceOrSaysWhatIsMissing) {
          nullptr, SourceKind::Direct, "Yayın", "http://stream.example/1.m3u8"},
         {"direct: no address, though the m3u tab is filled", SourceFormTab::Direct,
          [](SourceForm &f) { f.directUrl = ""; }, "sources.needStream"},
+        {"direct: any scheme", SourceFormTab::Direct, [](SourceForm &f) { f.directUrl = "udp://@239.0.0.1:1234"; },
+         nullptr, SourceKind::Direct, "One", "udp://@239.0.0.1:1234"},
+        {"direct: no scheme", SourceFormTab::Direct, [](SourceForm &f) { f.directUrl = "stream.example/1.m3u8"; },
+         "sources.badStream"},
+        {"direct: a path", SourceFormTab::Direct, [](SourceForm &f) { f.directUrl = "/home/a/film.mkv"; },
+         "sources.badStream"},
+        {"direct: a scheme alone", SourceFormTab::Direct, [](SourceForm &f) { f.directUrl = "rtmp://"; },
+         "sources.badStream"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -22,7 +22,7 @@ MediaItem item(const QString &sourceId, const QString &streamId, MediaKind kind,
     MediaItem::Fields f;
     f.sourceId = sourceId;
     f.streamId = streamId;
-    f.id = MediaItem::makeId(sourceId, streamId);
+    f.id = MediaItem::makeId(sourceId, streamId, kind);
     f.name = name.isNull() ? QStringLiteral("Item ") + streamId : name;
     f.streamUrl = QStringLiteral("http://cdn.example/") + streamId + QStringLiteral(".ts");
     f.kind = kind;
@@ -294,7 +294,7 @@ TEST_F(SourceRepositoryTest, CleansUpRowsWhoseItemLeftTheCatalogue) {
     await(repo().cacheItems("t", {item("t", "m1", MediaKind::Movie)}));
     addLibraryRows("s", "s|m1");
     addLibraryRows("s", "s|m2");
-    addLibraryRows("s", "s|ep7", "s|ser"); // an episode of the series
+    addLibraryRows("s", "s|ep7", "s|series:ser"); // an episode of the series
     addLibraryRows("t", "t|gone");         // another source's rows are not touched
 
     // m1 is dropped; the series stays, so its episode's history row stays.
@@ -322,11 +322,11 @@ TEST_F(SourceRepositoryTest, ReadsTheCacheInPositionOrder) {
     await(repo().cacheItems("b", {item("b", "x", MediaKind::Series)}));
     const QList<MediaItem> all = await(repo().cachedItems());
     ASSERT_EQ(all.size(), 3);
-    EXPECT_EQ(all[0].id(), "b|x"); // position 0 of b before position 1 of a
+    EXPECT_EQ(all[0].id(), "b|series:x"); // position 0 of b before position 1 of a
     EXPECT_EQ(all[1].id(), "a|2");
     EXPECT_EQ(all[2].id(), "a|1");
     EXPECT_EQ(all[2].name(), "Later");
-    EXPECT_EQ(idsOf(await(repo().cachedItems(MediaKind::Series))), QStringList{"b|x"});
+    EXPECT_EQ(idsOf(await(repo().cachedItems(MediaKind::Series))), QStringList{"b|series:x"});
 
     // Every field survives the round trip; an unknown kind reads as live.
     MediaItem::Fields f = item("c", "9", MediaKind::Movie).fields();
@@ -663,7 +663,7 @@ TEST_F(SourceRepositoryTest, LoadsAPanelAndStoresNoCredentials) {
     await(repo().loadSource(source));
 
     const QList<MediaItem> items = await(repo().cachedItems());
-    ASSERT_EQ(idsOf(items), QStringList({"x|10", "x|11", "x|20", "x|30"}));
+    ASSERT_EQ(idsOf(items), QStringList({"x|10", "x|11", "x|20", "x|series:30"}));
     EXPECT_EQ(items[0].categoryName(), "News");
     EXPECT_TRUE(items[1].categoryName().isNull()); // category 9 is not listed
     EXPECT_EQ(items[2].categoryName(), "Drama");
@@ -702,7 +702,7 @@ TEST_F(SourceRepositoryTest, AFailedPanelListLeavesEverythingStored) {
     const auto source = panel.source();
     await(repo().loadSource(source));
     addLibraryRows("x", "x|20");
-    addLibraryRows("x", "x|ep", "x|30");
+    addLibraryRows("x", "x|ep", "x|series:30");
 
     struct Case {
         const char *what;

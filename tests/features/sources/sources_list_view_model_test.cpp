@@ -186,3 +186,46 @@ TEST_F(SourceScreens, TheAddPageStaysOpenWithWhatWasTypedWhenASaveFails) {
     page.setTab(static_cast<int>(SourceFormTab::Direct));
     EXPECT_TRUE(page.error().isEmpty());
 }
+
+TEST_F(SourceScreens, InputThatIsNoSourceIsRefusedWithAClearMessage) {
+    AddSourceViewModel page;
+    bool closed = false;
+    QObject::connect(&page, &AddSourceViewModel::saved, [&] { closed = true; });
+    page.setTab(static_cast<int>(SourceFormTab::M3u));
+    for (const char *address : {"my list.m3u", "HTTP://example.com/list.m3u", "http://", "www.example.com/list.m3u"}) {
+        page.setProperty("m3uAddress", address);
+        page.save();
+        EXPECT_FALSE(page.saving());
+        EXPECT_EQ(page.error(), "The playlist is neither a web address (http:// or https://) nor a file on this "
+                                "computer.")
+            << address;
+    }
+    page.setProperty("m3uAddress", m_server->baseUrl() + "/list.m3u");
+    page.setProperty("m3uGuide", "guide.xml");
+    page.save();
+    EXPECT_EQ(page.error(), "The guide is neither a web address (http:// or https://) nor a file on this computer.");
+
+    page.setTab(static_cast<int>(SourceFormTab::Direct));
+    page.setProperty("directUrl", "stream.example.com/live/1.ts");
+    page.save();
+    EXPECT_EQ(page.error(), "Enter the stream address with its scheme, such as https:// or rtmp://.");
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(await(sourceRepository().listSources()).isEmpty());
+}
+
+TEST_F(SourceScreens, APageThatIsNoPlaylistFailsItsLoadAndItsRefresh) {
+    m_server->route("/page", test::TestResponse::html("<!DOCTYPE html>\n<html>\n<body>Welcome</body>\n</html>\n"));
+    SourcesListViewModel list;
+    ASSERT_TRUE(addThroughThePage("Page", m_server->baseUrl() + "/page"));
+    ASSERT_TRUE(waitUntil([&] { return rowNamed(list, "Page") && !rowNamed(list, "Page")->loading; }));
+    const Row failed = *rowNamed(list, "Page");
+    EXPECT_EQ(failed.failure,
+              "Last load failed: This is not an M3U playlist: it holds neither #EXTINF entries nor stream addresses.");
+    EXPECT_EQ(failed.updated, "Not loaded yet");
+
+    list.refresh(failed.sourceId);
+    ASSERT_TRUE(waitUntil([&] { return !rowNamed(list, "Page")->refreshing; }));
+    EXPECT_TRUE(list.notice()->isError());
+    EXPECT_TRUE(list.notice()->text().startsWith("Refresh failed: This is not an M3U playlist"))
+        << list.notice()->text().toStdString();
+}

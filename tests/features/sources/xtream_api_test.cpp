@@ -104,7 +104,7 @@ TEST_F(XtreamApiTest, VodStreams) {
 TEST_F(XtreamApiTest, SeriesList) {
     const QList<MediaItem> items = await(api.seriesList(panel.source()));
     ASSERT_EQ(items.size(), 2);
-    EXPECT_EQ(items[0].id(), "src1|301");
+    EXPECT_EQ(items[0].id(), "src1|series:301");
     EXPECT_EQ(items[0].kind(), MediaKind::Series);
     EXPECT_TRUE(items[0].streamUrl().isEmpty());
     EXPECT_EQ(items[0].year(), 2019); // from releaseDate, before year
