@@ -3,8 +3,8 @@ import QtQuick.Controls.Basic
 import Morvet
 
 // The root view: the shell with its pages, the full-screen routes above it,
-// the window's own title strip and edges (without the system title bar) and
-// the error dialog host.
+// the window's own title strip and edges (without the system title bar), the
+// window's notice and the error dialog host.
 Item {
     id: root
     required property TaveloAppState app
@@ -71,6 +71,17 @@ Item {
     WindowEdges {
         anchors.fill: parent
         chrome: root.chrome
+    }
+
+    // The window's notice: a save that failed where no page reports it (a
+    // favourite tapped in the player, a history point), above every page.
+    NoticeBar {
+        objectName: "windowNotice"
+        notice: root.app.notice
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: Theme.spacingXl
+        z: 10
     }
 
     ErrorDialogHost {

@@ -5,6 +5,7 @@
 #include "core/router/router.h"
 #include "core/theme/app_theme.h"
 #include "exit_controller.h"
+#include "shared/widgets/save_notice.h"
 
 namespace morvet {
 
@@ -29,6 +30,8 @@ QString TaveloAppState::versionLine() const {
     const AppInfo &info = appInfo();
     return QStringLiteral("v") + info.version + QStringLiteral(" (") + info.buildNumber + QLatin1Char(')');
 }
+
+PageNotice *TaveloAppState::notice() const { return &windowNotice(); }
 
 void TaveloAppState::requestExit() { m_exit.requestExit(); }
 

@@ -9,6 +9,7 @@
 namespace morvet {
 
 class ExitController;
+class PageNotice;
 class Router;
 class ThemeNotifier;
 
@@ -23,6 +24,7 @@ class TaveloAppState : public QObject {
     Q_PROPERTY(bool isDark READ isDark NOTIFY themeChanged)
     Q_PROPERTY(QString appName READ appName CONSTANT)
     Q_PROPERTY(QString versionLine READ versionLine CONSTANT)
+    Q_PROPERTY(morvet::PageNotice *notice READ notice CONSTANT)
 public:
     TaveloAppState(Router &router, ThemeNotifier &theme, BackgroundActivities::Hooks hooks,
                    ExitController &exit, QObject *parent = nullptr);
@@ -35,6 +37,9 @@ public:
 
     BackgroundActivities &activities() { return m_activities; }
     ExitController &exitController() { return m_exit; }
+
+    // The window's own notice (a save that failed where no page reports it).
+    PageNotice *notice() const;
 
     // The platform asks whether the application may exit.
     Q_INVOKABLE void requestExit();

@@ -220,7 +220,7 @@ protected:
 
 // A refresh killed before its rows are in, half-way through them and at its
 // commit leaves the earlier catalogue, its favourites and history whole; the
-// next refresh replaces them.
+// next refresh replaces the catalogue and keeps them.
 TEST_F(KilledWrites, ASourceRefreshKilledMidwayLeavesTheEarlierCatalogue) {
     runToEnd("catalogue", 1);
     const Stored first = look();
@@ -233,7 +233,7 @@ TEST_F(KilledWrites, ASourceRefreshKilledMidwayLeavesTheEarlierCatalogue) {
     const QString points[] = {
         QStringLiteral("change:cached_channels:1"),                // the first of the old rows deleted
         QStringLiteral("change:cached_channels:%1").arg(catalogueSize(1).total() + half), // half the new ones in
-        QStringLiteral("commit:cached_channels"),                  // every row written, the orphans deleted
+        QStringLiteral("commit:cached_channels"),                  // every row written, the orphaned details deleted
     };
     for (const QString &point : points) {
         SCOPED_TRACE(point.toStdString());
@@ -251,8 +251,9 @@ TEST_F(KilledWrites, ASourceRefreshKilledMidwayLeavesTheEarlierCatalogue) {
     expectIntact(second);
     EXPECT_EQ(second.channels.rows, catalogueSize(2).total());
     EXPECT_NE(second.channels.digest, first.channels.digest);
-    EXPECT_EQ(second.favourites.rows, 1) << "the dropped movie's favourite went with it";
-    EXPECT_EQ(second.history.rows, 0) << "and so did its history";
+    // The dropped movie's favourite and history stay, waiting for it.
+    EXPECT_EQ(second.favourites, first.favourites);
+    EXPECT_EQ(second.history, first.history);
 }
 
 TEST_F(KilledWrites, AGuideRefreshKilledMidwayLeavesTheEarlierGuide) {

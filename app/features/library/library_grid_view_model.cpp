@@ -4,11 +4,13 @@
 #include "core/router/router.h"
 #include "core/state/scheduler.h"
 #include "core/utils/detached.h"
+#include "core/utils/log.h"
 #include "features/library/continue_items.h"
 #include "features/library/library_providers.h"
 #include "features/player/player_args.h"
 #include "features/sources/source_providers.h"
 #include "features/vod/vod_kind.h"
+#include "shared/widgets/save_notice.h"
 
 namespace morvet {
 
@@ -145,7 +147,9 @@ QCoro::Task<> LibraryGridViewModel::removeInTurn(QList<MediaItem> items, bool le
             QCoro::Task<> removal = removeItem(item);
             co_await removal;
         } catch (...) {
-            failure = currentExceptionText();
+            // The reason in the user's words; the store's own text is logged.
+            log::app(QStringLiteral("library remove failed: ") + currentExceptionText());
+            failure = saveFailureReasonText(std::current_exception());
         }
         if (!self)
             co_return;

@@ -92,6 +92,12 @@ std::shared_ptr<AsyncProvider<QList<WatchlistEntry>>> watchlistItemsProvider(con
     return watchlistQueries().items.get(args);
 }
 
+void invalidateWatchlistItems() {
+    WatchlistQueries &queries = watchlistQueries();
+    queries.containing.invalidateAll();
+    queries.items.invalidateAll();
+}
+
 AdultFilterNotifier &adultFilterProvider() {
     return AppScope::current().service<AdultFilterNotifier>(
         [] { return std::make_unique<AdultFilterNotifier>(appPrefsStore()); });

@@ -6,7 +6,8 @@
 //     is refreshed or removed (call invalidate()).
 //   - every change of watchlist items (deleteList, addItem, removeItem)
 //     marks watchlistsContainingProvider and watchlistItemsProvider for
-//     every argument.
+//     every argument; so does the removal of a source
+//     (invalidateWatchlistItems()), which also invalidates the ratings.
 //   - the TMDB API key store builds itself again after setKey and clear.
 // The accessors are declared beside their stores; all are defined, and
 // wired, in library_providers.cpp.

@@ -37,15 +37,21 @@ void MyRatingsViewModel::setRouter(Router *router) {
 
 bool MyRatingsViewModel::loading() const {
     const auto &state = userRatingsProvider().state();
-    return !state.hasValue() && !state.hasError();
+    const AsyncValue<MediaItemList> &catalogue = m_catalogue->state();
+    return (!state.hasValue() && !state.hasError()) || (!catalogue.hasValue() && !catalogue.hasError());
 }
 
 QString MyRatingsViewModel::error() const {
     const auto &state = userRatingsProvider().state();
-    return state.hasError() && !state.hasValue() ? state.errorMessage() : QString();
+    if (state.hasError() && !state.hasValue())
+        return state.errorMessage();
+    const AsyncValue<MediaItemList> &catalogue = m_catalogue->state();
+    return catalogue.hasError() && !catalogue.hasValue() ? catalogue.errorMessage() : QString();
 }
 
-bool MyRatingsViewModel::empty() const { return userRatingsProvider().state().hasValue() && m_tiles.count() == 0; }
+bool MyRatingsViewModel::empty() const {
+    return userRatingsProvider().state().hasValue() && m_catalogue->state().hasValue() && m_tiles.count() == 0;
+}
 
 void MyRatingsViewModel::rebuild() {
     const QHash<QString, RatingEntry> *ratings = userRatingsProvider().state().valueOrNull();
@@ -61,8 +67,10 @@ void MyRatingsViewModel::rebuild() {
         QList<const RatingEntry *> rows;
         rows.reserve(ratings->size());
         for (const RatingEntry &rating : *ratings) {
+            // A rating whose item is not in the catalogue now waits, kept,
+            // until a load brings the item back.
             const MediaItem item = byId.value(rating.contentId);
-            if (!item.isNull() && isAdult(item))
+            if (item.isNull() || isAdult(item))
                 continue;
             rows.append(&rating);
         }
@@ -73,13 +81,12 @@ void MyRatingsViewModel::rebuild() {
             LibraryTile tile;
             tile.key = rating->contentId;
             tile.item = byId.value(rating->contentId);
-            tile.name = tile.item.isNull() ? rating->contentId : tile.item.displayName();
+            tile.name = tile.item.displayName();
             tile.caption = relativeTimeText(now, rating->ratedAt);
             tile.scoreText = LocaleFormat::current().decimal(rating->score, 1);
             tile.comment = rating->comment.value_or(QString());
             tile.sourceId = rating->sourceId;
-            if (!tile.item.isNull())
-                tile.location = detailLocationOf(tile.item);
+            tile.location = detailLocationOf(tile.item);
             tiles.append(std::move(tile));
         }
     }

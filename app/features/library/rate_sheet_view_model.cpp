@@ -3,7 +3,9 @@
 #include "core/l10n/locale_format.h"
 #include "core/l10n/locale_notifier.h"
 #include "core/utils/detached.h"
+#include "core/utils/log.h"
 #include "features/library/library_providers.h"
+#include "shared/widgets/save_notice.h"
 #include "features/library/star_row.h"
 
 #include <QPointer>
@@ -98,7 +100,9 @@ QCoro::Task<> RateSheetViewModel::run(QCoro::Task<> work) {
     try {
         co_await work;
     } catch (...) {
-        failure = currentExceptionText();
+        // The reason in the user's words; the store's own text is logged.
+        log::app(QStringLiteral("rating save failed: ") + currentExceptionText());
+        failure = saveFailureReasonText(std::current_exception());
     }
     if (!self)
         co_return;

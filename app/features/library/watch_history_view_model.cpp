@@ -12,6 +12,7 @@
 #include "features/library/library_texts.h"
 #include "features/sources/source_providers.h"
 #include "shared/widgets/error_reporter.h"
+#include "shared/widgets/save_notice.h"
 
 #include <QHash>
 
@@ -40,15 +41,21 @@ void WatchHistoryViewModel::setRouter(Router *router) {
 
 bool WatchHistoryViewModel::loading() const {
     const AsyncValue<QList<HistoryEntry>> &state = historyProvider().state();
-    return !state.hasValue() && !state.hasError();
+    const AsyncValue<MediaItemList> &catalogue = m_catalogue->state();
+    return (!state.hasValue() && !state.hasError()) || (!catalogue.hasValue() && !catalogue.hasError());
 }
 
 QString WatchHistoryViewModel::error() const {
     const AsyncValue<QList<HistoryEntry>> &state = historyProvider().state();
-    return state.hasError() && !state.hasValue() ? state.errorMessage() : QString();
+    if (state.hasError() && !state.hasValue())
+        return state.errorMessage();
+    const AsyncValue<MediaItemList> &catalogue = m_catalogue->state();
+    return catalogue.hasError() && !catalogue.hasValue() ? catalogue.errorMessage() : QString();
 }
 
-bool WatchHistoryViewModel::empty() const { return historyProvider().state().hasValue() && m_tiles.count() == 0; }
+bool WatchHistoryViewModel::empty() const {
+    return historyProvider().state().hasValue() && m_catalogue->state().hasValue() && m_tiles.count() == 0;
+}
 
 void WatchHistoryViewModel::rebuild() {
     const QList<HistoryEntry> *history = historyProvider().state().valueOrNull();
@@ -67,22 +74,23 @@ void WatchHistoryViewModel::rebuild() {
         MediaItem item = byId.value(entry.contentId);
         if (item.isNull() && entry.parentId)
             item = byId.value(*entry.parentId);
-        if (!item.isNull() && isAdult(item))
+        // An entry whose item (an episode's: its series) is not in the
+        // catalogue now waits, kept, until a load brings it back.
+        if (item.isNull() || isAdult(item))
             continue;
         LibraryTile tile;
         tile.key = entry.contentId;
         tile.item = item;
-        tile.name = item.isNull() ? entry.contentId : item.displayName();
+        tile.name = item.displayName();
         tile.caption = relativeTimeText(now, entry.lastWatchedAt);
         tile.progress = entry.progress();
         tile.badge = int(historyBadgeOf(entry));
         tile.episodeLabel = entry.episodeLabel.value_or(QString());
         tile.percentText = morvet::tr(QStringLiteral("history.watchedPercent"),
                               {{QStringLiteral("n"), LocaleFormat::current().integer(wholePercent(entry.progress()))}});
-        tile.category = entry.categoryName ? *entry.categoryName : (item.isNull() ? QString() : item.categoryName());
+        tile.category = entry.categoryName ? *entry.categoryName : item.categoryName();
         tile.sourceId = entry.sourceId;
-        if (!item.isNull())
-            tile.location = detailLocationOf(item); // an episode's: its series
+        tile.location = detailLocationOf(item); // an episode's: its series
         tiles.append(std::move(tile));
     }
     m_tiles.setTiles(std::move(tiles));
@@ -134,10 +142,12 @@ void WatchHistoryViewModel::answerConfirm(bool yes) {
 QCoro::Task<> WatchHistoryViewModel::run(QString operation, QCoro::Task<> work) {
     QPointer<WatchHistoryViewModel> self(this);
     QString failure;
+    QString shown;
     try {
         co_await work;
     } catch (...) {
         failure = currentExceptionText();
+        shown = saveFailureText(std::current_exception()); // never the store's own text
     }
     if (failure.isNull())
         co_return;
@@ -145,7 +155,7 @@ QCoro::Task<> WatchHistoryViewModel::run(QString operation, QCoro::Task<> work) 
     if (self) {
         const QString title = operation == QLatin1String("clearAll") ? morvet::tr(QStringLiteral("history.clearFailed"))
                                                                      : morvet::tr(QStringLiteral("history.removeFailed"));
-        ErrorReporter::instance().show(title, failure);
+        ErrorReporter::instance().show(title, shown);
     }
 }
 

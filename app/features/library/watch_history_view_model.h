@@ -17,10 +17,12 @@
 namespace morvet {
 
 
-// "/history": every watched title or episode with a length, newest first,
-// with its catalogue item (an episode's series) when the catalogue still
-// holds it; adult titles never show. Deleting one entry or the whole history
-// asks first; a failed deletion is logged and shown in the error dialog.
+// "/history": every watched title or episode with a length whose catalogue
+// item (an episode's: its series) the catalogue holds, newest first; an
+// entry whose item is missing is kept and shows again once a load brings
+// the item back. Adult titles never show. Deleting one entry or the whole
+// history asks first; a failed deletion is logged and shown in the error
+// dialog.
 class WatchHistoryViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT

@@ -124,14 +124,14 @@ void WatchlistDetailViewModel::answerRemove(bool yes) {
 
 QCoro::Task<> WatchlistDetailViewModel::removeItem(WatchlistItemArgs args) {
     QPointer<WatchlistDetailViewModel> self(this);
-    QString failure;
+    std::exception_ptr failure;
     try {
         QCoro::Task<> removal = watchlistsProvider().removeItem(std::move(args));
         co_await removal;
     } catch (...) {
-        failure = currentExceptionText();
+        failure = std::current_exception();
     }
-    if (!failure.isNull())
+    if (failure)
         reportWatchlistFailure(QStringLiteral("removeItem"), failure, !self.isNull());
 }
 

@@ -2,7 +2,9 @@
 
 #include "core/l10n/locale_notifier.h"
 #include "core/utils/detached.h"
+#include "core/utils/log.h"
 #include "features/library/library_providers.h"
+#include "shared/widgets/save_notice.h"
 
 #include <QPointer>
 
@@ -79,7 +81,9 @@ QCoro::Task<> WatchlistEditorViewModel::run() {
             co_await update;
         }
     } catch (...) {
-        failure = currentExceptionText();
+        // The reason in the user's words; the store's own text is logged.
+        log::app(QStringLiteral("watchlist save failed: ") + currentExceptionText());
+        failure = saveFailureReasonText(std::current_exception());
     }
     if (!self)
         co_return;

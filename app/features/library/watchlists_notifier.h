@@ -83,4 +83,8 @@ std::shared_ptr<AsyncProvider<QSet<QString>>> watchlistsContainingProvider(const
 // holds it and read again after a change of the items.
 std::shared_ptr<AsyncProvider<QList<WatchlistEntry>>> watchlistItemsProvider(const WatchlistItemsArgs &args);
 
+// Marks both item reads for every argument for reading again (the items
+// changed outside this store: a source was removed with its entries).
+void invalidateWatchlistItems();
+
 } // namespace morvet

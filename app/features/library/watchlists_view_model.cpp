@@ -4,23 +4,72 @@
 #include "core/router/router.h"
 #include "core/utils/detached.h"
 #include "core/utils/log.h"
+#include "features/library/adult_content.h"
 #include "features/library/library_providers.h"
+#include "features/sources/source_providers.h"
 #include "shared/widgets/error_reporter.h"
+#include "shared/widgets/save_notice.h"
 
 namespace morvet {
 
-void reportWatchlistFailure(const QString &operation, const QString &error, bool viewShown) {
-    log::tagged(QStringLiteral("Watchlist"), operation + QStringLiteral(" hata: ") + error + QLatin1Char('\n'));
+void reportWatchlistFailure(const QString &operation, const std::exception_ptr &error, bool viewShown) {
+    QString text;
+    try {
+        std::rethrow_exception(error);
+    } catch (...) {
+        text = currentExceptionText();
+    }
+    log::tagged(QStringLiteral("Watchlist"), operation + QStringLiteral(" hata: ") + text + QLatin1Char('\n'));
     if (!viewShown)
         return;
     const QString title = operation == QLatin1String("delete") ? morvet::tr(QStringLiteral("watchlists.deleteFailed"))
                                                                : morvet::tr(QStringLiteral("watchlists.removeItemFailed"));
-    ErrorReporter::instance().show(title, error);
+    ErrorReporter::instance().show(title, saveFailureText(error)); // never the store's own text
 }
 
-WatchlistsViewModel::WatchlistsViewModel(QObject *parent) : QObject(parent) {
+WatchlistsViewModel::WatchlistsViewModel(QObject *parent) : WatchlistsViewModel(libraryItemsProvider(), parent) {}
+
+WatchlistsViewModel::WatchlistsViewModel(std::shared_ptr<AsyncProvider<MediaItemList>> catalogue, QObject *parent)
+    : QObject(parent), m_catalogue(std::move(catalogue)) {
     connect(&watchlistsProvider(), &ProviderBase::changed, this, &WatchlistsViewModel::rebuild);
+    connect(m_catalogue.get(), &ProviderBase::changed, this, [this] {
+        readCatalogue();
+        for (auto it = m_items.cbegin(); it != m_items.cend(); ++it)
+            recount(it.key());
+    });
+    readCatalogue();
     rebuild();
+}
+
+void WatchlistsViewModel::readCatalogue() {
+    const MediaItemList *items = m_catalogue->state().valueOrNull();
+    if (!items) {
+        m_shownIds.reset();
+        return;
+    }
+    QHash<QString, bool> ids;
+    ids.reserve(items->size());
+    for (const MediaItem &item : *items)
+        ids.insert(item.id(), isAdult(item));
+    m_shownIds = std::move(ids);
+}
+
+void WatchlistsViewModel::recount(const QString &id) {
+    const auto provider = m_items.value(id);
+    const QList<WatchlistEntry> *entries = provider ? provider->state().valueOrNull() : nullptr;
+    int n = 0;
+    if (entries && !m_shownIds) {
+        n = int(entries->size());
+    } else if (entries) {
+        // What the list's page shows: an entry whose item is missing waits,
+        // kept, until a load brings the item back.
+        for (const WatchlistEntry &entry : *entries) {
+            const auto found = m_shownIds->constFind(entry.contentId);
+            if (found != m_shownIds->cend() && !found.value())
+                ++n;
+        }
+    }
+    m_cards.setItemCount(id, n);
 }
 
 WatchlistsViewModel::~WatchlistsViewModel() = default;
@@ -53,10 +102,7 @@ void WatchlistsViewModel::rebuild() {
         auto provider = m_items.value(list.id);
         if (!provider) {
             provider = watchlistItemsProvider({list.id});
-            connect(provider.get(), &ProviderBase::changed, this, [this, id = list.id, p = provider.get()] {
-                const QList<WatchlistEntry> *entries = p->state().valueOrNull();
-                m_cards.setItemCount(id, entries ? int(entries->size()) : 0);
-            });
+            connect(provider.get(), &ProviderBase::changed, this, [this, id = list.id] { recount(id); });
         }
         items.insert(list.id, provider);
     }
@@ -66,10 +112,8 @@ void WatchlistsViewModel::rebuild() {
     }
     m_items = std::move(items);
     m_cards.setLists(std::move(shown));
-    for (auto it = m_items.cbegin(); it != m_items.cend(); ++it) {
-        const QList<WatchlistEntry> *entries = it.value()->state().valueOrNull();
-        m_cards.setItemCount(it.key(), entries ? int(entries->size()) : 0);
-    }
+    for (auto it = m_items.cbegin(); it != m_items.cend(); ++it)
+        recount(it.key());
     Q_EMIT stateChanged();
 }
 
@@ -103,14 +147,14 @@ void WatchlistsViewModel::answerDelete(bool yes) {
 
 QCoro::Task<> WatchlistsViewModel::deleteList(QString id) {
     QPointer<WatchlistsViewModel> self(this);
-    QString failure;
+    std::exception_ptr failure;
     try {
         QCoro::Task<> removal = watchlistsProvider().deleteList(id);
         co_await removal;
     } catch (...) {
-        failure = currentExceptionText();
+        failure = std::current_exception();
     }
-    if (!failure.isNull())
+    if (failure)
         reportWatchlistFailure(QStringLiteral("delete"), failure, !self.isNull());
 }
 

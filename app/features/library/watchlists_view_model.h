@@ -4,6 +4,7 @@
 #include "core/state/provider.h"
 #include "features/library/watchlist_cards_model.h"
 #include "features/library/watchlist_info.h"
+#include "features/sources/media_item.h"
 
 #include <QHash>
 #include <QObject>
@@ -13,15 +14,18 @@
 
 #include <QCoroTask>
 
+#include <exception>
 #include <memory>
+#include <optional>
 
 namespace morvet {
 
 
-// "/watchlists": the lists as cards in store order, each with its item
-// count; a card opens its list, its menu edits it (editRequested, for the
-// editor sheet) or deletes it after a confirmation. A failed deletion is
-// logged and shown in the error dialog.
+// "/watchlists": the lists as cards in store order, each with the count of
+// the items its page shows (those the catalogue holds, never adult titles;
+// every entry while the catalogue is being read); a card opens its list, its
+// menu edits it (editRequested, for the editor sheet) or deletes it after a
+// confirmation. A failed deletion is logged and shown in the error dialog.
 class WatchlistsViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -33,7 +37,10 @@ class WatchlistsViewModel : public QObject {
     Q_PROPERTY(QString deleteName READ deleteName NOTIFY confirmChanged)
     Q_PROPERTY(bool deleteAsked READ deleteAsked NOTIFY confirmChanged)
 public:
+    // On watchlistsProvider(), each list's items and libraryItemsProvider()
+    // of every kind.
     explicit WatchlistsViewModel(QObject *parent = nullptr);
+    WatchlistsViewModel(std::shared_ptr<AsyncProvider<MediaItemList>> catalogue, QObject *parent = nullptr);
     ~WatchlistsViewModel() override;
 
     WatchlistCardsModel *cards() { return &m_cards; }
@@ -60,8 +67,13 @@ Q_SIGNALS:
 
 private:
     void rebuild();
+    // The catalogue's ids, each with whether it is an adult title.
+    void readCatalogue();
+    void recount(const QString &id);
     QCoro::Task<> deleteList(QString id);
 
+    std::shared_ptr<AsyncProvider<MediaItemList>> m_catalogue;
+    std::optional<QHash<QString, bool>> m_shownIds; // none while the catalogue is being read
     WatchlistCardsModel m_cards;
     QPointer<Router> m_router;
     QHash<QString, std::shared_ptr<AsyncProvider<QList<WatchlistEntry>>>> m_items;
@@ -71,6 +83,8 @@ private:
 
 // The log line and the error dialog of a failed watchlist operation
 // ("delete", "removeItem"); the dialog only while the view is there.
-void reportWatchlistFailure(const QString &operation, const QString &error, bool viewShown);
+// The dialog names the reason in the user's words (saveFailureText), the log
+// line the failure's own text.
+void reportWatchlistFailure(const QString &operation, const std::exception_ptr &error, bool viewShown);
 
 } // namespace morvet

@@ -3,6 +3,7 @@
 #include "core/utils/detached.h"
 #include "features/epg/epg_providers.h"
 #include "features/library/library_providers.h"
+#include "shared/widgets/save_notice.h"
 
 namespace morvet {
 
@@ -13,7 +14,7 @@ LiveSources LiveSources::app() {
     sources.history = &historyProvider();
     sources.scheduler = &appScheduler();
     sources.toggleFavourite = [](const QString &sourceId, const QString &contentId) {
-        runDetached(favoritesProvider().toggle(sourceId, contentId));
+        runSaving(QStringLiteral("favourite"), favoritesProvider().toggle(sourceId, contentId));
     };
     return sources;
 }

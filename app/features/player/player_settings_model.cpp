@@ -9,6 +9,7 @@
 #include "features/player/subtitle_style_choices.h"
 #include "features/player/track_prefs.h"
 #include "features/player/video_zoom_mode.h"
+#include "shared/widgets/save_notice.h"
 
 #include <QLocale>
 
@@ -268,7 +269,7 @@ void PlayerSettingsModel::selectSubtitle(int row) {
 void PlayerSettingsModel::selectQuality(int row) {
     if (row < 0 || row >= qualityCaps().size())
         return;
-    runDetached(m_quality.set(qualityCaps().at(row).value));
+    runSaving(QStringLiteral("quality"), m_quality.set(qualityCaps().at(row).value));
 }
 
 void PlayerSettingsModel::selectZoom(int row) {

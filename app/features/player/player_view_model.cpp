@@ -27,6 +27,7 @@
 #include "features/player/video_zoom_mode.h"
 #include "features/tmdb/title_cleaning.h"
 #include "features/vod/detail_format.h"
+#include "shared/widgets/save_notice.h"
 
 #include <algorithm>
 
@@ -753,7 +754,28 @@ void PlayerViewModel::saveHistory() {
     if (m_savedForExit)
         return; // the exit road wrote the last one
     if (std::optional<HistorySaveArgs> args = takeHistoryArgs())
-        detach(m_history->save(std::move(*args)));
+        detach(saveHistoryPoint(QPointer<PlayerViewModel>(this), m_history, std::move(*args)));
+}
+
+QCoro::Task<> PlayerViewModel::saveHistoryPoint(QPointer<PlayerViewModel> screen, QPointer<HistoryNotifier> history,
+                                                HistorySaveArgs args) {
+    if (!history)
+        co_return;
+    try {
+        QCoro::Task<> saving = history->save(std::move(args));
+        co_await saving;
+        if (screen)
+            screen->m_historyFailing = false;
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        if (screen && screen->m_historyFailing) {
+            log::tagged(QStringLiteral("History"), QStringLiteral("save failed again: ") + currentExceptionText());
+        } else {
+            reportSaveFailure(QStringLiteral("history"), failure);
+            if (screen)
+                screen->m_historyFailing = true;
+        }
+    }
 }
 
 QCoro::Task<> PlayerViewModel::saveForExit(QPointer<PlayerViewModel> screen) {
@@ -764,12 +786,8 @@ QCoro::Task<> PlayerViewModel::saveForExit(QPointer<PlayerViewModel> screen) {
     screen->m_savedForExit = true;
     if (!args || !history)
         co_return;
-    try {
-        QCoro::Task<> saving = history->save(std::move(*args));
-        co_await saving;
-    } catch (...) {
-        log::tagged(QStringLiteral("History"), QStringLiteral("save at exit failed: ") + currentExceptionText());
-    }
+    QCoro::Task<> saving = saveHistoryPoint(screen, history, std::move(*args));
+    co_await saving;
 }
 
 // --- leaving and full screen --------------------------------------------------
@@ -1048,7 +1066,7 @@ void PlayerViewModel::toggleMute() {
 
 void PlayerViewModel::toggleFavourite() {
     if (shown())
-        detach(favoritesProvider().toggle(m_args->item.sourceId(), m_args->item.id()));
+        runSaving(QStringLiteral("favourite"), favoritesProvider().toggle(m_args->item.sourceId(), m_args->item.id()));
 }
 
 // --- notices ----------------------------------------------------------------

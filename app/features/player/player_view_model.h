@@ -281,6 +281,10 @@ private:
     std::optional<HistorySaveArgs> takeHistoryArgs();
     void saveHistory();
     static QCoro::Task<> saveForExit(QPointer<PlayerViewModel> screen);
+    // Writes one history point; the first failure of a run of failures shows
+    // the window's notice (a write that works again ends the run).
+    static QCoro::Task<> saveHistoryPoint(QPointer<PlayerViewModel> screen, QPointer<HistoryNotifier> history,
+                                          HistorySaveArgs args);
 
     // Leaving and full screen.
     QCoro::Task<> leave();
@@ -336,6 +340,7 @@ private:
     bool m_started = false;
     bool m_closed = false;
     bool m_savedForExit = false;
+    bool m_historyFailing = false; // the last history write failed, and said so
     bool m_controlsVisible = true;
     bool m_fullscreen = false;
     bool m_upNextShown = false;

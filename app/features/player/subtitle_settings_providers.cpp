@@ -3,6 +3,7 @@
 #include "core/prefs/app_prefs_store.h"
 #include "core/state/app_scope.h"
 #include "core/utils/app_error.h"
+#include "shared/widgets/save_notice.h"
 
 namespace morvet {
 
@@ -34,7 +35,9 @@ QCoro::Task<> PersistedSubtitleSettingsNotifier::persist(SubtitleSettings value)
         QCoro::Task<> writing = m_store.writeSection(kSection, value.toJson());
         co_await writing;
     } catch (const AppError &) {
-        // The store has logged it; the new style stays for the rest of the run.
+        // The new style stays for the rest of the run; the window says it was
+        // not saved.
+        reportSaveFailure(QStringLiteral("subtitle style"), std::current_exception());
     }
 }
 

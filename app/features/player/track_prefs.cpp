@@ -3,6 +3,7 @@
 #include "core/prefs/app_prefs_store.h"
 #include "core/state/app_scope.h"
 #include "core/utils/app_error.h"
+#include "shared/widgets/save_notice.h"
 
 #include <QJsonValue>
 
@@ -125,7 +126,9 @@ QCoro::Task<> TrackPrefsNotifier::persist(TrackPrefs value) {
         QCoro::Task<> writing = m_store.writeSection(kSection, value.toJson());
         co_await writing;
     } catch (const AppError &) {
-        // Logged by the store; the record stays for the rest of the run.
+        // The record stays for the rest of the run; the window says it was
+        // not saved.
+        reportSaveFailure(QStringLiteral("tracks"), std::current_exception());
     }
 }
 

@@ -16,6 +16,7 @@
 #include "features/vod/detail_format.h"
 #include "features/vod/detail_tag_model.h"
 #include "shared/media_list_model.h"
+#include "shared/widgets/save_notice.h"
 #include "shared/widgets/strip_models.h"
 
 #include <algorithm>
@@ -510,7 +511,7 @@ QCoro::Task<> SeriesDetailViewModel::playEpisode(int queueIndex) {
 
 void SeriesDetailViewModel::toggleFavourite() {
     if (!m_item.isNull())
-        runDetached(favoritesProvider().toggle(m_item.sourceId(), itemId()));
+        runSaving(QStringLiteral("favourite"), favoritesProvider().toggle(m_item.sourceId(), itemId()));
 }
 
 void SeriesDetailViewModel::openSimilar(int index) {

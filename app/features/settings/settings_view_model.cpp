@@ -4,10 +4,12 @@
 #include "core/state/scheduler.h"
 #include "core/utils/app_error.h"
 #include "core/utils/detached.h"
+#include "core/utils/log.h"
 #include "core/utils/redact.h"
 #include "features/library/adult_filter_notifier.h"
 #include "features/library/tmdb_api_key_notifier.h"
 #include "features/tmdb/tmdb_providers.h"
+#include "shared/widgets/save_notice.h"
 
 #include <QCoroFuture>
 #include <QFuture>
@@ -21,7 +23,12 @@ namespace {
 
 QString errorText() { return redact(currentExceptionText()); }
 
-QString storeError() { return morvet::tr(QStringLiteral("common.error")) + QStringLiteral(": ") + errorText(); }
+// A setting that could not be stored (call while handling the failure): the
+// reason in the user's words; the failure's own text goes to the log.
+QString settingNotSaved() {
+    log::app(QStringLiteral("setting not saved: ") + errorText());
+    return saveFailureText(std::current_exception());
+}
 
 // The outcome of asking for the current PIN.
 enum class PinCheck { Correct, Wrong, Cancelled };
@@ -78,7 +85,7 @@ public:
                 page->setAdultBusy(false);
         } catch (...) {
             if (page)
-                page->setAdultBusy(false, storeError());
+                page->setAdultBusy(false, settingNotSaved());
         }
     }
 
@@ -111,7 +118,7 @@ public:
             }
         } catch (...) {
             if (page)
-                page->setAdultBusy(false, storeError());
+                page->setAdultBusy(false, settingNotSaved());
         }
     }
 
@@ -129,7 +136,7 @@ public:
                 page->setAdultBusy(false);
         } catch (...) {
             if (page)
-                page->setAdultBusy(false, storeError());
+                page->setAdultBusy(false, settingNotSaved());
         }
     }
 
@@ -226,7 +233,7 @@ public:
             co_await switching;
         } catch (...) {
             if (page)
-                page->m_notice.show(storeError(), PageNotice::Kind::Error, SettingsViewModel::kNoticeMs);
+                page->m_notice.show(settingNotSaved(), PageNotice::Kind::Error, SettingsViewModel::kNoticeMs);
         }
     }
 

@@ -54,8 +54,14 @@ public:
         } catch (...) {
             const QString error = currentExceptionText();
             logFailure(error);
+            // A library that cannot be written says so in the user's words,
+            // never in the database's.
+            const SourceFailure failure = SourceFailure::of(std::current_exception());
+            const bool notSaved = failure.kind == SourceFailure::Kind::DiskFull ||
+                                  failure.kind == SourceFailure::Kind::ReadOnly ||
+                                  failure.kind == SourceFailure::Kind::NotSaved;
             if (page)
-                page->fail(QString(), error);
+                page->fail(QString(), notSaved ? failure.reason() : error);
         }
         QObject::disconnect(stored);
     }

@@ -1,5 +1,7 @@
 #include "features/sources/source_failure.h"
 
+#include "core/db/save_failure.h"
+#include "core/db/sqlite_connection.h"
 #include "core/l10n/locale_notifier.h"
 #include "core/network/http_client.h"
 #include "core/utils/app_error.h"
@@ -72,6 +74,19 @@ SourceFailure SourceFailure::of(const std::exception_ptr &error) {
             break;
         }
         failure.detail = e.message();
+    } catch (const DatabaseError &) {
+        // The reason in the user's words; SQLite's own text is for the log.
+        switch (saveFailureReason(error)) {
+        case SaveFailureReason::DiskFull:
+            failure.kind = Kind::DiskFull;
+            break;
+        case SaveFailureReason::ReadOnly:
+            failure.kind = Kind::ReadOnly;
+            break;
+        case SaveFailureReason::Other:
+            failure.kind = Kind::NotSaved;
+            break;
+        }
     } catch (const AppError &e) {
         failure.detail = e.message();
     } catch (const std::exception &e) {
@@ -109,6 +124,12 @@ QString SourceFailure::reason() const {
         return tr(QStringLiteral("sources.failure.notAPlaylist"));
     case Kind::NoAccount:
         return tr(QStringLiteral("sources.failure.noAccount"));
+    case Kind::DiskFull:
+        return tr(QStringLiteral("sources.failure.diskFull"));
+    case Kind::ReadOnly:
+        return tr(QStringLiteral("sources.failure.readOnly"));
+    case Kind::NotSaved:
+        return tr(QStringLiteral("sources.failure.notSaved"));
     case Kind::Other:
         break;
     }

@@ -23,12 +23,15 @@ struct SourceFailure {
         NotText,        // a local playlist that is not UTF-8 text
         NotAPlaylist,   // a playlist file or reply that holds no playlist (a text file, a web page)
         NoAccount,      // a panel reply without the account
+        DiskFull,       // the library could not be written: no room left on the disk
+        ReadOnly,       // the library could not be written: its folder is read-only
+        NotSaved,       // the library could not be written for another reason
         Other,
     };
 
     Kind kind = Kind::Other;
     int status = 0; // the HTTP status, where one came
-    QString detail; // the error's own message, redacted
+    QString detail; // the error's own message, redacted; never the database's
 
     // The failure of the exception (call with std::current_exception()).
     static SourceFailure of(const std::exception_ptr &error);

@@ -25,14 +25,20 @@ void SourceLoads::began(const IptvSourcePtr &source, bool first) {
     Q_EMIT changed(id);
 }
 
-void SourceLoads::ended(const IptvSourcePtr &source, bool first, const std::optional<SourceFailure> &failure) {
+void SourceLoads::ended(const IptvSourcePtr &source, bool first, const std::optional<SourceFailure> &failure,
+                        const QList<MediaKind> &unreadCategories) {
     const QString &id = source->id();
     if (--m_running[id] <= 0)
         m_running.remove(id);
-    if (failure)
-        m_failures.insert(id, *failure);
-    else
+    if (failure) {
+        m_failures.insert(id, *failure); // what the load before left stays as it was
+    } else {
         m_failures.remove(id);
+        if (unreadCategories.isEmpty())
+            m_unreadCategories.remove(id);
+        else
+            m_unreadCategories.insert(id, unreadCategories);
+    }
     if (first) {
         m_settled.insert(id);
         if (failure)
@@ -61,6 +67,7 @@ void SourceLoads::forget(const QString &id) {
     m_adding.removeIf([&id](const IptvSourcePtr &source) { return source->id() == id; });
     m_settled.remove(id);
     m_failures.remove(id);
+    m_unreadCategories.remove(id);
     m_unreported.removeIf([&id](const FailedFirstLoad &f) { return f.sourceId == id; });
     Q_EMIT changed(id);
 }

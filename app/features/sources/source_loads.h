@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/sources/iptv_source.h"
+#include "features/sources/media_kind.h"
 #include "features/sources/source_failure.h"
 
 #include <QHash>
@@ -36,6 +37,9 @@ public:
     bool isLoading(const QString &id) const { return m_running.value(id) > 0; }
     // The failure of the source's last load, none after a load succeeded.
     std::optional<SourceFailure> failure(const QString &id) const;
+    // The kinds whose category list the source's last load that ended well
+    // could not read (their items kept the names of the load before).
+    QList<MediaKind> unreadCategories(const QString &id) const { return m_unreadCategories.value(id); }
 
     // Failed first loads not reported yet, oldest first; each is given once.
     QList<FailedFirstLoad> takeUnreported();
@@ -44,8 +48,10 @@ public:
     // --- told by SourcesNotifier ------------------------------------------
     // A load of the source begins; first: the load of addSource.
     void began(const IptvSourcePtr &source, bool first);
-    // The load ended; failure none on success.
-    void ended(const IptvSourcePtr &source, bool first, const std::optional<SourceFailure> &failure);
+    // The load ended; failure none on success, unreadCategories those of a
+    // load that ended well.
+    void ended(const IptvSourcePtr &source, bool first, const std::optional<SourceFailure> &failure,
+               const QList<MediaKind> &unreadCategories = {});
     // The source list was read again: added sources whose load has ended
     // and that it holds are no longer shown as being added.
     void listRead(const QList<IptvSourcePtr> &list);
@@ -63,6 +69,7 @@ private:
     QSet<QString> m_settled; // added sources whose first load has ended
     QHash<QString, int> m_running;
     QHash<QString, SourceFailure> m_failures;
+    QHash<QString, QList<MediaKind>> m_unreadCategories;
     QList<FailedFirstLoad> m_unreported;
 };
 

@@ -34,6 +34,13 @@ struct SourceState {
         library.invalidateAll();
         favoritesProvider().invalidate();
         historyProvider().invalidate();
+        // The removal took the source's ratings and watchlist entries too.
+        // (Its manual TMDB matches went as well; the matches in memory keep
+        // them harmlessly, since no item of the source is looked up again,
+        // and reading them again would make every open TMDB lookup start
+        // over.)
+        userRatingsProvider().invalidate();
+        invalidateWatchlistItems();
         invalidateRelatedIndex();
     }
     void afterRefresh(const QString &sourceId) {

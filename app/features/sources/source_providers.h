@@ -4,7 +4,8 @@
 // wired in source_providers.cpp):
 //   - addSource: sourcesProvider, every libraryItemsProvider;
 //   - removeSource: every libraryItemsProvider, favoritesProvider,
-//     historyProvider, relatedIndexProvider;
+//     historyProvider, userRatingsProvider, the watchlist item reads,
+//     relatedIndexProvider;
 //   - refreshSource: every libraryItemsProvider, relatedIndexProvider,
 //     sourceLastUpdatedProvider of the source, favoritesProvider,
 //     historyProvider;

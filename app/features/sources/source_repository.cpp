@@ -1,6 +1,7 @@
 #include "features/sources/source_repository.h"
 
 #include "core/db/app_database.h"
+#include "core/db/sqlite_connection.h"
 #include "core/l10n/locale_notifier.h"
 #include "core/network/http_client.h"
 #include "core/platform/secret_store.h"
@@ -100,11 +101,6 @@ MediaDetail toDetail(const CachedDetail &row) {
 
 const QString kCleanDetails = QStringLiteral(
     "DELETE FROM cached_details WHERE source_id = ?   AND id NOT IN (SELECT id FROM cached_channels WHERE source_id = ?)");
-const QString kCleanFavorites = QStringLiteral("DELETE FROM favorites WHERE source_id = ?   AND content_id NOT IN "
-                                               "(SELECT id FROM cached_channels WHERE source_id = ?)");
-const QString kCleanHistory =
-    QStringLiteral("DELETE FROM watch_history WHERE source_id = ?   AND COALESCE(parent_id, content_id) NOT IN       "
-                   "(SELECT id FROM cached_channels WHERE source_id = ?)");
 
 // The channels, then the movies, then the series.
 QList<MediaItem> joined(QList<MediaItem> live, QList<MediaItem> vod, QList<MediaItem> series) {
@@ -287,6 +283,12 @@ QCoro::Task<> SourceRepository::deleteSource(QString id) {
         co_await history;
         auto favorites = tx.deleteWhere(eq(&Favorite::sourceId, id));
         co_await favorites;
+        auto ratings = tx.deleteWhere(eq(&UserRatingRow::sourceId, id));
+        co_await ratings;
+        auto watchlistEntries = tx.deleteWhere(eq(&WatchlistItem::sourceId, id));
+        co_await watchlistEntries;
+        auto matches = tx.deleteWhere(eq(&TmdbOverrideRow::sourceId, id));
+        co_await matches;
         auto source = tx.deleteWhere(eq(&Source::id, id));
         co_await source;
     };
@@ -318,7 +320,7 @@ QCoro::Task<SourceLoadResult> SourceRepository::loadSource(IptvSourcePtr source)
     throw SourceLoadError(QStringLiteral("Unknown source kind"));
 }
 
-QCoro::Task<QList<MediaCategory>> SourceRepository::safeCats(XtreamSource source, MediaKind kind) {
+QCoro::Task<std::optional<QList<MediaCategory>>> SourceRepository::safeCats(XtreamSource source, MediaKind kind) {
     try {
         if (kind == MediaKind::Live) {
             auto fetch = m_api.liveCategories(std::move(source));
@@ -331,42 +333,65 @@ QCoro::Task<QList<MediaCategory>> SourceRepository::safeCats(XtreamSource source
         auto fetch = m_api.seriesCategories(std::move(source));
         co_return co_await fetch;
     } catch (const std::exception &) {
-        co_return QList<MediaCategory>();
+        co_return std::nullopt;
     }
+}
+
+QCoro::Task<XtreamApi::CategoryNames> SourceRepository::storedCategoryNames(QString sourceId, MediaKind kind) {
+    auto names = std::make_shared<XtreamApi::CategoryNames>();
+    auto reading = m_db.forEachRow(
+        QStringLiteral("SELECT DISTINCT category_id, category_name FROM cached_channels WHERE source_id = ? AND kind = ? "
+                       "AND category_id IS NOT NULL AND category_name IS NOT NULL AND category_name <> ''"),
+        {sourceId, mediaKindName(kind)},
+        [names](const SqliteStatement &row) { names->insert(row.text(0), row.text(1)); });
+    co_await reading;
+    co_return XtreamApi::CategoryNames(*names);
 }
 
 QCoro::Task<SourceLoadResult> SourceRepository::loadXtream(XtreamSource source) {
     const std::weak_ptr<const bool> alive = m_alive;
     log::app(QStringLiteral("_loadXtream start name=") + source.name());
-    auto liveCatsTask = safeCats(source, MediaKind::Live);
-    const QList<MediaCategory> liveCats = co_await liveCatsTask;
-    ensureAlive(alive);
-    auto vodCatsTask = safeCats(source, MediaKind::Movie);
-    const QList<MediaCategory> vodCats = co_await vodCatsTask;
-    ensureAlive(alive);
-    auto seriesCatsTask = safeCats(source, MediaKind::Series);
-    const QList<MediaCategory> seriesCats = co_await seriesCatsTask;
-    ensureAlive(alive);
+    // A category list that cannot be read leaves its kind's items the names
+    // they had: a panel's bad moment never empties the categories.
+    SourceLoadResult result;
+    XtreamApi::CategoryNames names[3];
+    qsizetype counts[3] = {0, 0, 0};
+    static constexpr MediaKind kKinds[] = {MediaKind::Live, MediaKind::Movie, MediaKind::Series};
+    for (const MediaKind kind : kKinds) {
+        auto catsTask = safeCats(source, kind);
+        const std::optional<QList<MediaCategory>> cats = co_await catsTask;
+        ensureAlive(alive);
+        XtreamApi::CategoryNames &map = names[int(kind)];
+        if (cats) {
+            counts[int(kind)] = cats->size();
+            for (const MediaCategory &c : *cats)
+                map.insert(c.id, c.name); // a later category with the same id wins
+            continue;
+        }
+        auto reading = storedCategoryNames(source.id(), kind);
+        map = co_await reading;
+        ensureAlive(alive);
+        result.unreadCategories.append(kind);
+        log::app(QStringLiteral("_loadXtream ") + mediaKindName(kind) +
+                 QStringLiteral(" categories could not be read; kept %1 names of the last load").arg(map.size()));
+    }
     log::app(QStringLiteral("_loadXtream cats live=%1 vod=%2 series=%3")
-                 .arg(liveCats.size())
-                 .arg(vodCats.size())
-                 .arg(seriesCats.size()));
-    auto mapOf = [](const QList<MediaCategory> &cats) {
-        XtreamApi::CategoryNames names;
-        for (const MediaCategory &c : cats)
-            names.insert(c.id, c.name);
-        return names;
-    };
+                 .arg(counts[int(MediaKind::Live)])
+                 .arg(counts[int(MediaKind::Movie)])
+                 .arg(counts[int(MediaKind::Series)]));
 
     // A failure here ends the load before anything is written. Each list is
     // read into named items on a worker while the next one is fetched.
-    auto liveFetch = m_api.readingStreams(source, MediaKind::Live, StreamAddresses::Template, mapOf(liveCats));
+    auto liveFetch =
+        m_api.readingStreams(source, MediaKind::Live, StreamAddresses::Template, names[int(MediaKind::Live)]);
     XtreamApi::StreamsReading liveReading = co_await liveFetch;
     ensureAlive(alive);
-    auto vodFetch = m_api.readingStreams(source, MediaKind::Movie, StreamAddresses::Template, mapOf(vodCats));
+    auto vodFetch =
+        m_api.readingStreams(source, MediaKind::Movie, StreamAddresses::Template, names[int(MediaKind::Movie)]);
     XtreamApi::StreamsReading vodReading = co_await vodFetch;
     ensureAlive(alive);
-    auto seriesFetch = m_api.readingStreams(source, MediaKind::Series, StreamAddresses::Template, mapOf(seriesCats));
+    auto seriesFetch =
+        m_api.readingStreams(source, MediaKind::Series, StreamAddresses::Template, names[int(MediaKind::Series)]);
     XtreamApi::StreamsReading seriesReading = co_await seriesFetch;
     ensureAlive(alive);
     QList<MediaItem> live = co_await std::move(liveReading.items);
@@ -393,7 +418,7 @@ QCoro::Task<SourceLoadResult> SourceRepository::loadXtream(XtreamSource source) 
     auto cache = cacheItems(source.id(), std::move(all));
     co_await cache;
     log::app(QStringLiteral("_loadXtream cached %1 items for ").arg(total) + source.id());
-    co_return SourceLoadResult{};
+    co_return result;
 }
 
 QCoro::Task<StreamAccounts> SourceRepository::streamCredentials() {
@@ -546,12 +571,14 @@ QCoro::Task<> SourceRepository::replaceItems(QString sourceId, QList<MediaItem> 
             auto moveDetail = tx.customStatement(kMoveDetail, {change.to, change.streamId, sourceId, change.from});
             co_await moveDetail;
         }
+        // Only the stored details of items that left go. The user's own rows
+        // (favourites, history, ratings, watchlist entries) stay whatever a
+        // load brings: a panel that answers one refresh with a short list
+        // gives the titles back at the next, and their rows with them.
         if (!cleanUp)
             co_return;
-        for (const QString *sql : {&kCleanDetails, &kCleanFavorites, &kCleanHistory}) {
-            auto statement = tx.customStatement(*sql, {sourceId, sourceId});
-            co_await statement;
-        }
+        auto cleanDetails = tx.customStatement(kCleanDetails, {sourceId, sourceId});
+        co_await cleanDetails;
     };
     auto replacing = m_db.transaction(block);
     std::exception_ptr failure;

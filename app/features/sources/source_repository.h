@@ -44,8 +44,12 @@ public:
     using AppError::AppError;
 };
 
-// The result of a load; it carries nothing.
-struct SourceLoadResult {};
+// The result of a load: the kinds whose category list could not be read
+// (a panel's); their items kept the category names of the source's last
+// load.
+struct SourceLoadResult {
+    QList<MediaKind> unreadCategories;
+};
 
 // (localizedTitle, originalTitle); a null text is absent.
 using AlternateTitles = std::pair<QString, QString>;
@@ -64,6 +68,9 @@ public:
     // Sources.
     QCoro::Task<> upsertSource(IptvSourcePtr source);
     QCoro::Task<QList<IptvSourcePtr>> listSources();
+    // Deletes the source with its channels, details and library rows
+    // (history, favourites, ratings, watchlist entries, manual TMDB matches)
+    // in one transaction, then its key-store entries.
     QCoro::Task<> deleteSource(QString id);
 
     // Loading: by kind; fails before anything is written when the playlist
@@ -94,9 +101,10 @@ public:
     QCoro::Task<std::optional<SeriesDetail>> seriesDetail(IptvSourcePtr source, MediaItem item);
 
     // Replaces the source's channel rows in one transaction and, when items
-    // is not empty, deletes the source's details, favourites and history rows
-    // whose item (an episode's: its series) is no longer among them. Public
-    // for the loaders and the benchmark.
+    // is not empty, deletes the source's stored details whose item is no
+    // longer among them. The user's own rows stay: the screens leave out
+    // those whose item is missing, and show them again when it returns.
+    // Public for the loaders and the benchmark.
     QCoro::Task<> cacheItems(QString sourceId, QList<MediaItem> items);
 
     // A catalogue id that changed because the stream address inside it became
@@ -121,7 +129,12 @@ private:
     QCoro::Task<SourceLoadResult> loadDirect(const DirectUrlSource &source);
     QCoro::Task<SourceLoadResult> loadM3u(const M3uSource &source);
     QCoro::Task<SourceLoadResult> loadXtream(XtreamSource source);
-    QCoro::Task<QList<MediaCategory>> safeCats(XtreamSource source, MediaKind kind);
+    // The panel's categories of a kind, or none when the list could not be
+    // read.
+    QCoro::Task<std::optional<QList<MediaCategory>>> safeCats(XtreamSource source, MediaKind kind);
+    // The category names the source's stored items of a kind carry (those
+    // of its last load that read them), by category id.
+    QCoro::Task<XtreamApi::CategoryNames> storedCategoryNames(QString sourceId, MediaKind kind);
     // The account of every panel source and of every M3U source with one,
     // by source id.
     QCoro::Task<StreamAccounts> streamCredentials();

@@ -29,6 +29,8 @@ QVariant SourceTileModel::data(const QModelIndex &index, int role) const {
         return row.failure;
     case FailureDetailRole:
         return row.failureDetail;
+    case WarningRole:
+        return row.warning;
     case LoadingRole:
         return row.loading;
     case RefreshingRole:
@@ -44,6 +46,7 @@ QHash<int, QByteArray> SourceTileModel::roleNames() const {
     return {{SourceIdRole, "sourceId"},   {NameRole, "name"},       {KindLabelRole, "kindLabel"},
             {DetailRole, "detail"},       {UpdatedRole, "updated"}, {CountsRole, "counts"},
             {FailureRole, "failure"},     {FailureDetailRole, "failureDetail"},
+            {WarningRole, "warning"},
             {LoadingRole, "loading"},     {RefreshingRole, "refreshing"},
             {DeletingRole, "deleting"}};
 }

@@ -25,6 +25,7 @@ public:
         QString counts;    // items by kind; empty while not known
         QString failure;   // the last load's failure, empty when it did not fail
         QString failureDetail;
+        QString warning;   // what the last load that ended well could not read, empty when nothing
         bool loading = false; // a first load runs
         bool refreshing = false;
         bool deleting = false;
@@ -40,6 +41,7 @@ public:
         CountsRole,
         FailureRole,
         FailureDetailRole,
+        WarningRole,
         LoadingRole,
         RefreshingRole,
         DeletingRole,

@@ -328,6 +328,8 @@ SourceTileModel::Row SourcesListViewModel::rowOf(const IptvSource &source) const
         row.failure = morvet::tr(QStringLiteral("sources.lastLoadFailed"), {{QStringLiteral("reason"), failure->reason()}});
         row.failureDetail = failure->detail;
     }
+    if (!loads.unreadCategories(id).isEmpty())
+        row.warning = morvet::tr(QStringLiteral("sources.categoriesUnread"));
     row.refreshing = m_refreshing.contains(id);
     row.deleting = m_deleting.contains(id);
     return row;

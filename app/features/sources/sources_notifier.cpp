@@ -27,9 +27,11 @@ QCoro::Task<> SourcesNotifier::addSource(IptvSourcePtr source) {
         co_return;
     m_loads.began(source, true);
     std::optional<SourceFailure> failure;
+    QList<MediaKind> unreadCategories;
     try {
         auto load = m_repository.loadSource(source);
-        co_await load;
+        const SourceLoadResult loaded = co_await load;
+        unreadCategories = loaded.unreadCategories;
     } catch (...) {
         // The source stays saved, without channels until a later refresh
         // succeeds; its card shows the failure.
@@ -37,7 +39,7 @@ QCoro::Task<> SourcesNotifier::addSource(IptvSourcePtr source) {
     }
     if (!self)
         co_return;
-    m_loads.ended(source, true, failure);
+    m_loads.ended(source, true, failure, unreadCategories);
     invalidate();
     if (m_invalidations.afterAdd)
         m_invalidations.afterAdd();
@@ -78,9 +80,11 @@ QCoro::Task<> SourcesNotifier::refreshSource(IptvSourcePtr source) {
     m_loads.began(source, false);
     // A load cancelled because the notifier goes (at exit) resumes without it.
     const QPointer<SourcesNotifier> self(this);
+    QList<MediaKind> unreadCategories;
     try {
         auto load = m_repository.loadSource(source);
-        co_await load;
+        const SourceLoadResult loaded = co_await load;
+        unreadCategories = loaded.unreadCategories;
         log::app(QStringLiteral("refreshSource load ok"));
     } catch (...) {
         log::app(QStringLiteral("refreshSource error: ") + currentExceptionText() + QLatin1Char('\n'));
@@ -90,7 +94,7 @@ QCoro::Task<> SourcesNotifier::refreshSource(IptvSourcePtr source) {
     }
     if (!self)
         co_return;
-    m_loads.ended(source, false, std::nullopt);
+    m_loads.ended(source, false, std::nullopt, unreadCategories);
     if (m_invalidations.afterRefresh)
         m_invalidations.afterRefresh(source->id());
     log::app(QStringLiteral("refreshSource invalidations done"));

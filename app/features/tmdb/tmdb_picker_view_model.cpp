@@ -15,6 +15,7 @@
 #include "features/tmdb/tmdb_merge.h"
 #include "features/tmdb/tmdb_providers.h"
 #include "features/vod/movie_detail_providers.h"
+#include "shared/widgets/save_notice.h"
 
 #include <QPointer>
 
@@ -250,11 +251,13 @@ QCoro::Task<> TmdbPickerViewModel::choose(int row) {
     // Once the match is stored the rest runs also after the sheet is gone,
     // so the cached detail and the screens agree with it.
     QString error;
+    QString shown;
     try {
         auto saving = tmdbOverridesProvider().save(contentId, hit.isMovie, sourceId, *hit.id);
         co_await saving;
     } catch (...) {
         error = redact(currentExceptionText());
+        shown = saveFailureText(std::current_exception());
     }
     if (error.isEmpty()) {
         auto refreshing = refreshCachedDetail(contentId, hit.isMovie, *hit.id, uiLanguageCode());
@@ -262,7 +265,7 @@ QCoro::Task<> TmdbPickerViewModel::choose(int row) {
         propagateOverrideChange();
     }
     if (self)
-        self->finishAction(error);
+        self->finishAction(error, shown);
 }
 
 QCoro::Task<> TmdbPickerViewModel::removeMatch() {
@@ -273,6 +276,7 @@ QCoro::Task<> TmdbPickerViewModel::removeMatch() {
     m_error.clear();
     Q_EMIT stateChanged();
     QString error;
+    QString shown;
     try {
         auto removing = tmdbOverridesProvider().remove(contentId, sourceId);
         co_await removing;
@@ -280,17 +284,18 @@ QCoro::Task<> TmdbPickerViewModel::removeMatch() {
         co_await deleting;
     } catch (...) {
         error = redact(currentExceptionText());
+        shown = saveFailureText(std::current_exception());
     }
     propagateOverrideChange();
     if (self)
-        self->finishAction(error);
+        self->finishAction(error, shown);
 }
 
-void TmdbPickerViewModel::finishAction(const QString &error) {
+void TmdbPickerViewModel::finishAction(const QString &error, const QString &shown) {
     m_busy = false;
     if (!error.isEmpty()) {
         log::tagged(QStringLiteral("TMDB"), QStringLiteral("The manual match was not changed: ") + error);
-        m_error = morvet::tr(QStringLiteral("common.error")) + QStringLiteral(": ") + error;
+        m_error = shown; // the reason in the user's words, never the database's text
     }
     Q_EMIT stateChanged();
     if (error.isEmpty() && !m_closed)

@@ -122,7 +122,8 @@ private:
     void search(const QString &text);
     QCoro::Task<> runSearch(QString text, int number);
     void setLoading(bool loading);
-    void finishAction(const QString &error);
+    // error: the failure's own text for the log; shown: what the sheet says.
+    void finishAction(const QString &error, const QString &shown = {});
 
     QString m_sourceId;
     QString m_contentId;

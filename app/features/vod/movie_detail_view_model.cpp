@@ -18,6 +18,7 @@
 #include "features/vod/detail_tag_model.h"
 #include "features/vod/movie_detail_providers.h"
 #include "shared/media_list_model.h"
+#include "shared/widgets/save_notice.h"
 #include "shared/widgets/strip_models.h"
 
 #include <chrono>
@@ -273,7 +274,7 @@ void MovieDetailViewModel::startOver() {
 void MovieDetailViewModel::toggleFavourite() {
     if (m_item.isNull())
         return;
-    runDetached(favoritesProvider().toggle(m_item.sourceId(), itemId()));
+    runSaving(QStringLiteral("favourite"), favoritesProvider().toggle(m_item.sourceId(), itemId()));
 }
 
 void MovieDetailViewModel::openSimilar(int index) {

@@ -150,7 +150,8 @@ TEST_F(LibraryGridTest, ARemovalFailingMidwayStopsThereAndSaysWhich) {
     EXPECT_TRUE(vm.selectMode()) << "select mode stays after a failure";
     EXPECT_TRUE(vm.notice()->isError());
     EXPECT_TRUE(vm.notice()->text().contains("Title 3")) << vm.notice()->text().toStdString();
-    EXPECT_TRUE(vm.notice()->text().contains("disk is full")) << vm.notice()->text().toStdString();
+    EXPECT_EQ(vm.notice()->text(), "Could not remove Title 3: the change could not be written")
+        << "never the database's own words";
     const QList<HistoryEntry> left = *historyProvider().state().valueOrNull();
     EXPECT_EQ(left.size(), 2) << "the series' episode entry went with it";
 }

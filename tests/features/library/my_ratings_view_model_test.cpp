@@ -1,5 +1,5 @@
-// The ratings page: newest first, adult titles never, a placeholder for an
-// item the catalogue list lacks, and what the edit button asks for.
+// The ratings page: newest first, adult titles never, nothing for an item
+// the catalogue list lacks now, and what the edit button asks for.
 #include "features/library/my_ratings_view_model.h"
 
 #include "core/l10n/locale_notifier.h"
@@ -53,15 +53,16 @@ TEST_F(MyRatingsTest, RowsNewestFirstWithoutAdultTitles) {
     MyRatingsViewModel vm(catalogue);
     test::ModelTester tester(vm.tiles());
     QSignalSpy edits(&vm, &MyRatingsViewModel::editRequested);
-    ASSERT_TRUE(waitUntil([&] { return vm.tiles()->count() == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return vm.tiles()->count() == 2; }));
 
+    // The rating of the title gone from the catalogue waits for it, unshown.
     QStringList rows;
     for (const LibraryTile &t : vm.tiles()->tiles())
         rows << t.name + " " + t.scoreText + " " + t.caption + " " + t.comment;
-    EXPECT_EQ(rows, QStringList({"Dark 10.0 1 min ago ", "s|gone 4.0 3 min ago ", "Heat 8.5 6 min ago Tense"}));
+    EXPECT_EQ(rows, QStringList({"Dark 10.0 1 min ago ", "Heat 8.5 6 min ago Tense"}));
 
-    vm.edit(1);
-    EXPECT_EQ(edits.count(), 0) << "nothing for an item the catalogue lacks";
+    vm.edit(2);
+    EXPECT_EQ(edits.count(), 0) << "nothing for a row that is not there";
     vm.edit(0);
     ASSERT_EQ(edits.count(), 1);
     EXPECT_EQ(edits.at(0), QVariantList({"s|series:2", "Dark", "s"}));

@@ -90,7 +90,8 @@ TEST_F(RateSheetTest, AFailedSaveKeepsTheSheetOpenWithItsErrorAndCanBeTriedAgain
     vm.save();
     ASSERT_TRUE(waitUntil([&] { return !vm.busy(); }));
     EXPECT_EQ(closed.count(), 0);
-    EXPECT_TRUE(vm.failure().contains("database is locked")) << vm.failure().toStdString();
+    // The reason in plain words, never the database's own text.
+    EXPECT_EQ(vm.failure(), "Could not save: the change could not be written");
     EXPECT_TRUE(vm.canSave());
     EXPECT_DOUBLE_EQ(vm.score(), 6) << "what the user chose stays";
 

@@ -44,7 +44,8 @@ protected:
             co_return MediaItemList{item("m", MediaKind::Movie, "Heat", "Crime"),
                                     item("ser", MediaKind::Series, "Dark", "Mystery"),
                                     item("x", MediaKind::Movie, "Hot XXX Night"),
-                                    item("ch", MediaKind::Live, "News 24")};
+                                    item("ch", MediaKind::Live, "News 24"),
+                                    item("h", MediaKind::Movie, "Heist")};
         });
     }
 
@@ -62,6 +63,7 @@ QString role(LibraryTilesModel &m, int row, int role) { return m.data(m.index(ro
 } // namespace
 
 TEST_F(HistoryPageTest, RowsTextsAndWhereTheyLead) {
+    save({.contentId = "s|h", .duration = 1000s, .position = 125s});
     save({.contentId = "s|gone", .duration = 1000s, .position = 125s});
     save({.contentId = "s|ch", .duration = 0s, .position = 0s});
     save({.contentId = "s|x", .duration = 1000s, .position = 500s});
@@ -76,8 +78,9 @@ TEST_F(HistoryPageTest, RowsTextsAndWhereTheyLead) {
     ASSERT_TRUE(waitUntil([&] { return vm.tiles()->count() == 3; }));
     LibraryTilesModel &m = *vm.tiles();
 
-    // Newest first: the movie, the episode, the title gone from the catalogue;
-    // the channel (no length) and the adult title are not listed.
+    // Newest first: the movie, the episode, the other movie; the channel (no
+    // length), the adult title and the title gone from the catalogue (its
+    // entry waits for it) are not listed.
     EXPECT_EQ(role(m, 0, LibraryTilesModel::NameRole), "Heat");
     EXPECT_EQ(role(m, 0, LibraryTilesModel::PercentTextRole), "30% watched");
     EXPECT_EQ(m.data(m.index(0), LibraryTilesModel::BadgeRole).toInt(), int(HistoryBadge::None));
@@ -90,15 +93,14 @@ TEST_F(HistoryPageTest, RowsTextsAndWhereTheyLead) {
     EXPECT_EQ(role(m, 1, LibraryTilesModel::CategoryRole), "") << "a stored empty category shows none";
     EXPECT_EQ(role(m, 1, LibraryTilesModel::CaptionRole), "1 min ago");
 
-    EXPECT_EQ(role(m, 2, LibraryTilesModel::NameRole), "s|gone");
-    EXPECT_FALSE(m.data(m.index(2), LibraryTilesModel::HasItemRole).toBool());
+    EXPECT_EQ(role(m, 2, LibraryTilesModel::NameRole), "Heist");
     EXPECT_EQ(role(m, 2, LibraryTilesModel::PercentTextRole), "13% watched") << "12.5 rounds up";
 
     EXPECT_EQ(vm.locationOf(0), "/movie/s/m");
     EXPECT_EQ(vm.locationOf(1), "/series/s/ser");
-    EXPECT_EQ(vm.locationOf(2), "") << "a title gone from the catalogue leads nowhere";
+    EXPECT_EQ(vm.locationOf(3), "") << "no tile, no place";
     const QString before = router.location();
-    vm.open(2);
+    vm.open(3);
     EXPECT_EQ(router.location(), before);
     vm.open(1);
     EXPECT_EQ(router.location(), "/series/s/ser");
@@ -130,7 +132,8 @@ TEST_F(HistoryPageTest, DeletingOneAsksFirstAndAFailureIsLoggedAndShown) {
     vm.answerConfirm(true);
     ASSERT_TRUE(waitUntil([&] { return dialogs.count() == 1; }));
     EXPECT_EQ(dialogs.at(0).at(1).toString(), "Could not clear the history");
+    EXPECT_EQ(dialogs.at(0).at(2).toString().trimmed(), "Could not save: the change could not be written");
     EXPECT_TRUE(log.contains("[History] clearAll hata: ")) << log.lines().join('\n').toStdString();
-    EXPECT_TRUE(log.contains("disk I/O error"));
+    EXPECT_TRUE(log.contains("disk I/O error")); // the database's own words only in the log
     EXPECT_EQ(vm.tiles()->count(), 1) << "the history keeps what it had";
 }

@@ -66,17 +66,16 @@ TEST_F(WatchlistEditorTest, EditingStartsFromTheListAndAFailedSaveStaysOpen) {
     EXPECT_EQ(vm.name(), "Classics");
     EXPECT_EQ(vm.description(), "Old films");
 
-    await(db().customStatement(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON watchlists "
-                                              "BEGIN SELECT RAISE(ABORT, 'read-only database'); END")));
+    await(db().customStatement(QStringLiteral("PRAGMA query_only = ON"))); // a read-only library
     vm.setName(QStringLiteral("Noir"));
     vm.save();
     ASSERT_TRUE(waitUntil([&] { return !vm.busy(); }));
     EXPECT_EQ(closed.count(), 0);
-    EXPECT_TRUE(vm.failure().contains("read-only database")) << vm.failure().toStdString();
+    EXPECT_EQ(vm.failure(), "Could not save: the library folder cannot be written"); // not SQLite's words
     EXPECT_TRUE(vm.canSave());
     EXPECT_EQ(lists().first().name, "Classics");
 
-    await(db().customStatement(QStringLiteral("DROP TRIGGER refuse")));
+    await(db().customStatement(QStringLiteral("PRAGMA query_only = OFF")));
     vm.save();
     ASSERT_TRUE(waitUntil([&] { return closed.count() == 1; }));
     EXPECT_EQ(lists().first().name, "Noir");

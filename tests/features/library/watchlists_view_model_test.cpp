@@ -58,7 +58,10 @@ int countOf(WatchlistCardsModel &cards, int row) {
 } // namespace
 
 TEST_F(WatchlistScreensTest, CardsCountTheirItemsAndADeletionThatFailsIsShown) {
-    WatchlistsViewModel vm;
+    auto catalogue = std::make_shared<AsyncProvider<MediaItemList>>([]() -> QCoro::Task<MediaItemList> {
+        co_return MediaItemList{item("1", "Heat"), item("2", "Alien"), item("3", "Brazzers Night")};
+    });
+    WatchlistsViewModel vm(catalogue);
     test::ModelTester tester(vm.cards());
     ASSERT_TRUE(waitUntil([&] { return vm.empty(); }));
 
@@ -67,6 +70,10 @@ TEST_F(WatchlistScreensTest, CardsCountTheirItemsAndADeletionThatFailsIsShown) {
     add(one, "1");
     add(two, "1");
     add(two, "2");
+    // What the list's page shows: not an adult title, nor one the catalogue
+    // does not hold now (its entry waits for it).
+    add(two, "3");
+    add(two, "gone");
     ASSERT_TRUE(waitUntil([&] { return vm.cards()->count() == 2 && countOf(*vm.cards(), 1) == 2; }));
     EXPECT_EQ(countOf(*vm.cards(), 0), 1);
     EXPECT_EQ(vm.cards()->data(vm.cards()->index(1), WatchlistCardsModel::DescriptionRole), "Dark films");
@@ -85,7 +92,9 @@ TEST_F(WatchlistScreensTest, CardsCountTheirItemsAndADeletionThatFailsIsShown) {
     vm.answerDelete(true);
     ASSERT_TRUE(waitUntil([&] { return dialogs.count() == 1; }));
     EXPECT_EQ(dialogs.at(0).at(1).toString(), "Could not delete the list");
+    EXPECT_EQ(dialogs.at(0).at(2).toString().trimmed(), "Could not save: the change could not be written");
     EXPECT_TRUE(log.contains("[Watchlist] delete hata: "));
+    EXPECT_TRUE(log.contains("disk is full")) << "the database's own words go to the log";
     EXPECT_EQ(vm.cards()->count(), 2);
 
     await(db().customStatement(QStringLiteral("DROP TRIGGER refuse")));
@@ -153,11 +162,10 @@ TEST_F(WatchlistScreensTest, TheAddSheetTicksFromTheStoreAndItsNewListWaits) {
     ASSERT_TRUE(waitUntil([&] { return ticked() == QList<bool>({false, true, true}); }));
     EXPECT_EQ(vm.notice()->text(), "Added to Noir");
 
-    await(db().customStatement(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON watchlist_items "
-                                              "BEGIN SELECT RAISE(ABORT, 'disk is full'); END")));
+    await(db().customStatement(QStringLiteral("PRAGMA query_only = ON"))); // a read-only library
     vm.setTicked(0, true);
     ASSERT_TRUE(waitUntil([&] { return vm.notice()->isError(); }));
-    EXPECT_TRUE(vm.notice()->text().contains("disk is full"));
+    EXPECT_EQ(vm.notice()->text(), "Could not change Weekend: the library folder cannot be written");
     EXPECT_EQ(ticked(), QList<bool>({false, true, true})) << "the box stays as the store has it";
 
     QSignalSpy editor(&vm, &AddToWatchlistViewModel::editorWanted);

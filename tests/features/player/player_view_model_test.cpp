@@ -4,12 +4,14 @@
 
 #include "exit_controller.h"
 #include "core/config/app_paths.h"
+#include "core/db/app_database.h"
 #include "core/l10n/locale_notifier.h"
 #include "features/library/favorites_notifier.h"
 #include "features/library/history_notifier.h"
 #include "features/player/black_bar_detection.h"
 #include "features/player/player_session.h"
 #include "features/player/seek_bar_model.h"
+#include "shared/widgets/save_notice.h"
 
 #include "support/async.h"
 #include "support/fake_player_screen.h"
@@ -635,6 +637,40 @@ TEST_F(PlayerScreenTest, TheHeartFollowsTheFavourites) {
     EXPECT_FALSE(vm().isFavourite());
     vm().toggleFavourite();
     EXPECT_TRUE(waitUntil([&] { return vm().isFavourite(); }));
+}
+
+TEST_F(PlayerScreenTest, AReadOnlyLibrarySaysSoOnceForTheHistoryAndForTheHeart) {
+    const QString id = movie().item.id();
+    PageNotice &notice = windowNotice();
+    open(movie());
+    ASSERT_TRUE(waitUntil([&] { return favoritesProvider().state().hasData(); }));
+    playAt(600'000, 5'400'000);
+    await(database().customStatement(QStringLiteral("PRAGMA query_only = ON")));
+
+    // The first history write that fails says so (in the screen's Turkish);
+    // the next ones of the same run do not say it again.
+    advance(10'000);
+    ASSERT_TRUE(waitUntil([&] { return notice.shown(); }));
+    EXPECT_EQ(notice.text(), QStringLiteral("Kaydedilemedi: kitaplık klasörüne yazılamıyor"));
+    notice.dismiss();
+    advance(10'000);
+    test::drainEvents();
+    EXPECT_FALSE(notice.shown());
+
+    // The heart stays as stored and says so too.
+    vm().toggleFavourite();
+    ASSERT_TRUE(waitUntil([&] { return notice.shown(); }));
+    EXPECT_FALSE(vm().isFavourite());
+    notice.dismiss();
+
+    // A write that works ends the run: the next failure is told again.
+    await(database().customStatement(QStringLiteral("PRAGMA query_only = OFF")));
+    advance(10'000);
+    ASSERT_TRUE(waitForRow(id, [](const HistoryEntry &) { return true; }));
+    await(database().customStatement(QStringLiteral("PRAGMA query_only = ON")));
+    advance(10'000);
+    ASSERT_TRUE(waitUntil([&] { return notice.shown(); }));
+    await(database().customStatement(QStringLiteral("PRAGMA query_only = OFF")));
 }
 
 TEST_F(PlayerScreenTest, TheLiveProgrammeLine) {

@@ -12,8 +12,11 @@
 #include "features/sources/media_item.h"
 #include "features/sources/source_providers.h"
 
+#include "shared/widgets/save_notice.h"
+
 #include "support/fake_tmdb.h"
 #include "support/library_fixture.h"
+#include "support/log_capture.h"
 
 #include <QDir>
 #include <QFile>
@@ -286,4 +289,33 @@ TEST_F(SettingsScreen, ClearingTheCachesEmptiesBothFoldersOrSaysItFailed) {
     EXPECT_TRUE(page->notice()->text().startsWith(morvet::tr(QStringLiteral("settings.cacheClearFailed"))));
     EXPECT_TRUE(QFile::exists(elsewhere + QStringLiteral("/keep.txt")));
     EXPECT_TRUE(QDir(dirs.player).isEmpty());
+}
+
+TEST_F(SettingsScreen, ASettingThatCannotBeSavedSaysSoInTheUsersWords) {
+    auto page = openPage();
+    test::LogCapture log;
+    // Neither settings file can be replaced: a folder stands where each is.
+    for (const QString &path : {AppPaths::userSettingsFile(), AppPaths::sectionedSettingsFile()}) {
+        QFile::remove(path);
+        ASSERT_TRUE(QDir().mkpath(path + QStringLiteral("/taken")));
+    }
+
+    page->toggleShow(true);
+    ASSERT_TRUE(waitUntil([&] { return !page->adultBusy(); }));
+    EXPECT_EQ(page->adultMessage(), "Could not save: the change could not be written");
+
+    int turkish = -1;
+    for (int row = 0; row < page->languages()->count(); ++row) {
+        if (page->languages()->at(row).label == QStringLiteral("Türkçe"))
+            turkish = row;
+    }
+    ASSERT_GE(turkish, 0);
+    page->chooseLanguage(turkish);
+    ASSERT_TRUE(waitUntil([&] { return page->notice()->shown(); }));
+    EXPECT_TRUE(page->notice()->isError());
+    // In the language in use once the notice shows; never the file system's
+    // own words, which go to the log.
+    EXPECT_EQ(page->notice()->text(), saveFailureText(SaveFailureReason::Other));
+    EXPECT_FALSE(page->notice()->text().contains(QStringLiteral("settings"), Qt::CaseInsensitive));
+    EXPECT_TRUE(log.contains("setting not saved: "));
 }

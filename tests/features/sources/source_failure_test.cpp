@@ -2,6 +2,7 @@
 // password it carried.
 #include "features/sources/source_failure.h"
 
+#include "core/db/sqlite_connection.h"
 #include "core/network/http_client.h"
 #include "features/sources/m3u_playlist_loader.h"
 #include "features/sources/xtream_api.h"
@@ -124,5 +125,20 @@ TEST(SourceFailure, ARefusedAccountSaysOnlyThatAccessWasRefused) {
         EXPECT_EQ(failure.text(), failure.reason());
         EXPECT_FALSE(failure.text().contains("get_live_streams"));
         EXPECT_FALSE(failure.text().contains("user_info"));
+    }
+}
+
+TEST(SourceFailure, ALibraryThatCannotBeWrittenIsToldWithoutTheDatabasesWords) {
+    using K = SourceFailure::Kind;
+    const std::pair<DatabaseError, K> cases[] = {
+        {DatabaseError(13, QStringLiteral("database or disk is full")), K::DiskFull},
+        {DatabaseError(8, QStringLiteral("attempt to write a readonly database")), K::ReadOnly},
+        {DatabaseError(19, QStringLiteral("UNIQUE constraint failed")), K::NotSaved},
+    };
+    for (const auto &[error, kind] : cases) {
+        const SourceFailure failure = SourceFailure::of(std::make_exception_ptr(error));
+        EXPECT_EQ(failure.kind, kind) << error.message().toStdString();
+        EXPECT_EQ(failure.detail, "") << "no SQLite text on a screen";
+        EXPECT_FALSE(failure.text().contains("SQLite")) << failure.text().toStdString();
     }
 }

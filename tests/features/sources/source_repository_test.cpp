@@ -287,7 +287,7 @@ TEST_F(SourceRepositoryTest, KeepsEveryFeedListedUnderOneTvgId) {
     EXPECT_EQ(detailIds(), QStringList{"m1|a"});
 }
 
-TEST_F(SourceRepositoryTest, CleansUpRowsWhoseItemLeftTheCatalogue) {
+TEST_F(SourceRepositoryTest, ALoadCleansOnlyTheDetailsOfItemsThatLeftAndKeepsTheLibraryRows) {
     const QList<MediaItem> first{item("s", "m1", MediaKind::Movie), item("s", "m2", MediaKind::Movie),
                                  item("s", "ser", MediaKind::Series), item("s", "live", MediaKind::Live)};
     await(repo().cacheItems("s", first));
@@ -296,23 +296,35 @@ TEST_F(SourceRepositoryTest, CleansUpRowsWhoseItemLeftTheCatalogue) {
     addLibraryRows("s", "s|m2");
     addLibraryRows("s", "s|ep7", "s|series:ser"); // an episode of the series
     addLibraryRows("t", "t|gone");         // another source's rows are not touched
+    await(db().insert(UserRatingsCompanion{
+        .contentId = QStringLiteral("s|m1"), .sourceId = QStringLiteral("s"), .score = 8.0, .ratedAt = kT0}));
+    await(db().insert(WatchlistsCompanion{
+        .id = QStringLiteral("w"), .name = QStringLiteral("List"), .position = 0, .createdAt = kT0, .updatedAt = kT0}));
+    await(db().insert(WatchlistItemsCompanion{.watchlistId = QStringLiteral("w"),
+                                              .contentId = QStringLiteral("s|series:ser"),
+                                              .sourceId = QStringLiteral("s"),
+                                              .addedAt = kT0}));
+    const QStringList everyone{"s|ep7", "s|m1", "s|m2", "t|gone"};
 
-    // m1 is dropped; the series stays, so its episode's history row stays.
+    // m1 and then the series leave (a panel's short answer): only their
+    // stored details go; the user's rows wait for them.
     await(repo().cacheItems("s", {item("s", "m2", MediaKind::Movie), item("s", "ser", MediaKind::Series)}));
-    EXPECT_EQ(historyIds(), QStringList({"s|ep7", "s|m2", "t|gone"}));
-    EXPECT_EQ(favoriteIds(), QStringList({"s|m2", "t|gone"})); // favourites and details go by their own id
+    EXPECT_EQ(detailIds(), QStringList({"s|m2", "t|gone"})); // details go by their own id
+    await(repo().cacheItems("s", {item("s", "m2", MediaKind::Movie)}));
+    EXPECT_EQ(historyIds(), everyone);
+    EXPECT_EQ(favoriteIds(), everyone);
+    EXPECT_EQ(await(db().select<UserRatingRow>()).size(), 1u);
+    EXPECT_EQ(await(db().select<WatchlistItem>()).size(), 1u);
     EXPECT_EQ(detailIds(), QStringList({"s|m2", "t|gone"}));
 
-    // Now the series goes as well: the episode's history row follows it.
-    await(repo().cacheItems("s", {item("s", "m2", MediaKind::Movie)}));
-    EXPECT_EQ(historyIds(), QStringList({"s|m2", "t|gone"}));
-
-    // An empty load keeps everything but the channels.
+    // An empty load keeps everything but the channels; the titles' return
+    // finds their rows.
     await(repo().cacheItems("s", {}));
-    EXPECT_EQ(historyIds(), QStringList({"s|m2", "t|gone"}));
-    EXPECT_EQ(favoriteIds(), QStringList({"s|m2", "t|gone"}));
     EXPECT_EQ(detailIds(), QStringList({"s|m2", "t|gone"}));
     EXPECT_EQ(idsOf(await(repo().cachedItems())), QStringList{"t|m1"});
+    await(repo().cacheItems("s", first));
+    EXPECT_EQ(historyIds(), everyone);
+    EXPECT_EQ(favoriteIds(), everyone);
 }
 
 TEST_F(SourceRepositoryTest, ReadsTheCacheInPositionOrder) {
@@ -414,7 +426,7 @@ TEST_F(SourceRepositoryTest, KeepsTheDetailCache) {
     EXPECT_EQ(await(repo().allDetailsById()).size(), 1);
 }
 
-TEST_F(SourceRepositoryTest, RemovalKeepsRatingsWatchlistsOverridesAndTheGuide) {
+TEST_F(SourceRepositoryTest, RemovalTakesTheSourcesLibraryRowsWithIt) {
     auto panel = std::make_shared<XtreamSource>("p1", "Panel", kT0, "http://panel.example", "user", "pw");
     await(repo().upsertSource(panel));
     await(repo().upsertSource(std::make_shared<DirectUrlSource>("d1", "One", kT0, "http://cdn.example/one.ts")));
@@ -422,19 +434,18 @@ TEST_F(SourceRepositoryTest, RemovalKeepsRatingsWatchlistsOverridesAndTheGuide) 
     await(repo().cacheItems("d1", {item("d1", "d1", MediaKind::Live)}));
     addLibraryRows("p1", "p1|m1");
     addLibraryRows("d1", "d1|d1");
-    await(db().insert(UserRatingsCompanion{
-        .contentId = QStringLiteral("p1|m1"), .sourceId = QStringLiteral("p1"), .score = 8.0, .ratedAt = kT0}));
-    await(db().insert(WatchlistsCompanion{
-        .id = QStringLiteral("w"), .name = QStringLiteral("List"), .position = 0, .createdAt = kT0, .updatedAt = kT0}));
-    await(db().insert(WatchlistItemsCompanion{.watchlistId = QStringLiteral("w"),
-                                              .contentId = QStringLiteral("p1|m1"),
-                                              .sourceId = QStringLiteral("p1"),
-                                              .addedAt = kT0}));
-    await(db().insert(TmdbOverridesCompanion{.contentId = QStringLiteral("p1|m1"),
-                                             .sourceId = QStringLiteral("p1"),
-                                             .tmdbId = 42,
-                                             .isMovie = true,
-                                             .savedAt = kT0}));
+    for (const char *source : {"p1", "d1"}) {
+        const QString sourceId = QString::fromLatin1(source);
+        const QString contentId = sourceId == "p1" ? QStringLiteral("p1|m1") : QStringLiteral("d1|d1");
+        await(db().insert(
+            UserRatingsCompanion{.contentId = contentId, .sourceId = sourceId, .score = 8.0, .ratedAt = kT0}));
+        await(db().insert(WatchlistsCompanion{
+            .id = "w" + sourceId, .name = QStringLiteral("List"), .position = 0, .createdAt = kT0, .updatedAt = kT0}));
+        await(db().insert(WatchlistItemsCompanion{
+            .watchlistId = "w" + sourceId, .contentId = contentId, .sourceId = sourceId, .addedAt = kT0}));
+        await(db().insert(TmdbOverridesCompanion{
+            .contentId = contentId, .sourceId = sourceId, .tmdbId = 42, .isMovie = true, .savedAt = kT0}));
+    }
     await(db().insert(EpgProgramsCompanion{.sourceId = QStringLiteral("p1"),
                                            .channelId = QStringLiteral("c"),
                                            .start = kT0,
@@ -450,9 +461,18 @@ TEST_F(SourceRepositoryTest, RemovalKeepsRatingsWatchlistsOverridesAndTheGuide) 
     EXPECT_EQ(favoriteIds(), QStringList{"d1|d1"});
     EXPECT_EQ(historyIds(), QStringList{"d1|d1"});
     EXPECT_EQ(detailIds(), QStringList{"d1|d1"});
-    EXPECT_EQ(await(db().select<UserRatingRow>()).size(), 1u);
-    EXPECT_EQ(await(db().select<WatchlistItem>()).size(), 1u);
-    EXPECT_EQ(await(db().select<TmdbOverrideRow>()).size(), 1u);
+    // The ratings, watchlist entries and manual matches go with it; the lists
+    // themselves are the user's and stay.
+    const std::vector<UserRatingRow> ratings = await(db().select<UserRatingRow>());
+    ASSERT_EQ(ratings.size(), 1u);
+    EXPECT_EQ(ratings[0].sourceId, "d1");
+    const std::vector<WatchlistItem> entries = await(db().select<WatchlistItem>());
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].sourceId, "d1");
+    EXPECT_EQ(await(db().select<WatchlistRow>()).size(), 2u);
+    const std::vector<TmdbOverrideRow> matches = await(db().select<TmdbOverrideRow>());
+    ASSERT_EQ(matches.size(), 1u);
+    EXPECT_EQ(matches[0].sourceId, "d1");
     EXPECT_EQ(await(db().select<EpgProgramRow>()).size(), 1u);
 }
 
@@ -690,11 +710,65 @@ TEST_F(SourceRepositoryTest, LoadsAPanelAndStoresNoCredentials) {
 TEST_F(SourceRepositoryTest, AFailedCategoryListOnlyLosesCategoryNames) {
     MiniPanel panel;
     panel.replies.insert("get_vod_categories", test::TestResponse::json("", 500));
-    await(repo().loadSource(panel.source()));
+    const SourceLoadResult result = await(repo().loadSource(panel.source()));
+    EXPECT_EQ(result.unreadCategories, QList<MediaKind>{MediaKind::Movie});
     const QList<MediaItem> items = await(repo().cachedItems(MediaKind::Movie));
     ASSERT_EQ(items.size(), 1);
-    EXPECT_TRUE(items[0].categoryName().isNull());
+    EXPECT_TRUE(items[0].categoryName().isNull()); // no load before read them
     EXPECT_EQ(await(repo().cachedItems()).size(), 4);
+}
+
+TEST_F(SourceRepositoryTest, AFailedCategoryListKeepsTheNamesOfTheLastLoadThatReadThem) {
+    MiniPanel panel;
+    const auto source = panel.source();
+    panel.replies.insert("get_vod_streams", test::TestResponse::json(R"([{"stream_id":20,"name":"Film","category_id":"2"},
+        {"stream_id":21,"name":"Other","category_id":"7"}])"));
+    panel.replies.insert("get_vod_categories", test::TestResponse::json(
+                                                   R"([{"category_id":2,"category_name":"Drama"},
+                                                       {"category_id":7,"category_name":"Comedy"}])"));
+    EXPECT_TRUE(await(repo().loadSource(source)).unreadCategories.isEmpty());
+    auto namesOf = [this](MediaKind kind) {
+        QStringList names;
+        for (const MediaItem &i : await(repo().cachedItems(kind)))
+            names << i.name() + "=" + i.categoryName();
+        return names;
+    };
+    EXPECT_EQ(namesOf(MediaKind::Movie), QStringList({"Film=Drama", "Other=Comedy"}));
+
+    // Each way a category list fails, for each kind, twice in a row: the
+    // names stay those of the last load that read them. A movie in a
+    // category no load named has none, and a new movie in a known category
+    // takes its name.
+    const test::TestResponse failures[] = {test::TestResponse::text("down", 500),
+                                           test::TestResponse::html("<html>Login</html>"),
+                                           test::TestResponse::failing(test::TestResponse::Fault::Drop)};
+    panel.replies.insert("get_vod_streams", test::TestResponse::json(R"([{"stream_id":20,"name":"Film","category_id":"2"},
+        {"stream_id":21,"name":"Other","category_id":"7"}, {"stream_id":22,"name":"New","category_id":"7"},
+        {"stream_id":23,"name":"Odd","category_id":"8"}])"));
+    for (const char *action : {"get_live_categories", "get_vod_categories", "get_series_categories"}) {
+        for (const test::TestResponse &failure : failures) {
+            const test::TestResponse good = panel.replies.value(action);
+            panel.replies.insert(action, failure);
+            for (int round = 0; round < 2; ++round) {
+                const SourceLoadResult result = await(repo().loadSource(source));
+                ASSERT_EQ(result.unreadCategories.size(), 1) << action;
+                EXPECT_EQ(namesOf(MediaKind::Live), QStringList({"Haber=News", "Spor="})) << action;
+                EXPECT_EQ(namesOf(MediaKind::Series), QStringList{"Dizi=Kids"}) << action;
+                if (QByteArray(action) == "get_vod_categories") {
+                    EXPECT_EQ(result.unreadCategories, QList<MediaKind>{MediaKind::Movie});
+                    EXPECT_EQ(namesOf(MediaKind::Movie),
+                              QStringList({"Film=Drama", "Other=Comedy", "New=Comedy", "Odd="}));
+                }
+            }
+            panel.replies.insert(action, good);
+        }
+    }
+
+    // A good list names them afresh, and a category it no longer lists
+    // loses its name.
+    panel.replies.insert("get_vod_categories", test::TestResponse::json(R"([{"category_id":7,"category_name":"Fun"}])"));
+    EXPECT_TRUE(await(repo().loadSource(source)).unreadCategories.isEmpty());
+    EXPECT_EQ(namesOf(MediaKind::Movie), QStringList({"Film=", "Other=Fun", "New=Fun", "Odd="}));
 }
 
 TEST_F(SourceRepositoryTest, AFailedPanelListLeavesEverythingStored) {

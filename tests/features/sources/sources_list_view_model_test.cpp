@@ -8,6 +8,10 @@
 #include "features/sources/add_source_view_model.h"
 #include "features/sources/source_providers.h"
 
+#include "core/db/app_database.h"
+#include "features/sources/iptv_source.h"
+
+#include "support/fake_xtream_panel.h"
 #include "support/library_fixture.h"
 #include "support/log_capture.h"
 #include "support/model_tester.h"
@@ -144,7 +148,8 @@ TEST_F(SourceScreens, OnlyAYesDeletes) {
     list.askDelete(id);
     EXPECT_TRUE(list.deleteAsked());
     EXPECT_EQ(list.deleteQuestion(),
-              "All channels, watch history and favorites linked to \"Films\" will be removed. Continue?");
+              "All channels, watch history, favorites, ratings and watchlist entries linked to \"Films\" will be "
+              "removed. Continue?");
     list.answerDelete(false);
     EXPECT_FALSE(list.deleteAsked());
     EXPECT_FALSE(rowNamed(list, "Films")->deleting);
@@ -228,4 +233,70 @@ TEST_F(SourceScreens, APageThatIsNoPlaylistFailsItsLoadAndItsRefresh) {
     EXPECT_TRUE(list.notice()->isError());
     EXPECT_TRUE(list.notice()->text().startsWith("Refresh failed: This is not an M3U playlist"))
         << list.notice()->text().toStdString();
+}
+
+TEST_F(SourceScreens, ALibraryThatCannotBeWrittenIsNamedPlainlyOnTheTile) {
+    m_playlist = "#EXTM3U\n#EXTINF:-1,One\nhttp://cdn.example/1.ts\n";
+    ASSERT_TRUE(addThroughThePage("Films", m_server->baseUrl() + "/list.m3u"));
+    SourcesListViewModel list;
+    ASSERT_TRUE(waitUntil([&] { return rowNamed(list, "Films") && !rowNamed(list, "Films")->loading; }));
+    const QString id = rowNamed(list, "Films")->sourceId;
+    // The next playlist needs room the file does not have.
+    m_playlist = "#EXTM3U\n";
+    for (int i = 0; i < 3000; ++i)
+        m_playlist += "#EXTINF:-1 group-title=\"News\",Channel " + QByteArray::number(i) + "\nhttp://cdn.example/" +
+                      QByteArray::number(i) + ".ts\n";
+
+    struct Case {
+        const char *what;
+        const char *on;
+        const char *off;
+        const char *reason;
+    };
+    const Case cases[] = {
+        // The file may not grow: SQLite says "database or disk is full".
+        {"disk full", "PRAGMA max_page_count = 1", "PRAGMA max_page_count = 1073741823", "The disk is full."},
+        {"read-only", "PRAGMA query_only = ON", "PRAGMA query_only = OFF", "The library folder cannot be written."},
+    };
+    for (const Case &c : cases) {
+        await(db().customStatement(QString::fromLatin1(c.on)));
+        list.refresh(id);
+        ASSERT_TRUE(waitUntil([&] { return !rowNamed(list, "Films")->refreshing; })) << c.what;
+        const Row row = *rowNamed(list, "Films");
+        EXPECT_EQ(row.failure, QStringLiteral("Last load failed: ") + c.reason) << c.what;
+        EXPECT_EQ(row.failureDetail, "") << c.what << ": no SQLite text on a screen";
+        EXPECT_TRUE(list.notice()->isError()) << c.what;
+        EXPECT_FALSE(list.notice()->text().contains("SQLite")) << list.notice()->text().toStdString();
+        await(db().customStatement(QString::fromLatin1(c.off)));
+    }
+    list.refresh(id);
+    ASSERT_TRUE(waitUntil([&] { return !rowNamed(list, "Films")->refreshing; }));
+    EXPECT_EQ(rowNamed(list, "Films")->failure, "");
+}
+
+TEST_F(SourceScreens, APanelWhoseCategoriesCannotBeReadSaysSoOnItsTile) {
+    test::FakeXtreamPanel panel;
+    panel.setBody("get_vod_categories", R"([{"category_id":"2","category_name":"Drama"}])");
+    panel.setBody("get_vod_streams", R"([{"stream_id":20,"name":"Heat","category_id":"2"}])");
+    const auto source = std::make_shared<XtreamSource>(panel.source(QStringLiteral("p1")));
+    await(sourcesProvider().addSource(source));
+    SourcesListViewModel list;
+    ASSERT_TRUE(waitUntil([&] { return rowNamed(list, "Panel") || !list.tiles()->rows().isEmpty(); }));
+    const QString name = list.tiles()->rows().first().name;
+    EXPECT_EQ(list.tiles()->rows().first().warning, "");
+
+    panel.setFault(test::FakeXtreamPanel::Fault::ServerError, "get_vod_categories");
+    list.refresh(QStringLiteral("p1"));
+    ASSERT_TRUE(waitUntil([&] { return !rowNamed(list, name)->refreshing; }));
+    const Row warned = *rowNamed(list, name);
+    EXPECT_EQ(warned.failure, "") << "the load itself went well";
+    EXPECT_EQ(warned.warning, "The category lists could not be read; the categories of the last good load are kept.");
+    const QList<MediaItem> movies = await(sourceRepository().cachedItems(MediaKind::Movie));
+    ASSERT_EQ(movies.size(), 1);
+    EXPECT_EQ(movies[0].categoryName(), "Drama");
+
+    panel.clearFaults();
+    list.refresh(QStringLiteral("p1"));
+    ASSERT_TRUE(waitUntil([&] { return !rowNamed(list, name)->refreshing; }));
+    EXPECT_EQ(rowNamed(list, name)->warning, "");
 }
