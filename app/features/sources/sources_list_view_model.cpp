@@ -328,8 +328,16 @@ SourceTileModel::Row SourcesListViewModel::rowOf(const IptvSource &source) const
         row.failure = morvet::tr(QStringLiteral("sources.lastLoadFailed"), {{QStringLiteral("reason"), failure->reason()}});
         row.failureDetail = failure->detail;
     }
-    if (!loads.unreadCategories(id).isEmpty())
-        row.warning = morvet::tr(QStringLiteral("sources.categoriesUnread"));
+    if (const QList<MediaKind> unread = loads.unreadCategories(id); !unread.isEmpty()) {
+        QStringList kinds;
+        for (const MediaKind kind : unread) {
+            kinds << morvet::tr(QString::fromLatin1(kind == MediaKind::Live    ? trKey("nav.live")
+                                                    : kind == MediaKind::Movie ? trKey("nav.movies")
+                                                                               : trKey("nav.series")));
+        }
+        row.warning = morvet::tr(QStringLiteral("sources.categoriesUnread"),
+                                 {{QStringLiteral("kinds"), kinds.join(QStringLiteral(" · "))}});
+    }
     row.refreshing = m_refreshing.contains(id);
     row.deleting = m_deleting.contains(id);
     return row;

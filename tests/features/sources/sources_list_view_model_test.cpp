@@ -290,10 +290,17 @@ TEST_F(SourceScreens, APanelWhoseCategoriesCannotBeReadSaysSoOnItsTile) {
     ASSERT_TRUE(waitUntil([&] { return !rowNamed(list, name)->refreshing; }));
     const Row warned = *rowNamed(list, name);
     EXPECT_EQ(warned.failure, "") << "the load itself went well";
-    EXPECT_EQ(warned.warning, "The category lists could not be read; the categories of the last good load are kept.");
+    EXPECT_EQ(warned.warning, "Categories could not be read (Movies); the categories of the last good load are kept.");
     const QList<MediaItem> movies = await(sourceRepository().cachedItems(MediaKind::Movie));
     ASSERT_EQ(movies.size(), 1);
     EXPECT_EQ(movies[0].categoryName(), "Drama");
+
+    // Each kind whose list failed is named.
+    panel.setFault(test::FakeXtreamPanel::Fault::ServerError, "get_series_categories");
+    list.refresh(QStringLiteral("p1"));
+    ASSERT_TRUE(waitUntil([&] { return !rowNamed(list, name)->refreshing; }));
+    EXPECT_EQ(rowNamed(list, name)->warning,
+              "Categories could not be read (Movies · Series); the categories of the last good load are kept.");
 
     panel.clearFaults();
     list.refresh(QStringLiteral("p1"));
