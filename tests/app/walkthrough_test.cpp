@@ -1074,7 +1074,7 @@ QString placeOf(const QQuickItem *item) {
 
 class LanguageWalk : public Walkthrough {
 protected:
-    enum class Language { Pseudo, English, Turkish };
+    enum class Language { Pseudo, English, Turkish, Arabic };
 
     // Sets the language up before the program starts.
     void startIn(Language language) {
@@ -1090,8 +1090,9 @@ protected:
             out.write(QJsonDocument(marked).toJson());
             out.close();
             Translations::setAssetDirForTesting(assets);
-        } else if (language == Language::Turkish) {
-            await(userPreferences().setString(QStringLiteral("locale"), QStringLiteral("tr")));
+        } else if (language == Language::Turkish || language == Language::Arabic) {
+            await(userPreferences().setString(QStringLiteral("locale"),
+                                              language == Language::Turkish ? QStringLiteral("tr") : QStringLiteral("ar")));
         }
         collectDataWords();
     }
@@ -1163,7 +1164,10 @@ protected:
             if (!shown.toString().isEmpty())
                 checkText(where, shown.toString(), placeOf(item));
         }
-        const char *language = m_language == Language::Pseudo ? "pseudo" : m_language == Language::English ? "en" : "tr";
+        const char *language = m_language == Language::Pseudo    ? "pseudo"
+                               : m_language == Language::English ? "en"
+                               : m_language == Language::Turkish ? "tr"
+                                                                 : "ar";
         snapshot(qPrintable(QStringLiteral("lang-%1-%2").arg(QLatin1String(language), QString(where).replace(QLatin1Char(' '), QLatin1Char('-')))));
     }
 
@@ -1181,7 +1185,8 @@ protected:
             break;
         }
         case Language::English:
-        case Language::Turkish: {
+        case Language::Turkish:
+        case Language::Arabic: {
             // The texts that were fixed in the other language.
             static const QStringList turkishWhole = {"Detay", "ŞU AN", "SIRADAKI", "SIRADAKİ", "Tamam", "Kopyala",
                                                      "Otomatik", "Sinema", "Maksimum", "DİZİ"};
@@ -1196,17 +1201,29 @@ protected:
             static const QStringList englishParts = {"Player unavailable", "No stream provided", "Min ", " digits",
                                                      "Build ", " refreshed (", " removed", "Refresh failed",
                                                      "Delete failed", "All channels, watch history"};
-            const bool english = m_language == Language::English;
-            const QStringList &whole = english ? turkishWhole : englishWhole;
-            const QStringList &parts = english ? turkishParts : englishParts;
-            EXPECT_FALSE(whole.contains(text)) << "a fixed text of the other language in " << shown;
-            for (const QString &part : parts)
-                EXPECT_FALSE(text.contains(part)) << "\"" << part.toStdString() << "\" in " << shown;
+            // In Arabic neither language's fixed texts show.
+            const bool looksForTurkish = m_language != Language::Turkish;
+            const bool looksForEnglish = m_language != Language::English;
+            if (looksForTurkish) {
+                EXPECT_FALSE(turkishWhole.contains(text)) << "a fixed Turkish text in " << shown;
+                for (const QString &part : turkishParts)
+                    EXPECT_FALSE(text.contains(part)) << "\"" << part.toStdString() << "\" in " << shown;
+            }
+            if (looksForEnglish) {
+                EXPECT_FALSE(englishWhole.contains(text)) << "a fixed English text in " << shown;
+                for (const QString &part : englishParts)
+                    EXPECT_FALSE(text.contains(part)) << "\"" << part.toStdString() << "\" in " << shown;
+            }
             // The guide's day marks are the language's own.
             static const QRegularExpression turkishMonth(QStringLiteral("\\b(Oca|Şub|Nis|Haz|Tem|Ağu|Eyl|Eki|Kas|Ara)\\b"));
             static const QRegularExpression englishMonth(QStringLiteral("\\b(Jan|Feb|Apr|Jun|Jul|Aug|Sep|Oct|Nov|Dec)\\b"));
             if (place.contains(QLatin1String("ruler"))) {
-                EXPECT_FALSE((english ? turkishMonth : englishMonth).match(text).hasMatch()) << shown;
+                if (looksForTurkish) {
+                    EXPECT_FALSE(turkishMonth.match(text).hasMatch()) << shown;
+                }
+                if (looksForEnglish) {
+                    EXPECT_FALSE(englishMonth.match(text).hasMatch()) << shown;
+                }
             }
             break;
         }
@@ -1435,5 +1452,12 @@ TEST_F(LanguageWalk, InEnglishNoTurkishFixedTextShows) {
 
 TEST_F(LanguageWalk, InTurkishNoEnglishFixedTextShows) {
     ASSERT_NO_FATAL_FAILURE(startIn(Language::Turkish));
+    walks();
+}
+
+// Arabic, written right to left: neither the Turkish nor the English fixed
+// texts show (and its screens are there to be looked at, MORVET_WALK_SHOTS).
+TEST_F(LanguageWalk, InArabicNeitherLanguagesFixedTextShows) {
+    ASSERT_NO_FATAL_FAILURE(startIn(Language::Arabic));
     walks();
 }

@@ -287,6 +287,10 @@ QCoro::Task<> SourceRepository::deleteSource(QString id) {
         co_await history;
         auto favorites = tx.deleteWhere(eq(&Favorite::sourceId, id));
         co_await favorites;
+        // Its guide goes with it: nothing shows it without the source, and
+        // a guide holds tens of thousands of rows.
+        auto guide = tx.deleteWhere(eq(&EpgProgramRow::sourceId, id));
+        co_await guide;
         auto source = tx.deleteWhere(eq(&Source::id, id));
         co_await source;
     };

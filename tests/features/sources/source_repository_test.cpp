@@ -414,7 +414,10 @@ TEST_F(SourceRepositoryTest, KeepsTheDetailCache) {
     EXPECT_EQ(await(repo().allDetailsById()).size(), 1);
 }
 
-TEST_F(SourceRepositoryTest, RemovalKeepsRatingsWatchlistsOverridesAndTheGuide) {
+// A removal takes the source's guide with it (three removed sources once left
+// 23,866 programme rows behind, shown by nothing); ratings, watchlist entries
+// and TMDB matches stay, and the screens leave out those whose item is gone.
+TEST_F(SourceRepositoryTest, RemovalTakesTheGuideAndKeepsRatingsWatchlistsAndOverrides) {
     auto panel = std::make_shared<XtreamSource>("p1", "Panel", kT0, "http://panel.example", "user", "pw");
     await(repo().upsertSource(panel));
     await(repo().upsertSource(std::make_shared<DirectUrlSource>("d1", "One", kT0, "http://cdn.example/one.ts")));
@@ -435,11 +438,13 @@ TEST_F(SourceRepositoryTest, RemovalKeepsRatingsWatchlistsOverridesAndTheGuide) 
                                              .tmdbId = 42,
                                              .isMovie = true,
                                              .savedAt = kT0}));
-    await(db().insert(EpgProgramsCompanion{.sourceId = QStringLiteral("p1"),
-                                           .channelId = QStringLiteral("c"),
-                                           .start = kT0,
-                                           .stop = kT0.addSecs(60),
-                                           .title = QStringLiteral("News")}));
+    for (const char *source : {"p1", "d1"}) {
+        await(db().insert(EpgProgramsCompanion{.sourceId = QString::fromLatin1(source),
+                                               .channelId = QStringLiteral("c"),
+                                               .start = kT0,
+                                               .stop = kT0.addSecs(60),
+                                               .title = QStringLiteral("News")}));
+    }
 
     await(repo().deleteSource("p1"));
     const QList<IptvSourcePtr> left = await(repo().listSources());
@@ -453,7 +458,9 @@ TEST_F(SourceRepositoryTest, RemovalKeepsRatingsWatchlistsOverridesAndTheGuide) 
     EXPECT_EQ(await(db().select<UserRatingRow>()).size(), 1u);
     EXPECT_EQ(await(db().select<WatchlistItem>()).size(), 1u);
     EXPECT_EQ(await(db().select<TmdbOverrideRow>()).size(), 1u);
-    EXPECT_EQ(await(db().select<EpgProgramRow>()).size(), 1u);
+    const auto guide = await(db().select<EpgProgramRow>());
+    ASSERT_EQ(guide.size(), 1u);
+    EXPECT_EQ(guide.front().sourceId, "d1");
 }
 
 TEST_F(SourceRepositoryTest, NoFileHoldsThePassword) {
