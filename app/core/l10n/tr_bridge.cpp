@@ -9,16 +9,22 @@
 #include <QLocale>
 
 #include <cmath>
+#include <optional>
 
 namespace morvet {
 
 namespace {
 
-// QML's parameters as texts; a number as the language writes it.
-TrParams paramsOf(const QVariantMap &params) {
+// QML's parameters as texts; a number as the language of texts writes it.
+TrParams paramsOf(const QVariantMap &params, const Translations &texts) {
     TrParams list;
     list.reserve(params.size());
-    const LocaleFormat format = LocaleFormat::current();
+    std::optional<LocaleFormat> format;
+    const auto integer = [&](qint64 value) {
+        if (!format)
+            format.emplace(texts);
+        return format->integer(value);
+    };
     for (auto it = params.begin(); it != params.end(); ++it) {
         const QVariant &value = it.value();
         QString text;
@@ -27,11 +33,11 @@ TrParams paramsOf(const QVariantMap &params) {
         case QMetaType::UInt:
         case QMetaType::LongLong:
         case QMetaType::ULongLong:
-            text = format.integer(value.toLongLong());
+            text = integer(value.toLongLong());
             break;
         case QMetaType::Double: {
             const double d = value.toDouble();
-            text = std::isfinite(d) && d == std::floor(d) && std::abs(d) < 1e15 ? format.integer(qint64(d)) : value.toString();
+            text = std::isfinite(d) && d == std::floor(d) && std::abs(d) < 1e15 ? integer(qint64(d)) : value.toString();
             break;
         }
         default:
@@ -88,11 +94,13 @@ QStringList TrBridge::available() const {
 }
 
 QString TrBridge::t(const QString &key, const QVariantMap &params) const {
-    return m_locale.translations().t(key, paramsOf(params));
+    const Translations texts = m_locale.translations();
+    return texts.t(key, paramsOf(params, texts));
 }
 
 QString TrBridge::plural(const QString &key, qint64 count, const QVariantMap &params) const {
-    return m_locale.translations().plural(key, count, paramsOf(params));
+    const Translations texts = m_locale.translations();
+    return texts.plural(key, count, paramsOf(params, texts));
 }
 
 bool TrBridge::rightToLeft() const { return Translations::isRightToLeft(code()); }

@@ -213,8 +213,11 @@ ListView {
 
         HoverHandler { id: hover }
 
+        // A line starts where the reading starts, also a last one that is
+        // not full.
         Row {
-            x: 24
+            anchors.left: parent.left
+            anchors.leftMargin: 24
             y: line.topPadding
             spacing: 14
             Repeater {

@@ -439,17 +439,33 @@ TEST_F(TranslationsTest, QmlTextsFollowTheLanguage) {
                 property string home: TrTest.tr("nav.home")
                 property string param: TrTest.tr("router.notFoundMsg", { location: "/x" })
                 property string caption: TrTest.revision >= 0 ? TrTest.upper("Meta verileri") : ""
+                // A count: its form, the number as the language writes it.
+                property string items: TrTest.revision >= 0 ? TrTest.plural("watchlists.itemCount", 1234, { n: 1234 }) : ""
+                property string one: TrTest.revision >= 0 ? TrTest.plural("watchlists.itemCount", 1, { n: 1 }) : ""
+                property bool mirrored: TrTest.rightToLeft
+                property string back: TrTest.revision >= 0 ? TrTest.arrow("\ue5c4") : ""
             })", QUrl());
         std::unique_ptr<QObject> item(component.create());
         ASSERT_TRUE(item) << component.errorString().toStdString();
         EXPECT_EQ(item->property("home").toString(), "Home");
         EXPECT_EQ(item->property("param").toString(), "Nothing is shown at /x.");
+        EXPECT_EQ(item->property("items").toString(), "1,234 items");
+        EXPECT_EQ(item->property("one").toString(), "1 item");
+        EXPECT_FALSE(item->property("mirrored").toBool());
+        EXPECT_EQ(item->property("back").toString(), QStringLiteral("\ue5c4"));
         await(notifier.setLocale(QStringLiteral("de")));
         EXPECT_EQ(item->property("home").toString(), "Startseite");
         EXPECT_EQ(item->property("param").toString(), "Unter /x gibt es nichts anzuzeigen.");
+        EXPECT_EQ(item->property("items").toString(), "1.234 Titel");
         // Captions in capitals follow the language's rules.
         EXPECT_EQ(item->property("caption").toString(), "META VERILERI");
         await(notifier.setLocale(QStringLiteral("tr")));
         EXPECT_EQ(item->property("caption").toString(), QString::fromUtf8("META VERİLERİ"));
+        // Arabic: read from the right, back points right, Western digits.
+        await(notifier.setLocale(QStringLiteral("ar")));
+        EXPECT_TRUE(item->property("mirrored").toBool());
+        EXPECT_EQ(item->property("back").toString(), QStringLiteral("\ue5c8"));
+        EXPECT_EQ(item->property("items").toString(), QString::fromUtf8("1,234 عنصرًا"));
+        EXPECT_EQ(item->property("one").toString(), QString::fromUtf8("عنصر واحد"));
     }
 }
