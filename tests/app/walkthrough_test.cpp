@@ -14,6 +14,7 @@
 #include "core/l10n/translations.h"
 #include "core/prefs/user_preferences.h"
 #include "core/router/router.h"
+#include "core/theme/app_theme.h"
 #include "core/state/app_scope.h"
 #include "features/epg/epg_time_ruler.h"
 #include "features/player/mpv_player.h"
@@ -850,6 +851,63 @@ protected:
 
 // "Choose file…" on the add page opens the file dialog; the playlist picked
 // in it fills the field, and the source it makes loads its channels.
+// Arabic is read from the right: the whole window mirrors, the rail on the
+// right and each settings row starting there with its icon beside its
+// label; none of the other eight languages mirrors it.
+TEST_F(Walkthrough, OnlyALanguageReadFromTheRightMirrorsTheWindow) {
+    startsOnTheWelcome();
+    ASSERT_TRUE(screen().click(QStringLiteral("rail:/settings"))) << screen().describe();
+    ASSERT_TRUE(screen().waitForRoute(QStringLiteral("settings"))) << screen().describe();
+    QQuickWindow &window = screen().window();
+    const qreal width = window.width();
+    const auto sceneRect = [](const QQuickItem *item) { return item->mapRectToScene(item->boundingRect()); };
+    for (const QString &code : Translations::builtInCodes()) {
+        SCOPED_TRACE(code.toStdString());
+        await(localeProvider().setLocale(code));
+        const bool mirrored = code == u"ar";
+        QQuickItem *rail = nullptr;
+        ASSERT_TRUE(screen().waitFor([&] {
+            rail = screen().firstShown(QStringLiteral("sideRail"));
+            return rail && (sceneRect(rail).right() >= width - 1) == mirrored;
+        })) << "the rail at " << (rail ? sceneRect(rail).x() : -1);
+        EXPECT_EQ(sceneRect(rail).left() <= 1, !mirrored);
+
+        // The globe stands right beside the words it goes with, before them
+        // in the reading.
+        QQuickItem *icon = screen().firstShown(QStringLiteral("languageIcon"));
+        QQuickItem *label = screen().firstShown(QStringLiteral("languageLabel"));
+        ASSERT_TRUE(icon && label);
+        const QRectF at = sceneRect(label);
+        const qreal drawn = label->property("contentWidth").toReal();
+        const bool alignedRight = label->property("effectiveHorizontalAlignment").toInt() == Qt::AlignRight;
+        const QRectF words(alignedRight ? at.right() - drawn : at.left(), at.top(), drawn, at.height());
+        const QRectF globe = sceneRect(icon);
+        const qreal gap = mirrored ? globe.left() - words.right() : words.left() - globe.right();
+        EXPECT_GE(gap, 0) << "globe " << globe.x() << ", words " << words.x() << " to " << words.right();
+        EXPECT_LE(gap, 24) << "globe " << globe.x() << ", words " << words.x() << " to " << words.right();
+
+        // In the picture: the accent bar of the chosen destination stands
+        // at the rail's edge where the reading starts.
+        const QImage shot = window.grabWindow();
+        QQuickItem *entry = screen().firstShown(QStringLiteral("rail:/settings"));
+        ASSERT_TRUE(entry);
+        const QRectF entryAt = sceneRect(entry);
+        const qreal scale = shot.width() / width;
+        const int y = int(entryAt.center().y() * scale);
+        QList<qreal> accent;
+        for (int x = int(entryAt.left() * scale); x < int(entryAt.right() * scale); ++x) {
+            if (shot.pixelColor(x, y) == AppTheme::kAccent)
+                accent.append(x / scale);
+        }
+        ASSERT_FALSE(accent.isEmpty());
+        const qreal fromStart = mirrored ? entryAt.right() - *std::max_element(accent.begin(), accent.end())
+                                         : *std::min_element(accent.begin(), accent.end()) - entryAt.left();
+        EXPECT_GE(fromStart, 16);
+        EXPECT_LE(fromStart, 26);
+        snapshot(qPrintable(QStringLiteral("mirror-") + code));
+    }
+}
+
 TEST_F(WalkthroughScreens, AnM3uPlaylistPickedInTheFileDialog) {
     ASSERT_NO_FATAL_FAILURE(startsOnTheWelcome());
     const QString playlist = QDir(m_home).filePath(QStringLiteral("walk.m3u"));
@@ -1266,7 +1324,7 @@ protected:
             return prompt ? screen().firstShown(QStringLiteral("pinOk"), prompt) : nullptr;
         }));
         // Too short: the prompt says how long a PIN is.
-        EXPECT_TRUE(screen().waitForText(text("settings.pinMinDigits", {{QStringLiteral("count"), QStringLiteral("4")}})))
+        EXPECT_TRUE(screen().waitForText(trCount(QStringLiteral("settings.pinMinDigits"), 4, {{QStringLiteral("count"), QStringLiteral("4")}})))
             << screen().describe();
         looksAt(QStringLiteral("PIN prompt"));
         ASSERT_TRUE(screen().click([&]() -> QQuickItem * {

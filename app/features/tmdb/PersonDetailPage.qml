@@ -33,13 +33,14 @@ Rectangle {
         anchors.rightMargin: Theme.pageMargin
         spacing: Theme.spacingSm
         IconButton {
-            glyph: "\ue5c4"
+            glyph: Tr.arrow("\ue5c4")
             tip: Tr.tr("common.back")
             focusPolicy: Qt.NoFocus
             onClicked: root.router.pop()
         }
         Text {
             text: personVm.name
+            horizontalAlignment: Text.AlignLeft
             textFormat: Text.PlainText
             color: Theme.text
             font.pixelSize: Theme.fontSubtitle
@@ -156,6 +157,7 @@ Rectangle {
                     Text {
                         width: parent.width
                         text: fact.title
+                        horizontalAlignment: Text.AlignLeft
                         textFormat: Text.PlainText
                         color: Theme.text
                         font.pixelSize: Theme.fontSmall
@@ -165,6 +167,7 @@ Rectangle {
                     Text {
                         width: parent.width
                         text: fact.detail
+                        horizontalAlignment: Text.AlignLeft
                         textFormat: Text.PlainText
                         color: Theme.label
                         font.pixelSize: Theme.fontSmall
@@ -183,6 +186,7 @@ Rectangle {
         Text {
             width: parent.width
             text: column.vm.personName
+            horizontalAlignment: Text.AlignLeft
             textFormat: Text.PlainText
             color: Theme.text
             font.pixelSize: Theme.fontTitle + 6
@@ -276,6 +280,7 @@ Rectangle {
                 id: bioText
                 width: parent.width
                 text: bio.vm.biography
+                horizontalAlignment: Text.AlignLeft
                 textFormat: Text.PlainText
                 color: Theme.label
                 font.pixelSize: Theme.fontBody
@@ -350,6 +355,7 @@ Rectangle {
             anchors.topMargin: Theme.spacingSm
             width: parent.width
             text: card.name
+            horizontalAlignment: Text.AlignLeft
             textFormat: Text.PlainText
             color: Theme.text
             font.pixelSize: Theme.fontSmall
@@ -400,6 +406,7 @@ Rectangle {
             anchors.topMargin: Theme.spacingSm
             width: parent.width
             text: known.title
+            horizontalAlignment: Text.AlignLeft
             textFormat: Text.PlainText
             color: Theme.text
             font.pixelSize: Theme.fontSmall
@@ -430,6 +437,7 @@ Rectangle {
             width: 56
             anchors.verticalCenter: parent.verticalCenter
             text: acting.year
+            horizontalAlignment: Text.AlignLeft
             textFormat: Text.PlainText
             color: Theme.label
             font.pixelSize: Theme.fontSmall
@@ -455,6 +463,7 @@ Rectangle {
             Text {
                 width: parent.width
                 text: acting.title
+                horizontalAlignment: Text.AlignLeft
                 textFormat: Text.PlainText
                 color: Theme.text
                 font.pixelSize: Theme.fontBody
@@ -465,6 +474,7 @@ Rectangle {
                 width: parent.width
                 visible: acting.detail !== ""
                 text: acting.detail
+                horizontalAlignment: Text.AlignLeft
                 textFormat: Text.PlainText
                 color: Theme.label
                 font.pixelSize: Theme.fontSmall

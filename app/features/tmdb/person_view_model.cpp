@@ -91,7 +91,7 @@ QString formatBirthLine(const QString &birthday, std::optional<int> age) {
     if (!age)
         return birthday;
     return birthday + QStringLiteral(" (") +
-           morvet::tr(QStringLiteral("person.ageYears"), {{QStringLiteral("n"), QString::number(*age)}}) +
+           morvet::trCount(QStringLiteral("person.ageYears"), *age, {{QStringLiteral("n"), LocaleFormat::current().integer(*age)}}) +
            QStringLiteral(")");
 }
 
