@@ -9,10 +9,27 @@
 
 #include "support/async.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
 namespace morvet::test {
+
+// Lists sources in the sources table (direct streams, an address each) for a
+// test that writes a source's rows without adding it the way the program does:
+// the rows of a source that is not listed are never written.
+inline void listSources(AppDatabase &db, const QStringList &ids) {
+    for (const QString &id : ids) {
+        auto insert = db.insertOrUpdate(SourcesCompanion{
+            .id = id,
+            .name = id,
+            .type = QStringLiteral("direct"),
+            .configJson = QStringLiteral(R"({"url":"http://cdn.example/)") + id + QStringLiteral(R"(.ts"})"),
+            .createdAt = QDateTime::fromSecsSinceEpoch(1'600'000'000, Qt::UTC),
+        });
+        await(std::move(insert));
+    }
+}
 
 // "<table>: <count>" for every table that holds rows of the source; empty
 // when none does. tablesSeen, when given, receives how many tables were
