@@ -2,6 +2,8 @@
 // ends, a service is replaced) is not touched again: the operation ends with
 // an error when its wait is over. Under the sanitizer build a store touched
 // after its end is a reported use after free.
+#include "core/config/app_paths.h"
+#include "core/platform/secret_store.h"
 #include "core/prefs/app_prefs_store.h"
 #include "core/prefs/user_preferences.h"
 #include "features/library/adult_filter_notifier.h"
@@ -58,7 +60,14 @@ QObject *history(AppDatabase &db, const Clock &clock) { return new HistoryNotifi
 QObject *ratings(AppDatabase &db, const Clock &clock) { return new UserRatingsNotifier(db, clock); }
 QObject *watchlists(AppDatabase &db, const Clock &clock) { return new WatchlistsNotifier(db, clock); }
 QObject *adultFilter(AppDatabase &, const Clock &) { return new AdultFilterNotifier(appPrefsStore()); }
-QObject *tmdbKey(AppDatabase &, const Clock &) { return new TmdbApiKeyNotifier(userPreferences()); }
+// Settings of their own, not read yet, so that even an operation with nothing
+// to write waits (for the file) before it ends.
+QObject *tmdbKey(AppDatabase &, const Clock &) {
+    auto *prefs = new UserPreferences(AppPaths::userSettingsFile(), secretStore());
+    auto *store = new TmdbApiKeyNotifier(*prefs);
+    prefs->setParent(store);
+    return store;
+}
 
 const WatchlistItemArgs kEntry{QStringLiteral("s|1"), QStringLiteral("s"), QStringLiteral("list")};
 
