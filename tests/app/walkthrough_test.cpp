@@ -1470,6 +1470,11 @@ protected:
     }
 
     void opensTheSourcesPage() {
+        // From another page, so that the settings page opens at its top.
+        if (screen().currentRoute() == QLatin1String("settings")) {
+            ASSERT_TRUE(screen().click(QStringLiteral("rail:/home")));
+            ASSERT_TRUE(screen().waitForRoute(QStringLiteral("home"))) << screen().describe();
+        }
         ASSERT_TRUE(screen().click(QStringLiteral("rail:/settings")));
         ASSERT_TRUE(screen().waitForRoute(QStringLiteral("settings"))) << screen().describe();
         ASSERT_TRUE(screen().scrollTo(screen().waitForShown(QStringLiteral("settingsScroll")), QStringLiteral("sourcesLink")))
