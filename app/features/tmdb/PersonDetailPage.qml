@@ -140,7 +140,10 @@ Rectangle {
             }
         }
 
-        Heading { text: Tr.tr("person.personalInfo") }
+        Heading {
+            visible: side.vm.facts.count > 0
+            text: Tr.tr("person.personalInfo")
+        }
 
         Column {
             width: parent.width
@@ -150,7 +153,7 @@ Rectangle {
                 delegate: Column {
                     id: fact
                     required property string title
-                    required property string detail
+                    required property var lines
                     width: parent.width
                     spacing: 2
                     Text {
@@ -162,13 +165,20 @@ Rectangle {
                         font.weight: Font.Bold
                         wrapMode: Text.Wrap
                     }
-                    Text {
-                        width: parent.width
-                        text: fact.detail
-                        textFormat: Text.PlainText
-                        color: Theme.label
-                        font.pixelSize: Theme.fontSmall
-                        wrapMode: Text.Wrap
+                    // One line each, so every name aligns by its own
+                    // script.
+                    Repeater {
+                        model: fact.lines
+                        delegate: Text {
+                            id: name
+                            required property string modelData
+                            width: fact.width
+                            text: name.modelData
+                            textFormat: Text.PlainText
+                            color: Theme.label
+                            font.pixelSize: Theme.fontSmall
+                            wrapMode: Text.Wrap
+                        }
                     }
                 }
             }
@@ -230,9 +240,9 @@ Rectangle {
             delegate: KnownForCard {}
         }
 
-        Item { width: 1; height: 28 }
-        Heading { text: Tr.tr("person.acting") }
-        Item { width: 1; height: Theme.spacingMd }
+        Item { width: 1; height: 28; visible: column.vm.timeline.count > 0 }
+        Heading { visible: column.vm.timeline.count > 0; text: Tr.tr("person.acting") }
+        Item { width: 1; height: Theme.spacingMd; visible: column.vm.timeline.count > 0 }
         Rectangle {
             visible: column.vm.timeline.count > 0
             width: parent.width
