@@ -65,6 +65,6 @@ set(MORVET_RUNTIME_PACKAGES
   qml6-module-qtqml-workerscript qml6-module-qtwebengine
   fonts-inter fonts-material-design-icons-iconfont)
 list(JOIN MORVET_RUNTIME_PACKAGES ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
-# The key store (a Secret Service) and the letters Inter lacks.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnome-keyring, fonts-noto-cjk")
+# The key store (a Secret Service) and the letters and emoji Inter lacks.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnome-keyring, fonts-noto-cjk, fonts-noto-core, fonts-noto-color-emoji")
 include(CPack)
