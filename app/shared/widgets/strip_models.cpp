@@ -21,26 +21,25 @@ namespace {
 
 // The named references that reviews use; others stay as they are written.
 const QHash<QString, QString> &namedReferences() {
-    static const QHash<QString, QString> names = {
-        {QStringLiteral("amp"), QStringLiteral("&")},         {QStringLiteral("lt"), QStringLiteral("<")},
-        {QStringLiteral("gt"), QStringLiteral(">")},          {QStringLiteral("quot"), QStringLiteral("\"")},
-        {QStringLiteral("apos"), QStringLiteral("'")},        {QStringLiteral("nbsp"), QStringLiteral("\u00A0")},
-        {QStringLiteral("hellip"), QStringLiteral("\u2026")}, {QStringLiteral("mdash"), QStringLiteral("\u2014")},
-        {QStringLiteral("ndash"), QStringLiteral("\u2013")},  {QStringLiteral("lsquo"), QStringLiteral("\u2018")},
-        {QStringLiteral("rsquo"), QStringLiteral("\u2019")},  {QStringLiteral("ldquo"), QStringLiteral("\u201C")},
-        {QStringLiteral("rdquo"), QStringLiteral("\u201D")},  {QStringLiteral("laquo"), QStringLiteral("\u00AB")},
-        {QStringLiteral("raquo"), QStringLiteral("\u00BB")},  {QStringLiteral("bull"), QStringLiteral("\u2022")},
-        {QStringLiteral("middot"), QStringLiteral("\u00B7")}, {QStringLiteral("copy"), QStringLiteral("\u00A9")},
-        {QStringLiteral("reg"), QStringLiteral("\u00AE")},    {QStringLiteral("trade"), QStringLiteral("\u2122")},
-        {QStringLiteral("deg"), QStringLiteral("\u00B0")},    {QStringLiteral("times"), QStringLiteral("\u00D7")},
-        {QStringLiteral("eacute"), QStringLiteral("\u00E9")}, {QStringLiteral("egrave"), QStringLiteral("\u00E8")},
-        {QStringLiteral("aacute"), QStringLiteral("\u00E1")}, {QStringLiteral("agrave"), QStringLiteral("\u00E0")},
-        {QStringLiteral("iacute"), QStringLiteral("\u00ED")}, {QStringLiteral("oacute"), QStringLiteral("\u00F3")},
-        {QStringLiteral("uacute"), QStringLiteral("\u00FA")}, {QStringLiteral("ntilde"), QStringLiteral("\u00F1")},
-        {QStringLiteral("ccedil"), QStringLiteral("\u00E7")}, {QStringLiteral("auml"), QStringLiteral("\u00E4")},
-        {QStringLiteral("ouml"), QStringLiteral("\u00F6")},   {QStringLiteral("uuml"), QStringLiteral("\u00FC")},
-        {QStringLiteral("szlig"), QStringLiteral("\u00DF")},
+    struct Reference {
+        const char *name;
+        char16_t character;
     };
+    static constexpr Reference table[] = {
+        {"amp", u'&'}, {"lt", u'<'}, {"gt", u'>'}, {"quot", u'"'}, {"apos", u'\''}, {"nbsp", 0x00A0},
+        {"hellip", 0x2026}, {"mdash", 0x2014}, {"ndash", 0x2013}, {"lsquo", 0x2018}, {"rsquo", 0x2019},
+        {"ldquo", 0x201C}, {"rdquo", 0x201D}, {"laquo", 0x00AB}, {"raquo", 0x00BB}, {"bull", 0x2022},
+        {"middot", 0x00B7}, {"copy", 0x00A9}, {"reg", 0x00AE}, {"trade", 0x2122}, {"deg", 0x00B0}, {"times", 0x00D7},
+        {"eacute", 0x00E9}, {"egrave", 0x00E8}, {"aacute", 0x00E1}, {"agrave", 0x00E0}, {"iacute", 0x00ED},
+        {"oacute", 0x00F3}, {"uacute", 0x00FA}, {"ntilde", 0x00F1}, {"ccedil", 0x00E7}, {"auml", 0x00E4},
+        {"ouml", 0x00F6}, {"uuml", 0x00FC}, {"szlig", 0x00DF},
+    };
+    static const QHash<QString, QString> names = [] {
+        QHash<QString, QString> out;
+        for (const Reference &r : table)
+            out.insert(QLatin1String(r.name), QString(QChar(r.character)));
+        return out;
+    }();
     return names;
 }
 
