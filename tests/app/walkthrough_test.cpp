@@ -361,8 +361,11 @@ protected:
         ASSERT_TRUE(screen().typeInto(QStringLiteral("tmdbKey"), kTmdbKey));
         EXPECT_FALSE(screen().texts().contains(kTmdbKey)) << "the key shows in the clear";
         ASSERT_TRUE(screen().click(QStringLiteral("saveKey")));
-        // The key is checked with TMDB before it is kept.
-        EXPECT_TRUE(screen().waitForText(text("settings.tmdbActive"))) << screen().describe();
+        // The key is checked with TMDB before it is kept; the status names
+        // the key in use by its last letters.
+        EXPECT_TRUE(screen().waitForText(
+            text("settings.tmdbActiveKey", {{QStringLiteral("key"), SettingsViewModel::maskTail(kTmdbKey)}})))
+            << screen().describe();
         snapshot("02-tmdb-key");
     }
 

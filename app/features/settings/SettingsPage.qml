@@ -315,7 +315,7 @@ Rectangle {
                     }
                     Text {
                         objectName: "tmdbStatus"
-                        text: vm.tmdbActive ? Tr.tr("settings.tmdbActive") : Tr.tr("settings.tmdbInactive")
+                        text: vm.tmdbStatus
                         textFormat: Text.PlainText
                         color: vm.tmdbActive ? Theme.accent : Theme.muted
                         font.pixelSize: Theme.fontSmall
@@ -348,6 +348,17 @@ Rectangle {
                         focusPolicy: Qt.NoFocus
                         onClicked: vm.toggleObscured()
                     }
+                }
+                Text {
+                    Layout.fillWidth: true
+                    objectName: "tmdbMessage"
+                    visible: vm.tmdbMessage !== ""
+                    text: vm.tmdbMessage
+                    textFormat: Text.PlainText
+                    color: Theme.danger
+                    font.pixelSize: Theme.fontSmall
+                    font.weight: Font.DemiBold
+                    wrapMode: Text.Wrap
                 }
                 RowLayout {
                     spacing: Theme.spacingMd

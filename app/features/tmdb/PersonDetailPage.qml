@@ -141,7 +141,10 @@ Rectangle {
             }
         }
 
-        Heading { text: Tr.tr("person.personalInfo") }
+        Heading {
+            visible: side.vm.facts.count > 0
+            text: Tr.tr("person.personalInfo")
+        }
 
         Column {
             width: parent.width
@@ -151,7 +154,7 @@ Rectangle {
                 delegate: Column {
                     id: fact
                     required property string title
-                    required property string detail
+                    required property var lines
                     width: parent.width
                     spacing: 2
                     Text {
@@ -164,6 +167,7 @@ Rectangle {
                         font.weight: Font.Bold
                         wrapMode: Text.Wrap
                     }
+<<<<<<< HEAD
                     Text {
                         width: parent.width
                         text: fact.detail
@@ -172,6 +176,22 @@ Rectangle {
                         color: Theme.label
                         font.pixelSize: Theme.fontSmall
                         wrapMode: Text.Wrap
+=======
+                    // One line each, so every name aligns by its own
+                    // script.
+                    Repeater {
+                        model: fact.lines
+                        delegate: Text {
+                            id: name
+                            required property string modelData
+                            width: fact.width
+                            text: name.modelData
+                            textFormat: Text.PlainText
+                            color: Theme.label
+                            font.pixelSize: Theme.fontSmall
+                            wrapMode: Text.Wrap
+                        }
+>>>>>>> i40
                     }
                 }
             }
@@ -234,9 +254,9 @@ Rectangle {
             delegate: KnownForCard {}
         }
 
-        Item { width: 1; height: 28 }
-        Heading { text: Tr.tr("person.acting") }
-        Item { width: 1; height: Theme.spacingMd }
+        Item { width: 1; height: 28; visible: column.vm.timeline.count > 0 }
+        Heading { visible: column.vm.timeline.count > 0; text: Tr.tr("person.acting") }
+        Item { width: 1; height: Theme.spacingMd; visible: column.vm.timeline.count > 0 }
         Rectangle {
             visible: column.vm.timeline.count > 0
             width: parent.width
