@@ -167,16 +167,6 @@ Rectangle {
                         font.weight: Font.Bold
                         wrapMode: Text.Wrap
                     }
-<<<<<<< HEAD
-                    Text {
-                        width: parent.width
-                        text: fact.detail
-                        horizontalAlignment: Text.AlignLeft
-                        textFormat: Text.PlainText
-                        color: Theme.label
-                        font.pixelSize: Theme.fontSmall
-                        wrapMode: Text.Wrap
-=======
                     // One line each, so every name aligns by its own
                     // script.
                     Repeater {
@@ -191,7 +181,6 @@ Rectangle {
                             font.pixelSize: Theme.fontSmall
                             wrapMode: Text.Wrap
                         }
->>>>>>> i40
                     }
                 }
             }
