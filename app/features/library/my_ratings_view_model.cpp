@@ -35,17 +35,19 @@ void MyRatingsViewModel::setRouter(Router *router) {
     Q_EMIT routerChanged();
 }
 
+// The rows need both the ratings and the catalogue list: a rating shows only
+// with its item.
 bool MyRatingsViewModel::loading() const {
-    const auto &state = userRatingsProvider().state();
-    const AsyncValue<MediaItemList> &catalogue = m_catalogue->state();
-    return (!state.hasValue() && !state.hasError()) || (!catalogue.hasValue() && !catalogue.hasError());
+    const auto &ratings = userRatingsProvider().state();
+    const auto &catalogue = m_catalogue->state();
+    return (!ratings.hasValue() && !ratings.hasError()) || (!catalogue.hasValue() && !catalogue.hasError());
 }
 
 QString MyRatingsViewModel::error() const {
-    const auto &state = userRatingsProvider().state();
-    if (state.hasError() && !state.hasValue())
-        return state.errorMessage();
-    const AsyncValue<MediaItemList> &catalogue = m_catalogue->state();
+    const auto &ratings = userRatingsProvider().state();
+    if (ratings.hasError() && !ratings.hasValue())
+        return ratings.errorMessage();
+    const auto &catalogue = m_catalogue->state();
     return catalogue.hasError() && !catalogue.hasValue() ? catalogue.errorMessage() : QString();
 }
 
@@ -66,9 +68,10 @@ void MyRatingsViewModel::rebuild() {
         }
         QList<const RatingEntry *> rows;
         rows.reserve(ratings->size());
+        // A rating whose item the catalogue does not hold now (its panel
+        // dropped it for a while) is left out, kept, until a load brings the
+        // item back, as a watchlist leaves such an item out.
         for (const RatingEntry &rating : *ratings) {
-            // A rating whose item is not in the catalogue now waits, kept,
-            // until a load brings the item back.
             const MediaItem item = byId.value(rating.contentId);
             if (item.isNull() || isAdult(item))
                 continue;

@@ -4,8 +4,8 @@
 #include "core/router/router.h"
 #include "core/utils/detached.h"
 #include "core/utils/log.h"
-#include "features/library/adult_content.h"
 #include "features/library/library_providers.h"
+#include "features/library/watchlist_detail_view_model.h"
 #include "features/sources/source_providers.h"
 #include "shared/widgets/error_reporter.h"
 #include "shared/widgets/save_notice.h"
@@ -33,43 +33,10 @@ WatchlistsViewModel::WatchlistsViewModel(std::shared_ptr<AsyncProvider<MediaItem
     : QObject(parent), m_catalogue(std::move(catalogue)) {
     connect(&watchlistsProvider(), &ProviderBase::changed, this, &WatchlistsViewModel::rebuild);
     connect(m_catalogue.get(), &ProviderBase::changed, this, [this] {
-        readCatalogue();
-        for (auto it = m_items.cbegin(); it != m_items.cend(); ++it)
-            recount(it.key());
+        recount();
+        Q_EMIT stateChanged();
     });
-    readCatalogue();
     rebuild();
-}
-
-void WatchlistsViewModel::readCatalogue() {
-    const MediaItemList *items = m_catalogue->state().valueOrNull();
-    if (!items) {
-        m_shownIds.reset();
-        return;
-    }
-    QHash<QString, bool> ids;
-    ids.reserve(items->size());
-    for (const MediaItem &item : *items)
-        ids.insert(item.id(), isAdult(item));
-    m_shownIds = std::move(ids);
-}
-
-void WatchlistsViewModel::recount(const QString &id) {
-    const auto provider = m_items.value(id);
-    const QList<WatchlistEntry> *entries = provider ? provider->state().valueOrNull() : nullptr;
-    int n = 0;
-    if (entries && !m_shownIds) {
-        n = int(entries->size());
-    } else if (entries) {
-        // What the list's page shows: an entry whose item is missing waits,
-        // kept, until a load brings the item back.
-        for (const WatchlistEntry &entry : *entries) {
-            const auto found = m_shownIds->constFind(entry.contentId);
-            if (found != m_shownIds->cend() && !found.value())
-                ++n;
-        }
-    }
-    m_cards.setItemCount(id, n);
 }
 
 WatchlistsViewModel::~WatchlistsViewModel() = default;
@@ -82,8 +49,10 @@ void WatchlistsViewModel::setRouter(Router *router) {
 }
 
 bool WatchlistsViewModel::loading() const {
+    // The counts need the catalogue list too.
     const auto &state = watchlistsProvider().state();
-    return !state.hasValue() && !state.hasError();
+    const auto &catalogue = m_catalogue->state();
+    return (!state.hasValue() && !state.hasError()) || (!catalogue.hasValue() && !catalogue.hasError());
 }
 
 QString WatchlistsViewModel::error() const {
@@ -102,7 +71,7 @@ void WatchlistsViewModel::rebuild() {
         auto provider = m_items.value(list.id);
         if (!provider) {
             provider = watchlistItemsProvider({list.id});
-            connect(provider.get(), &ProviderBase::changed, this, [this, id = list.id] { recount(id); });
+            connect(provider.get(), &ProviderBase::changed, this, &WatchlistsViewModel::recount);
         }
         items.insert(list.id, provider);
     }
@@ -112,14 +81,23 @@ void WatchlistsViewModel::rebuild() {
     }
     m_items = std::move(items);
     m_cards.setLists(std::move(shown));
-    for (auto it = m_items.cbegin(); it != m_items.cend(); ++it)
-        recount(it.key());
+    recount();
     Q_EMIT stateChanged();
+}
+
+void WatchlistsViewModel::recount() {
+    const MediaItemList *items = m_catalogue->state().valueOrNull();
+    const QHash<QString, MediaItem> catalogue = items ? itemsById(*items) : QHash<QString, MediaItem>();
+    for (auto it = m_items.cbegin(); it != m_items.cend(); ++it) {
+        const QList<WatchlistEntry> *entries = it.value()->state().valueOrNull();
+        m_cards.setItemCount(it.key(), entries ? int(shownWatchlistItems(*entries, catalogue).size()) : 0);
+    }
 }
 
 void WatchlistsViewModel::open(int row) {
     if (const WatchlistInfo *list = m_cards.listAt(row))
-        (m_router ? *m_router : appRouter()).pushLocationOnce(QStringLiteral("/watchlists/") + list->id);
+        (m_router ? *m_router : appRouter())
+            .pushLocationOnce(Router::location(QStringLiteral("watchlist-detail"), {{QStringLiteral("id"), list->id}}));
 }
 
 void WatchlistsViewModel::edit(int row) {

@@ -22,8 +22,8 @@ namespace morvet {
 
 
 // "/watchlists": the lists as cards in store order, each with the count of
-// the items its page shows (those the catalogue holds, never adult titles;
-// every entry while the catalogue is being read); a card opens its list, its
+// the items its page shows (shownWatchlistItems: an item that left the
+// catalogue, or an adult title, is not counted); a card opens its list, its
 // menu edits it (editRequested, for the editor sheet) or deletes it after a
 // confirmation. A failed deletion is logged and shown in the error dialog.
 class WatchlistsViewModel : public QObject {
@@ -37,8 +37,7 @@ class WatchlistsViewModel : public QObject {
     Q_PROPERTY(QString deleteName READ deleteName NOTIFY confirmChanged)
     Q_PROPERTY(bool deleteAsked READ deleteAsked NOTIFY confirmChanged)
 public:
-    // On watchlistsProvider(), each list's items and libraryItemsProvider()
-    // of every kind.
+    // On watchlistsProvider() and libraryItemsProvider() of every kind.
     explicit WatchlistsViewModel(QObject *parent = nullptr);
     WatchlistsViewModel(std::shared_ptr<AsyncProvider<MediaItemList>> catalogue, QObject *parent = nullptr);
     ~WatchlistsViewModel() override;
@@ -67,13 +66,10 @@ Q_SIGNALS:
 
 private:
     void rebuild();
-    // The catalogue's ids, each with whether it is an adult title.
-    void readCatalogue();
-    void recount(const QString &id);
+    void recount();
     QCoro::Task<> deleteList(QString id);
 
     std::shared_ptr<AsyncProvider<MediaItemList>> m_catalogue;
-    std::optional<QHash<QString, bool>> m_shownIds; // none while the catalogue is being read
     WatchlistCardsModel m_cards;
     QPointer<Router> m_router;
     QHash<QString, std::shared_ptr<AsyncProvider<QList<WatchlistEntry>>>> m_items;

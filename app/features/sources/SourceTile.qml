@@ -72,6 +72,7 @@ Rectangle {
                 Text {
                     id: nameText
                     text: tile.name
+                    horizontalAlignment: Text.AlignLeft
                     textFormat: Text.PlainText
                     color: Theme.text
                     font.pixelSize: Theme.fontSubtitle
@@ -108,6 +109,7 @@ Rectangle {
 
             Text {
                 text: tile.detail
+                horizontalAlignment: Text.AlignLeft
                 textFormat: Text.PlainText
                 color: Theme.label
                 font.pixelSize: Theme.fontSmall
@@ -141,6 +143,7 @@ Rectangle {
                 Text {
                     visible: tile.counts !== ""
                     text: tile.counts
+                    horizontalAlignment: Text.AlignLeft
                     textFormat: Text.PlainText
                     color: Theme.label
                     font.pixelSize: Theme.fontCaption
@@ -165,6 +168,7 @@ Rectangle {
                 }
                 Text {
                     text: tile.failure
+                    horizontalAlignment: Text.AlignLeft
                     textFormat: Text.PlainText
                     color: Theme.danger
                     font.pixelSize: Theme.fontSmall
@@ -177,6 +181,7 @@ Rectangle {
                 id: failureDetailText
                 visible: tile.failed && tile.failureDetail !== ""
                 text: tile.failureDetail
+                horizontalAlignment: Text.AlignLeft
                 textFormat: Text.PlainText
                 color: Theme.muted
                 font.pixelSize: Theme.fontCaption

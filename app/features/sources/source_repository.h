@@ -36,12 +36,25 @@ namespace morvet {
 
 class AppDatabase;
 class HttpClient;
+class Transaction;
 class SecretStore;
 
 // A load that could not be done (a source kind this build cannot load).
 class SourceLoadError : public AppError {
 public:
     using AppError::AppError;
+};
+
+// A write for a source that was deleted meanwhile (a load or a guide fetch
+// that was under way when its source went): nothing of it was written.
+class SourceGoneError : public AppError {
+public:
+    using AppError::AppError;
+    // Throws SourceGoneError when the sources table holds no row for the id;
+    // call first inside the transaction that writes the source's rows, so
+    // that a delete either comes before it (and it writes nothing) or after
+    // it (and removes what it wrote).
+    static QCoro::Task<> ensureListed(Transaction &tx, QString sourceId);
 };
 
 // The result of a load: the kinds whose category list could not be read
@@ -83,7 +96,8 @@ public:
     QCoro::Task<std::optional<MediaItem>> cachedItem(QString id);
     QCoro::Task<std::optional<QDateTime>> lastUpdatedAt(QString sourceId);
 
-    // Detail cache.
+    // Detail cache. putDetail fails with SourceGoneError, writing nothing,
+    // when the item's source is not listed.
     QCoro::Task<> putDetail(MediaItem item, MediaDetail detail);
     QCoro::Task<std::optional<MediaDetail>> cachedDetail(QString id);
     QCoro::Task<QHash<QString, MediaDetail>> allDetailsById();
@@ -104,7 +118,9 @@ public:
     // is not empty, deletes the source's stored details whose item is no
     // longer among them. The user's own rows stay: the screens leave out
     // those whose item is missing, and show them again when it returns.
-    // Public for the loaders and the benchmark.
+    // Public for the loaders and the benchmark. Fails with SourceGoneError,
+    // writing nothing, when the source is not (or no longer) in the sources
+    // table.
     QCoro::Task<> cacheItems(QString sourceId, QList<MediaItem> items);
 
     // A catalogue id that changed because the stream address inside it became

@@ -53,7 +53,8 @@ TEST_F(MyRatingsTest, RowsNewestFirstWithoutAdultTitles) {
     MyRatingsViewModel vm(catalogue);
     test::ModelTester tester(vm.tiles());
     QSignalSpy edits(&vm, &MyRatingsViewModel::editRequested);
-    ASSERT_TRUE(waitUntil([&] { return vm.tiles()->count() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return !vm.loading() && vm.tiles()->count() == 2; }));
+    EXPECT_FALSE(vm.empty());
 
     // The rating of the title gone from the catalogue waits for it, unshown.
     QStringList rows;
@@ -66,4 +67,26 @@ TEST_F(MyRatingsTest, RowsNewestFirstWithoutAdultTitles) {
     vm.edit(0);
     ASSERT_EQ(edits.count(), 1);
     EXPECT_EQ(edits.at(0), QVariantList({"s|series:2", "Dark", "s"}));
+}
+
+// While the catalogue list is read the page waits for it rather than saying
+// there are no ratings; with only ratings of items that left it, the page is
+// empty.
+TEST_F(MyRatingsTest, RatingsOfItemsTheCatalogueLacksLeaveThePageEmpty) {
+    test::Gate gate;
+    auto catalogue = std::make_shared<AsyncProvider<MediaItemList>>([&]() -> QCoro::Task<MediaItemList> {
+        auto waiting = gate.wait();
+        co_await waiting;
+        co_return MediaItemList{item("1", "Heat")};
+    });
+    rate("gone", 4);
+    MyRatingsViewModel vm(catalogue);
+    drainEvents();
+    EXPECT_TRUE(vm.loading());
+    EXPECT_FALSE(vm.empty());
+
+    gate.release();
+    ASSERT_TRUE(waitUntil([&] { return !vm.loading(); }));
+    EXPECT_TRUE(vm.empty());
+    EXPECT_EQ(vm.tiles()->count(), 0);
 }

@@ -57,6 +57,8 @@ int countOf(WatchlistCardsModel &cards, int row) {
 
 } // namespace
 
+// A card counts what its page shows: an item whose source was removed (only
+// its identifier is left) or an adult title is not counted.
 TEST_F(WatchlistScreensTest, CardsCountTheirItemsAndADeletionThatFailsIsShown) {
     auto catalogue = std::make_shared<AsyncProvider<MediaItemList>>([]() -> QCoro::Task<MediaItemList> {
         co_return MediaItemList{item("1", "Heat"), item("2", "Alien"), item("3", "Brazzers Night")};
@@ -68,6 +70,8 @@ TEST_F(WatchlistScreensTest, CardsCountTheirItemsAndADeletionThatFailsIsShown) {
     const QString one = create(QStringLiteral("Weekend"));
     const QString two = create(QStringLiteral("Noir"), QStringLiteral("Dark films"));
     add(one, "1");
+    add(one, "gone");
+    add(one, "3");
     add(two, "1");
     add(two, "2");
     // What the list's page shows: not an adult title, nor one the catalogue
@@ -76,6 +80,9 @@ TEST_F(WatchlistScreensTest, CardsCountTheirItemsAndADeletionThatFailsIsShown) {
     add(two, "gone");
     ASSERT_TRUE(waitUntil([&] { return vm.cards()->count() == 2 && countOf(*vm.cards(), 1) == 2; }));
     EXPECT_EQ(countOf(*vm.cards(), 0), 1);
+    WatchlistDetailViewModel page(catalogue);
+    page.setWatchlistId(one);
+    ASSERT_TRUE(waitUntil([&] { return !page.loading() && page.tiles()->count() == 1; }));
     EXPECT_EQ(vm.cards()->data(vm.cards()->index(1), WatchlistCardsModel::DescriptionRole), "Dark films");
 
     vm.askDelete(0);
