@@ -733,6 +733,7 @@ TEST_F(SourceRepositoryTest, AFailedCategoryListOnlyLosesCategoryNames) {
 TEST_F(SourceRepositoryTest, AFailedCategoryListKeepsTheNamesOfTheLastLoadThatReadThem) {
     MiniPanel panel;
     const auto source = panel.source();
+    await(repo().upsertSource(source));
     panel.replies.insert("get_vod_streams", test::TestResponse::json(R"([{"stream_id":20,"name":"Film","category_id":"2"},
         {"stream_id":21,"name":"Other","category_id":"7"}])"));
     panel.replies.insert("get_vod_categories", test::TestResponse::json(
