@@ -17,9 +17,12 @@ SourceFailure fromHttp(const HttpError &e) {
     case HttpError::Kind::ConnectTimeout:
     case HttpError::Kind::SendTimeout:
     case HttpError::Kind::ReceiveTimeout:
+    case HttpError::Kind::Deadline:
         return {K::Timeout, 0, {}};
     case HttpError::Kind::Connection:
         return {K::Unreachable, 0, {}};
+    case HttpError::Kind::TooManyRedirects:
+        return {K::Redirects, 0, {}};
     case HttpError::Kind::BadStatus: {
         const int status = e.statusCode();
         if (status == 401 || status == 403)
@@ -31,7 +34,7 @@ SourceFailure fromHttp(const HttpError &e) {
     case HttpError::Kind::BadBody:
         return {K::BadReply, e.statusCode(), {}};
     case HttpError::Kind::Cancelled:
-        break;
+        return {K::Cancelled, 0, {}};
     }
     return {K::Other, 0, {}};
 }
@@ -89,6 +92,8 @@ QString SourceFailure::reason() const {
         return tr(QStringLiteral("sources.failure.timeout"));
     case Kind::Unreachable:
         return tr(QStringLiteral("sources.failure.unreachable"));
+    case Kind::Redirects:
+        return tr(QStringLiteral("sources.failure.redirects"));
     case Kind::AccessRefused:
         return tr(QStringLiteral("sources.failure.refused"));
     case Kind::NotFound:
@@ -109,6 +114,14 @@ QString SourceFailure::reason() const {
         return tr(QStringLiteral("sources.failure.notAPlaylist"));
     case Kind::NoAccount:
         return tr(QStringLiteral("sources.failure.noAccount"));
+    case Kind::GuideTooLarge:
+        return tr(QStringLiteral("sources.failure.guideTooLarge"));
+    case Kind::NotAGuide:
+        return tr(QStringLiteral("sources.failure.notAGuide"));
+    case Kind::BadGuide:
+        return tr(QStringLiteral("sources.failure.badGuide"));
+    case Kind::Cancelled:
+        return tr(QStringLiteral("sources.failure.cancelled"));
     case Kind::Other:
         break;
     }

@@ -11,8 +11,9 @@ namespace morvet {
 // message, so the words follow the language chosen when they are shown.
 struct SourceFailure {
     enum class Kind {
-        Timeout,        // the server stayed silent
+        Timeout,        // the server stayed silent, or did not finish in time
         Unreachable,    // refused, reset, unknown host, TLS, ...
+        Redirects,      // the server's redirects went round in a loop
         AccessRefused,  // HTTP 401 / 403, or a panel that refused the account
         NotFound,       // HTTP 404 / 410
         ServerError,    // any other refused status
@@ -23,6 +24,10 @@ struct SourceFailure {
         NotText,        // a local playlist that is not UTF-8 text
         NotAPlaylist,   // a playlist file or reply that holds no playlist (a text file, a web page)
         NoAccount,      // a panel reply without the account
+        GuideTooLarge,  // a compressed guide that inflates beyond its bound
+        NotAGuide,      // a guide reply that is no XMLTV document (a web page)
+        BadGuide,       // a guide that cannot be read (not well-formed, damaged)
+        Cancelled,      // the request was cancelled (the source was deleted): no news
         Other,
     };
 

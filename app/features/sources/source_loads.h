@@ -16,8 +16,10 @@ namespace morvet {
 // What the source screens show of the loads that SourcesNotifier runs: the
 // sources being added (saved, first load running, not yet in the list read
 // back), which sources are loading, how each one's last load ended, and the
-// failed first loads no screen has reported yet. Held for the run, in memory
-// only.
+// failed first loads no screen has reported yet; and how each source's last
+// guide fetch ended (told by the guide's notifier). Held for the run, in
+// memory only. A load or fetch cancelled because its source is deleted
+// changes nothing here.
 class SourceLoads : public QObject {
     Q_OBJECT
 public:
@@ -37,6 +39,9 @@ public:
     // The failure of the source's last load, none after a load succeeded.
     std::optional<SourceFailure> failure(const QString &id) const;
 
+    // The failure of the source's last guide fetch, none after one succeeded.
+    std::optional<SourceFailure> guideFailure(const QString &id) const;
+
     // Failed first loads not reported yet, oldest first; each is given once.
     QList<FailedFirstLoad> takeUnreported();
     bool hasUnreported() const { return !m_unreported.isEmpty(); }
@@ -52,6 +57,10 @@ public:
     // The source was removed.
     void forget(const QString &id);
 
+    // --- told by the guide's notifier ---------------------------------------
+    // A guide fetch of the source ended; failure none on success.
+    void guideEnded(const QString &sourceId, const std::optional<SourceFailure> &failure);
+
 Q_SIGNALS:
     // Something about the source changed (an empty id: several).
     void changed(const QString &sourceId);
@@ -63,6 +72,7 @@ private:
     QSet<QString> m_settled; // added sources whose first load has ended
     QHash<QString, int> m_running;
     QHash<QString, SourceFailure> m_failures;
+    QHash<QString, SourceFailure> m_guideFailures;
     QList<FailedFirstLoad> m_unreported;
 };
 
