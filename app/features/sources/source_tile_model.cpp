@@ -29,6 +29,10 @@ QVariant SourceTileModel::data(const QModelIndex &index, int role) const {
         return row.failure;
     case FailureDetailRole:
         return row.failureDetail;
+    case GuideFailureRole:
+        return row.guideFailure;
+    case GuideFailureDetailRole:
+        return row.guideFailureDetail;
     case LoadingRole:
         return row.loading;
     case RefreshingRole:
@@ -44,6 +48,7 @@ QHash<int, QByteArray> SourceTileModel::roleNames() const {
     return {{SourceIdRole, "sourceId"},   {NameRole, "name"},       {KindLabelRole, "kindLabel"},
             {DetailRole, "detail"},       {UpdatedRole, "updated"}, {CountsRole, "counts"},
             {FailureRole, "failure"},     {FailureDetailRole, "failureDetail"},
+            {GuideFailureRole, "guideFailure"}, {GuideFailureDetailRole, "guideFailureDetail"},
             {LoadingRole, "loading"},     {RefreshingRole, "refreshing"},
             {DeletingRole, "deleting"}};
 }

@@ -25,6 +25,8 @@ public:
         QString counts;    // items by kind; empty while not known
         QString failure;   // the last load's failure, empty when it did not fail
         QString failureDetail;
+        QString guideFailure; // the last guide fetch's failure, empty when it did not fail
+        QString guideFailureDetail;
         bool loading = false; // a first load runs
         bool refreshing = false;
         bool deleting = false;
@@ -40,6 +42,8 @@ public:
         CountsRole,
         FailureRole,
         FailureDetailRole,
+        GuideFailureRole,
+        GuideFailureDetailRole,
         LoadingRole,
         RefreshingRole,
         DeletingRole,

@@ -328,6 +328,10 @@ SourceTileModel::Row SourcesListViewModel::rowOf(const IptvSource &source) const
         row.failure = morvet::tr(QStringLiteral("sources.lastLoadFailed"), {{QStringLiteral("reason"), failure->reason()}});
         row.failureDetail = failure->detail;
     }
+    if (const std::optional<SourceFailure> failure = loads.guideFailure(id)) {
+        row.guideFailure = morvet::tr(QStringLiteral("sources.guideFailed"), {{QStringLiteral("reason"), failure->reason()}});
+        row.guideFailureDetail = failure->detail;
+    }
     row.refreshing = m_refreshing.contains(id);
     row.deleting = m_deleting.contains(id);
     return row;
