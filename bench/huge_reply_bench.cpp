@@ -5,6 +5,8 @@
 // tunes it). The child reports its resident memory just before the load,
 // the peak during the load, and after the failure once the program's own
 // heap trim has run; the table puts the growth beside the largest reply.
+// Before that, the child loads the panel once with small lists that work,
+// as a panel that has a bad moment did before.
 // Aim: a peak of at most three times the largest reply above the figure
 // before the load, and back within 10 % of that figure after the failure.
 //
@@ -40,6 +42,8 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentMap>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -124,6 +128,16 @@ int child(const QString &port) {
     SourcesNotifier &sources = sourcesProvider();
     await(sources.future());
     await(repo.catalogue().snapshot());
+    // A first load that works (the server answers it with small lists): the
+    // client, the catalogue and the database have done their work once.
+    await(sources.refreshSource(source));
+    // The program at rest has its pool's threads, each with its heap arena.
+    std::vector<int> jobs(size_t(QThread::idealThreadCount()) * 2);
+    QtConcurrent::blockingMap(jobs, [](int &job) {
+        std::vector<QByteArray> scratch(1000, QByteArray(200, 'x'));
+        job = int(scratch.size());
+        QThread::msleep(20);
+    });
     settle(300);
 #if defined(__GLIBC__)
     malloc_trim(0);
@@ -141,7 +155,7 @@ int child(const QString &port) {
     try {
         await(sources.refreshSource(source));
     } catch (...) {
-        failure = SourceFailure::of(std::current_exception()).reason();
+        failure = SourceFailure::of(std::current_exception()).detail.left(70);
     }
     const double ms = double(t.nsecsElapsed()) / 1e6;
     const qint64 peakKb = statusKb("VmHWM:");
@@ -160,9 +174,12 @@ int child(const QString &port) {
 
 std::optional<QJsonObject> measure(const QString &program, const QByteArray &kind, qsizetype bytes) {
     const QByteArray body = replyOf(kind, bytes);
+    const QByteArray small = "[" + movieEntry(1) + "," + movieEntry(2) + "]";
     test::TestHttpServer server;
-    server.route(QStringLiteral("/player_api.php"), [&body](const test::TestRequest &) {
-        return test::TestResponse::json(body);
+    int answered = 0;
+    server.route(QStringLiteral("/player_api.php"), [&](const test::TestRequest &) {
+        // The six lists of the first load are small and good.
+        return test::TestResponse::json(++answered <= 6 ? small : body);
     });
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
