@@ -63,8 +63,12 @@ set(MORVET_RUNTIME_PACKAGES
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
   qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtquick-dialogs
   qml6-module-qtqml-workerscript qml6-module-qtwebengine
+  # Qt's own file dialog is made of QML that imports the folder list; no
+  # screen imports it, so the check of the imports does not name it
+  qml6-module-qt-labs-folderlistmodel
   fonts-inter fonts-material-design-icons-iconfont)
 list(JOIN MORVET_RUNTIME_PACKAGES ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
-# The key store (a Secret Service) and the letters Inter lacks.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnome-keyring, fonts-noto-cjk")
+# The key store (a Secret Service), the letters and emoji Inter lacks, and
+# the desktop's own file dialog on GNOME and the desktops like it.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnome-keyring, fonts-noto-cjk, fonts-noto-core, fonts-noto-color-emoji, qt6-gtk-platformtheme")
 include(CPack)

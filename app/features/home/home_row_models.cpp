@@ -1,5 +1,7 @@
 #include "features/home/home_row_models.h"
 
+#include "core/l10n/locale_format.h"
+#include "core/l10n/locale_notifier.h"
 #include "core/router/router.h"
 #include "core/state/scheduler.h"
 #include "features/epg/epg_timeline.h"
@@ -22,8 +24,12 @@ bool sameProgramme(const std::optional<EpgProgram> &a, const std::optional<EpgPr
     return a.has_value() == b.has_value() && (!a || *a == *b);
 }
 
+// "S2 · E5" in English, "S2 · B5" in Turkish: the letters of the language's
+// words for season and episode.
 QString episodeBadge(const SeriesEpisode &episode) {
-    return QStringLiteral("S%1 \u00b7 B%2").arg(episode.season).arg(episode.episodeNumber);
+    const LocaleFormat format = LocaleFormat::current();
+    return morvet::tr(QStringLiteral("home.episodeBadge"), {{QStringLiteral("season"), format.integer(episode.season)},
+                                                            {QStringLiteral("episode"), format.integer(episode.episodeNumber)}});
 }
 
 } // namespace
@@ -112,6 +118,11 @@ NewEpisodesModel::NewEpisodesModel(SeriesEpisodesCache &cache, std::function<QDa
             rebuild();
     });
     connect(&m_cache, &SeriesEpisodesCache::stale, this, [this] { m_cache.request(m_series); });
+    // The badges are in the language's letters.
+    connect(&localeProvider(), &ProviderBase::changed, this, [this] {
+        if (!m_cards.isEmpty())
+            Q_EMIT dataChanged(index(0), index(int(m_cards.size()) - 1));
+    });
 }
 
 void NewEpisodesModel::setSeries(const MediaItemList &series) {

@@ -62,7 +62,7 @@ private:
 // 30), the newest episode added in the last 90 days, once its episodes are
 // known; newest first, equal times in the series' order, at most 20.
 // Roles: seriesName, title (the episode title with white space collapsed,
-// else the badge), badge ("S2 · B5"), image.
+// else the badge), badge ("S2 · E5" in English), image.
 class NewEpisodesModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT

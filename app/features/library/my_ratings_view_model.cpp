@@ -35,17 +35,25 @@ void MyRatingsViewModel::setRouter(Router *router) {
     Q_EMIT routerChanged();
 }
 
+// The rows need both the ratings and the catalogue list: a rating shows only
+// with its item.
 bool MyRatingsViewModel::loading() const {
-    const auto &state = userRatingsProvider().state();
-    return !state.hasValue() && !state.hasError();
+    const auto &ratings = userRatingsProvider().state();
+    const auto &catalogue = m_catalogue->state();
+    return (!ratings.hasValue() && !ratings.hasError()) || (!catalogue.hasValue() && !catalogue.hasError());
 }
 
 QString MyRatingsViewModel::error() const {
-    const auto &state = userRatingsProvider().state();
-    return state.hasError() && !state.hasValue() ? state.errorMessage() : QString();
+    const auto &ratings = userRatingsProvider().state();
+    if (ratings.hasError() && !ratings.hasValue())
+        return ratings.errorMessage();
+    const auto &catalogue = m_catalogue->state();
+    return catalogue.hasError() && !catalogue.hasValue() ? catalogue.errorMessage() : QString();
 }
 
-bool MyRatingsViewModel::empty() const { return userRatingsProvider().state().hasValue() && m_tiles.count() == 0; }
+bool MyRatingsViewModel::empty() const {
+    return userRatingsProvider().state().hasValue() && m_catalogue->state().hasValue() && m_tiles.count() == 0;
+}
 
 void MyRatingsViewModel::rebuild() {
     const QHash<QString, RatingEntry> *ratings = userRatingsProvider().state().valueOrNull();
@@ -60,9 +68,12 @@ void MyRatingsViewModel::rebuild() {
         }
         QList<const RatingEntry *> rows;
         rows.reserve(ratings->size());
+        // A rating whose item the catalogue no longer holds (its source was
+        // removed, or its panel dropped it) is left out, as a watchlist
+        // leaves such an item out: its stored row keeps only an identifier.
         for (const RatingEntry &rating : *ratings) {
             const MediaItem item = byId.value(rating.contentId);
-            if (!item.isNull() && isAdult(item))
+            if (item.isNull() || isAdult(item))
                 continue;
             rows.append(&rating);
         }
@@ -73,13 +84,12 @@ void MyRatingsViewModel::rebuild() {
             LibraryTile tile;
             tile.key = rating->contentId;
             tile.item = byId.value(rating->contentId);
-            tile.name = tile.item.isNull() ? rating->contentId : tile.item.displayName();
+            tile.name = tile.item.displayName();
             tile.caption = relativeTimeText(now, rating->ratedAt);
             tile.scoreText = LocaleFormat::current().decimal(rating->score, 1);
             tile.comment = rating->comment.value_or(QString());
             tile.sourceId = rating->sourceId;
-            if (!tile.item.isNull())
-                tile.location = detailLocationOf(tile.item);
+            tile.location = detailLocationOf(tile.item);
             tiles.append(std::move(tile));
         }
     }

@@ -15,9 +15,9 @@
 namespace morvet {
 
 
-// "/ratings": every rating, newest first, with its catalogue item when the
-// catalogue list holds it (a placeholder otherwise); ratings of adult titles
-// never show. A tile opens its item's page; its edit button asks for the
+// "/ratings": every rating whose item the catalogue list holds, newest
+// first (a rating of an item that left the catalogue, or of an adult title,
+// never shows). A tile opens its item's page; its edit button asks for the
 // rate sheet.
 class MyRatingsViewModel : public QObject {
     Q_OBJECT

@@ -12,6 +12,24 @@
 
 namespace morvet {
 
+QHash<QString, MediaItem> itemsById(const MediaItemList &items) {
+    QHash<QString, MediaItem> byId;
+    byId.reserve(items.size());
+    for (const MediaItem &item : items)
+        byId.insert(item.id(), item);
+    return byId;
+}
+
+QList<MediaItem> shownWatchlistItems(const QList<WatchlistEntry> &entries, const QHash<QString, MediaItem> &catalogue) {
+    QList<MediaItem> shown;
+    for (const WatchlistEntry &entry : entries) {
+        const MediaItem item = catalogue.value(entry.contentId);
+        if (!item.isNull() && !isAdult(item))
+            shown.append(item);
+    }
+    return shown;
+}
+
 WatchlistDetailViewModel::WatchlistDetailViewModel(QObject *parent)
     : WatchlistDetailViewModel(libraryItemsProvider(), parent) {}
 
@@ -47,8 +65,10 @@ void WatchlistDetailViewModel::setRouter(Router *router) {
 bool WatchlistDetailViewModel::loading() const {
     if (!m_entries)
         return true;
+    // The tiles need the catalogue list too.
     const auto &state = m_entries->state();
-    return !state.hasValue() && !state.hasError();
+    const auto &catalogue = m_catalogue->state();
+    return (!state.hasValue() && !state.hasError()) || (!catalogue.hasValue() && !catalogue.hasError());
 }
 
 QString WatchlistDetailViewModel::error() const {
@@ -59,7 +79,7 @@ QString WatchlistDetailViewModel::error() const {
 }
 
 bool WatchlistDetailViewModel::empty() const {
-    return m_entries && m_entries->state().hasValue() && m_tiles.count() == 0;
+    return m_entries && m_entries->state().hasValue() && m_catalogue->state().hasValue() && m_tiles.count() == 0;
 }
 
 void WatchlistDetailViewModel::rebuild() {
@@ -76,14 +96,7 @@ void WatchlistDetailViewModel::rebuild() {
     const QList<WatchlistEntry> *entries = m_entries ? m_entries->state().valueOrNull() : nullptr;
     const MediaItemList *items = m_catalogue->state().valueOrNull();
     if (entries && !entries->isEmpty() && items) {
-        QHash<QString, MediaItem> byId;
-        byId.reserve(items->size());
-        for (const MediaItem &item : *items)
-            byId.insert(item.id(), item);
-        for (const WatchlistEntry &entry : *entries) {
-            const MediaItem item = byId.value(entry.contentId);
-            if (item.isNull() || isAdult(item))
-                continue;
+        for (const MediaItem &item : shownWatchlistItems(*entries, itemsById(*items))) {
             LibraryTile tile;
             tile.key = item.id();
             tile.item = item;

@@ -7,6 +7,8 @@
 #include "features/library/watchlists_notifier.h"
 #include "features/sources/media_item.h"
 
+#include <QHash>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
@@ -18,6 +20,15 @@
 
 namespace morvet {
 
+
+// The catalogue list by item identifier.
+QHash<QString, MediaItem> itemsById(const MediaItemList &items);
+
+// The items of a list that its page shows and its card counts, in the list's
+// order: those the catalogue still holds (an item whose source was removed,
+// or that its panel dropped, has only its identifier left), adult titles
+// never.
+QList<MediaItem> shownWatchlistItems(const QList<WatchlistEntry> &entries, const QHash<QString, MediaItem> &catalogue);
 
 // "/watchlists/:id": the items of one list that the catalogue list still
 // holds, newest addition first, adult titles never. A tile opens its item;

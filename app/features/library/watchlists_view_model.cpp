@@ -5,6 +5,8 @@
 #include "core/utils/detached.h"
 #include "core/utils/log.h"
 #include "features/library/library_providers.h"
+#include "features/library/watchlist_detail_view_model.h"
+#include "features/sources/source_providers.h"
 #include "shared/widgets/error_reporter.h"
 
 namespace morvet {
@@ -18,8 +20,15 @@ void reportWatchlistFailure(const QString &operation, const QString &error, bool
     ErrorReporter::instance().show(title, error);
 }
 
-WatchlistsViewModel::WatchlistsViewModel(QObject *parent) : QObject(parent) {
+WatchlistsViewModel::WatchlistsViewModel(QObject *parent) : WatchlistsViewModel(libraryItemsProvider(), parent) {}
+
+WatchlistsViewModel::WatchlistsViewModel(std::shared_ptr<AsyncProvider<MediaItemList>> catalogue, QObject *parent)
+    : QObject(parent), m_catalogue(std::move(catalogue)) {
     connect(&watchlistsProvider(), &ProviderBase::changed, this, &WatchlistsViewModel::rebuild);
+    connect(m_catalogue.get(), &ProviderBase::changed, this, [this] {
+        recount();
+        Q_EMIT stateChanged();
+    });
     rebuild();
 }
 
@@ -33,8 +42,10 @@ void WatchlistsViewModel::setRouter(Router *router) {
 }
 
 bool WatchlistsViewModel::loading() const {
+    // The counts need the catalogue list too.
     const auto &state = watchlistsProvider().state();
-    return !state.hasValue() && !state.hasError();
+    const auto &catalogue = m_catalogue->state();
+    return (!state.hasValue() && !state.hasError()) || (!catalogue.hasValue() && !catalogue.hasError());
 }
 
 QString WatchlistsViewModel::error() const {
@@ -53,10 +64,7 @@ void WatchlistsViewModel::rebuild() {
         auto provider = m_items.value(list.id);
         if (!provider) {
             provider = watchlistItemsProvider({list.id});
-            connect(provider.get(), &ProviderBase::changed, this, [this, id = list.id, p = provider.get()] {
-                const QList<WatchlistEntry> *entries = p->state().valueOrNull();
-                m_cards.setItemCount(id, entries ? int(entries->size()) : 0);
-            });
+            connect(provider.get(), &ProviderBase::changed, this, &WatchlistsViewModel::recount);
         }
         items.insert(list.id, provider);
     }
@@ -66,16 +74,23 @@ void WatchlistsViewModel::rebuild() {
     }
     m_items = std::move(items);
     m_cards.setLists(std::move(shown));
+    recount();
+    Q_EMIT stateChanged();
+}
+
+void WatchlistsViewModel::recount() {
+    const MediaItemList *items = m_catalogue->state().valueOrNull();
+    const QHash<QString, MediaItem> catalogue = items ? itemsById(*items) : QHash<QString, MediaItem>();
     for (auto it = m_items.cbegin(); it != m_items.cend(); ++it) {
         const QList<WatchlistEntry> *entries = it.value()->state().valueOrNull();
-        m_cards.setItemCount(it.key(), entries ? int(entries->size()) : 0);
+        m_cards.setItemCount(it.key(), entries ? int(shownWatchlistItems(*entries, catalogue).size()) : 0);
     }
-    Q_EMIT stateChanged();
 }
 
 void WatchlistsViewModel::open(int row) {
     if (const WatchlistInfo *list = m_cards.listAt(row))
-        (m_router ? *m_router : appRouter()).pushLocationOnce(QStringLiteral("/watchlists/") + list->id);
+        (m_router ? *m_router : appRouter())
+            .pushLocationOnce(Router::location(QStringLiteral("watchlist-detail"), {{QStringLiteral("id"), list->id}}));
 }
 
 void WatchlistsViewModel::edit(int row) {

@@ -4,6 +4,7 @@
 #include "core/state/provider.h"
 #include "features/library/watchlist_cards_model.h"
 #include "features/library/watchlist_info.h"
+#include "features/sources/media_item.h"
 
 #include <QHash>
 #include <QObject>
@@ -18,10 +19,11 @@
 namespace morvet {
 
 
-// "/watchlists": the lists as cards in store order, each with its item
-// count; a card opens its list, its menu edits it (editRequested, for the
-// editor sheet) or deletes it after a confirmation. A failed deletion is
-// logged and shown in the error dialog.
+// "/watchlists": the lists as cards in store order, each with the count of
+// the items its page shows (shownWatchlistItems: an item that left the
+// catalogue, or an adult title, is not counted); a card opens its list, its
+// menu edits it (editRequested, for the editor sheet) or deletes it after a
+// confirmation. A failed deletion is logged and shown in the error dialog.
 class WatchlistsViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -33,7 +35,9 @@ class WatchlistsViewModel : public QObject {
     Q_PROPERTY(QString deleteName READ deleteName NOTIFY confirmChanged)
     Q_PROPERTY(bool deleteAsked READ deleteAsked NOTIFY confirmChanged)
 public:
+    // On watchlistsProvider() and libraryItemsProvider() of every kind.
     explicit WatchlistsViewModel(QObject *parent = nullptr);
+    WatchlistsViewModel(std::shared_ptr<AsyncProvider<MediaItemList>> catalogue, QObject *parent = nullptr);
     ~WatchlistsViewModel() override;
 
     WatchlistCardsModel *cards() { return &m_cards; }
@@ -60,8 +64,10 @@ Q_SIGNALS:
 
 private:
     void rebuild();
+    void recount();
     QCoro::Task<> deleteList(QString id);
 
+    std::shared_ptr<AsyncProvider<MediaItemList>> m_catalogue;
     WatchlistCardsModel m_cards;
     QPointer<Router> m_router;
     QHash<QString, std::shared_ptr<AsyncProvider<QList<WatchlistEntry>>>> m_items;

@@ -73,6 +73,7 @@ Rectangle {
                 Text {
                     id: nameText
                     text: tile.name
+                    horizontalAlignment: Text.AlignLeft
                     textFormat: Text.PlainText
                     color: Theme.text
                     font.pixelSize: Theme.fontSubtitle
@@ -109,6 +110,7 @@ Rectangle {
 
             Text {
                 text: tile.detail
+                horizontalAlignment: Text.AlignLeft
                 textFormat: Text.PlainText
                 color: Theme.label
                 font.pixelSize: Theme.fontSmall
@@ -142,6 +144,7 @@ Rectangle {
                 Text {
                     visible: tile.counts !== ""
                     text: tile.counts
+                    horizontalAlignment: Text.AlignLeft
                     textFormat: Text.PlainText
                     color: Theme.label
                     font.pixelSize: Theme.fontCaption
@@ -166,6 +169,7 @@ Rectangle {
                 }
                 Text {
                     text: tile.failure
+                    horizontalAlignment: Text.AlignLeft
                     textFormat: Text.PlainText
                     color: Theme.danger
                     font.pixelSize: Theme.fontSmall
@@ -178,6 +182,7 @@ Rectangle {
                 id: failureDetailText
                 visible: tile.failed && tile.failureDetail !== ""
                 text: tile.failureDetail
+                horizontalAlignment: Text.AlignLeft
                 textFormat: Text.PlainText
                 color: Theme.muted
                 font.pixelSize: Theme.fontCaption

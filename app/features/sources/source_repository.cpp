@@ -170,6 +170,13 @@ const QString kMoveDetail =
 
 } // namespace
 
+QCoro::Task<> SourceGoneError::ensureListed(Transaction &tx, QString sourceId) {
+    auto counting = tx.count(eq(&Source::id, sourceId));
+    const qint64 listed = co_await counting;
+    if (listed == 0)
+        throw SourceGoneError(QStringLiteral("The source was deleted"));
+}
+
 SourceRepository::SourceRepository(AppDatabase &db, HttpClient &http, SecretStore &secrets)
     : m_db(db), m_http(http), m_secrets(secrets), m_api(http),
       m_catalogue(db, [this] { return streamCredentials(); }) {}
@@ -290,6 +297,10 @@ QCoro::Task<> SourceRepository::deleteSource(QString id) {
         co_await history;
         auto favorites = tx.deleteWhere(eq(&Favorite::sourceId, id));
         co_await favorites;
+        // Its guide goes with it: nothing shows it without the source, and
+        // a guide holds tens of thousands of rows.
+        auto guide = tx.deleteWhere(eq(&EpgProgramRow::sourceId, id));
+        co_await guide;
         auto source = tx.deleteWhere(eq(&Source::id, id));
         co_await source;
     };
@@ -596,6 +607,8 @@ QCoro::Task<> SourceRepository::replaceItems(QString sourceId, QList<MediaItem> 
     const bool counting = m_catalogue.isActive();
     bool idsCollapsed = true; // unless the counts tell otherwise
     auto block = [&sourceId, &items, &idChanges, cleanUp, counting, &idsCollapsed](Transaction &tx) -> QCoro::Task<> {
+        auto fence = SourceGoneError::ensureListed(tx, sourceId);
+        co_await fence;
         auto removeOld = tx.deleteWhere(eq(&CachedChannel::sourceId, sourceId));
         co_await removeOld;
         qint64 before = 0;
@@ -706,8 +719,16 @@ QCoro::Task<> SourceRepository::putDetail(MediaItem item, MediaDetail detail) {
     row.localizedTitle = optionalText(detail.localizedTitle);
     row.keywordsCsv = csvOf(detail.keywords);
     row.imdbId = optionalText(detail.externalId);
-    auto save = m_db.insertOrUpdate(std::move(row));
-    co_await save;
+    // Only while the source is listed: a detail that arrives after its
+    // source was deleted is not kept.
+    auto block = [&row, sourceId = item.sourceId()](Transaction &tx) -> QCoro::Task<> {
+        auto fence = SourceGoneError::ensureListed(tx, sourceId);
+        co_await fence;
+        auto save = tx.insertOrUpdate(std::move(row));
+        co_await save;
+    };
+    auto saving = m_db.transaction(block);
+    co_await saving;
 }
 
 QCoro::Task<std::optional<MediaDetail>> SourceRepository::cachedDetail(QString id) {

@@ -246,3 +246,51 @@ TEST_F(TimelineView, TheNowLineMovesWithTheProgrammesAndTheTitleOnAirStaysReadab
     morvet::test::drainEvents();
     EXPECT_EQ(lineInGrid(), 61 * 4 - 1 - 40);
 }
+
+// The banner describes the programme under the pointer: also when the rows
+// move under a pointer at rest (a scroll, the grid back at now after the
+// player), and it goes a moment after the pointer left the grid, or when the
+// page is covered (the player opened over it).
+TEST_F(TimelineView, TheBannerDescribesWhatIsUnderThePointerAndGoesWithIt) {
+    epgProvider().setData(guide());
+    QQuickItem *view = open();
+    ASSERT_TRUE(view);
+    view->setSize(QSizeF(1500, 800)); // room in the window beside the guide
+    QQuickItem *grid = findNamed(view, "grid");
+    QQuickItem *banner = findNamed(view, "hoverBanner");
+    ASSERT_TRUE(grid && banner);
+    ASSERT_TRUE(waitUntil([&] { return grid->property("contentX").toInt() == 120; }));
+    const auto says = [&](const QString &channel) {
+        return banner->property("shown").toBool() && texts(banner).contains(channel);
+    };
+
+    const QPoint where = grid->mapToScene(QPointF(60, 30)).toPoint(); // the first row, "Show at 14:00"
+    const QPoint beside(1600, 850);
+    QTest::mouseMove(&m_window, beside); // (a move to where the pointer already is is no move)
+    QTest::mouseMove(&m_window, where);
+    EXPECT_TRUE(waitUntil([&] { return says("Channel 0"); })) << texts(banner).join(" | ").toStdString();
+
+    // Five rows further down, the pointer where it was.
+    grid->setProperty("contentY", 5 * 64);
+    EXPECT_TRUE(waitUntil([&] { return says("Channel 5"); })) << texts(banner).join(" | ").toStdString();
+
+    // The pointer leaves the guide: the banner goes.
+    QTest::mouseMove(&m_window, beside);
+    morvet::test::drainEvents();
+    m_scheduler->advance(1000);
+    EXPECT_TRUE(waitUntil([&] { return !banner->property("shown").toBool(); }));
+
+    // Back on a tile, then the page covered and shown again with the rows
+    // moved: no word of the programme that was under the pointer before.
+    QTest::mouseMove(&m_window, where);
+    ASSERT_TRUE(waitUntil([&] { return says("Channel 5"); }));
+    view->setVisible(false);
+    morvet::test::drainEvents();
+    m_scheduler->advance(1000);
+    grid->setProperty("contentY", 9 * 64);
+    view->setVisible(true);
+    morvet::test::drainEvents();
+    EXPECT_TRUE(waitUntil([&] { return !banner->property("shown").toBool() || says("Channel 9"); }, 1000))
+        << texts(banner).join(" | ").toStdString();
+    EXPECT_FALSE(says("Channel 5"));
+}

@@ -5,6 +5,7 @@
 #include "features/home/home_view_model.h"
 
 #include "core/config/app_config.h"
+#include "core/l10n/locale_notifier.h"
 #include "core/router/nav_throttle.h"
 #include "core/router/router.h"
 #include "core/state/clock.h"
@@ -18,6 +19,8 @@
 #include "support/app_scope_fixture.h"
 #include "support/async.h"
 #include "support/model_tester.h"
+
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -349,6 +352,7 @@ TEST_F(HomeTest, HeroPlayOpensTheSeriesPageAndAMovieInThePlayer) {
 }
 
 TEST_F(HomeTest, NewEpisodesAskEachSeriesOncePerRunAndOrderTheCards) {
+    test::await(localeProvider().future());
     const QDateTime now = appClock().nowLocal();
     QHash<QString, QList<SeriesEpisode>> panel;
     const auto episode = [](int season, int number, const QDateTime &added, const QString &title) {
@@ -388,8 +392,15 @@ TEST_F(HomeTest, NewEpisodesAskEachSeriesOncePerRunAndOrderTheCards) {
     EXPECT_EQ(most, SeriesEpisodesCache::kMaxRequests);
     ASSERT_EQ(model.rowCount(), 3);
     const auto role = [&](int row, int r) { return model.data(model.index(row), r).toString(); };
+    // The badge in the letters of the language's words (Season, Episode;
+    // Sezon, Bölüm).
+    EXPECT_EQ(role(0, NewEpisodesModel::BadgeRole), QStringLiteral("S2 \u00b7 E5"));
+    EXPECT_EQ(role(0, NewEpisodesModel::TitleRole), QStringLiteral("S2 \u00b7 E5")); // no title: the badge
+    QSignalSpy relabelled(&model, &QAbstractItemModel::dataChanged);
+    test::await(localeProvider().setLocale(QStringLiteral("tr")));
+    EXPECT_EQ(relabelled.count(), 1);
     EXPECT_EQ(role(0, NewEpisodesModel::BadgeRole), QStringLiteral("S2 \u00b7 B5"));
-    EXPECT_EQ(role(0, NewEpisodesModel::TitleRole), QStringLiteral("S2 \u00b7 B5")); // no title: the badge
+    test::await(localeProvider().setLocale(QStringLiteral("en")));
     EXPECT_EQ(role(1, NewEpisodesModel::TitleRole), "Pilot one");                 // a, listed before d
     EXPECT_EQ(role(2, NewEpisodesModel::TitleRole), "Same time");
 

@@ -1,5 +1,6 @@
-// The ratings page: newest first, adult titles never, a placeholder for an
-// item the catalogue list lacks, and what the edit button asks for.
+// The ratings page: newest first, adult titles never, nothing for an item the
+// catalogue list lacks (its source was removed: its rating keeps only an
+// identifier), and what the edit button asks for.
 #include "features/library/my_ratings_view_model.h"
 
 #include "core/l10n/locale_notifier.h"
@@ -53,16 +54,37 @@ TEST_F(MyRatingsTest, RowsNewestFirstWithoutAdultTitles) {
     MyRatingsViewModel vm(catalogue);
     test::ModelTester tester(vm.tiles());
     QSignalSpy edits(&vm, &MyRatingsViewModel::editRequested);
-    ASSERT_TRUE(waitUntil([&] { return vm.tiles()->count() == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return !vm.loading() && vm.tiles()->count() == 2; }));
+    EXPECT_FALSE(vm.empty());
 
     QStringList rows;
     for (const LibraryTile &t : vm.tiles()->tiles())
         rows << t.name + " " + t.scoreText + " " + t.caption + " " + t.comment;
-    EXPECT_EQ(rows, QStringList({"Dark 10.0 1 min ago ", "s|gone 4.0 3 min ago ", "Heat 8.5 6 min ago Tense"}));
+    EXPECT_EQ(rows, QStringList({"Dark 10.0 1 min ago ", "Heat 8.5 6 min ago Tense"}));
 
-    vm.edit(1);
-    EXPECT_EQ(edits.count(), 0) << "nothing for an item the catalogue lacks";
     vm.edit(0);
     ASSERT_EQ(edits.count(), 1);
     EXPECT_EQ(edits.at(0), QVariantList({"s|series:2", "Dark", "s"}));
+}
+
+// While the catalogue list is read the page waits for it rather than saying
+// there are no ratings; with only ratings of items that left it, the page is
+// empty.
+TEST_F(MyRatingsTest, RatingsOfItemsTheCatalogueLacksLeaveThePageEmpty) {
+    test::Gate gate;
+    auto catalogue = std::make_shared<AsyncProvider<MediaItemList>>([&]() -> QCoro::Task<MediaItemList> {
+        auto waiting = gate.wait();
+        co_await waiting;
+        co_return MediaItemList{item("1", "Heat")};
+    });
+    rate("gone", 4);
+    MyRatingsViewModel vm(catalogue);
+    drainEvents();
+    EXPECT_TRUE(vm.loading());
+    EXPECT_FALSE(vm.empty());
+
+    gate.release();
+    ASSERT_TRUE(waitUntil([&] { return !vm.loading(); }));
+    EXPECT_TRUE(vm.empty());
+    EXPECT_EQ(vm.tiles()->count(), 0);
 }

@@ -57,18 +57,28 @@ int countOf(WatchlistCardsModel &cards, int row) {
 
 } // namespace
 
+// A card counts what its page shows: an item whose source was removed (only
+// its identifier is left) or an adult title is not counted.
 TEST_F(WatchlistScreensTest, CardsCountTheirItemsAndADeletionThatFailsIsShown) {
-    WatchlistsViewModel vm;
+    auto catalogue = std::make_shared<AsyncProvider<MediaItemList>>([]() -> QCoro::Task<MediaItemList> {
+        co_return MediaItemList{item("1", "Heat"), item("2", "Alien"), item("3", "Brazzers Night")};
+    });
+    WatchlistsViewModel vm(catalogue);
     test::ModelTester tester(vm.cards());
     ASSERT_TRUE(waitUntil([&] { return vm.empty(); }));
 
     const QString one = create(QStringLiteral("Weekend"));
     const QString two = create(QStringLiteral("Noir"), QStringLiteral("Dark films"));
     add(one, "1");
+    add(one, "gone");
+    add(one, "3");
     add(two, "1");
     add(two, "2");
     ASSERT_TRUE(waitUntil([&] { return vm.cards()->count() == 2 && countOf(*vm.cards(), 1) == 2; }));
     EXPECT_EQ(countOf(*vm.cards(), 0), 1);
+    WatchlistDetailViewModel page(catalogue);
+    page.setWatchlistId(one);
+    ASSERT_TRUE(waitUntil([&] { return !page.loading() && page.tiles()->count() == 1; }));
     EXPECT_EQ(vm.cards()->data(vm.cards()->index(1), WatchlistCardsModel::DescriptionRole), "Dark films");
 
     vm.askDelete(0);

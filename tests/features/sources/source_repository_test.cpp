@@ -5,6 +5,7 @@
 #include "core/platform/secret_store.h"
 
 #include "support/library_fixture.h"
+#include "support/source_rows.h"
 #include "support/fake_xtream_panel.h"
 #include "support/log_capture.h"
 #include "support/test_http_server.h"
@@ -203,6 +204,7 @@ TEST_F(SourceRepositoryTest, KeyStoreFailuresReachTheCaller) {
 
 TEST_F(SourceRepositoryTest, LoadsADirectSource) {
     auto direct = std::make_shared<DirectUrlSource>("d1", "One", kT0, "http://cdn.example/one.ts");
+    await(repo().upsertSource(direct));
     await(repo().loadSource(direct));
     const QList<MediaItem> items = await(repo().cachedItems());
     ASSERT_EQ(items.size(), 1);
@@ -226,6 +228,7 @@ TEST_F(SourceRepositoryTest, LoadsAnM3uPlaylistFromTheWebAndKeepsTheCacheWhenALa
         return test::TestResponse::text(body, status);
     });
     auto m3u = std::make_shared<M3uSource>("m1", "List", kT0, server.baseUrl() + "/list.m3u");
+    await(repo().upsertSource(m3u));
     await(repo().loadSource(m3u));
     QList<MediaItem> items = await(repo().cachedItems(MediaKind::Live));
     EXPECT_EQ(idsOf(items), QStringList({"m1|a", "m1|b", "m1|c"}));
@@ -268,6 +271,7 @@ TEST_F(SourceRepositoryTest, KeepsEveryFeedListedUnderOneTvgId) {
         return QByteArray("#EXTINF:-1 tvg-id=\"") + tvgId + "\",T\nhttp://cdn.example/" + feed + "\n";
     };
     writeFile(path, "#EXTM3U\n" + entry("a", "a-hd") + entry("b", "b"));
+    await(repo().upsertSource(m3u));
     await(repo().loadSource(m3u));
     EXPECT_EQ(idsOf(await(repo().cachedItems())), QStringList({"m1|a", "m1|b"}));
     addLibraryRows("m1", "m1|a");
@@ -289,6 +293,7 @@ TEST_F(SourceRepositoryTest, KeepsEveryFeedListedUnderOneTvgId) {
 }
 
 TEST_F(SourceRepositoryTest, CleansUpRowsWhoseItemLeftTheCatalogue) {
+    test::listSources(db(), {"s", "t"});
     const QList<MediaItem> first{item("s", "m1", MediaKind::Movie), item("s", "m2", MediaKind::Movie),
                                  item("s", "ser", MediaKind::Series), item("s", "live", MediaKind::Live)};
     await(repo().cacheItems("s", first));
@@ -317,6 +322,7 @@ TEST_F(SourceRepositoryTest, CleansUpRowsWhoseItemLeftTheCatalogue) {
 }
 
 TEST_F(SourceRepositoryTest, ReadsTheCacheInPositionOrder) {
+    test::listSources(db(), {"a", "b", "c"});
     // Duplicates collapse to the later entry at its own position.
     await(repo().cacheItems("a", {item("a", "1", MediaKind::Live), item("a", "2", MediaKind::Movie),
                                   item("a", "1", MediaKind::Live, "Later")}));
@@ -361,6 +367,7 @@ TEST_F(SourceRepositoryTest, ReadsTheCacheInPositionOrder) {
 }
 
 TEST_F(SourceRepositoryTest, KeepsTheDetailCache) {
+    test::listSources(db(), {"s"});
     const MediaItem movie = item("s", "m1", MediaKind::Movie);
     MediaDetail detail;
     detail.cast = {"AC/DC", "Jane Doe"};
@@ -415,7 +422,10 @@ TEST_F(SourceRepositoryTest, KeepsTheDetailCache) {
     EXPECT_EQ(await(repo().allDetailsById()).size(), 1);
 }
 
-TEST_F(SourceRepositoryTest, RemovalKeepsRatingsWatchlistsOverridesAndTheGuide) {
+// A removal takes the source's guide with it (three removed sources once left
+// 23,866 programme rows behind, shown by nothing); ratings, watchlist entries
+// and TMDB matches stay, and the screens leave out those whose item is gone.
+TEST_F(SourceRepositoryTest, RemovalTakesTheGuideAndKeepsRatingsWatchlistsAndOverrides) {
     auto panel = std::make_shared<XtreamSource>("p1", "Panel", kT0, "http://panel.example", "user", "pw");
     await(repo().upsertSource(panel));
     await(repo().upsertSource(std::make_shared<DirectUrlSource>("d1", "One", kT0, "http://cdn.example/one.ts")));
@@ -436,11 +446,13 @@ TEST_F(SourceRepositoryTest, RemovalKeepsRatingsWatchlistsOverridesAndTheGuide) 
                                              .tmdbId = 42,
                                              .isMovie = true,
                                              .savedAt = kT0}));
-    await(db().insert(EpgProgramsCompanion{.sourceId = QStringLiteral("p1"),
-                                           .channelId = QStringLiteral("c"),
-                                           .start = kT0,
-                                           .stop = kT0.addSecs(60),
-                                           .title = QStringLiteral("News")}));
+    for (const char *source : {"p1", "d1"}) {
+        await(db().insert(EpgProgramsCompanion{.sourceId = QString::fromLatin1(source),
+                                               .channelId = QStringLiteral("c"),
+                                               .start = kT0,
+                                               .stop = kT0.addSecs(60),
+                                               .title = QStringLiteral("News")}));
+    }
 
     await(repo().deleteSource("p1"));
     const QList<IptvSourcePtr> left = await(repo().listSources());
@@ -454,7 +466,9 @@ TEST_F(SourceRepositoryTest, RemovalKeepsRatingsWatchlistsOverridesAndTheGuide) 
     EXPECT_EQ(await(db().select<UserRatingRow>()).size(), 1u);
     EXPECT_EQ(await(db().select<WatchlistItem>()).size(), 1u);
     EXPECT_EQ(await(db().select<TmdbOverrideRow>()).size(), 1u);
-    EXPECT_EQ(await(db().select<EpgProgramRow>()).size(), 1u);
+    const auto guide = await(db().select<EpgProgramRow>());
+    ASSERT_EQ(guide.size(), 1u);
+    EXPECT_EQ(guide.front().sourceId, "d1");
 }
 
 TEST_F(SourceRepositoryTest, NoFileHoldsThePassword) {
@@ -691,6 +705,7 @@ TEST_F(SourceRepositoryTest, LoadsAPanelAndStoresNoCredentials) {
 TEST_F(SourceRepositoryTest, AFailedCategoryListOnlyLosesCategoryNames) {
     MiniPanel panel;
     panel.replies.insert("get_vod_categories", test::TestResponse::json("", 500));
+    await(repo().upsertSource(panel.source()));
     await(repo().loadSource(panel.source()));
     const QList<MediaItem> items = await(repo().cachedItems(MediaKind::Movie));
     ASSERT_EQ(items.size(), 1);
@@ -731,6 +746,7 @@ TEST_F(SourceRepositoryTest, ACancelEndsAPanelLoadInTheMiddleOfACategoryList) {
 TEST_F(SourceRepositoryTest, AFailedPanelListLeavesEverythingStored) {
     MiniPanel panel;
     const auto source = panel.source();
+    await(repo().upsertSource(source));
     await(repo().loadSource(source));
     addLibraryRows("x", "x|20");
     addLibraryRows("x", "x|ep", "x|series:30");
