@@ -24,6 +24,8 @@ struct SourceFailure {
         NotText,        // a local playlist that is not UTF-8 text
         NotAPlaylist,   // a playlist file or reply that holds no playlist (a text file, a web page)
         NoAccount,      // a panel reply without the account
+        // The guide's kinds, said after the words of the tile's guide line
+        // ("Programme guide not updated: ...").
         GuideTooLarge,  // a compressed guide that inflates beyond its bound
         NotAGuide,      // a guide reply that is no XMLTV document (a web page)
         BadGuide,       // a guide that cannot be read (not well-formed, damaged)
