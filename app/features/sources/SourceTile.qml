@@ -214,6 +214,7 @@ Rectangle {
                 Text {
                     id: guideFailureText
                     text: tile.guideFailure
+                    horizontalAlignment: Text.AlignLeft
                     textFormat: Text.PlainText
                     color: Theme.amber
                     font.pixelSize: Theme.fontSmall

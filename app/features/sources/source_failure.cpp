@@ -5,6 +5,7 @@
 #include "core/utils/app_error.h"
 #include "core/utils/redact.h"
 #include "features/sources/m3u_playlist_loader.h"
+#include "features/sources/source_repository.h"
 #include "features/sources/xtream_api.h"
 
 namespace morvet {
@@ -75,6 +76,10 @@ SourceFailure SourceFailure::of(const std::exception_ptr &error) {
             break;
         }
         failure.detail = e.message();
+    } catch (const SourceGoneError &) {
+        // A write for a source deleted meanwhile (a guide fetch that ended
+        // after the delete): as a cancelled request, no news of the source.
+        failure.kind = Kind::Cancelled;
     } catch (const AppError &e) {
         failure.detail = e.message();
     } catch (const std::exception &e) {

@@ -29,7 +29,7 @@ struct SourceFailure {
         GuideTooLarge,  // a compressed guide that inflates beyond its bound
         NotAGuide,      // a guide reply that is no XMLTV document (a web page)
         BadGuide,       // a guide that cannot be read (not well-formed, damaged)
-        Cancelled,      // the request was cancelled (the source was deleted): no news
+        Cancelled,      // the request was cancelled, or the source deleted meanwhile: no news
         Other,
     };
 

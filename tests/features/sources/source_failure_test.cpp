@@ -5,6 +5,7 @@
 #include "core/l10n/locale_notifier.h"
 #include "core/network/http_client.h"
 #include "features/sources/m3u_playlist_loader.h"
+#include "features/sources/source_repository.h"
 #include "features/sources/xtream_api.h"
 
 #include "support/async.h"
@@ -109,6 +110,10 @@ TEST(SourceFailure, TellsWhichWayALoadFailed) {
         {"a folder", [&] { return failureOf(M3uPlaylistLoader::load(dir.path(), fetch)); }, K::FileUnreadable},
         {"not UTF-8", [&] { return failureOf(M3uPlaylistLoader::load(latin1, fetch)); }, K::NotText},
         {"a text file", [&] { return failureOf(M3uPlaylistLoader::load(notes, fetch)); }, K::NotAPlaylist},
+        {"a write for a source deleted meanwhile", [] {
+             return SourceFailure::of(std::make_exception_ptr(SourceGoneError(QStringLiteral("The source was deleted"))));
+         },
+         K::Cancelled},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
