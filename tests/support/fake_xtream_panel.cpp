@@ -149,6 +149,10 @@ TestResponse FakeXtreamPanel::answer(const TestRequest &, const QString &action,
         return TestResponse::failing(TestResponse::Fault::Drop);
     case Fault::JsonAsHtml:
         return TestResponse::html(body);
+    case Fault::Drip: {
+        TestResponse drip = TestResponse::withType(contentType, body);
+        return drip.slowBody(1, 20);
+    }
     }
     return TestResponse::withType(contentType, body);
 }

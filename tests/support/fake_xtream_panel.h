@@ -49,6 +49,7 @@ public:
         Slow,        // the normal reply, after slowDelayMs()
         Drop,        // the connection is closed without an answer
         JsonAsHtml,  // the normal reply labelled text/html
+        Drip,        // the normal reply, one byte every 20 ms: never silent, done only after minutes
     };
 
     // Loads the fixtures; user name "alice", password "secret".

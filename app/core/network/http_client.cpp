@@ -43,6 +43,9 @@ constexpr qsizetype kWorkerDecodeThreshold = 256 * 1024;
 constexpr qint64 kMaxReserve = 256LL * 1024 * 1024;
 constexpr qint64 kReadBufferBytes = 2LL * 1024 * 1024;
 
+// The property of a running reply that names its HttpRequest::owner.
+constexpr const char *kOwnerProperty = "morvetOwner";
+
 // ---------------------------------------------------------------------------
 // JSON decoding (pure, safe on any thread)
 
@@ -332,17 +335,27 @@ private:
 // receive: from then on, the longest silence: every header or body piece
 //   that arrives starts it again.
 // send: only for request bodies; GET has none, so it is never armed.
+// deadline: the whole request, from its start, whatever arrives meanwhile.
 class ReplyWatch {
 public:
+    struct Limits {
+        int connectMs = 0;
+        int receiveMs = 0;
+        int deadlineMs = 0;
+    };
     // bodyFile: where the body goes instead of memory (null: memory);
     // headersOnly: the reply is ended once its final headers are in.
-    ReplyWatch(QNetworkReply *reply, int connectMs, int receiveMs, BodyFile *bodyFile, bool headersOnly = false)
-        : m_reply(reply), m_connectMs(connectMs), m_receiveMs(receiveMs), m_bodyFile(bodyFile),
-          m_headersOnly(headersOnly) {
+    ReplyWatch(QNetworkReply *reply, Limits limits, BodyFile *bodyFile, bool headersOnly = false)
+        : m_reply(reply), m_connectMs(limits.connectMs), m_receiveMs(limits.receiveMs),
+          m_deadlineMs(limits.deadlineMs), m_bodyFile(bodyFile), m_headersOnly(headersOnly) {
         m_connectTimer.setSingleShot(true);
         m_receiveTimer.setSingleShot(true);
+        m_deadlineTimer.setSingleShot(true);
         QObject::connect(&m_connectTimer, &QTimer::timeout, &m_context, [this] { expire(Kind::ConnectTimeout); });
         QObject::connect(&m_receiveTimer, &QTimer::timeout, &m_context, [this] { expire(Kind::ReceiveTimeout); });
+        QObject::connect(&m_deadlineTimer, &QTimer::timeout, &m_context, [this] { expire(Kind::Deadline); });
+        if (m_deadlineMs > 0)
+            m_deadlineTimer.start(m_deadlineMs);
         QObject::connect(reply, &QNetworkReply::socketStartedConnecting, &m_context, [this] {
             if (!m_sent)
                 armConnect();
@@ -370,6 +383,7 @@ public:
     void finish() {
         m_connectTimer.stop();
         m_receiveTimer.stop();
+        m_deadlineTimer.stop();
         if (m_reply)
             collect();
     }
@@ -377,7 +391,9 @@ public:
     std::optional<Kind> expired() const { return m_expired; }
     // The headers of a headersOnly request came in and the reply was ended.
     bool headersIn() const { return m_headersIn; }
-    int limitMs(Kind kind) const { return kind == Kind::ConnectTimeout ? m_connectMs : m_receiveMs; }
+    int limitMs(Kind kind) const {
+        return kind == Kind::ConnectTimeout ? m_connectMs : kind == Kind::Deadline ? m_deadlineMs : m_receiveMs;
+    }
     QByteArray takeBody() { return std::move(m_body); }
 
 private:
@@ -403,6 +419,7 @@ private:
         m_expired = kind;
         m_connectTimer.stop();
         m_receiveTimer.stop();
+        m_deadlineTimer.stop();
         // Aborting finishes the reply, which resumes the awaiting request
         // and ends this watch: do it from the event loop, not from inside
         // this timer's own signal.
@@ -418,6 +435,7 @@ private:
         m_headersIn = true;
         m_connectTimer.stop();
         m_receiveTimer.stop();
+        m_deadlineTimer.stop();
         // From the event loop, as in expire(). A reply Qt has failed by then
         // (a 401 it found no credentials for) ends by itself; aborting it
         // would fail it twice.
@@ -459,6 +477,7 @@ private:
     QPointer<QNetworkReply> m_reply;
     int m_connectMs;
     int m_receiveMs;
+    int m_deadlineMs;
     bool m_sent = false;
     std::optional<Kind> m_expired;
     BodyFile *m_bodyFile;
@@ -467,6 +486,7 @@ private:
     QByteArray m_body;
     QTimer m_connectTimer;
     QTimer m_receiveTimer;
+    QTimer m_deadlineTimer;
     QObject m_context; // owns the connections above; declared last, so it goes first
 };
 
@@ -485,8 +505,12 @@ QString HttpError::kindName(Kind kind) {
         return QStringLiteral("send time-out");
     case Kind::ReceiveTimeout:
         return QStringLiteral("receive time-out");
+    case Kind::Deadline:
+        return QStringLiteral("deadline time-out");
     case Kind::Connection:
         return QStringLiteral("connection failed");
+    case Kind::TooManyRedirects:
+        return QStringLiteral("too many redirects");
     case Kind::BadStatus:
         return QStringLiteral("bad status");
     case Kind::BadBody:
@@ -532,11 +556,39 @@ HttpClient::~HttpClient() {
     }
 }
 
+void HttpClient::cancelOwner(const QString &owner) {
+    if (owner.isEmpty())
+        return;
+    const auto replies = m_manager->findChildren<QNetworkReply *>(Qt::FindDirectChildrenOnly);
+    for (QNetworkReply *reply : replies) {
+        if (reply->isFinished() || reply->property(kOwnerProperty).toString() != owner)
+            continue;
+        // From the event loop: the caller may be in the middle of the very
+        // work whose request this ends.
+        QMetaObject::invokeMethod(
+            reply,
+            [reply = QPointer<QNetworkReply>(reply)] {
+                if (reply && !reply->isFinished())
+                    reply->abort();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void HttpClient::retireOwner(const QString &owner) {
+    if (owner.isEmpty())
+        return;
+    m_retired.insert(owner);
+    cancelOwner(owner);
+}
+
 QCoro::Task<HttpResponse> HttpClient::get(HttpRequest request) {
     const QUrl url = withQuery(request.url, request.query);
     const QString scheme = url.scheme().toLower();
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
         throw HttpError(Kind::Connection, describe(Kind::Connection, QStringLiteral("only http and https addresses are fetched"), url));
+    if (!request.owner.isEmpty() && m_retired.contains(request.owner))
+        throw HttpError(Kind::Cancelled, describe(Kind::Cancelled, QStringLiteral("the request's owner is gone"), url));
 
     QNetworkRequest netRequest(url);
     // HTTP/1.1 only, so that "Connection: close" means what it says.
@@ -553,8 +605,11 @@ QCoro::Task<HttpResponse> HttpClient::get(HttpRequest request) {
 
     const int connectMs = request.connectTimeoutMs.value_or(m_defaults.connectTimeoutMs);
     const int receiveMs = request.receiveTimeoutMs.value_or(m_defaults.receiveTimeoutMs);
+    const int deadlineMs = request.bulk ? m_defaults.bulkDeadlineMs : m_defaults.deadlineMs;
 
     QPointer<QNetworkReply> reply = m_manager->get(netRequest);
+    if (!request.owner.isEmpty())
+        reply->setProperty(kOwnerProperty, request.owner);
     // The network thread stops reading ahead once this much waits here, so
     // a big body arrives in pieces that the UI thread copies in a moment
     // each, however late it comes to them.
@@ -564,7 +619,7 @@ QCoro::Task<HttpResponse> HttpClient::get(HttpRequest request) {
             reply->deleteLater();
     });
     std::unique_ptr<BodyFile> bodyFile = request.bodyFile.isEmpty() ? nullptr : std::make_unique<BodyFile>(request.bodyFile);
-    ReplyWatch watch(reply, connectMs, receiveMs, bodyFile.get(), request.headersOnly);
+    ReplyWatch watch(reply, {connectMs, receiveMs, deadlineMs}, bodyFile.get(), request.headersOnly);
     auto finishing = replyFinished(reply.data());
     co_await finishing;
     // From here on nothing touches the client: its destructor may be what
@@ -579,9 +634,10 @@ QCoro::Task<HttpResponse> HttpClient::get(HttpRequest request) {
     }
 
     if (const auto expired = watch.expired()) {
-        const QString detail = *expired == Kind::ConnectTimeout
-                                   ? QStringLiteral("no connection within %1 ms").arg(watch.limitMs(*expired))
-                                   : QStringLiteral("no data for %1 ms").arg(watch.limitMs(*expired));
+        const QString detail =
+            *expired == Kind::ConnectTimeout ? QStringLiteral("no connection within %1 ms").arg(watch.limitMs(*expired))
+            : *expired == Kind::Deadline     ? QStringLiteral("not done within %1 ms").arg(watch.limitMs(*expired))
+                                             : QStringLiteral("no data for %1 ms").arg(watch.limitMs(*expired));
         throw HttpError(*expired, describe(*expired, detail, url));
     }
 
@@ -591,6 +647,9 @@ QCoro::Task<HttpResponse> HttpClient::get(HttpRequest request) {
     if (error != QNetworkReply::NoError && !isStatusError(error)) {
         if (error == QNetworkReply::OperationCanceledError)
             throw HttpError(Kind::Cancelled, describe(Kind::Cancelled, QStringLiteral("the request was cancelled"), url));
+        if (error == QNetworkReply::TooManyRedirectsError)
+            throw HttpError(Kind::TooManyRedirects,
+                            describe(Kind::TooManyRedirects, QStringLiteral("the redirects did not end"), url));
         const QString detail = networkErrorName(error) + QStringLiteral(": ") +
                                scrubbedErrorText(reply->errorString(), {url, finalUrl});
         throw HttpError(Kind::Connection, describe(Kind::Connection, detail, finalUrl));
@@ -642,6 +701,13 @@ QCoro::Task<HttpResponse> HttpClient::get(HttpRequest request) {
 void HttpClient::decodeBody(HttpResponse &response) {
     if (!response.body.isEmpty())
         takeDecoded(response, decodeJson(response.body));
+}
+
+void HttpClient::rejectNotJson(const HttpResponse &response, const QString &why) {
+    if (!isLabelledJson(response.contentType))
+        return;
+    const QString detail = QStringLiteral("labelled %1 but %2").arg(QString::fromLatin1(response.contentType), why);
+    throw HttpError(Kind::BadBody, describe(Kind::BadBody, detail, response.url), response);
 }
 
 QCoro::Task<QJsonValue> HttpClient::getJson(HttpRequest request) {

@@ -6,6 +6,7 @@
 #include <QJsonValue>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QUrl>
 
 #include <QCoroTask>
@@ -38,6 +39,15 @@ struct HttpRequest {
     std::optional<int> connectTimeoutMs;
     std::optional<int> sendTimeoutMs;
     std::optional<int> receiveTimeoutMs;
+    // The whole request, redirects and body included, ends within the
+    // client's deadline: deadlineMs, or bulkDeadlineMs for a big list (a
+    // catalogue list, a playlist, a guide). A server that sends a byte now
+    // and then never ends it otherwise, since each piece restarts the
+    // receive time-out.
+    bool bulk = false;
+    // Whom the request is for (a source's identifier), so that
+    // HttpClient::cancelOwner() can end it; empty: no one.
+    QString owner;
     ResponseType responseType = ResponseType::Json;
     StatusRule statusRule = StatusRule::Success2xx;
     // Extra headers; one with the name of a default header replaces it.
@@ -77,10 +87,12 @@ public:
         ConnectTimeout, // no connection (TCP and TLS) and request sent in time
         SendTimeout,    // a request body was not sent in time
         ReceiveTimeout, // the server stayed silent too long while answering
+        Deadline,       // the whole request took longer than its deadline
         Connection,     // refused, reset, DNS, TLS, unsupported scheme, a body cut short, ...
+        TooManyRedirects, // the redirects went on (a loop) past Qt's limit
         BadStatus,      // the status rule refused the reply
         BadBody,        // JSON was required and the body is not JSON
-        Cancelled
+        Cancelled       // the client went, or the request's owner was cancelled
     };
 
     HttpError(Kind kind, const QString &message, std::optional<HttpResponse> response = std::nullopt);
@@ -109,6 +121,10 @@ struct HttpClientDefaults {
     // The longest silence while waiting for and reading the reply: every
     // piece of headers or body that arrives starts it again.
     int receiveTimeoutMs = 30'000;
+    // The longest a whole request may take, from its start to its last byte
+    // (HttpRequest::bulk: a big list; slow real panels finish far sooner).
+    int deadlineMs = 120'000;
+    int bulkDeadlineMs = 600'000;
     // User-Agent, Accept and "Connection: close" (no idle keep-alive).
     QList<std::pair<QByteArray, QByteArray>> headers;
 
@@ -133,6 +149,14 @@ public:
     // Requests still running fail with Cancelled.
     ~HttpClient() override;
 
+    // The requests of the owner (a source being deleted) that are running
+    // fail with Cancelled at once (from the event loop).
+    void cancelOwner(const QString &owner);
+    // cancelOwner(), and every later request of the owner fails with
+    // Cancelled before anything is sent: the owner is gone for good (a
+    // deleted source).
+    void retireOwner(const QString &owner);
+
     const HttpClientDefaults &defaults() const { return m_defaults; }
 
     QCoro::Task<HttpResponse> get(HttpRequest request);
@@ -145,10 +169,15 @@ public:
     // HttpError (BadBody) when it is labelled JSON but is not. Blocking work
     // for a big body: call it off the UI thread.
     static void decodeBody(HttpResponse &response);
+    // For a body asked for as JSON that is known not to be JSON (why says
+    // where it goes wrong), without decoding it: throws HttpError (BadBody)
+    // when it is labelled JSON, as get() would; returns otherwise.
+    static void rejectNotJson(const HttpResponse &response, const QString &why);
 
 private:
     HttpClientDefaults m_defaults;
     QNetworkAccessManager *m_manager;
+    QSet<QString> m_retired;
 };
 
 // The shared client, kept for the whole run.

@@ -3,7 +3,10 @@
 #include "core/config/app_config.h"
 #include "core/utils/heap_trim.h"
 #include "core/utils/log.h"
+#include "core/utils/redact.h"
 #include "features/epg/epg_service.h"
+#include "features/epg/xmltv_parser.h"
+#include "features/sources/source_failure.h"
 #include "features/sources/sources_notifier.h"
 #include "shared/widgets/error_reporter.h"
 
@@ -25,6 +28,23 @@ void releaseOnWorker(EpgSnapshot snapshot) {
 }
 
 AppError closed() { return AppError(QStringLiteral("The guide state was closed")); }
+
+// A guide fetch's failure the way the source tile tells it.
+SourceFailure guideFailureOf(const std::exception_ptr &error) {
+    SourceFailure failure;
+    try {
+        std::rethrow_exception(error);
+    } catch (const GuideTooLargeError &e) {
+        failure = {SourceFailure::Kind::GuideTooLarge, 0, redact(e.message())};
+    } catch (const EpgReplyError &e) {
+        failure = {SourceFailure::Kind::NotAGuide, 0, redact(e.message())};
+    } catch (const XmltvError &e) {
+        failure = {SourceFailure::Kind::BadGuide, 0, redact(e.message())};
+    } catch (...) {
+        failure = SourceFailure::of(std::current_exception());
+    }
+    return failure;
+}
 
 } // namespace
 
@@ -130,6 +150,7 @@ QCoro::Task<EpgSnapshot> EpgNotifier::refresh(QList<IptvSourcePtr> sources) {
                 throw closed();
             log::raw(prefix() + QStringLiteral("EPG fetched source=") + source->name() + QStringLiteral(" channels=") +
                      QString::number(fetched.channelCount()));
+            m_sources.loads().guideEnded(source->id(), std::nullopt);
             switch (fetched.outcome) {
             case EpgFetch::Outcome::NoGuide:
                 part.take = Take::Drop;
@@ -148,6 +169,9 @@ QCoro::Task<EpgSnapshot> EpgNotifier::refresh(QList<IptvSourcePtr> sources) {
                 throw closed();
             log::raw(prefix() + QStringLiteral("EPG fetch failed for ") + source->name() + QStringLiteral(": ") +
                      currentExceptionText());
+            m_sources.loads().guideEnded(source->id(), guideFailureOf(std::current_exception()));
+            // What the reading held before it failed goes back to the system.
+            heapTrim().request();
         }
         parts.push_back(std::move(part));
     }

@@ -8,6 +8,7 @@
 #include "core/utils/log.h"
 #include "core/utils/on_worker.h"
 #include "features/epg/gzip_reader.h"
+#include "features/epg/guide_download.h"
 #include "features/epg/xmltv_parser.h"
 #include "features/sources/m3u_playlist_loader.h"
 #include "features/sources/source_repository.h"
@@ -51,22 +52,13 @@ void releaseOnWorker(QList<EpgProgram> programs) {
     QThreadPool::globalInstance()->start([list = std::move(programs)]() mutable { list = QList<EpgProgram>(); });
 }
 
-// Where a guide is downloaded to: a file of its own in "<cache>/<slug>/guides".
-QString guideDownloadFile() {
-    return QDir(AppPaths::guideDownloadDir())
-        .filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".xml"));
-}
-
-// Removes a finished download, and any left behind by a run that ended in
-// the middle of one (no fetch lasts a day). Blocking file work.
-void removeGuideDownloads(const QString &finished) {
-    QFile::remove(finished);
-    QDir folder(AppPaths::guideDownloadDir());
-    const QDateTime dayAgo = QDateTime::currentDateTimeUtc().addDays(-1);
-    for (const QFileInfo &left : folder.entryInfoList({QStringLiteral("*.xml")}, QDir::Files | QDir::NoSymLinks)) {
-        if (left.lastModified() < dayAgo)
-            QFile::remove(left.filePath());
-    }
+// Lets a download go on a worker: its file is removed, then every one that
+// no fetch holds (left by a run that ended in the middle of a fetch).
+void releaseDownload(std::shared_ptr<GuideDownload> download) {
+    QThreadPool::globalInstance()->start([download = std::move(download)]() mutable {
+        download.reset();
+        GuideDownload::removeUnowned();
+    });
 }
 
 EpgProgramsCompanion rowOf(const QString &sourceId, const EpgProgram &program) {
@@ -271,7 +263,10 @@ bool hasXmltvRoot(QByteArrayView document) {
     }
 }
 
-EpgService::EpgService(HttpClient &http, AppDatabase &db) : m_http(http), m_db(db) {}
+EpgService::EpgService(HttpClient &http, AppDatabase &db) : m_http(http), m_db(db) {
+    // The downloads a killed run left behind go at start.
+    QThreadPool::globalInstance()->start([] { GuideDownload::removeUnowned(); });
+}
 
 void EpgService::ensureAlive(const std::weak_ptr<const bool> &alive) {
     if (alive.expired())
@@ -290,25 +285,58 @@ std::optional<QString> EpgService::endpointFor(const IptvSource &source) {
 }
 
 QCoro::Task<EpgFetch> EpgService::fetchFor(IptvSourcePtr source) {
-    const std::weak_ptr<const bool> alive = m_alive;
     const std::optional<QString> endpoint = endpointFor(*source);
     if (!endpoint)
         co_return EpgFetch{};
-    const QString sourceId = source->id();
+    // A guide address that does not begin with "http" is a file on this
+    // computer, read where it is.
+    if (!M3uPlaylistLoader::isWebAddress(*endpoint)) {
+        auto reading = readGuide(source->id(), *endpoint, std::nullopt);
+        co_return co_await reading;
+    }
 
     // A guide can be hundreds of megabytes: it goes to a file of its own as
     // it arrives and is read from there through a small window, never held
-    // whole in memory. The file goes once the fetch has ended, however. A
-    // guide address that does not begin with "http" is a file on this
-    // computer, read where it is.
-    const bool local = !M3uPlaylistLoader::isWebAddress(*endpoint);
-    const QString bodyPath = local ? *endpoint : guideDownloadFile();
-    const auto removeBody = qScopeGuard([bodyPath, local] {
-        if (!local)
-            (void)QtConcurrent::run([bodyPath] { removeGuideDownloads(bodyPath); });
+    // whole in memory. The file goes once the fetch has ended, however.
+    auto making = onWorker([] { return std::shared_ptr<GuideDownload>(GuideDownload::create()); });
+    std::shared_ptr<GuideDownload> download = co_await making;
+    // Should this fetch never resume (the run ends in the middle of it), the
+    // next start removes the file.
+    auto leaving = qScopeGuard([&download] {
+        if (download)
+            releaseDownload(std::move(download));
     });
+    std::exception_ptr failure;
+    EpgFetch fetched;
+    try {
+        HttpRequest request;
+        request.url = QUrl(*endpoint);
+        request.responseType = ResponseType::PlainText;
+        request.receiveTimeoutMs = kReceiveTimeoutMs;
+        request.sendTimeoutMs = kSendTimeoutMs;
+        request.bulk = true;
+        request.owner = source->id(); // ended when the source is deleted
+        auto reading = readGuide(source->id(), download->path(), std::move(request));
+        fetched = co_await reading;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Gone before the fetch ends, whatever its outcome.
+    leaving.dismiss();
+    auto removing = onWorker([download = std::move(download)]() mutable {
+        download.reset();
+        return GuideDownload::removeUnowned();
+    });
+    co_await removing;
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return fetched;
+}
+
+QCoro::Task<EpgFetch> EpgService::readGuide(QString sourceId, QString bodyPath, std::optional<HttpRequest> request) {
+    const std::weak_ptr<const bool> alive = m_alive;
     qint64 bodyBytes = 0;
-    if (local) {
+    if (!request) {
         // A missing file is read all the same, so that its failure says so.
         auto sizing = onWorker([bodyPath] {
             const QFileInfo file(bodyPath);
@@ -316,13 +344,8 @@ QCoro::Task<EpgFetch> EpgService::fetchFor(IptvSourcePtr source) {
         });
         bodyBytes = co_await sizing;
     } else {
-        HttpRequest request;
-        request.url = QUrl(*endpoint);
-        request.responseType = ResponseType::PlainText;
-        request.receiveTimeoutMs = kReceiveTimeoutMs;
-        request.sendTimeoutMs = kSendTimeoutMs;
-        request.bodyFile = bodyPath;
-        auto getting = m_http.get(std::move(request));
+        request->bodyFile = bodyPath;
+        auto getting = m_http.get(std::move(*request));
         const HttpResponse response = co_await getting;
         bodyBytes = response.bodyBytes;
     }

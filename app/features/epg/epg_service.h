@@ -7,6 +7,7 @@
 // table is loaded back into a snapshot. Guide addresses of panel sources
 // carry the password: every error text is redacted (AppError).
 
+#include "core/network/http_client.h"
 #include "core/utils/app_error.h"
 #include "features/epg/epg_program.h"
 #include "features/epg/epg_snapshot.h"
@@ -60,9 +61,11 @@ public:
 
     // Fetches (or, for a file, reads) the source's guide, plain or
     // gzip-compressed, and replaces its stored programmes. Fails (nothing
-    // stored, nothing replaced) when the request fails, the file cannot be
-    // read, the document is not well-formed, is no XMLTV document, or the
-    // database refuses the rows.
+    // stored, nothing replaced) when the request fails (its owner is the
+    // source), the file cannot be read, the document is not well-formed, is
+    // no XMLTV document, inflates beyond its bound (GuideTooLargeError), or
+    // the database refuses the rows. A download's file is removed before
+    // the fetch ends.
     QCoro::Task<EpgFetch> fetchFor(IptvSourcePtr source);
 
     // Every stored programme, whatever its source, as a snapshot (sources
@@ -75,6 +78,9 @@ public:
     QCoro::Task<> replaceForSource(QString sourceId, QList<EpgProgram> programs);
 
 private:
+    // Fetches the guide into bodyPath with the request (none: reads the
+    // file at bodyPath), then reads and stores it.
+    QCoro::Task<EpgFetch> readGuide(QString sourceId, QString bodyPath, std::optional<HttpRequest> request);
     static void ensureAlive(const std::weak_ptr<const bool> &alive);
 
     std::shared_ptr<const bool> m_alive = std::make_shared<const bool>(true);

@@ -39,6 +39,8 @@ struct GzipReader::State {
     bool pending = false;  // the last call filled the output: zlib may hold more
     bool ended = false;    // no more text
     qint64 position = 0;   // inflated bytes handed out on this pass
+    qint64 limit = 0;      // 0: no bound
+    bool tooLarge = false;
     QString damage;
 };
 
@@ -54,13 +56,17 @@ qint64 GzipReader::inflatedBytes() const { return d->position; }
 
 QString GzipReader::damage() const { return d->damage; }
 
+void GzipReader::setLimit(qint64 bytes) { d->limit = std::max<qint64>(bytes, 0); }
+
+bool GzipReader::tooLarge() const { return d->tooLarge; }
+
 bool GzipReader::restart() {
     if (!d->ready || !d->source.seek(d->sourceStart))
         return false;
     inflateReset(&d->stream);
     d->stream.next_in = nullptr;
     d->stream.avail_in = 0;
-    d->inMember = d->pending = d->ended = false;
+    d->inMember = d->pending = d->ended = d->tooLarge = false;
     d->position = 0;
     d->damage.clear();
     return true;
@@ -86,7 +92,9 @@ qint64 GzipReader::readData(char *data, qint64 maxSize) {
         return -1;
     z_stream &z = d->stream;
     z.next_out = reinterpret_cast<Bytef *>(data);
-    z.avail_out = uInt(std::min<qint64>(maxSize, INT_MAX));
+    // With a bound, one byte beyond it at most, to tell that there is more.
+    const qint64 room = d->limit > 0 ? std::min(maxSize, d->limit - d->position + 1) : maxSize;
+    z.avail_out = uInt(std::min<qint64>(room, INT_MAX));
     auto fail = [&](const QString &why) { d->damage = why; };
     while (z.avail_out > 0 && !d->ended && d->damage.isEmpty()) {
         if (z.avail_in == 0 && !d->pending) {
@@ -134,6 +142,11 @@ qint64 GzipReader::readData(char *data, qint64 maxSize) {
              QString::fromLatin1(z.msg ? z.msg : zError(status)) + QLatin1Char(')'));
     }
     const qint64 produced = qint64(reinterpret_cast<char *>(z.next_out) - data);
+    if (d->limit > 0 && d->position + produced > d->limit) {
+        d->tooLarge = true;
+        d->damage = QStringLiteral("the compressed data inflates to more than %1 bytes").arg(d->limit);
+        return -1;
+    }
     d->position += produced;
     if (produced == 0 && !d->damage.isEmpty())
         return -1;
@@ -142,9 +155,15 @@ qint64 GzipReader::readData(char *data, qint64 maxSize) {
 
 // ---- GuideFile ---------------------------------------------------------------
 
+qint64 GuideFile::inflateLimit(qint64 fileBytes) {
+    const qint64 bytes = std::max<qint64>(fileBytes, 1);
+    return bytes > kMaxInflatedBytes / kMaxInflateRatio ? kMaxInflatedBytes : bytes * kMaxInflateRatio;
+}
+
 GuideFile::GuideFile(const QString &path) : m_file(path) {
     if (!m_file.open(QIODevice::ReadOnly))
         throw XmltvError(QStringLiteral("Cannot read the guide file %1: %2").arg(path, m_file.errorString()));
+    m_limit = inflateLimit(m_file.size());
     // A gzip layer may hold another one; two are unwrapped.
     QIODevice *text = &m_file;
     for (int layer = 0; layer < 2; ++layer) {
@@ -155,6 +174,7 @@ GuideFile::GuideFile(const QString &path) : m_file(path) {
         if (n < 2 || !isGzip(QByteArrayView(head, 2)))
             break;
         m_layers.push_back(std::make_unique<GzipReader>(*text));
+        m_layers.back()->setLimit(m_limit);
         text = m_layers.back().get();
     }
 }
@@ -168,6 +188,10 @@ GuideFile::~GuideFile() {
 QIODevice &GuideFile::device() { return m_layers.empty() ? static_cast<QIODevice &>(m_file) : *m_layers.back(); }
 
 qint64 GuideFile::inflatedBytes() const { return m_layers.empty() ? 0 : m_layers.back()->inflatedBytes(); }
+
+bool GuideFile::tooLarge() const {
+    return std::any_of(m_layers.begin(), m_layers.end(), [](const auto &layer) { return layer->tooLarge(); });
+}
 
 QString GuideFile::damage() const {
     for (const auto &layer : m_layers)

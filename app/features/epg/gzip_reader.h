@@ -33,9 +33,12 @@ public:
     bool isSequential() const override { return false; }
     bool seek(qint64 pos) override;
 
-    // The bytes inflated so far on this pass over the text (a bound on the
-    // inflated size can be held against it).
+    // The bytes inflated so far on this pass over the text.
     qint64 inflatedBytes() const;
+    // At most this many bytes are inflated (0: no bound): a read that would
+    // go beyond fails, with damage() saying so and tooLarge() true.
+    void setLimit(qint64 bytes);
+    bool tooLarge() const;
     // Why the compressed data could not be read to its end (damaged, cut
     // short, unreadable); empty while nothing is wrong.
     QString damage() const;
@@ -54,7 +57,15 @@ private:
 // when it is gzip-compressed, once or twice, whatever its name says.
 class GuideFile {
 public:
-    // Throws XmltvError when the file cannot be opened.
+    // What a compressed guide may inflate to: 40 times its file, and never
+    // more than 4 GiB. A guide compresses some 10 to 20 times; data that
+    // inflates without end (a gzip bomb, a broken server) stops there.
+    static constexpr qint64 kMaxInflateRatio = 40;
+    static constexpr qint64 kMaxInflatedBytes = 4LL << 30;
+    static qint64 inflateLimit(qint64 fileBytes);
+
+    // Throws XmltvError when the file cannot be opened. Each gzip layer is
+    // bounded by inflateLimit() of the file's size.
     explicit GuideFile(const QString &path);
     ~GuideFile();
     GuideFile(const GuideFile &) = delete;
@@ -67,8 +78,12 @@ public:
     qint64 inflatedBytes() const;
     // What was wrong with the compressed data, empty when nothing was.
     QString damage() const;
+    // The compressed data inflated beyond the bound.
+    bool tooLarge() const;
+    qint64 limit() const { return m_limit; }
 
 private:
+    qint64 m_limit = 0;
     QFile m_file;
     std::vector<std::unique_ptr<GzipReader>> m_layers; // outermost first
 };

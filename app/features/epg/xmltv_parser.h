@@ -20,6 +20,13 @@ public:
     using AppError::AppError;
 };
 
+// A compressed guide file that inflates beyond its bound
+// (GuideFile::inflateLimit). Nothing of it is returned.
+class GuideTooLargeError : public XmltvError {
+public:
+    using XmltvError::XmltvError;
+};
+
 // Reads XMLTV guides into programmes, in document order. The document is
 // read as a stream (never held as a tree or decoded whole) in one pass:
 // every "programme" element at any depth with "channel", a readable "start"
@@ -36,7 +43,8 @@ public:
     static QList<EpgProgram> parse(const QByteArray &document);
     static QList<EpgProgram> parse(QIODevice &device);
     // A guide file, plain or gzip-compressed (once or twice) whatever its
-    // name says, streamed from disk; damaged compressed data fails it.
+    // name says, streamed from disk; damaged compressed data fails it, and
+    // so does data that inflates beyond its bound (GuideTooLargeError).
     static QList<EpgProgram> parseFile(const QString &path);
 
     // The same, run on a worker thread and awaited.

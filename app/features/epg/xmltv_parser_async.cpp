@@ -5,6 +5,8 @@
 #include "core/utils/on_worker.h"
 #include "features/epg/gzip_reader.h"
 
+#include <QFileInfo>
+
 namespace morvet {
 
 QList<EpgProgram> XmltvParser::parseFile(const QString &path) {
@@ -19,8 +21,12 @@ QList<EpgProgram> XmltvParser::parseFile(const QString &path) {
         }
         return file.damage().isEmpty();
     };
-    auto damaged = [&file] {
-        return XmltvError(QStringLiteral("The guide's compressed data cannot be read: ") + file.damage());
+    auto fail = [&file, &path]() {
+        if (file.tooLarge())
+            throw GuideTooLargeError(QStringLiteral("The guide file %1 inflates to more than %2 bytes")
+                                         .arg(QFileInfo(path).fileName())
+                                         .arg(file.limit()));
+        throw XmltvError(QStringLiteral("The guide's compressed data cannot be read: ") + file.damage());
     };
     QList<EpgProgram> programs;
     try {
@@ -29,11 +35,11 @@ QList<EpgProgram> XmltvParser::parseFile(const QString &path) {
         // Damaged compressed data gives damaged XML: the damage is the
         // news, not what the XML reader made of it.
         if (!checked())
-            throw damaged();
+            fail();
         throw;
     }
     if (!checked())
-        throw damaged();
+        fail();
     return programs;
 }
 

@@ -6,7 +6,7 @@ import Morvet
 // One source: its kind, name, address, last load and items, a refresh and a
 // delete button. A source whose last load failed is marked; one whose first
 // load runs says so; one whose last load could not read its categories says
-// that.
+// that, and one whose last guide fetch failed says why on a line of its own.
 Rectangle {
     id: tile
     required property string sourceId
@@ -18,6 +18,8 @@ Rectangle {
     required property string failure
     required property string failureDetail
     required property string warning
+    required property string guideFailure
+    required property string guideFailureDetail
     required property bool loading
     required property bool refreshing
     required property bool deleting
@@ -211,11 +213,43 @@ Rectangle {
                 }
                 Text {
                     text: tile.warning
+                    horizontalAlignment: Text.AlignLeft
                     textFormat: Text.PlainText
                     color: Theme.label
                     font.pixelSize: Theme.fontSmall
                     wrapMode: Text.Wrap
                     Layout.fillWidth: true
+                }
+            }
+
+            RowLayout {
+                objectName: "guideFailure"
+                visible: tile.guideFailure !== ""
+                Layout.fillWidth: true
+                Layout.topMargin: Theme.spacingXs
+                spacing: 6
+                Text {
+                    text: "\ue002"
+                    textFormat: Text.PlainText
+                    font.family: Theme.iconFamily
+                    font.pixelSize: 16
+                    color: Theme.amber
+                    Layout.alignment: Qt.AlignTop
+                }
+                Text {
+                    id: guideFailureText
+                    text: tile.guideFailure
+                    horizontalAlignment: Text.AlignLeft
+                    textFormat: Text.PlainText
+                    color: Theme.amber
+                    font.pixelSize: Theme.fontSmall
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
+
+                    HoverHandler { id: guideHover }
+                    ToolTip.visible: guideHover.hovered && tile.guideFailureDetail !== ""
+                    ToolTip.text: tile.guideFailureDetail
+                    ToolTip.delay: 400
                 }
             }
         }

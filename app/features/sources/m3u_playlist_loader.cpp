@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <utility>
+
 namespace morvet {
 
 HttpRequest M3uPlaylistLoader::requestFor(const QString &url) {
@@ -12,6 +14,7 @@ HttpRequest M3uPlaylistLoader::requestFor(const QString &url) {
     request.url = QUrl(url);
     request.responseType = ResponseType::PlainText;
     request.statusRule = StatusRule::Success2xx;
+    request.bulk = true; // a whole catalogue: the longer deadline
     return request;
 }
 
@@ -24,10 +27,13 @@ QCoro::Task<M3uParseResult> M3uPlaylistLoader::load(QString urlOrPath, Fetch fet
 
     HttpRequest request = requestFor(urlOrPath);
     QCoro::Task<HttpResponse> fetching = fetch(std::move(request));
-    const HttpResponse response = co_await std::move(fetching);
+    HttpResponse response = co_await std::move(fetching);
     if (response.statusCode < 200 || response.statusCode > 299)
         throw PlaylistError(QStringLiteral("The playlist request failed with HTTP status %1").arg(response.statusCode));
-    QCoro::Task<M3uParseResult> reading = onWorker([body = response.body]() { return readWebBody(body); });
+    // The reader holds the body alone, so that it can let it go once it is
+    // text.
+    QCoro::Task<M3uParseResult> reading =
+        onWorker([body = std::move(response.body)]() mutable { return readWebBody(std::move(body)); });
     M3uParseResult result = co_await std::move(reading);
     co_return result;
 }
@@ -51,10 +57,17 @@ M3uParseResult M3uPlaylistLoader::readLocalFile(const QString &path) {
     return result;
 }
 
-M3uParseResult M3uPlaylistLoader::readWebBody(const QByteArray &body) {
-    // Byte sequences that are not UTF-8 are replaced, as a browser would.
-    M3uParseResult result =
-        isValidUtf8(body) ? M3uParser::parseUtf8(body) : M3uParser::parse(QString::fromUtf8(body));
+M3uParseResult M3uPlaylistLoader::readWebBody(QByteArray body) {
+    // Byte sequences that are not UTF-8 are replaced, as a browser would;
+    // the bytes go once they are text, so that the body, its text and the
+    // entries are never held together.
+    M3uParseResult result;
+    if (isValidUtf8(body)) {
+        result = M3uParser::parseUtf8(body);
+    } else {
+        const QString text = QString::fromUtf8(std::exchange(body, QByteArray()));
+        result = M3uParser::parse(text);
+    }
     if (!result.isPlaylist)
         throw PlaylistError(QStringLiteral("The reply is not an M3U playlist"), PlaylistError::Reason::NotAPlaylist);
     result.entries.removeIf([](const M3uEntry &entry) { return !hasNetworkScheme(entry.url); });

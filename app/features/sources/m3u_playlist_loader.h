@@ -48,12 +48,13 @@ public:
     static bool isWebAddress(const QString &urlOrPath) { return urlOrPath.startsWith(QLatin1StringView("http")); }
 
     // The request for a web playlist: the client's default time-outs and
-    // headers, the body kept as plain text, only 2xx accepted.
+    // headers, the deadline of a big list, the body kept as plain text, only
+    // 2xx accepted.
     static HttpRequest requestFor(const QString &url);
 
     // Synchronous pieces (run on the worker).
     static M3uParseResult readLocalFile(const QString &path);
-    static M3uParseResult readWebBody(const QByteArray &body);
+    static M3uParseResult readWebBody(QByteArray body);
 
     // Whether a stream address from a remote playlist may be opened.
     static bool hasNetworkScheme(const QString &url);

@@ -7,6 +7,7 @@
 #include "core/utils/app_error.h"
 #include "core/utils/redact.h"
 #include "features/sources/m3u_playlist_loader.h"
+#include "features/sources/source_repository.h"
 #include "features/sources/xtream_api.h"
 
 namespace morvet {
@@ -19,9 +20,12 @@ SourceFailure fromHttp(const HttpError &e) {
     case HttpError::Kind::ConnectTimeout:
     case HttpError::Kind::SendTimeout:
     case HttpError::Kind::ReceiveTimeout:
+    case HttpError::Kind::Deadline:
         return {K::Timeout, 0, {}};
     case HttpError::Kind::Connection:
         return {K::Unreachable, 0, {}};
+    case HttpError::Kind::TooManyRedirects:
+        return {K::Redirects, 0, {}};
     case HttpError::Kind::BadStatus: {
         const int status = e.statusCode();
         if (status == 401 || status == 403)
@@ -33,7 +37,7 @@ SourceFailure fromHttp(const HttpError &e) {
     case HttpError::Kind::BadBody:
         return {K::BadReply, e.statusCode(), {}};
     case HttpError::Kind::Cancelled:
-        break;
+        return {K::Cancelled, 0, {}};
     }
     return {K::Other, 0, {}};
 }
@@ -74,6 +78,10 @@ SourceFailure SourceFailure::of(const std::exception_ptr &error) {
             break;
         }
         failure.detail = e.message();
+    } catch (const SourceGoneError &) {
+        // A write for a source deleted meanwhile (a guide fetch that ended
+        // after the delete): as a cancelled request, no news of the source.
+        failure.kind = Kind::Cancelled;
     } catch (const DatabaseError &) {
         // The reason in the user's words; SQLite's own text is for the log.
         switch (saveFailureReason(error)) {
@@ -104,6 +112,8 @@ QString SourceFailure::reason() const {
         return tr(QStringLiteral("sources.failure.timeout"));
     case Kind::Unreachable:
         return tr(QStringLiteral("sources.failure.unreachable"));
+    case Kind::Redirects:
+        return tr(QStringLiteral("sources.failure.redirects"));
     case Kind::AccessRefused:
         return tr(QStringLiteral("sources.failure.refused"));
     case Kind::NotFound:
@@ -130,6 +140,14 @@ QString SourceFailure::reason() const {
         return tr(QStringLiteral("sources.failure.readOnly"));
     case Kind::NotSaved:
         return tr(QStringLiteral("sources.failure.notSaved"));
+    case Kind::GuideTooLarge:
+        return tr(QStringLiteral("sources.failure.guideTooLarge"));
+    case Kind::NotAGuide:
+        return tr(QStringLiteral("sources.failure.notAGuide"));
+    case Kind::BadGuide:
+        return tr(QStringLiteral("sources.failure.badGuide"));
+    case Kind::Cancelled:
+        return tr(QStringLiteral("sources.failure.cancelled"));
     case Kind::Other:
         break;
     }

@@ -11,8 +11,9 @@ namespace morvet {
 // message, so the words follow the language chosen when they are shown.
 struct SourceFailure {
     enum class Kind {
-        Timeout,        // the server stayed silent
+        Timeout,        // the server stayed silent, or did not finish in time
         Unreachable,    // refused, reset, unknown host, TLS, ...
+        Redirects,      // the server's redirects went round in a loop
         AccessRefused,  // HTTP 401 / 403, or a panel that refused the account
         NotFound,       // HTTP 404 / 410
         ServerError,    // any other refused status
@@ -26,6 +27,12 @@ struct SourceFailure {
         DiskFull,       // the library could not be written: no room left on the disk
         ReadOnly,       // the library could not be written: its folder is read-only
         NotSaved,       // the library could not be written for another reason
+        // The guide's kinds, said after the words of the tile's guide line
+        // ("Programme guide not updated: ...").
+        GuideTooLarge,  // a compressed guide that inflates beyond its bound
+        NotAGuide,      // a guide reply that is no XMLTV document (a web page)
+        BadGuide,       // a guide that cannot be read (not well-formed, damaged)
+        Cancelled,      // the request was cancelled, or the source deleted meanwhile: no news
         Other,
     };
 

@@ -30,9 +30,12 @@ void SourceLoads::ended(const IptvSourcePtr &source, bool first, const std::opti
     const QString &id = source->id();
     if (--m_running[id] <= 0)
         m_running.remove(id);
-    if (failure) {
+    // A load cancelled because its source is being deleted tells nothing
+    // about the source.
+    const bool failed = failure && failure->kind != SourceFailure::Kind::Cancelled;
+    if (failed) {
         m_failures.insert(id, *failure); // what the load before left stays as it was
-    } else {
+    } else if (!failure) {
         m_failures.remove(id);
         if (unreadCategories.isEmpty())
             m_unreadCategories.remove(id);
@@ -41,12 +44,29 @@ void SourceLoads::ended(const IptvSourcePtr &source, bool first, const std::opti
     }
     if (first) {
         m_settled.insert(id);
-        if (failure)
+        if (failed)
             m_unreported.append({id, source->name(), *failure});
     }
     Q_EMIT changed(id);
-    if (first && failure)
+    if (first && failed)
         Q_EMIT firstLoadFailed();
+}
+
+std::optional<SourceFailure> SourceLoads::guideFailure(const QString &id) const {
+    const auto found = m_guideFailures.constFind(id);
+    return found == m_guideFailures.constEnd() ? std::nullopt : std::optional<SourceFailure>(*found);
+}
+
+void SourceLoads::guideEnded(const QString &sourceId, const std::optional<SourceFailure> &failure) {
+    if (failure && failure->kind == SourceFailure::Kind::Cancelled)
+        return;
+    const std::optional<SourceFailure> before = guideFailure(sourceId);
+    if (failure)
+        m_guideFailures.insert(sourceId, *failure);
+    else
+        m_guideFailures.remove(sourceId);
+    if (before != failure)
+        Q_EMIT changed(sourceId);
 }
 
 void SourceLoads::listRead(const QList<IptvSourcePtr> &list) {
@@ -68,6 +88,7 @@ void SourceLoads::forget(const QString &id) {
     m_settled.remove(id);
     m_failures.remove(id);
     m_unreadCategories.remove(id);
+    m_guideFailures.remove(id);
     m_unreported.removeIf([&id](const FailedFirstLoad &f) { return f.sourceId == id; });
     Q_EMIT changed(id);
 }

@@ -17,8 +17,10 @@ namespace morvet {
 // What the source screens show of the loads that SourcesNotifier runs: the
 // sources being added (saved, first load running, not yet in the list read
 // back), which sources are loading, how each one's last load ended, and the
-// failed first loads no screen has reported yet. Held for the run, in memory
-// only.
+// failed first loads no screen has reported yet; and how each source's last
+// guide fetch ended (told by the guide's notifier). Held for the run, in
+// memory only. A load or fetch cancelled because its source is deleted
+// changes nothing here.
 class SourceLoads : public QObject {
     Q_OBJECT
 public:
@@ -41,6 +43,9 @@ public:
     // could not read (their items kept the names of the load before).
     QList<MediaKind> unreadCategories(const QString &id) const { return m_unreadCategories.value(id); }
 
+    // The failure of the source's last guide fetch, none after one succeeded.
+    std::optional<SourceFailure> guideFailure(const QString &id) const;
+
     // Failed first loads not reported yet, oldest first; each is given once.
     QList<FailedFirstLoad> takeUnreported();
     bool hasUnreported() const { return !m_unreported.isEmpty(); }
@@ -58,6 +63,10 @@ public:
     // The source was removed.
     void forget(const QString &id);
 
+    // --- told by the guide's notifier ---------------------------------------
+    // A guide fetch of the source ended; failure none on success.
+    void guideEnded(const QString &sourceId, const std::optional<SourceFailure> &failure);
+
 Q_SIGNALS:
     // Something about the source changed (an empty id: several).
     void changed(const QString &sourceId);
@@ -70,6 +79,7 @@ private:
     QHash<QString, int> m_running;
     QHash<QString, SourceFailure> m_failures;
     QHash<QString, QList<MediaKind>> m_unreadCategories;
+    QHash<QString, SourceFailure> m_guideFailures;
     QList<FailedFirstLoad> m_unreported;
 };
 

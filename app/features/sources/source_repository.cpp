@@ -5,6 +5,7 @@
 #include "core/l10n/locale_notifier.h"
 #include "core/network/http_client.h"
 #include "core/platform/secret_store.h"
+#include "core/utils/heap_trim.h"
 #include "core/utils/log.h"
 #include "features/sources/m3u_parser.h"
 #include "features/sources/m3u_playlist_loader.h"
@@ -281,6 +282,8 @@ QCoro::Task<QList<IptvSourcePtr>> SourceRepository::listSources() {
 
 QCoro::Task<> SourceRepository::deleteSource(QString id) {
     const std::weak_ptr<const bool> alive = m_alive;
+    // Its loads and guide fetches end at once, not when their servers do.
+    m_http.cancelOwner(id);
     auto block = [id](Transaction &tx) -> QCoro::Task<> {
         auto channels = tx.deleteWhere(eq(&CachedChannel::sourceId, id));
         co_await channels;
@@ -307,6 +310,7 @@ QCoro::Task<> SourceRepository::deleteSource(QString id) {
     co_await removal;
     ensureAlive(alive);
     m_catalogue.sourceDeleted(id); // at once after the commit
+    m_http.retireOwner(id);        // and none of its requests starts again
     const QString keys[] = {passwordKey(id), playlistUrlKey(id), epgUrlKey(id)};
     for (const QString &key : keys) {
         auto forget = m_secrets.remove(key);
@@ -316,6 +320,20 @@ QCoro::Task<> SourceRepository::deleteSource(QString id) {
 }
 
 QCoro::Task<SourceLoadResult> SourceRepository::loadSource(IptvSourcePtr source) {
+    const std::weak_ptr<const bool> alive = m_alive;
+    try {
+        auto load = loadByKind(std::move(source));
+        co_return co_await load;
+    } catch (...) {
+        // What the load read before it failed (replies, items) was freed in
+        // blocks all over the heap: give those pages back.
+        if (!alive.expired())
+            heapTrim().request();
+        throw;
+    }
+}
+
+QCoro::Task<SourceLoadResult> SourceRepository::loadByKind(IptvSourcePtr source) {
     if (const auto *direct = dynamic_cast<const DirectUrlSource *>(source.get())) {
         auto load = loadDirect(*direct);
         co_return co_await load;
@@ -343,9 +361,12 @@ QCoro::Task<std::optional<QList<MediaCategory>>> SourceRepository::safeCats(Xtre
         }
         auto fetch = m_api.seriesCategories(std::move(source));
         co_return co_await fetch;
+    } catch (const HttpError &e) {
+        if (e.kind() == HttpError::Kind::Cancelled)
+            throw; // the source is going: its load ends here
     } catch (const std::exception &) {
-        co_return std::nullopt;
     }
+    co_return std::nullopt;
 }
 
 QCoro::Task<XtreamApi::CategoryNames> SourceRepository::storedCategoryNames(QString sourceId, MediaKind kind) {
@@ -358,6 +379,18 @@ QCoro::Task<XtreamApi::CategoryNames> SourceRepository::storedCategoryNames(QStr
     co_await reading;
     co_return XtreamApi::CategoryNames(*names);
 }
+
+namespace {
+
+// Waits for a reading whose items are no longer wanted, whatever its outcome.
+QCoro::Task<> settled(QCoro::Task<QList<MediaItem>> reading) {
+    try {
+        co_await reading;
+    } catch (...) {
+    }
+}
+
+} // namespace
 
 QCoro::Task<SourceLoadResult> SourceRepository::loadXtream(XtreamSource source) {
     const std::weak_ptr<const bool> alive = m_alive;
@@ -392,24 +425,60 @@ QCoro::Task<SourceLoadResult> SourceRepository::loadXtream(XtreamSource source) 
                  .arg(counts[int(MediaKind::Series)]));
 
     // A failure here ends the load before anything is written. Each list is
-    // read into named items on a worker while the next one is fetched.
-    auto liveFetch =
-        m_api.readingStreams(source, MediaKind::Live, StreamAddresses::Template, names[int(MediaKind::Live)]);
+    // read into named items on a worker while the next one is fetched, and
+    // is read before the one after that is fetched: at most two replies are
+    // held at once, and a list that cannot be read ends the load there.
+    // A reading still running when the load fails is waited for, so that
+    // all the load held is freed before its failure is told.
+    auto liveFetch = m_api.readingStreams(source, MediaKind::Live, StreamAddresses::Template, names[int(MediaKind::Live)]);
     XtreamApi::StreamsReading liveReading = co_await liveFetch;
     ensureAlive(alive);
-    auto vodFetch =
-        m_api.readingStreams(source, MediaKind::Movie, StreamAddresses::Template, names[int(MediaKind::Movie)]);
-    XtreamApi::StreamsReading vodReading = co_await vodFetch;
+    std::exception_ptr failure;
+    std::optional<XtreamApi::StreamsReading> vodReading;
+    try {
+        auto vodFetch = m_api.readingStreams(source, MediaKind::Movie, StreamAddresses::Template, names[int(MediaKind::Movie)]);
+        vodReading = co_await vodFetch;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    QList<MediaItem> live;
+    try {
+        live = co_await std::move(liveReading.items);
+    } catch (...) {
+        if (!failure)
+            failure = std::current_exception();
+    }
+    if (failure) {
+        if (vodReading) {
+            auto unneeded = settled(std::move(vodReading->items));
+            co_await unneeded;
+        }
+        std::rethrow_exception(failure);
+    }
     ensureAlive(alive);
-    auto seriesFetch =
-        m_api.readingStreams(source, MediaKind::Series, StreamAddresses::Template, names[int(MediaKind::Series)]);
-    XtreamApi::StreamsReading seriesReading = co_await seriesFetch;
+    std::optional<XtreamApi::StreamsReading> seriesReading;
+    try {
+        auto seriesFetch = m_api.readingStreams(source, MediaKind::Series, StreamAddresses::Template, names[int(MediaKind::Series)]);
+        seriesReading = co_await seriesFetch;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    QList<MediaItem> vod;
+    try {
+        vod = co_await std::move(vodReading->items);
+    } catch (...) {
+        if (!failure)
+            failure = std::current_exception();
+    }
+    if (failure) {
+        if (seriesReading) {
+            auto unneeded = settled(std::move(seriesReading->items));
+            co_await unneeded;
+        }
+        std::rethrow_exception(failure);
+    }
     ensureAlive(alive);
-    QList<MediaItem> live = co_await std::move(liveReading.items);
-    ensureAlive(alive);
-    QList<MediaItem> vod = co_await std::move(vodReading.items);
-    ensureAlive(alive);
-    QList<MediaItem> series = co_await std::move(seriesReading.items);
+    QList<MediaItem> series = co_await std::move(seriesReading->items);
     ensureAlive(alive);
 
     const qsizetype liveCount = live.size();
@@ -490,7 +559,10 @@ QCoro::Task<SourceLoadResult> SourceRepository::loadM3u(const M3uSource &source)
     const std::weak_ptr<const bool> alive = m_alive;
     const QString sourceId = source.id();
     HttpClient *http = &m_http;
-    M3uPlaylistLoader::Fetch fetch = [http](HttpRequest request) { return http->get(std::move(request)); };
+    M3uPlaylistLoader::Fetch fetch = [http, sourceId](HttpRequest request) {
+        request.owner = sourceId;
+        return http->get(std::move(request));
+    };
     auto load = M3uPlaylistLoader::load(source.urlOrPath(), std::move(fetch));
     const M3uParseResult parsed = co_await load;
     ensureAlive(alive);

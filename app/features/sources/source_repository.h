@@ -84,10 +84,13 @@ public:
     // Deletes the source with its channels, details and library rows
     // (history, favourites, ratings, watchlist entries, manual TMDB matches)
     // in one transaction, then its key-store entries.
+    // Ends the source's running requests at once (HttpRequest::owner), and
+    // refuses its later ones once its rows are gone.
     QCoro::Task<> deleteSource(QString id);
 
     // Loading: by kind; fails before anything is written when the playlist
-    // or a stream list cannot be read.
+    // or a stream list cannot be read (the heap is trimmed after a failure).
+    // Its requests carry the source's id as their owner.
     QCoro::Task<SourceLoadResult> loadSource(IptvSourcePtr source);
 
     // Channel cache reads (position order; rows of several sources
@@ -142,6 +145,7 @@ private:
     // The ids that the source's favourites, history, details, ratings,
     // watchlist entries and manual matches refer to.
     QCoro::Task<QSet<QString>> libraryIds(QString sourceId);
+    QCoro::Task<SourceLoadResult> loadByKind(IptvSourcePtr source);
     QCoro::Task<SourceLoadResult> loadDirect(const DirectUrlSource &source);
     QCoro::Task<SourceLoadResult> loadM3u(const M3uSource &source);
     QCoro::Task<SourceLoadResult> loadXtream(XtreamSource source);

@@ -31,6 +31,10 @@ QVariant SourceTileModel::data(const QModelIndex &index, int role) const {
         return row.failureDetail;
     case WarningRole:
         return row.warning;
+    case GuideFailureRole:
+        return row.guideFailure;
+    case GuideFailureDetailRole:
+        return row.guideFailureDetail;
     case LoadingRole:
         return row.loading;
     case RefreshingRole:
@@ -47,6 +51,7 @@ QHash<int, QByteArray> SourceTileModel::roleNames() const {
             {DetailRole, "detail"},       {UpdatedRole, "updated"}, {CountsRole, "counts"},
             {FailureRole, "failure"},     {FailureDetailRole, "failureDetail"},
             {WarningRole, "warning"},
+            {GuideFailureRole, "guideFailure"}, {GuideFailureDetailRole, "guideFailureDetail"},
             {LoadingRole, "loading"},     {RefreshingRole, "refreshing"},
             {DeletingRole, "deleting"}};
 }

@@ -26,6 +26,8 @@ public:
         QString failure;   // the last load's failure, empty when it did not fail
         QString failureDetail;
         QString warning;   // what the last load that ended well could not read, empty when nothing
+        QString guideFailure; // the last guide fetch's failure, empty when it did not fail
+        QString guideFailureDetail;
         bool loading = false; // a first load runs
         bool refreshing = false;
         bool deleting = false;
@@ -42,6 +44,8 @@ public:
         FailureRole,
         FailureDetailRole,
         WarningRole,
+        GuideFailureRole,
+        GuideFailureDetailRole,
         LoadingRole,
         RefreshingRole,
         DeletingRole,

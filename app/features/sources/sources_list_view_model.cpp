@@ -338,6 +338,10 @@ SourceTileModel::Row SourcesListViewModel::rowOf(const IptvSource &source) const
         row.warning = morvet::tr(QStringLiteral("sources.categoriesUnread"),
                                  {{QStringLiteral("kinds"), kinds.join(QStringLiteral(" · "))}});
     }
+    if (const std::optional<SourceFailure> failure = loads.guideFailure(id)) {
+        row.guideFailure = morvet::tr(QStringLiteral("sources.guideFailed"), {{QStringLiteral("reason"), failure->reason()}});
+        row.guideFailureDetail = failure->detail;
+    }
     row.refreshing = m_refreshing.contains(id);
     row.deleting = m_deleting.contains(id);
     return row;

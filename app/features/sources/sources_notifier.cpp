@@ -37,7 +37,8 @@ QCoro::Task<> SourcesNotifier::addSource(IptvSourcePtr source) {
         gone = true; // deleted while it loaded: nothing of it was written
     } catch (...) {
         // The source stays saved, without channels until a later refresh
-        // succeeds; its card shows the failure.
+        // succeeds; its card shows the failure (none when its requests were
+        // ended because it is being deleted).
         failure = SourceFailure::of(std::current_exception());
     }
     if (!self)
@@ -104,8 +105,15 @@ QCoro::Task<> SourcesNotifier::refreshSource(IptvSourcePtr source) {
         co_return;
     } catch (...) {
         log::app(QStringLiteral("refreshSource error: ") + currentExceptionText() + QLatin1Char('\n'));
+        const SourceFailure failure = SourceFailure::of(std::current_exception());
+        if (self && failure.kind == SourceFailure::Kind::Cancelled && !listedSource(source->id())) {
+            // Its requests were ended because it is being deleted: as above.
+            m_loads.ended(source, false, std::nullopt);
+            m_loads.forget(source->id());
+            co_return;
+        }
         if (self)
-            m_loads.ended(source, false, SourceFailure::of(std::current_exception()));
+            m_loads.ended(source, false, failure);
         throw;
     }
     if (!self)

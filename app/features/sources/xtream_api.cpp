@@ -220,6 +220,7 @@ HttpRequest apiRequest(const XtreamSource &source, const QString &action,
         request.query.append({QStringLiteral("action"), action});
     request.query.append(own);
     request.responseType = ResponseType::Json;
+    request.owner = source.id(); // ended when the source is deleted
     return request;
 }
 
@@ -231,7 +232,23 @@ QString masked(QString text, const XtreamSource &source) {
     return text;
 }
 
-// What a reply that is not a list holds, in a few words.
+// Replies up to this size that do not split into entries are decoded whole
+// to say what they are; a bigger one is never decoded whole (its document
+// takes several times its size).
+constexpr qsizetype kWholeDecodeLimit = 4 * 1024 * 1024;
+
+bool isJsonBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Where the body's text begins (after a byte order mark and blanks).
+qsizetype textStart(const QByteArray &body) {
+    qsizetype at = body.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    while (at < body.size() && isJsonBlank(body.at(at)))
+        ++at;
+    return at;
+}
+
+// What a reply that is not a list holds, in a few words. Only its opening is
+// read: a reply may be hundreds of megabytes.
 QString describeReply(const HttpResponse &response, const XtreamSource &source) {
     if (response.json) {
         const QJsonValue &v = *response.json;
@@ -242,16 +259,31 @@ QString describeReply(const HttpResponse &response, const XtreamSource &source) 
         }
         return QStringLiteral("the value %1").arg(masked(asText(v).left(80), source));
     }
-    const QString text = response.text().trimmed();
-    if (text.isEmpty())
+    const qsizetype start = textStart(response.body);
+    if (start == response.body.size())
         return QStringLiteral("an empty reply");
+    // 80 characters take at most 320 bytes; a character cut at the end is
+    // dropped with what follows it.
+    const QString text = QString::fromUtf8(response.body.constData() + start,
+                                           std::min<qsizetype>(response.body.size() - start, 320));
     if (text.startsWith(u'<') || response.contentType.toLower().contains("html"))
         return QStringLiteral("an HTML page");
     QString snippet = text.left(80).simplified();
-    if (text.size() > 80)
+    if (text.trimmed().size() > 80 || response.body.size() - start > 320)
         snippet += QStringLiteral("...");
     return QStringLiteral("the text \"%1\"").arg(masked(snippet, source));
 }
+
+// A list reply that does not split into its entries. A small one is decoded
+// whole, as get() decodes a JSON reply: "{}" is an empty list, a body
+// labelled JSON that is not JSON fails with BadBody, any other is no list. A
+// big one that opens as a list is none that JSON reads (cut short or out of
+// shape), and one that opens otherwise is no list either way.
+JsonList notAnEntryList(const HttpResponse &response, const XtreamSource &source, const QString &action);
+
+// A list reply one of whose entries is no JSON: neither is the body.
+[[noreturn]] void unreadableEntry(const HttpResponse &response, const XtreamSource &source, const QString &action,
+                                  const QString &why);
 
 XtreamApi::Addressing addressingOf(const XtreamSource &source, StreamAddresses mode) {
     return {XtreamApi::serverBase(source.url()), source.username(), source.password(), mode};
@@ -445,30 +477,59 @@ QString XtreamApi::guideUrl(const XtreamSource &source) {
 
 // --- requests ----------------------------------------------------------------
 
-QCoro::Task<QJsonArray> XtreamApi::list(XtreamSource source, QString action) {
-    HttpRequest request = apiRequest(source, action);
-    QCoro::Task<HttpResponse> fetching = m_http->get(std::move(request));
-    const HttpResponse response = co_await std::move(fetching);
-    co_return listOf(response, source, action);
+namespace {
+
+JsonList notAnEntryList(const HttpResponse &response, const XtreamSource &source, const QString &action) {
+    if (response.body.size() <= kWholeDecodeLimit) {
+        HttpResponse whole = response;
+        HttpClient::decodeBody(whole);
+        return JsonList(XtreamApi::listOfReply(whole, source, action));
+    }
+    const qsizetype start = textStart(response.body);
+    if (start < response.body.size() && response.body.at(start) == '[')
+        HttpClient::rejectNotJson(response, QStringLiteral("a list that is cut short or out of shape"));
+    return JsonList(XtreamApi::listOfReply(response, source, action));
 }
+
+void unreadableEntry(const HttpResponse &response, const XtreamSource &source, const QString &action,
+                     const QString &why) {
+    HttpClient::rejectNotJson(response, why);
+    (void)XtreamApi::listOfReply(response, source, action); // no JSON: throws
+    throw PanelReplyError(QStringLiteral("The panel \"%1\" did not send a list for \"%2\"").arg(source.name(), action));
+}
+
+} // namespace
 
 QCoro::Task<std::pair<JsonList, HttpResponse>> XtreamApi::entryList(XtreamSource source, QString action) {
     HttpRequest request = apiRequest(source, action);
     request.responseType = ResponseType::PlainText; // decoded entry by entry
+    request.bulk = true;
     QCoro::Task<HttpResponse> fetching = m_http->get(std::move(request));
     HttpResponse response = co_await std::move(fetching);
     auto splitting = onWorker([response = std::move(response), source, action]() mutable {
         if (std::optional<JsonList> entries = JsonList::split(response.body))
             return std::pair(std::move(*entries), std::move(response));
-        // Not a list entry by entry: what a decoding of the whole body says.
-        HttpResponse whole = response;
-        HttpClient::decodeBody(whole);
-        return std::pair(JsonList(listOf(whole, source, action)), std::move(response));
+        return std::pair(notAnEntryList(response, source, action), std::move(response));
     });
     co_return co_await splitting;
 }
 
-QJsonArray XtreamApi::listOf(const HttpResponse &response, const XtreamSource &source, const QString &action) {
+QCoro::Task<QList<MediaCategory>> XtreamApi::categories(XtreamSource source, QString action) {
+    QCoro::Task<std::pair<JsonList, HttpResponse>> fetching = entryList(source, action);
+    auto [entries, response] = co_await std::move(fetching);
+    std::function<QList<MediaCategory>()> read = [entries = std::move(entries), response = std::move(response),
+                                                  source, action]() {
+        try {
+            return readCategories(entries);
+        } catch (const JsonListError &e) {
+            unreadableEntry(response, source, action, e.message());
+        }
+    };
+    QCoro::Task<QList<MediaCategory>> reading = onWorker(std::move(read));
+    co_return co_await std::move(reading);
+}
+
+QJsonArray XtreamApi::listOfReply(const HttpResponse &response, const XtreamSource &source, const QString &action) {
     if (response.json && response.json->isArray())
         return response.json->toArray();
     if (response.json && response.json->isObject() && response.json->toObject().isEmpty())
@@ -480,21 +541,18 @@ QJsonArray XtreamApi::listOf(const HttpResponse &response, const XtreamSource &s
 }
 
 QCoro::Task<QList<MediaCategory>> XtreamApi::liveCategories(XtreamSource source) {
-    QCoro::Task<QJsonArray> fetching = list(source, QStringLiteral("get_live_categories"));
-    const QJsonArray entries = co_await std::move(fetching);
-    co_return readCategories(entries);
+    QCoro::Task<QList<MediaCategory>> fetching = categories(std::move(source), QStringLiteral("get_live_categories"));
+    co_return co_await std::move(fetching);
 }
 
 QCoro::Task<QList<MediaCategory>> XtreamApi::vodCategories(XtreamSource source) {
-    QCoro::Task<QJsonArray> fetching = list(source, QStringLiteral("get_vod_categories"));
-    const QJsonArray entries = co_await std::move(fetching);
-    co_return readCategories(entries);
+    QCoro::Task<QList<MediaCategory>> fetching = categories(std::move(source), QStringLiteral("get_vod_categories"));
+    co_return co_await std::move(fetching);
 }
 
 QCoro::Task<QList<MediaCategory>> XtreamApi::seriesCategories(XtreamSource source) {
-    QCoro::Task<QJsonArray> fetching = list(source, QStringLiteral("get_series_categories"));
-    const QJsonArray entries = co_await std::move(fetching);
-    co_return readCategories(entries);
+    QCoro::Task<QList<MediaCategory>> fetching = categories(std::move(source), QStringLiteral("get_series_categories"));
+    co_return co_await std::move(fetching);
 }
 
 QCoro::Task<XtreamApi::StreamsReading> XtreamApi::readingStreams(XtreamSource source, MediaKind kind,
@@ -517,12 +575,9 @@ QCoro::Task<XtreamApi::StreamsReading> XtreamApi::readingStreams(XtreamSource so
         };
         try {
             return readAll(entries);
-        } catch (const JsonListError &) {
-            // An entry that is no JSON: the body is none either, and fails as
-            // a decoding of the whole body says.
-            HttpResponse whole = response;
-            HttpClient::decodeBody(whole);
-            return readAll(JsonList(listOf(whole, source, action)));
+        } catch (const JsonListError &e) {
+            // Never decoded whole to find out more: the body is no JSON.
+            unreadableEntry(response, source, action, e.message());
         }
     };
     co_return StreamsReading{onWorker(std::move(read))};
@@ -591,11 +646,11 @@ bool XtreamApi::refusesAccount(const QJsonObject &reply) {
 
 // --- readers -------------------------------------------------------------------
 
-QList<MediaCategory> XtreamApi::readCategories(const QJsonArray &list) {
+QList<MediaCategory> XtreamApi::readCategories(const JsonList &list) {
     QList<MediaCategory> out;
     out.reserve(list.size());
-    for (const QJsonValue &v : list) {
-        const QJsonObject o = safeMap(v);
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const QJsonObject o = safeMap(list.at(i));
         out.append({asText(o.value(QLatin1StringView("category_id"))),
                     asText(o.value(QLatin1StringView("category_name")))});
     }

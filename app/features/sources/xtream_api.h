@@ -181,7 +181,8 @@ public:
         StreamAddresses mode = StreamAddresses::Complete;
     };
 
-    static QList<MediaCategory> readCategories(const QJsonArray &list);
+    // JsonListError when an entry is not JSON.
+    static QList<MediaCategory> readCategories(const JsonList &list);
     // The entries of a list (a decoded array converts); JsonListError when an
     // entry is not JSON.
     static QList<MediaItem> readLiveStreams(const QString &sourceId, const JsonList &list, const Addressing &addressing,
@@ -210,13 +211,15 @@ public:
     // Throws PanelFormatError for seconds outside the representable range.
     static QDateTime parseExpiry(const QJsonValue &value);
 
-private:
-    QCoro::Task<QJsonArray> list(XtreamSource source, QString action);
-    // A stream list's reply, as text split into its entries (which are
-    // decoded as they are read), beside the reply itself.
-    QCoro::Task<std::pair<JsonList, HttpResponse>> entryList(XtreamSource source, QString action);
     // The list a reply decoded as JSON holds; PanelReplyError when it holds none.
-    static QJsonArray listOf(const HttpResponse &response, const XtreamSource &source, const QString &action);
+    static QJsonArray listOfReply(const HttpResponse &response, const XtreamSource &source, const QString &action);
+
+private:
+    // A list's reply, as text split into its entries (which are decoded as
+    // they are read), beside the reply itself: the body is held once, never
+    // beside a document of the whole list.
+    QCoro::Task<std::pair<JsonList, HttpResponse>> entryList(XtreamSource source, QString action);
+    QCoro::Task<QList<MediaCategory>> categories(XtreamSource source, QString action);
 
     HttpClient *m_http;
 };

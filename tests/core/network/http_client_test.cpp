@@ -332,6 +332,88 @@ TEST_F(HttpClientTest, ReceiveTimeoutIsTheLongestSilence) {
     }
 }
 
+// A server that sends a byte now and then is never silent for long: only
+// the whole request's deadline ends it, the longer one for a big list.
+TEST_F(HttpClientTest, ADeadlineEndsARequestWhoseBodyNeverEnds) {
+    HttpClientDefaults defaults = HttpClientDefaults::standard();
+    defaults.receiveTimeoutMs = 2000;
+    defaults.deadlineMs = 300;
+    defaults.bulkDeadlineMs = 700;
+    HttpClient shortLived(defaults);
+    const QByteArray list = bigChannelList(50);
+    server.route("/drip", TestResponse::json(list).slowBody(1, 20));
+    server.route("/quick", TestResponse::json(list));
+    struct Case {
+        const char *name;
+        const char *path;
+        bool bulk;
+        const char *limit; // in the message of the failure; none: the request succeeds
+    };
+    const Case cases[] = {
+        {"a request", "/drip", false, "300 ms"},
+        {"a big list", "/drip", true, "700 ms"},
+        {"a reply in time", "/quick", false, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpRequest r = request(c.path);
+        r.bulk = c.bulk;
+        try {
+            const HttpResponse response = test::await(shortLived.get(r));
+            EXPECT_EQ(c.limit, nullptr) << "the request succeeded";
+            ASSERT_TRUE(response.json.has_value());
+            EXPECT_EQ(response.json->toArray().size(), 50);
+        } catch (const HttpError &error) {
+            ASSERT_NE(c.limit, nullptr) << error.message().toStdString();
+            EXPECT_EQ(error.kind(), Kind::Deadline);
+            EXPECT_TRUE(error.message().contains(QString::fromLatin1(c.limit))) << error.message().toStdString();
+        }
+    }
+    // The connections of the requests that were ended are closed.
+    EXPECT_TRUE(test::waitUntil([&] { return server.openConnectionCount() == 0; }));
+}
+
+// A deleted source's requests end at once, without waiting for their
+// servers, and a retired owner's later requests are never sent.
+TEST_F(HttpClientTest, CancellingAnOwnerEndsItsRequestsAtOnce) {
+    server.route("/silent", TestResponse::failing(Fault::NoAnswer));
+    server.route("/list", TestResponse::json("[1]"));
+    auto owned = [this](const char *path, const char *owner) {
+        HttpRequest r = request(path);
+        r.owner = QString::fromLatin1(owner);
+        return r;
+    };
+    auto cancelled = [](QCoro::Task<HttpResponse> task) {
+        try {
+            test::await(std::move(task));
+        } catch (const HttpError &error) {
+            return error.kind() == Kind::Cancelled;
+        }
+        return false;
+    };
+    auto mine = client.get(owned("/silent", "a"));
+    auto other = client.get(owned("/silent", "b"));
+    ASSERT_TRUE(test::waitUntil([&] { return server.requestCount() == 2; }));
+
+    client.cancelOwner("a");
+    EXPECT_TRUE(cancelled(std::move(mine)));
+    EXPECT_TRUE(test::waitUntil([&] { return server.openConnectionCount() == 1; }));
+    // Cancelled, not retired: a later request of the owner runs.
+    EXPECT_EQ(get(owned("/list", "a")).json->toArray().size(), 1);
+
+    client.retireOwner("b");
+    EXPECT_TRUE(cancelled(std::move(other)));
+    EXPECT_TRUE(test::waitUntil([&] { return server.openConnectionCount() == 0; }));
+    const int sent = server.requestCount();
+    const auto late = failure(owned("/list", "b"));
+    ASSERT_TRUE(late.has_value());
+    EXPECT_EQ(late->kind(), Kind::Cancelled);
+    EXPECT_EQ(server.requestCount(), sent);
+    // A request of no one, or of another owner, is not touched.
+    EXPECT_EQ(get(request("/list")).json->toArray().size(), 1);
+    EXPECT_EQ(get(owned("/list", "c")).json->toArray().size(), 1);
+}
+
 TEST_F(HttpClientTest, TransportFailuresAreConnectionErrors) {
     quint16 closedPort = 0;
     {
@@ -457,6 +539,14 @@ TEST_F(HttpClientTest, RedirectsAreFollowed) {
     EXPECT_EQ(response.json->toObject().value("moved"), QJsonValue(true));
 }
 
+TEST_F(HttpClientTest, ARedirectLoopFailsAsTooManyRedirects) {
+    server.route("/loop", TestResponse::redirect("/loop"));
+    const auto error = failure(request("/loop"));
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->kind(), Kind::TooManyRedirects);
+    EXPECT_TRUE(error->message().contains(QStringLiteral("too many redirects"))) << error->message().toStdString();
+}
+
 // A stream's body may never end: headersOnly ends the request with the
 // status of the final reply, long before any receive time-out.
 TEST_F(HttpClientTest, HeadersOnlyEndsAtTheFinalRepliesHeaders) {
@@ -522,6 +612,8 @@ TEST(DioProviderTest, OneSharedClientWithTheStandardDefaults) {
     EXPECT_EQ(client.defaults().connectTimeoutMs, 15000);
     EXPECT_EQ(client.defaults().sendTimeoutMs, 15000);
     EXPECT_EQ(client.defaults().receiveTimeoutMs, 30000);
+    EXPECT_EQ(client.defaults().deadlineMs, 120000);
+    EXPECT_EQ(client.defaults().bulkDeadlineMs, 600000);
     AppScope::resetForTesting();
 }
 

@@ -2,17 +2,23 @@
 
 #include "background_activities.h"
 #include "core/config/app_paths.h"
+#include "core/l10n/locale_notifier.h"
 #include "core/db/app_database.h"
 #include "core/state/scheduler.h"
+#include "features/epg/gzip_reader.h"
+#include "features/epg/guide_download.h"
 #include "features/sources/source_providers.h"
+#include "features/sources/sources_list_view_model.h"
 
 #include "support/library_fixture.h"
+#include "support/gzip.h"
 #include "support/source_rows.h"
 #include "support/log_capture.h"
 #include "support/test_http_server.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 using namespace morvet;
 using morvet::test::await;
@@ -146,27 +152,28 @@ TEST_F(EpgServiceTest, AFetchReplacesTheStoredRowsOfItsSourceOnly) {
 
 TEST_F(EpgServiceTest, BadRepliesKeepTheStoredRows) {
     test::listSources(db(), {"s"});
-    EpgService &service = epgService();
-    // What a run that ended in the middle of downloads left: one long ago,
-    // and one that may be another fetch's, still going.
+    // What runs killed in the middle of their fetches left, however recent,
+    // goes when the guide service starts; a download that a fetch holds
+    // (another run's, say) stays.
     const QDir downloads(AppPaths::guideDownloadDir());
     ASSERT_TRUE(QDir().mkpath(downloads.path()));
-    for (const char *name : {"old.xml", "recent.xml"}) {
+    for (const char *name : {"left.xml", "older.xml"}) {
         QFile left(downloads.filePath(name));
         ASSERT_TRUE(left.open(QIODevice::WriteOnly));
         left.write("<tv>");
         left.close();
     }
-    {
-        QFile old(downloads.filePath("old.xml"));
-        ASSERT_TRUE(old.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(old.setFileTime(QDateTime::currentDateTimeUtc().addDays(-2), QFileDevice::FileModificationTime));
-    }
+    std::unique_ptr<GuideDownload> held = GuideDownload::create();
+    const QString heldName = QFileInfo(held->path()).fileName();
+    EpgService &service = epgService();
+    EXPECT_TRUE(waitUntil([&] { return downloads.entryList(QDir::Files) == QStringList({heldName}); }))
+        << downloads.entryList(QDir::Files).join(' ').toStdString();
+    held.reset();
+    EXPECT_TRUE(downloads.entryList(QDir::Files).isEmpty());
+
     serve("/g.xml", guide({{"one", "Kept", "20240501100000 +0000", "20240501110000 +0000"}}));
     await(service.fetchFor(m3u("s", "/g.xml")));
-    EXPECT_TRUE(waitUntil([&] { return downloads.entryList(QDir::Files) == QStringList({"recent.xml"}); }))
-        << downloads.entryList(QDir::Files).join(' ').toStdString();
-    ASSERT_TRUE(QFile::remove(downloads.filePath("recent.xml")));
+    EXPECT_TRUE(downloads.entryList(QDir::Files).isEmpty());
 
     const struct {
         const char *what;
@@ -187,8 +194,8 @@ TEST_F(EpgServiceTest, BadRepliesKeepTheStoredRows) {
             EXPECT_EQ(await(service.fetchFor(m3u("s", "/g.xml"))).outcome, EpgFetch::Outcome::EmptyBody) << c.what;
         }
         EXPECT_EQ(titlesOf(stored(), "s", "one"), QStringList({"Kept"})) << c.what;
-        // The downloaded reply is gone, whatever it was.
-        EXPECT_TRUE(waitUntil([&] { return downloads.entryList(QDir::Files).isEmpty(); })) << c.what;
+        // The downloaded reply went before the fetch ended, whatever it was.
+        EXPECT_TRUE(downloads.entryList(QDir::Files).isEmpty()) << c.what;
     }
     // A guide without a readable programme is a guide: it empties the rows.
     serve("/g.xml", guide({{"one", "", "20240501100000", "20240501110000"}}));
@@ -246,6 +253,60 @@ TEST_F(EpgServiceTest, ARefreshKeepsWhatFailingSourcesHadAndDropsWhatHasNoGuide)
     m_failing.insert("/a.xml");
     await(epg.refreshNow());
     EXPECT_TRUE(epg.state().valueOrNull()->isSameAs(after));
+}
+
+// A compressed guide that inflates without end (a gzip bomb) stops at its
+// bound; the source's tile says why on its guide line until a fetch works.
+TEST_F(EpgServiceTest, AGuideThatInflatesBeyondItsBoundFailsOnTheSourcesGuideLine) {
+    const QByteArray good = guide({{"one", "Morning", "20240501100000", "20240501110000"}});
+    QByteArray padded = good;
+    padded.insert(padded.indexOf("</tv>"), QByteArray(8 << 20, ' '));
+    const QByteArray bomb = test::gzipped(padded, 9);
+    ASSERT_LT(qint64(bomb.size()) * GuideFile::kMaxInflateRatio, padded.size());
+    m_replies.insert("/a.xml", test::TestResponse::withType("application/gzip", bomb));
+    await(sourceRepository().upsertSource(m3u("a", "/a.xml")));
+    SourcesListViewModel tiles;
+    test::LogCapture log;
+    EpgNotifier &epg = epgProvider();
+    await(epg.future()); // the stored guide, then every source fetched
+    ASSERT_TRUE(waitUntil([&] { return sourcesProvider().loads().guideFailure("a").has_value(); }));
+    const std::optional<SourceFailure> failure = sourcesProvider().loads().guideFailure("a");
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->kind, SourceFailure::Kind::GuideTooLarge);
+    EXPECT_TRUE(log.contains("EPG fetch failed for List a: "));
+    ASSERT_EQ(tiles.tiles()->rows().size(), 1);
+    EXPECT_EQ(tiles.tiles()->rows()[0].guideFailure,
+              morvet::tr(QStringLiteral("sources.guideFailed"),
+                         {{QStringLiteral("reason"), morvet::tr(QStringLiteral("sources.failure.guideTooLarge"))}}));
+    EXPECT_TRUE(tiles.tiles()->rows()[0].failure.isEmpty()) << "the catalogue's load did not fail";
+    EXPECT_TRUE(QDir(AppPaths::guideDownloadDir()).entryList(QDir::Files).isEmpty());
+
+    // The same guide compressed as guides are: it reads, and the line goes.
+    m_replies.insert("/a.xml", test::TestResponse::withType("application/gzip", test::gzipped(good)));
+    await(epg.refreshNow());
+    EXPECT_FALSE(sourcesProvider().loads().guideFailure("a").has_value());
+    EXPECT_TRUE(tiles.tiles()->rows()[0].guideFailure.isEmpty());
+    EXPECT_EQ(titlesOf(*epg.state().valueOrNull(), "a", "one"), QStringList({"Morning"}));
+}
+
+// A guide download whose source is deleted ends at once, leaves no file and
+// says nothing about the source.
+TEST_F(EpgServiceTest, DeletingASourceEndsItsGuideDownloadAtOnce) {
+    m_replies.insert("/a.xml", test::TestResponse::withType("application/xml", guide({}) + QByteArray(20000, ' '))
+                                   .slowBody(1, 20));
+    const IptvSourcePtr a = m3u("a", "/a.xml");
+    await(sourceRepository().upsertSource(a));
+    QCoro::Task<EpgFetch> fetching = epgService().fetchFor(a);
+    ASSERT_TRUE(waitUntil([&] { return requestsTo("/a.xml") == 1 && m_server->openConnectionCount() == 1; }));
+    await(sourceRepository().deleteSource("a"));
+    try {
+        await(std::move(fetching));
+        ADD_FAILURE() << "the download went on";
+    } catch (const HttpError &error) {
+        EXPECT_EQ(error.kind(), HttpError::Kind::Cancelled);
+    }
+    EXPECT_TRUE(QDir(AppPaths::guideDownloadDir()).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return m_server->openConnectionCount() == 0; }));
 }
 
 TEST_F(EpgServiceTest, APanelPasswordNeverReachesTheLog) {

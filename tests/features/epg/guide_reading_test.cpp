@@ -14,6 +14,8 @@
 
 #include <QTemporaryDir>
 
+#include <vector>
+
 using namespace morvet;
 using morvet::test::await;
 
@@ -158,6 +160,47 @@ TEST(GuideFiles, DamagedCompressedDataFailsWithAClearError) {
     // Bytes after the last member that open no new one are left alone.
     EXPECT_EQ(failureOf(fileWith(dir, "padded.xml.gz", packed + QByteArray(512, '\0'))), "read");
     EXPECT_NE(failureOf(dir.filePath("missing.xml.gz")).find("Cannot read the guide file"), std::string::npos);
+}
+
+// Compressed data that inflates far beyond its file (a gzip bomb, or a
+// server that pads its guide without end) stops at 40 times the file:
+// nothing of it is read, and the failure says why.
+TEST(GuideFiles, DataThatInflatesBeyondItsBoundFails) {
+    QTemporaryDir dir;
+    const QByteArray guide = guideOf(30);
+    const QByteArray padding(4 << 20, ' ');
+    QByteArray padded = guide;
+    padded.insert(padded.indexOf("</tv>"), padding);
+    const struct {
+        const char *name;
+        QByteArray bytes;
+    } files[] = {
+        {"padded.xml.gz", test::gzipped(padded, 9)},
+        {"twice.xml.gz", test::gzipped(test::gzipped(padded, 9), 9)},
+        // The document ends in time; what follows it is read to the end.
+        {"after.xml.gz", test::gzipped(guide) + test::gzipped(padding, 9)},
+    };
+    for (const auto &f : files) {
+        SCOPED_TRACE(f.name);
+        ASSERT_LT(qint64(f.bytes.size()) * GuideFile::kMaxInflateRatio, qint64(padded.size()));
+        const QString path = fileWith(dir, f.name, f.bytes);
+        try {
+            XmltvParser::parseFile(path);
+            ADD_FAILURE() << "read";
+        } catch (const GuideTooLargeError &e) {
+            EXPECT_TRUE(e.message().contains("inflates to more than")) << e.message().toStdString();
+        }
+        GuideFile file(path);
+        std::vector<char> buffer(64 << 10);
+        qint64 total = 0;
+        for (qint64 n; (n = file.device().read(buffer.data(), qint64(buffer.size()))) > 0;)
+            total += n;
+        EXPECT_LE(total, qint64(f.bytes.size()) * GuideFile::kMaxInflateRatio);
+        EXPECT_TRUE(file.tooLarge());
+    }
+    // Guides compress some 10 to 20 times: well inside the bound.
+    const QString packed = fileWith(dir, "guide.xml.gz", test::gzipped(guideOf(3000), 9));
+    EXPECT_EQ(XmltvParser::parseFile(packed).size(), 3000);
 }
 
 namespace {

@@ -2,6 +2,7 @@
 // refresh, the refresh of every source, a guide fetch) stays deleted: what
 // arrives afterwards writes nothing, the catalogue in memory does not take it
 // back, and no table keeps a row of it.
+#include "core/network/http_client.h"
 #include "features/epg/epg_providers.h"
 #include "features/epg/epg_service.h"
 #include "features/sources/source_providers.h"
@@ -126,7 +127,15 @@ TEST_F(SourceDeletion, DeletedWhileItsGuideIsFetchedAndWithItsStoredGuide) {
     QCoro::Task<EpgFetch> fetching = guides.fetchFor(source);
     ASSERT_TRUE(waitUntil([&] { return guideRequests(panel) > asked; }));
     await(sources.removeSource(QStringLiteral("p")));
-    EXPECT_THROW(await(std::move(fetching)), SourceGoneError);
+    // The delete ends the download at once (a cancelled request); a fetch
+    // whose reply was already in meets the fence of its write instead.
+    try {
+        await(std::move(fetching));
+        ADD_FAILURE() << "the fetch of a deleted source ended well";
+    } catch (const SourceGoneError &) {
+    } catch (const HttpError &error) {
+        EXPECT_EQ(error.kind(), HttpError::Kind::Cancelled);
+    }
     expectGone(QStringLiteral("p"));
 }
 

@@ -3,13 +3,16 @@
 #include "features/sources/source_failure.h"
 
 #include "core/db/sqlite_connection.h"
+#include "core/l10n/locale_notifier.h"
 #include "core/network/http_client.h"
 #include "features/sources/m3u_playlist_loader.h"
+#include "features/sources/source_repository.h"
 #include "features/sources/xtream_api.h"
 
 #include "support/async.h"
 #include "support/fake_xtream_panel.h"
 #include "support/files.h"
+#include "support/test_http_server.h"
 
 #include <QTemporaryDir>
 
@@ -49,6 +52,12 @@ TEST(SourceFailure, TellsWhichWayALoadFailed) {
     test::writeFile(notes, "Shopping list\nmilk\n");
 
     auto fetch = [&http](HttpRequest request) { return http.get(std::move(request)); };
+    HttpClientDefaults hurried = HttpClientDefaults::standard();
+    hurried.bulkDeadlineMs = 300;
+    HttpClient hurriedHttp(hurried);
+    auto hurriedFetch = [&hurriedHttp](HttpRequest request) { return hurriedHttp.get(std::move(request)); };
+    panel.server().route("/loop.m3u", test::TestResponse::redirect("/loop.m3u"));
+    panel.server().route("/drip.m3u", test::TestResponse::text("#EXTM3U\n" + QByteArray(4000, '#')).slowBody(1, 20));
     XtreamSource wrong = panel.source();
     wrong = XtreamSource(wrong.id(), wrong.name(), wrong.createdAt(), wrong.url(), panel.username(), "not-it");
 
@@ -87,6 +96,12 @@ TEST(SourceFailure, TellsWhichWayALoadFailed) {
          K::ServerError, 500},
         {"playlist 404", [&] { return failureOf(M3uPlaylistLoader::load(panel.serverUrl() + "/none.m3u", fetch)); },
          K::NotFound, 404},
+        {"a redirect loop", [&] { return failureOf(M3uPlaylistLoader::load(panel.serverUrl() + "/loop.m3u", fetch)); },
+         K::Redirects},
+        {"a reply that never ends", [&] {
+             return failureOf(M3uPlaylistLoader::load(panel.serverUrl() + "/drip.m3u", hurriedFetch));
+         },
+         K::Timeout},
         {"nobody listens", [&] {
              return failureOf(M3uPlaylistLoader::load("http://127.0.0.1:1/list.m3u", fetch));
          },
@@ -96,6 +111,10 @@ TEST(SourceFailure, TellsWhichWayALoadFailed) {
         {"a folder", [&] { return failureOf(M3uPlaylistLoader::load(dir.path(), fetch)); }, K::FileUnreadable},
         {"not UTF-8", [&] { return failureOf(M3uPlaylistLoader::load(latin1, fetch)); }, K::NotText},
         {"a text file", [&] { return failureOf(M3uPlaylistLoader::load(notes, fetch)); }, K::NotAPlaylist},
+        {"a write for a source deleted meanwhile", [] {
+             return SourceFailure::of(std::make_exception_ptr(SourceGoneError(QStringLiteral("The source was deleted"))));
+         },
+         K::Cancelled},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -107,6 +126,10 @@ TEST(SourceFailure, TellsWhichWayALoadFailed) {
         EXPECT_FALSE(failure.detail.contains(panel.password()));
         EXPECT_FALSE(failure.detail.contains("not-it"));
     }
+    // A loop says so in plain words, not that the server cannot be reached.
+    const SourceFailure loop = failureOf(M3uPlaylistLoader::load(panel.serverUrl() + "/loop.m3u", fetch));
+    EXPECT_EQ(loop.reason(), tr(QStringLiteral("sources.failure.redirects")));
+    EXPECT_TRUE(loop.detail.contains("too many redirects")) << loop.detail.toStdString();
 }
 
 TEST(SourceFailure, ARefusedAccountSaysOnlyThatAccessWasRefused) {

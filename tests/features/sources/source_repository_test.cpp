@@ -14,6 +14,7 @@
 
 using namespace morvet;
 using morvet::test::await;
+using morvet::test::waitUntil;
 
 namespace {
 
@@ -782,6 +783,36 @@ TEST_F(SourceRepositoryTest, AFailedCategoryListKeepsTheNamesOfTheLastLoadThatRe
     panel.replies.insert("get_vod_categories", test::TestResponse::json(R"([{"category_id":7,"category_name":"Fun"}])"));
     EXPECT_TRUE(await(repo().loadSource(source)).unreadCategories.isEmpty());
     EXPECT_EQ(namesOf(MediaKind::Movie), QStringList({"Film=", "Other=Fun", "New=Fun", "Odd="}));
+}
+
+// A panel load whose requests are cancelled (its source is being deleted)
+// ends at once, also while a category list (whose failure a load otherwise
+// lives with) still arrives: it never goes on to the next list.
+TEST_F(SourceRepositoryTest, ACancelEndsAPanelLoadInTheMiddleOfACategoryList) {
+    MiniPanel panel;
+    const auto source = panel.source();
+    await(repo().upsertSource(source));
+    panel.replies.insert("get_vod_categories",
+                         test::TestResponse::json(R"([{"category_id":2,"category_name":"Drama"}])" + QByteArray(5000, ' '))
+                             .slowBody(1, 20));
+    QCoro::Task<SourceLoadResult> loading = repo().loadSource(source);
+    ASSERT_TRUE(waitUntil([&] {
+        return !panel.server.requests().isEmpty() &&
+               panel.server.lastRequest().queryValue("action") == "get_vod_categories";
+    }));
+    httpClient().cancelOwner("x");
+    try {
+        await(std::move(loading));
+        ADD_FAILURE() << "the load went on";
+    } catch (const HttpError &error) {
+        EXPECT_EQ(error.kind(), HttpError::Kind::Cancelled);
+    }
+    EXPECT_TRUE(waitUntil([&] { return panel.server.openConnectionCount() == 0; }));
+    QStringList asked;
+    for (const test::TestRequest &request : panel.server.requests())
+        asked << request.queryValue("action");
+    EXPECT_EQ(asked, QStringList({"get_live_categories", "get_vod_categories"}));
+    EXPECT_TRUE(await(repo().cachedItems()).isEmpty());
 }
 
 TEST_F(SourceRepositoryTest, AFailedPanelListLeavesEverythingStored) {

@@ -1,6 +1,8 @@
 #include "features/sources/source_providers.h"
 
 #include "core/db/app_database.h"
+#include "core/l10n/locale_notifier.h"
+#include "core/network/http_client.h"
 #include "core/state/scheduler.h"
 #include "features/library/library_providers.h"
 
@@ -49,6 +51,8 @@ protected:
             test::TestResponse response = test::TestResponse::text(m_lists.value(path, "#EXTM3U\n"));
             if (m_slow.contains(path))
                 response.delayed(300);
+            if (m_dripping.contains(path))
+                response.slowBody(1, 20); // never silent, done only after minutes
             return response;
         });
     }
@@ -65,6 +69,7 @@ protected:
     QHash<QString, QByteArray> m_lists;
     QSet<QString> m_failing;
     QSet<QString> m_slow;
+    QSet<QString> m_dripping;
 };
 
 TEST_F(SourcesNotifierTest, AddsASourceEvenWhenItsFirstLoadFails) {
@@ -173,6 +178,52 @@ TEST_F(SourcesNotifierTest, ALoadThatOutlivesItsNotifierEndsWithoutIt) {
     second.reset();
     ASSERT_TRUE(waitUntil([&] { return refreshing.isReady(); }));
     EXPECT_EQ(*marked, 0);
+}
+
+// A playlist that arrives a byte at a time never lets the receive time-out
+// run out: the deadline of a big list ends its load, told as a time-out.
+TEST_F(SourcesNotifierTest, AListThatNeverEndsFailsAtItsDeadline) {
+    HttpClientDefaults hurried = HttpClientDefaults::standard();
+    hurried.bulkDeadlineMs = 400;
+    AppScope::current().override<HttpClient>(std::make_unique<HttpClient>(hurried));
+    m_lists.insert("/drip.m3u", playlist({"One", "Two", "Three"}));
+    m_dripping.insert("/drip.m3u");
+    SourcesNotifier &sources = sourcesProvider();
+    await(sources.addSource(m3u("d", "/drip.m3u")));
+    const std::optional<SourceFailure> failure = sources.loads().failure("d");
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->kind, SourceFailure::Kind::Timeout);
+    EXPECT_EQ(failure->reason(), morvet::tr(QStringLiteral("sources.failure.timeout")));
+    EXPECT_TRUE(failure->detail.contains("400 ms")) << failure->detail.toStdString();
+    EXPECT_TRUE(waitUntil([&] { return m_server->openConnectionCount() == 0; }));
+}
+
+// Deleting a source ends the loads it has running at once (the client's own
+// deadline here is ten minutes), says nothing about them, and no request of
+// it starts again.
+TEST_F(SourcesNotifierTest, DeletingASourceEndsItsRunningLoadAtOnce) {
+    m_lists.insert("/drip.m3u", playlist({"One", "Two", "Three"}));
+    m_dripping.insert("/drip.m3u");
+    SourcesNotifier &sources = sourcesProvider();
+    const IptvSourcePtr d = m3u("d", "/drip.m3u");
+    QCoro::Task<> adding = sources.addSource(d);
+    ASSERT_TRUE(waitUntil([&] { return m_server->requestCount() == 1 && m_server->openConnectionCount() == 1; }));
+
+    await(sources.removeSource("d"));
+    ASSERT_TRUE(waitUntil([&] { return adding.isReady(); }));
+    await(std::move(adding)); // a first load that fails never fails the add
+    EXPECT_TRUE(waitUntil([&] { return m_server->openConnectionCount() == 0; }));
+    EXPECT_FALSE(sources.loads().failure("d").has_value());
+    EXPECT_TRUE(sources.loads().takeUnreported().isEmpty()) << "no notice for a source the user deleted";
+    EXPECT_TRUE(await(sources.future()).isEmpty());
+
+    try {
+        await(sources.refreshSource(d));
+        ADD_FAILURE() << "the refresh of a deleted source ran";
+    } catch (const HttpError &error) {
+        EXPECT_EQ(error.kind(), HttpError::Kind::Cancelled);
+    }
+    EXPECT_EQ(m_server->requestCount(), 1);
 }
 
 TEST_F(SourcesNotifierTest, RefreshAllGoesOnAfterAFailingSource) {
