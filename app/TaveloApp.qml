@@ -73,6 +73,16 @@ Item {
         chrome: root.chrome
     }
 
+    // What concerns the whole program (settings that cannot be saved or
+    // read), above every page and clear of the pages' own notices below.
+    NoticeBar {
+        objectName: "windowNotice"
+        notice: root.app.notice
+        anchors.top: parent.top
+        anchors.topMargin: root.stripInset + Theme.spacingLg
+        anchors.horizontalCenter: parent.horizontalCenter
+    }
+
     ErrorDialogHost {
         anchors.fill: parent
     }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "background_activities.h"
+#include "shared/settings_failure.h"
+#include "shared/widgets/page_notice.h"
 
 #include <QObject>
 #include <QQmlEngine>
@@ -23,6 +25,7 @@ class TaveloAppState : public QObject {
     Q_PROPERTY(bool isDark READ isDark NOTIFY themeChanged)
     Q_PROPERTY(QString appName READ appName CONSTANT)
     Q_PROPERTY(QString versionLine READ versionLine CONSTANT)
+    Q_PROPERTY(morvet::PageNotice *notice READ notice CONSTANT)
 public:
     TaveloAppState(Router &router, ThemeNotifier &theme, BackgroundActivities::Hooks hooks,
                    ExitController &exit, QObject *parent = nullptr);
@@ -32,6 +35,8 @@ public:
     QString appName() const;
     // "v<version> (<build number>)"
     QString versionLine() const;
+    // The window's notice (windowNotice()), above every page.
+    PageNotice *notice() const;
 
     BackgroundActivities &activities() { return m_activities; }
     ExitController &exitController() { return m_exit; }
@@ -47,6 +52,9 @@ private:
     ThemeNotifier &m_theme;
     BackgroundActivities m_activities;
     ExitController &m_exit;
+    // Settings that cannot be saved, or could not be read at the start, are
+    // told in the window's notice.
+    SettingsNotices m_settingsNotices;
 };
 
 } // namespace morvet

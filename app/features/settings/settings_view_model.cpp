@@ -1,6 +1,7 @@
 #include "features/settings/settings_view_model.h"
 
 #include "core/l10n/locale_notifier.h"
+#include "core/prefs/settings_file.h"
 #include "core/state/scheduler.h"
 #include "core/utils/app_error.h"
 #include "core/utils/detached.h"
@@ -22,6 +23,23 @@ namespace {
 QString errorText() { return redact(currentExceptionText()); }
 
 QString storeError() { return morvet::tr(QStringLiteral("common.error")) + QStringLiteral(": ") + errorText(); }
+
+bool isSettingsWriteFailure(const std::exception_ptr &failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const SettingsWriteError &) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+// The page's own message for a failed change: none for a settings file that
+// could not be written, which the window's notice tells in plain words (the
+// controls show what is stored).
+QString changeError(const std::exception_ptr &failure) {
+    return isSettingsWriteFailure(failure) ? QString() : storeError();
+}
 
 // The outcome of asking for the current PIN.
 enum class PinCheck { Correct, Wrong, Cancelled };
@@ -64,6 +82,11 @@ public:
     static QCoro::Task<> toggleShow(QPointer<SettingsViewModel> page, bool show) {
         try {
             const AdultFilterState *state = adultFilterProvider().peek().valueOrNull();
+            if (show && state && state->pinUnreadable) {
+                if (page)
+                    page->setAdultBusy(false, {}, QString::fromLatin1(trKey("settings.adultPinResetFirst")));
+                co_return;
+            }
             if (show && state && state->hasPin) {
                 auto checking = askCurrentPin(page);
                 const PinCheck check = co_await checking;
@@ -78,14 +101,15 @@ public:
                 page->setAdultBusy(false);
         } catch (...) {
             if (page)
-                page->setAdultBusy(false, storeError());
+                page->setAdultBusy(false, changeError(std::current_exception()));
         }
     }
 
     static QCoro::Task<> setPin(QPointer<SettingsViewModel> page) {
         try {
             const AdultFilterState *state = adultFilterProvider().peek().valueOrNull();
-            if (state && state->hasPin) {
+            // A PIN that cannot be read back cannot be asked for: it is reset.
+            if (state && state->hasPin && !state->pinUnreadable) {
                 auto checking = askCurrentPin(page);
                 const PinCheck check = co_await checking;
                 if (check != PinCheck::Correct) {
@@ -111,7 +135,7 @@ public:
             }
         } catch (...) {
             if (page)
-                page->setAdultBusy(false, storeError());
+                page->setAdultBusy(false, changeError(std::current_exception()));
         }
     }
 
@@ -129,7 +153,7 @@ public:
                 page->setAdultBusy(false);
         } catch (...) {
             if (page)
-                page->setAdultBusy(false, storeError());
+                page->setAdultBusy(false, changeError(std::current_exception()));
         }
     }
 
@@ -197,7 +221,7 @@ public:
                 }
             }
         } catch (...) {
-            if (page)
+            if (page && !isSettingsWriteFailure(std::current_exception()))
                 page->showTmdbNotice(QStringLiteral("TMDB: ") + errorText(), true); // verbatim
         }
         if (page) {
@@ -211,7 +235,7 @@ public:
             auto removing = removeKey(page);
             co_await removing;
         } catch (...) {
-            if (page)
+            if (page && !isSettingsWriteFailure(std::current_exception()))
                 page->showTmdbNotice(QStringLiteral("TMDB: ") + errorText(), true); // verbatim
         }
         if (page) {
@@ -225,8 +249,9 @@ public:
             auto switching = localeProvider().setLocale(code);
             co_await switching;
         } catch (...) {
-            if (page)
-                page->m_notice.show(storeError(), PageNotice::Kind::Error, SettingsViewModel::kNoticeMs);
+            const QString error = changeError(std::current_exception());
+            if (page && !error.isEmpty())
+                page->m_notice.show(error, PageNotice::Kind::Error, SettingsViewModel::kNoticeMs);
         }
     }
 
@@ -307,6 +332,11 @@ bool SettingsViewModel::hasPin() const {
     return state && state->hasPin;
 }
 
+bool SettingsViewModel::pinUnreadable() const {
+    const AdultFilterState *state = adultFilterProvider().peek().valueOrNull();
+    return state && state->pinUnreadable;
+}
+
 void SettingsViewModel::setKeyText(const QString &text) {
     if (text == m_keyText)
         return;
@@ -338,7 +368,7 @@ void SettingsViewModel::setPin() {
 }
 
 void SettingsViewModel::clearPin() {
-    if (m_adultBusy || !hasPin())
+    if (m_adultBusy || !hasPin() || pinUnreadable())
         return;
     setAdultBusy(true);
     runDetached(SettingsActions::clearPin(QPointer<SettingsViewModel>(this)));
