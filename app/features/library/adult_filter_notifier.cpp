@@ -5,6 +5,7 @@
 
 #include <QCryptographicHash>
 #include <QJsonValue>
+#include <QPointer>
 #include <QRegularExpression>
 
 #include <exception>
@@ -54,10 +55,17 @@ AdultFilterNotifier::Parsed AdultFilterNotifier::parse(const QJsonValue &section
 }
 
 QCoro::Task<AdultFilterState> AdultFilterNotifier::build() {
+    // The end of the run may take the notifier (and then the store) while a
+    // read is under way: nothing of either is touched after that.
+    const QPointer<AdultFilterNotifier> self(this);
     auto reading = m_prefs.readValue(kSection);
     const QJsonValue section = co_await reading;
+    if (!self)
+        co_return AdultFilterState{};
     auto checking = m_prefs.damage();
     const std::optional<SettingsDamage> damage = co_await checking;
+    if (!self)
+        co_return AdultFilterState{};
     m_savedSection = section;
     m_fileUnreadable = damage.has_value();
     m_pinHash.reset();
