@@ -35,6 +35,7 @@ Item {
     }
 
     AppShell {
+        id: shell
         anchors.fill: parent
         topInset: root.stripInset
         router: root.router
@@ -74,13 +75,20 @@ Item {
     }
 
     // What concerns the whole program (settings that cannot be saved or
-    // read), above every page and clear of the pages' own notices below.
-    NoticeBar {
-        objectName: "windowNotice"
-        notice: root.app.notice
-        anchors.top: parent.top
-        anchors.topMargin: root.stripInset + Theme.spacingLg
-        anchors.horizontalCenter: parent.horizontalCenter
+    // read), above every page and clear of the pages' own notices below;
+    // centred over the pages, not over the side rail.
+    Item {
+        anchors.fill: parent
+        anchors.topMargin: root.stripInset
+        anchors.leftMargin: shell.visible && !overlay.visible ? shell.contentLeft : 0
+
+        NoticeBar {
+            objectName: "windowNotice"
+            notice: root.app.notice
+            anchors.top: parent.top
+            anchors.topMargin: Theme.spacingLg
+            anchors.horizontalCenter: parent.horizontalCenter
+        }
     }
 
     ErrorDialogHost {

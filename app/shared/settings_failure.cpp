@@ -22,13 +22,22 @@ QString settingsSaveFailureText(SettingsWriteError::Cause cause) {
     return morvet::tr(QStringLiteral("settings.saveFailed"));
 }
 
+namespace {
+
+// A path read left to right inside a text of any direction: in a
+// right-to-left sentence its leading "/" would otherwise move to the far
+// end.
+QString leftToRight(const QString &path) { return QChar(0x2066) + path + QChar(0x2069); }
+
+} // namespace
+
 QString settingsDamageText(const std::vector<SettingsDamage> &damages) {
     QStringList copies;
     QStringList files;
     for (const SettingsDamage &damage : damages) {
-        files.append(damage.path);
+        files.append(leftToRight(damage.path));
         if (!damage.keptAs.isEmpty())
-            copies.append(damage.keptAs);
+            copies.append(leftToRight(damage.keptAs));
     }
     const QString separator = QStringLiteral(", ");
     if (!copies.isEmpty())

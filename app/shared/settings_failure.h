@@ -22,7 +22,8 @@ QString settingsSaveFailureText(SettingsWriteError::Cause cause);
 
 // The start's one notice for settings files that could not be read: the
 // defaults are in use, and where the old content was kept (else which file
-// could not be read).
+// could not be read). Each path is set left to right (between U+2066 and
+// U+2069), whatever the language's direction.
 QString settingsDamageText(const std::vector<SettingsDamage> &damages);
 
 // Puts every failed settings write of the two stores into the window's

@@ -19,6 +19,9 @@ using morvet::test::writeFile;
 
 namespace {
 
+// A path as the notice shows it: read left to right in every language.
+QString leftToRight(const QString &path) { return QChar(0x2066) + path + QChar(0x2069); }
+
 class SettingsNoticesTest : public morvet::test::LibraryTest {
 protected:
     void SetUp() override {
@@ -97,7 +100,10 @@ TEST_F(SettingsNoticesTest, AFileCutShortIsToldOnceAtTheStart) {
             EXPECT_TRUE(text.isEmpty()) << text.toStdString();
             continue;
         }
-        EXPECT_EQ(text, morvet::tr("settings.unreadableKept", {{"copy", c.named.join(", ")}}));
+        QStringList shown;
+        for (const QString &copy : c.named)
+            shown.append(leftToRight(copy));
+        EXPECT_EQ(text, morvet::tr("settings.unreadableKept", {{"copy", shown.join(", ")}}));
         EXPECT_TRUE(text.startsWith("The settings could not be read, so the defaults are in use.")) << text.toStdString();
         for (const QString &copy : c.named)
             EXPECT_NE(readFile(copy), "<missing>");
@@ -109,5 +115,5 @@ TEST_F(SettingsNoticesTest, AFileCutShortIsToldOnceAtTheStart) {
 TEST_F(SettingsNoticesTest, AFileWithNothingToKeepIsNamed) {
     writeFile(AppPaths::sectionedSettingsFile(), "");
     const QString text = startNotice();
-    EXPECT_EQ(text, morvet::tr("settings.unreadable", {{"file", AppPaths::sectionedSettingsFile()}}));
+    EXPECT_EQ(text, morvet::tr("settings.unreadable", {{"file", leftToRight(AppPaths::sectionedSettingsFile())}}));
 }
