@@ -77,18 +77,13 @@ Item {
     // What concerns the whole program (settings that cannot be saved or
     // read), above every page and clear of the pages' own notices below;
     // centred over the pages, not over the side rail.
-    Item {
-        anchors.fill: parent
-        anchors.topMargin: root.stripInset
-        anchors.leftMargin: shell.visible && !overlay.visible ? shell.contentLeft : 0
-
-        NoticeBar {
-            objectName: "windowNotice"
-            notice: root.app.notice
-            anchors.top: parent.top
-            anchors.topMargin: Theme.spacingLg
-            anchors.horizontalCenter: parent.horizontalCenter
-        }
+    NoticeBar {
+        objectName: "windowNotice"
+        notice: root.app.notice
+        anchors.top: parent.top
+        anchors.topMargin: root.stripInset + Theme.spacingLg
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.horizontalCenterOffset: shell.visible && !overlay.visible ? shell.contentLeft / 2 : 0
     }
 
     ErrorDialogHost {
