@@ -53,6 +53,7 @@ Item {
     }
 
     AppShell {
+        id: shell
         anchors.fill: parent
         topInset: root.stripInset
         router: root.router
@@ -91,14 +92,18 @@ Item {
         chrome: root.chrome
     }
 
-    // The window's notice: a save that failed where no page reports it (a
-    // favourite tapped in the player, a history point), above every page.
+    // What concerns the whole program (settings that cannot be saved or
+    // read, a save that failed where no page reports it: a favourite tapped
+    // in the player, a history point), above every page and the player and
+    // clear of the pages' own notices below; centred over the pages, not
+    // over the side rail.
     NoticeBar {
         objectName: "windowNotice"
         notice: root.app.notice
+        anchors.top: parent.top
+        anchors.topMargin: root.stripInset + Theme.spacingLg
         anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: Theme.spacingXl
+        anchors.horizontalCenterOffset: shell.visible && !overlay.visible ? shell.contentLeft / 2 : 0
         z: 10
     }
 

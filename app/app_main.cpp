@@ -18,6 +18,10 @@ namespace {
 
 QCoro::Task<> startUp(StartupContext &context, StartupSequence &sequence) {
     const bool reached = co_await sequence.run();
+    if (const std::optional<int> status = sequence.stoppedWith()) {
+        QCoreApplication::exit(*status); // ended on purpose: nothing to report
+        co_return;
+    }
     if (!reached) {
         log::app(QStringLiteral("start-up stopped at step \"") + sequence.ran().last() +
                  QStringLiteral("\": ") + sequence.fatalError());

@@ -58,6 +58,9 @@ StartFailure::Texts StartFailure::describe(const QString &step, const QString &e
     if (step == QStringLiteral("player")) {
         texts.reason = translations.t(QStringLiteral("startFailure.playerReason"), app);
         texts.hint = install(libmpvPackage());
+    } else if (step == QStringLiteral("instance")) {
+        texts.reason = translations.t(QStringLiteral("startFailure.instanceReason"), app);
+        texts.hint = translations.t(QStringLiteral("startFailure.instanceHint"), app);
     } else if (!module.isEmpty()) {
         texts.reason = translations.t(QStringLiteral("startFailure.moduleReason"),
                                       {{QStringLiteral("app"), appName}, {QStringLiteral("module"), module}});
@@ -89,6 +92,21 @@ QString StartFailure::libmpvPackage() {
     return file.left(so) + file.mid(so + 4).section(QLatin1Char('.'), 0, 0);
 }
 
+QCoro::Task<Translations> StartFailure::savedLanguageTexts() {
+    QString code = QStringLiteral("en");
+    try {
+        QCoro::Task<std::optional<QString>> reading = userPreferences().getString(UserPreferences::kLocale);
+        const std::optional<QString> saved = co_await reading;
+        if (saved)
+            code = *saved;
+    } catch (...) {
+        // Without the settings the window speaks English.
+    }
+    QFuture<Translations> loading = QtConcurrent::run(&builtInTranslations, code);
+    const Translations translations = co_await loading;
+    co_return translations;
+}
+
 StartFailure::StartFailure(Texts texts, QObject *parent) : QObject(parent), m_texts(std::move(texts)) {}
 
 void StartFailure::copyDetails() {
@@ -106,16 +124,7 @@ QCoro::Task<bool> StartFailure::show(QString step, QString error) {
     if (platform == QStringLiteral("offscreen") || platform == QStringLiteral("minimal"))
         co_return false;
 
-    QString code = QStringLiteral("en");
-    try {
-        QCoro::Task<std::optional<QString>> reading = userPreferences().getString(UserPreferences::kLocale);
-        const std::optional<QString> saved = co_await reading;
-        if (saved)
-            code = *saved;
-    } catch (...) {
-        // Without the settings the window speaks English.
-    }
-    QFuture<Translations> loading = QtConcurrent::run(&builtInTranslations, code);
+    QCoro::Task<Translations> loading = savedLanguageTexts();
     const Translations translations = co_await loading;
     StartFailure failure(describe(step, error, translations, AppConfig::instance().appName));
 

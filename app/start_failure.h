@@ -52,6 +52,11 @@ public:
     // The Debian package of the libmpv this program opens ("libmpv2").
     static QString libmpvPackage();
 
+    // The built-in texts of the saved language (English when none is saved
+    // or the settings cannot be read), with English as their fallback; the
+    // user's own translation files are not read.
+    static QCoro::Task<Translations> savedLanguageTexts();
+
     explicit StartFailure(Texts texts, QObject *parent = nullptr);
 
     QString title() const { return m_texts.title; }

@@ -12,9 +12,15 @@ QCoro::Task<bool> StartupSequence::run() {
         try {
             co_await step.run();
             continue;
+        } catch (const StartupStopped &stopped) {
+            log::app(QStringLiteral("start-up ends at step \"") + step.name + QStringLiteral("\": ") +
+                     stopped.message());
+            m_stoppedWith = stopped.exitCode();
         } catch (...) {
             error = currentExceptionText();
         }
+        if (m_stoppedWith)
+            co_return false;
         m_failed.append(step.name);
         if (step.guarded) {
             log::app(step.failureLabel + QStringLiteral(" failed: ") + error);

@@ -1,9 +1,11 @@
 #include "startup_steps.h"
 
 #include "core/config/app_config.h"
+#include "core/config/app_paths.h"
 #include "core/config/private_files.h"
 #include "core/l10n/locale_notifier.h"
 #include "core/l10n/translations.h"
+#include "core/platform/single_instance.h"
 #include "core/platform/window_chrome.h"
 #include "core/platform/window_frame.h"
 #include "core/prefs/legacy_storage_migration.h"
@@ -89,7 +91,8 @@ QString qmlErrorsText(const QList<QQmlError> &errors) {
 } // namespace
 
 StartupContext::StartupContext()
-    : framelessSupported(&windowSystemMovesFramelessWindows), initialisePlayer(&initialiseLibmpv) {}
+    : framelessSupported(&windowSystemMovesFramelessWindows), initialisePlayer(&initialiseLibmpv),
+      askAboutDamage(LibraryDamage::windowAsker()) {}
 
 StartupContext::~StartupContext() {
     // The player check may still be loading the library on its worker; the
@@ -211,6 +214,21 @@ StartupSequence buildStartupSequence(StartupContext &ctx) {
                       if (failure)
                           std::rethrow_exception(failure);
                   }});
+    // One Morvet per data folder: a second start brings the first one's
+    // window to the front and ends here, before it opens the library or
+    // writes a setting. (The lock lies in the data folder, so the former
+    // name's folder is carried over first: the migration acts only while
+    // the data folder is not there.)
+    sequence.add({QStringLiteral("instance"), false, {}, [c]() -> QCoro::Task<> {
+        c->instance = std::make_unique<SingleInstance>(AppPaths::dataDir(), AppConfig::instance().slug);
+        QObject::connect(c->instance.get(), &SingleInstance::raiseRequested, c->instance.get(), &raiseVisibleWindows);
+        auto claiming = c->instance->claim();
+        const SingleInstance::Claim claim = co_await claiming;
+        if (claim == SingleInstance::Claim::HandedOver)
+            throw StartupStopped(QStringLiteral("the running Morvet shows its window"), 0);
+        if (claim == SingleInstance::Claim::Unreachable)
+            throw AppError(QStringLiteral("another Morvet holds the data folder and does not answer"));
+    }});
     sequence.add({QStringLiteral("ensureUserDir"), true, QStringLiteral("ensureUserDir"),
                   []() -> QCoro::Task<> { co_await Translations::ensureUserDir(); }});
     // 11. Window options. The window is shown and focused once the root view
@@ -243,6 +261,13 @@ StartupSequence buildStartupSequence(StartupContext &ctx) {
             guard->requestActivate();
         };
         return done();
+    }});
+    // The library file, opened and checked before the root view reads it: a
+    // damaged one is shown, and the user starts with an empty library (the
+    // file kept beside it) or quits.
+    sequence.add({QStringLiteral("library"), false, {}, [c]() -> QCoro::Task<> {
+        auto checking = LibraryDamage::checkAtStart(c->askAboutDamage);
+        co_await checking;
     }});
     // 12. The root view inside the window, made once the user's language is
     //     loaded: the first frame shows words, never translation keys.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library_damage.h"
 #include "startup_sequence.h"
 
 #include <QFuture>
@@ -16,6 +17,7 @@ class QQuickWindow;
 namespace morvet {
 
 class ExitController;
+class SingleInstance;
 class TaveloAppState;
 class WindowChrome;
 
@@ -47,6 +49,12 @@ struct StartupContext {
     // Installs SIGTERM / SIGINT handling (off in tests).
     bool handleSignals = true;
 
+    // This start's hold on the data folder (the instance step), for the run.
+    std::unique_ptr<SingleInstance> instance;
+    // Asks what to do with a damaged library file (the library step): the
+    // window; tests answer in its place.
+    LibraryDamage::Asker askAboutDamage;
+
     StartupContext();
     ~StartupContext();
 };
@@ -63,7 +71,8 @@ void applyApplicationIdentity();
 
 // The start-up sequence, in its fixed order:
 //  binding, imageCache, config, errorHandler, asyncErrorHandler, errorView,
-//  player, trailerServer*, legacyMigration*, ensureUserDir*, window*, rootView
+//  player, trailerServer*, legacyMigration*, instance, ensureUserDir*,
+//  window*, library, rootView
 // (* guarded).
 StartupSequence buildStartupSequence(StartupContext &context);
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "background_activities.h"
+#include "shared/settings_failure.h"
+#include "shared/widgets/page_notice.h"
 
 #include <QObject>
 #include <QQmlEngine>
@@ -34,6 +36,8 @@ public:
     QString appName() const;
     // "v<version> (<build number>)"
     QString versionLine() const;
+    // The window's notice (windowNotice()), above every page.
+    PageNotice *notice() const;
 
     BackgroundActivities &activities() { return m_activities; }
     ExitController &exitController() { return m_exit; }
@@ -52,6 +56,9 @@ private:
     ThemeNotifier &m_theme;
     BackgroundActivities m_activities;
     ExitController &m_exit;
+    // Settings that cannot be saved, or could not be read at the start, are
+    // told in the window's notice.
+    SettingsNotices m_settingsNotices;
 };
 
 } // namespace morvet

@@ -46,6 +46,8 @@ TEST(StartFailure, SaysWhatFailedAndWhatToInstallInTheUsersLanguage) {
         {"rootView", "root view failed to build: qrc:/qt/qml/Morvet/TaveloApp.qml:2:1: module \"QtQuick.Layouts\" is not installed",
          "startFailure.moduleReason", "QtQuick.Layouts", "sudo apt install qml6-module-qtquick-layouts"},
         {"rootView", "root view failed to build: no engine", "startFailure.otherReason", "Morvet", "Morvet"},
+        {"instance", "another Morvet holds the data folder and does not answer", "startFailure.instanceReason", "Morvet",
+         "Morvet"},
     };
     for (const QString code : {"en", "tr", "ar"}) {
         const Translations translations = builtIn(code);
@@ -55,6 +57,9 @@ TEST(StartFailure, SaysWhatFailedAndWhatToInstallInTheUsersLanguage) {
             EXPECT_EQ(texts.title, translations.t("startFailure.title", {{"app", "Morvet"}}));
             EXPECT_TRUE(texts.title.contains("Morvet"));
             EXPECT_TRUE(texts.reason.contains(c.reasonPart)) << texts.reason.toStdString();
+            if (c.reasonKey != "startFailure.otherReason") {
+                EXPECT_NE(texts.reason, translations.t("startFailure.otherReason", {{"app", "Morvet"}}));
+            }
             EXPECT_TRUE(texts.hint.contains(c.hintPart)) << texts.hint.toStdString();
             EXPECT_EQ(texts.details, c.error);
             for (const QString &shown : {texts.title, texts.reason, texts.hint, texts.detailsLabel, texts.copy, texts.quit})

@@ -12,6 +12,7 @@
 #include "core/theme/app_theme.h"
 #include "core/trailer/trailer_server.h"
 #include "core/utils/app_error.h"
+#include "core/platform/single_instance.h"
 #include "exit_controller.h"
 #include "features/player/player_session.h"
 #include "features/sources/source_providers.h"
@@ -24,7 +25,9 @@
 #include "support/log_capture.h"
 #include "support/visible_texts.h"
 
+#include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QUrl>
@@ -133,6 +136,26 @@ TEST(StartupSequence, AnUnguardedFailureEndsStartUp) {
     AppConfig::setInstance(AppConfig::fromName("Morvet"));
 }
 
+// A step that ends the start on purpose (the user quits, another copy runs)
+// stops it without a failure: no error handler, no failure window.
+TEST(StartupSequence, AStepThatStopsTheStartReportsNoFailure) {
+    AppConfig::setInstance(AppConfig::fromName("Morvet"));
+    LogCapture log;
+    StartupSequence sequence;
+    sequence.add(step("config", false, ok));
+    sequence.add(step("instance", false, []() -> QCoro::Task<> {
+        throw StartupStopped("the running Morvet shows its window", 0);
+        co_return;
+    }));
+    sequence.add(step("rootView", false, ok));
+    EXPECT_FALSE(await(sequence.run()));
+    EXPECT_EQ(sequence.ran(), QStringList({"config", "instance"}));
+    EXPECT_EQ(sequence.stoppedWith(), 0);
+    EXPECT_TRUE(sequence.failed().isEmpty());
+    EXPECT_TRUE(sequence.fatalError().isEmpty());
+    EXPECT_EQ(log.lines(), QStringList({"[Morvet] start-up ends at step \"instance\": the running Morvet shows its window"}));
+}
+
 TEST(StartupSequence, TheApplicationsStepsInTheirFixedOrder) {
     StartupContext context;
     const StartupSequence sequence = buildStartupSequence(context);
@@ -143,7 +166,8 @@ TEST(StartupSequence, TheApplicationsStepsInTheirFixedOrder) {
             guarded.append(s.failureLabel);
     }
     EXPECT_EQ(names, QStringList({"binding", "imageCache", "config", "errorHandler", "asyncErrorHandler", "errorView",
-                                  "player", "trailerServer", "legacyMigration", "ensureUserDir", "window", "rootView"}));
+                                  "player", "trailerServer", "legacyMigration", "instance", "ensureUserDir", "window",
+                                  "library", "rootView"}));
     EXPECT_EQ(guarded, QStringList({"trailer server start", "legacy migration", "ensureUserDir", "QQuickWindow init"}));
 }
 
@@ -172,7 +196,7 @@ TEST_F(RealStartup, ReachesTheShellDespiteGuardedFailures) {
     context.handleSignals = false;
     StartupSequence sequence = buildStartupSequence(context);
     EXPECT_TRUE(await(sequence.run()));
-    EXPECT_EQ(sequence.ran().size(), 12);
+    EXPECT_EQ(sequence.ran().size(), 14);
     EXPECT_EQ(sequence.failed(), QStringList({"ensureUserDir"}));
     EXPECT_TRUE(log.contains("[Morvet] ensureUserDir failed: ")) << log.lines().join('\n').toStdString();
     ASSERT_TRUE(context.rootView);
@@ -372,6 +396,52 @@ TEST_F(RealStartup, APlayerLibraryFailureStopsAfterThatStep) {
     EXPECT_EQ(sequence.ran().last(), "player");
     EXPECT_FALSE(context.rootView);
     EXPECT_TRUE(log.contains("[Morvet] QEventDispatcher error: libmpv initialisation failed: test"));
+}
+
+// A damaged library file is asked about before the root view reads it; the
+// start goes on with a new library and the damaged file kept beside it.
+TEST_F(RealStartup, ADamagedLibraryIsAskedAboutBeforeTheShell) {
+    AppPaths::setRootsForTesting(m_root.filePath("support"), m_root.filePath("docs"), m_root.filePath("cache"));
+    ASSERT_TRUE(QDir().mkpath(AppPaths::dataDir()));
+    writeFile(AppPaths::databaseFile(), QByteArray(8192, 'z'));
+    StartupContext context;
+    context.handleSignals = false;
+    QStringList askedAt;
+    context.askAboutDamage = [&](LibraryDamage &) -> QCoro::Task<std::optional<LibraryDamage::Choice>> {
+        askedAt.append(context.rootView ? "after the shell" : "before the shell");
+        co_return LibraryDamage::Choice::StartEmpty;
+    };
+    StartupSequence sequence = buildStartupSequence(context);
+    EXPECT_TRUE(await(sequence.run()));
+    EXPECT_EQ(askedAt, QStringList{"before the shell"});
+    const QStringList kept = QDir(AppPaths::dataDir()).entryList({"morvet.damaged-*.sqlite"}, QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(test::readFile(QDir(AppPaths::dataDir()).filePath(kept.first())), QByteArray(8192, 'z'));
+    ASSERT_TRUE(waitUntil([] { return !sourcesProvider().state().isLoading(); }));
+    EXPECT_TRUE(sourcesProvider().state().hasData()) << "a new, empty library";
+}
+
+// A second start on the same data folder brings the first one's window to the
+// front and ends at once, before it touches a file.
+TEST_F(RealStartup, ASecondStartHandsOverToTheFirst) {
+    AppPaths::setRootsForTesting(m_root.filePath("support"), m_root.filePath("docs"), m_root.filePath("cache"));
+    StartupContext first;
+    first.handleSignals = false;
+    StartupSequence running = buildStartupSequence(first);
+    ASSERT_TRUE(await(running.run()));
+    ASSERT_TRUE(waitUntil([&] { return first.window->isVisible(); }));
+    QSignalSpy raised(first.instance.get(), &SingleInstance::raiseRequested);
+
+    LogCapture log;
+    StartupContext second;
+    second.handleSignals = false;
+    StartupSequence again = buildStartupSequence(second);
+    EXPECT_FALSE(await(again.run()));
+    EXPECT_EQ(again.stoppedWith(), 0);
+    EXPECT_EQ(again.ran().last(), "instance");
+    EXPECT_EQ(raised.count(), 1);
+    EXPECT_FALSE(second.rootView);
+    EXPECT_TRUE(log.contains("its window is brought to the front")) << log.lines().join('\n').toStdString();
 }
 
 TEST(BackgroundActivities, GuideAtOnceAndEverySixHours) {

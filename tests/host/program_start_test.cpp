@@ -111,3 +111,29 @@ TEST(ProgramStart, AFailedStartShowsWhyInAWindow) {
         << failed.output.toStdString();
     EXPECT_TRUE(morvet::test::containsColour(shown, qRgb(0x14, 0xB8, 0xA6))) << "no window with its button on screen";
 }
+
+// A second start on the same data folder brings the running Morvet's window
+// to the front and ends at once with status 0; the first goes on.
+TEST(ProgramStart, ASecondStartHandsOverToTheRunningOne) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", dir.filePath("home"));
+    env.insert("XDG_DATA_HOME", dir.filePath("home/.local/share"));
+    env.insert("XDG_CACHE_HOME", dir.filePath("home/.cache"));
+    env.insert("XDG_CONFIG_HOME", dir.filePath("home/.config"));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + dir.filePath("no-bus"));
+    env.remove("DISPLAY");
+
+    Outcome second;
+    const Outcome first = runMorvet(env, "[TrailerServer] listening on http://127.0.0.1:", [&] {
+        second = runMorvet(env, QString());
+    });
+    EXPECT_FALSE(first.ended) << first.output.toStdString();
+    ASSERT_TRUE(second.ended) << second.output.toStdString();
+    EXPECT_EQ(second.exitCode, 0) << second.output.toStdString();
+    EXPECT_TRUE(second.output.contains("its window is brought to the front")) << second.output.toStdString();
+    EXPECT_FALSE(second.output.contains("libmpv")) << second.output.toStdString();
+    EXPECT_TRUE(first.output.contains("another start on this data folder asked for the window")) << first.output.toStdString();
+}

@@ -78,6 +78,10 @@ QList<SecretScan::Hit> SecretScan::folder(const QString &path) const {
     QDirIterator it(path, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString file = it.next();
+        // A socket or a pipe (the running copy's hand-over socket) holds no
+        // bytes to read.
+        if (!it.fileInfo().isFile())
+            continue;
         QFile f(file);
         if (!f.open(QIODevice::ReadOnly)) {
             hits.append({root.relativeFilePath(file), QStringLiteral("(unreadable file)"), f.errorString(), 0});

@@ -34,7 +34,8 @@ public:
     explicit SecretScan(const QList<std::pair<QString, QByteArray>> &secrets);
 
     QList<Hit> bytes(const QByteArray &data, const QString &where) const;
-    // Every file under the folder, recursively, hidden ones included.
+    // Every plain file under the folder, recursively, hidden ones included
+    // (sockets and pipes hold no bytes and are passed over).
     QList<Hit> folder(const QString &path) const;
     // The number of files folder() read last.
     int filesRead() const { return m_filesRead; }

@@ -71,6 +71,19 @@ QCoro::Task<> AppDatabase::close() {
     co_await answer;
 }
 
+QCoro::Task<> AppDatabase::open() {
+    auto opening = call<void>(kStatementJob, [](dbinternal::WorkerContext &) {});
+    co_await opening;
+}
+
+void AppDatabase::reopenAfterClose() {
+    if (!m_closed)
+        return;
+    m_worker.reset(); // its thread ended with the close
+    m_startError = nullptr;
+    m_closed = false;
+}
+
 QCoro::Task<> AppDatabase::beginTransaction(quint64 id) {
     auto reply = std::make_shared<Reply<void>>();
     submit(dbinternal::makeJob<void>(Job::Kind::Begin, id, this, reply, [](dbinternal::WorkerContext &context) {

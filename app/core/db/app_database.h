@@ -229,6 +229,15 @@ public:
     // Statements sent afterwards fail.
     QCoro::Task<> close();
 
+    // Opens the file now when that has not happened yet and waits for the
+    // outcome: fails with the opening's error (DamagedDatabaseError for a
+    // file that is damaged or another program's).
+    QCoro::Task<> open();
+
+    // After close(): the next statement opens the file again, as the first
+    // one of a run does (a new worker; the file may have been replaced).
+    void reopenAfterClose();
+
     // Runs block(tx) as one transaction: commits when it returns, rolls back
     // and rethrows when it throws. Statements from outside wait until it ends.
     template <class F>

@@ -1,6 +1,7 @@
 #include "core/db/database_identity.h"
 
 #include "core/db/migration.h"
+#include "core/db/sqlite_connection.h"
 
 #include <QFileInfo>
 #include <QSet>
@@ -10,7 +11,9 @@
 
 #include <sqlite3.h>
 
-namespace morvet::schema {
+namespace morvet {
+
+namespace schema {
 
 namespace {
 
@@ -60,4 +63,36 @@ bool isMorvetDatabase(const QString &path) {
     return version > 0 && tables.contains(QStringLiteral("sources")) && tables.subtract(known).isEmpty();
 }
 
-} // namespace morvet::schema
+std::optional<DatabaseError> libraryFileProblem(SqliteConnection &connection) {
+    try {
+        // The first read of the file: its header and schema.
+        const int version = connection.userVersion();
+        bool sources = false;
+        bool tables = false;
+        for (const std::vector<SqlValue> &row :
+             connection.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"))) {
+            const QString name = row.empty() ? QString() : fromSqlValue<QString>(row.front());
+            if (name.startsWith(QLatin1String("sqlite_")))
+                continue;
+            tables = true;
+            sources = sources || name == QLatin1String("sources");
+        }
+        if (!sources && (tables || version != 0))
+            return DatabaseError(SQLITE_NOTADB, QStringLiteral("it holds another program's tables"));
+        if (!tables)
+            return std::nullopt; // new or empty: nothing to check
+        // Every page read once; the first problem is enough.
+        const QString verdict =
+            fromSqlValue<QString>(connection.queryValue(QStringLiteral("PRAGMA quick_check(1)")));
+        if (verdict != QLatin1String("ok"))
+            return DatabaseError(SQLITE_CORRUPT, QStringLiteral("the check found: ") + verdict);
+        return std::nullopt;
+    } catch (const DatabaseError &error) {
+        if (error.primaryCode() == SQLITE_NOTADB || error.primaryCode() == SQLITE_CORRUPT)
+            return error;
+        throw;
+    }
+}
+
+} // namespace schema
+} // namespace morvet

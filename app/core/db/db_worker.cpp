@@ -1,6 +1,7 @@
 #include "core/db/db_worker.h"
 
 #include "core/config/private_files.h"
+#include "core/db/database_identity.h"
 #include "core/db/migration.h"
 
 #include <QDir>
@@ -159,6 +160,12 @@ void Worker::open() {
             PrivateFiles::restrict(companion);
         setSqliteTemporaryDirectory(m_temporaryDirectory);
         m_connection = SqliteConnection(file.absoluteFilePath());
+        // A short lock held by another reader of the file is waited out.
+        m_connection.setBusyTimeout(kBusyTimeoutMs);
+        // A damaged file, or another program's, is left exactly as it is:
+        // nothing is created in it or upgraded.
+        if (const std::optional<DatabaseError> problem = schema::libraryFileProblem(m_connection))
+            throw DamagedDatabaseError(file.absoluteFilePath(), *problem);
         schema::migrate(m_connection);
     } catch (...) {
         m_openError = std::current_exception();

@@ -159,9 +159,15 @@ private:
 // they arrive, except that while a transaction is open only that
 // transaction's jobs run; the others wait. The file is opened (and brought
 // to the current schema) once, before the first job; a failed opening fails
-// every job of the run with that same error.
+// every job of the run with that same error. A damaged file, or another
+// program's database, fails the opening with DamagedDatabaseError before
+// anything is written to it.
 class Worker {
 public:
+    // How long a statement waits for a lock that another connection holds
+    // before it fails with "database is locked".
+    static constexpr int kBusyTimeoutMs = 5'000;
+
     Worker(QString filePath, QString temporaryDirectory);
     // Runs what is still queued (rolling back a transaction that can no
     // longer finish), closes the connection and joins the thread.

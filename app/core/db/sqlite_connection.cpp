@@ -223,6 +223,12 @@ SqlValue SqliteConnection::queryValue(const QString &sql, const std::vector<SqlV
     return statement.value(0);
 }
 
+void SqliteConnection::setBusyTimeout(int ms) {
+    const int rc = sqlite3_busy_timeout(m_db, ms);
+    if (rc != SQLITE_OK)
+        throwError(rc);
+}
+
 int SqliteConnection::userVersion() {
     return int(fromSqlValue<qint64>(queryValue(QStringLiteral("PRAGMA user_version"))));
 }

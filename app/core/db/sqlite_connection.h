@@ -103,6 +103,9 @@ public:
     // The first column of the first row (NULL when there is no row).
     SqlValue queryValue(const QString &sql, const std::vector<SqlValue> &args = {});
 
+    // Statements wait up to ms for a lock another connection holds.
+    void setBusyTimeout(int ms);
+
     int userVersion();
     void setUserVersion(int version);
     bool inTransaction() const;

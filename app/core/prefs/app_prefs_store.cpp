@@ -9,6 +9,7 @@
 #include "core/utils/log.h"
 
 #include <QJsonDocument>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QThreadPool>
 #include <QtConcurrent>
@@ -22,26 +23,40 @@ namespace {
 struct Loaded {
     QJsonObject map;
     bool keepAside = false; // the file holds something a rewrite would lose
+    std::optional<SettingsDamage> damage; // the file is there but holds no settings
 };
 
-// Blocking; runs on the store's file thread. Every problem gives an empty map.
-Loaded loadFile(const QString &path) {
+// A file that is there but could not be used: reported, and its content is
+// copied aside at once (the file itself stays until the next write replaces
+// it). Without a copy it is moved aside at that write.
+Loaded damaged(const QString &path, bool keepAside) {
     Loaded loaded;
+    loaded.keepAside = keepAside;
+    loaded.damage = SettingsDamage{path, {}};
+    if (keepAside) {
+        loaded.damage->keptAs = SettingsFile::keepCopy(path);
+        if (!loaded.damage->keptAs.isEmpty())
+            loaded.keepAside = false;
+    }
+    return loaded;
+}
+
+// Blocking; runs on the store's file thread. Every problem gives an empty map.
+// Morvet never writes an empty file, so a blank one was cut short too.
+Loaded loadFile(const QString &path) {
+    SettingsFile::removeLeftovers(path);
     const SettingsFile::Contents contents = SettingsFile::read(path);
     if (!contents.exists)
-        return loaded;
-    if (!contents.readError.isEmpty()) {
-        loaded.keepAside = contents.regularFile;
-        return loaded;
-    }
+        return {};
+    if (!contents.readError.isEmpty())
+        return damaged(path, contents.regularFile);
     if (SettingsFile::isBlank(contents.bytes))
-        return loaded;
+        return damaged(path, false);
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(contents.bytes, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        loaded.keepAside = true;
-        return loaded;
-    }
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return damaged(path, true);
+    Loaded loaded;
     loaded.map = document.object();
     return loaded;
 }
@@ -58,6 +73,7 @@ struct AppPrefsStore::Impl {
     std::optional<QJsonObject> map;
     SharedLoad loading;
     bool keepAside = false;
+    std::optional<SettingsDamage> damage;
     TurnQueue writes;
 
     QCoro::Task<> ensureLoaded() {
@@ -79,20 +95,22 @@ struct AppPrefsStore::Impl {
             map = std::move(loaded.map);
             keepAside = loaded.keepAside;
         }
+        damage = loaded.damage;
     }
 
     QCoro::Task<> flush() {
         auto turn = co_await writes.take();
         const QByteArray bytes = QJsonDocument(*map).toJson(QJsonDocument::Compact);
         const bool aside = keepAside;
-        QFuture<QString> writing = QtConcurrent::run(&files, &SettingsFile::writeAtomically, path, bytes, aside);
-        const QString error = co_await writing;
-        if (error.isEmpty()) {
+        QFuture<SettingsFile::Written> writing =
+            QtConcurrent::run(&files, &SettingsFile::writeAtomically, path, bytes, aside);
+        const SettingsFile::Written written = co_await writing;
+        if (written.ok()) {
             keepAside = false;
             co_return;
         }
-        log::app(QStringLiteral("appPrefs.write FAILED: ") + error);
-        throw AppError(QStringLiteral("Could not save the settings: ") + error);
+        log::app(QStringLiteral("appPrefs.write FAILED: ") + written.error);
+        throw written.failure(QStringLiteral("Could not save the settings: "));
     }
 };
 
@@ -110,11 +128,36 @@ QCoro::Task<std::optional<QJsonObject>> AppPrefsStore::readSection(QString name)
     co_return section.toObject();
 }
 
-QCoro::Task<> AppPrefsStore::writeSection(QString name, QJsonObject section) {
+QCoro::Task<QJsonValue> AppPrefsStore::readValue(QString name) {
     const std::shared_ptr<Impl> impl = d;
     co_await impl->ensureLoaded();
+    co_return impl->map->value(name);
+}
+
+QCoro::Task<> AppPrefsStore::writeSection(QString name, QJsonObject section) {
+    const std::shared_ptr<Impl> impl = d;
+    const QPointer<AppPrefsStore> self(this);
+    co_await impl->ensureLoaded();
     impl->map->insert(name, section);
-    co_await impl->flush();
+    try {
+        co_await impl->flush();
+    } catch (const SettingsWriteError &error) {
+        if (self)
+            Q_EMIT self->writeFailed(error.cause());
+        throw;
+    }
+}
+
+void AppPrefsStore::holdSection(const QString &name, const QJsonObject &section) {
+    Q_ASSERT(d->map);
+    if (d->map) // a map made here would stand in for the file, which was never read
+        d->map->insert(name, section);
+}
+
+QCoro::Task<std::optional<SettingsDamage>> AppPrefsStore::damage() {
+    const std::shared_ptr<Impl> impl = d;
+    co_await impl->ensureLoaded();
+    co_return std::optional<SettingsDamage>(impl->damage);
 }
 
 AppPrefsStore &appPrefsStore() {

@@ -16,6 +16,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QSet>
 #include <QThreadPool>
@@ -121,7 +122,20 @@ struct Loaded {
     QString parseError;    // the file could not be read or decoded (logged)
     QString folderError;   // the folder could not be created
     bool keepAside = false; // the file holds something a rewrite would lose
+    std::optional<SettingsDamage> damage; // the file is there but holds no settings
 };
+
+// A file that is there but could not be used: reported, and its content is
+// copied aside at once (the file itself stays until the next write replaces
+// it). Without a copy it is moved aside at that write.
+void noteDamage(Loaded &loaded, const QString &path, bool regularFile) {
+    loaded.damage = SettingsDamage{path, {}};
+    if (loaded.keepAside && regularFile) {
+        loaded.damage->keptAs = SettingsFile::keepCopy(path);
+        if (!loaded.damage->keptAs.isEmpty())
+            loaded.keepAside = false;
+    }
+}
 
 // Blocking; runs on the store's file thread.
 Loaded loadFile(const QString &path) {
@@ -131,12 +145,14 @@ Loaded loadFile(const QString &path) {
         loaded.folderError = QStringLiteral("Could not create the settings folder %1").arg(folder);
         return loaded;
     }
+    SettingsFile::removeLeftovers(path);
     const SettingsFile::Contents contents = SettingsFile::read(path);
     if (!contents.exists)
         return loaded;
     if (!contents.readError.isEmpty()) {
         loaded.parseError = contents.readError;
         loaded.keepAside = contents.regularFile;
+        noteDamage(loaded, path, contents.regularFile);
         return loaded;
     }
     QJsonParseError error;
@@ -144,6 +160,7 @@ Loaded loadFile(const QString &path) {
     const bool blank = SettingsFile::isBlank(contents.bytes);
     if (error.error != QJsonParseError::NoError && isLoneJsonValue(contents.bytes)) {
         loaded.keepAside = true; // valid JSON, just not an object
+        noteDamage(loaded, path, true);
         return loaded;
     }
     if (error.error != QJsonParseError::NoError) {
@@ -151,10 +168,12 @@ Loaded loadFile(const QString &path) {
                                 .arg(path, error.errorString())
                                 .arg(error.offset);
         loaded.keepAside = !blank;
+        noteDamage(loaded, path, true);
         return loaded;
     }
     if (!document.isObject()) {
         loaded.keepAside = true;
+        noteDamage(loaded, path, true);
         return loaded;
     }
     const QJsonObject object = document.object();
@@ -182,6 +201,7 @@ struct UserPreferences::Impl {
     std::optional<Entries> entries;
     SharedLoad loading;
     bool keepAside = false;
+    std::optional<SettingsDamage> damage;
     TurnQueue writes;
     TurnQueue secretTurns; // key-store operations one after the other
     int fileReads = 0;
@@ -211,6 +231,7 @@ struct UserPreferences::Impl {
             log::app(failureLine(QStringLiteral("prefs.parse"), loaded.parseError,
                                  QStringLiteral("UserPreferences::load")));
         keepAside = loaded.keepAside;
+        damage = loaded.damage;
         entries = std::move(loaded.entries);
     }
 
@@ -220,14 +241,15 @@ struct UserPreferences::Impl {
         auto turn = co_await writes.take();
         const QByteArray bytes = encode(*entries);
         const bool aside = keepAside;
-        QFuture<QString> writing = QtConcurrent::run(&files, &SettingsFile::writeAtomically, path, bytes, aside);
-        const QString error = co_await writing;
-        if (error.isEmpty()) {
+        QFuture<SettingsFile::Written> writing =
+            QtConcurrent::run(&files, &SettingsFile::writeAtomically, path, bytes, aside);
+        const SettingsFile::Written written = co_await writing;
+        if (written.ok()) {
             keepAside = false;
             co_return;
         }
-        log::app(failureLine(QStringLiteral("prefs.write"), error, QStringLiteral("UserPreferences::write")));
-        throw AppError(QStringLiteral("Could not save the settings: ") + error);
+        log::app(failureLine(QStringLiteral("prefs.write"), written.error, QStringLiteral("UserPreferences::write")));
+        throw written.failure(QStringLiteral("Could not save the settings: "));
     }
 
     // Writes the file but only logs a failure: used when a value has already
@@ -297,18 +319,31 @@ QCoro::Task<std::optional<QString>> UserPreferences::getString(QString key) {
 
 QCoro::Task<> UserPreferences::setString(QString key, std::optional<QString> value) {
     const std::shared_ptr<Impl> impl = d;
+    const QPointer<UserPreferences> self(this);
     const QString trimmed = value ? value->trimmed() : QString();
     co_await impl->ensureLoaded();
-    if (key == kTmdbApiKey) {
-        auto storing = impl->writeTmdbKey(trimmed);
-        co_await storing;
-        co_return;
+    try {
+        if (key == kTmdbApiKey) {
+            auto storing = impl->writeTmdbKey(trimmed);
+            co_await storing;
+            co_return;
+        }
+        if (trimmed.isEmpty())
+            impl->entries->remove(key);
+        else
+            impl->entries->set(key, trimmed);
+        co_await impl->writeFile();
+    } catch (const SettingsWriteError &error) {
+        if (self)
+            Q_EMIT self->writeFailed(error.cause());
+        throw;
     }
-    if (trimmed.isEmpty())
-        impl->entries->remove(key);
-    else
-        impl->entries->set(key, trimmed);
-    co_await impl->writeFile();
+}
+
+QCoro::Task<std::optional<SettingsDamage>> UserPreferences::damage() {
+    const std::shared_ptr<Impl> impl = d;
+    co_await impl->ensureLoaded();
+    co_return std::optional<SettingsDamage>(impl->damage);
 }
 
 QCoro::Task<> UserPreferences::remove(QString key) { return setString(std::move(key), std::nullopt); }

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "core/prefs/settings_file.h"
+
 #include <QCoroTask>
 
 #include <memory>
@@ -19,7 +21,10 @@ class SecretStore;
 // The file is read once, off the UI thread (all early callers share that one
 // read); every change rewrites the whole file atomically, one write after the
 // other in call order. A file that cannot be read is logged, treated as empty
-// and kept aside as "settings.json.bak" before it is first rewritten.
+// and copied to "settings.json.bak" (or, when no copy can be made, moved there
+// before it is first rewritten). A write that fails leaves the file as it was
+// and says so: the caller gets a SettingsWriteError and writeFailed() tells
+// whoever shows it.
 // "tmdb_api_key" is a credential: it lives in the key store, never in the file;
 // a value left in the file by an earlier version is moved into the key store
 // on first read.
@@ -41,12 +46,21 @@ public:
     QCoro::Task<std::optional<QString>> getString(QString key);
 
     // Trims value; empty (or nothing) removes the key. Fails (AppError) when
-    // the file or the key store cannot be written; the in-memory change stays.
+    // the file or the key store cannot be written (the file: a
+    // SettingsWriteError, also signalled); the in-memory change stays.
     QCoro::Task<> setString(QString key, std::optional<QString> value);
     QCoro::Task<> remove(QString key);
 
+    // Loads the file when that has not happened yet; what its read found
+    // wrong with it, nothing when it was missing or read well.
+    QCoro::Task<std::optional<SettingsDamage>> damage();
+
     // How many times the file has been read (one per run when all is well).
     int fileReads() const;
+
+Q_SIGNALS:
+    // A change could not be written to the file.
+    void writeFailed(morvet::SettingsWriteError::Cause cause);
 
 private:
     struct Impl;

@@ -19,6 +19,21 @@ bool isReservedInFileName(QChar c) {
     }
 }
 
+bool isBidiControl(QChar c) {
+    const char16_t u = c.unicode();
+    return u == 0x061C || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+}
+
+QString withoutBidiControls(const QString &text) {
+    QString kept;
+    kept.reserve(text.size());
+    for (const QChar c : text) {
+        if (!isBidiControl(c))
+            kept.append(c);
+    }
+    return kept;
+}
+
 QString cutToUtf8(const QString &text, int maxBytes) {
     int bytes = 0;
     qsizetype i = 0;

@@ -5,6 +5,8 @@
 
 #include <QCryptographicHash>
 #include <QJsonValue>
+#include <QPointer>
+#include <QRegularExpression>
 
 #include <exception>
 
@@ -13,8 +15,15 @@ namespace morvet {
 namespace {
 const QString kShowAdult = QStringLiteral("showAdult");
 const QString kPinHash = QStringLiteral("pinHash");
+const QString kPinUnreadable = QStringLiteral("pinUnreadable");
 
 bool isSet(const std::optional<QString> &hash) { return hash && !hash->isEmpty(); }
+
+// The form hashPin() writes: 64 lower-case hexadecimal digits.
+bool isHashText(const QString &hash) {
+    static const QRegularExpression form(QStringLiteral("^[0-9a-f]{64}$"));
+    return form.match(hash).hasMatch();
+}
 } // namespace
 
 AdultFilterNotifier::AdultFilterNotifier(AppPrefsStore &prefs, QObject *parent)
@@ -24,29 +33,44 @@ QString AdultFilterNotifier::hashPin(const QString &pin) {
     return QString::fromLatin1(QCryptographicHash::hash(pin.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
-AdultFilterNotifier::Parsed AdultFilterNotifier::parse(const std::optional<QJsonObject> &section) {
+AdultFilterNotifier::Parsed AdultFilterNotifier::parse(const QJsonValue &section, bool fileUnreadable) {
+    Parsed unreadable;
+    unreadable.state = AdultFilterState{false, true, true};
+    if (section.isUndefined())
+        return fileUnreadable ? unreadable : Parsed{};
+    if (!section.isObject())
+        return unreadable;
+    const QJsonObject object = section.toObject();
+    if (object.value(kPinUnreadable) == QJsonValue(true))
+        return unreadable;
     Parsed parsed;
-    if (!section)
-        return parsed;
-    const QJsonValue hash = section->value(kPinHash);
-    if (hash.isString())
+    const QJsonValue hash = object.value(kPinHash);
+    if (hash.isString() && (hash.toString().isEmpty() || isHashText(hash.toString())))
         parsed.pinHash = hash.toString();
     else if (!hash.isUndefined())
-        throw AppError(QStringLiteral("The adult filter settings hold a PIN hash that is not a text"));
-    parsed.state.showAdult = section->value(kShowAdult) == QJsonValue(true);
+        return unreadable; // a hash no PIN can match: the PIN is lost, not gone
+    parsed.state.showAdult = object.value(kShowAdult) == QJsonValue(true);
     parsed.state.hasPin = isSet(parsed.pinHash);
     return parsed;
 }
 
 QCoro::Task<AdultFilterState> AdultFilterNotifier::build() {
     const Alive alive = this->alive();
-    auto reading = m_prefs.readSection(kSection);
-    const std::optional<QJsonObject> section = co_await reading;
+    auto reading = m_prefs.readValue(kSection);
+    const QJsonValue section = co_await reading;
+    ensureAlive(alive);
+    auto checking = m_prefs.damage();
+    const std::optional<SettingsDamage> damage = co_await checking;
     ensureAlive(alive);
     m_savedSection = section;
+    m_fileUnreadable = damage.has_value();
     m_pinHash.reset();
-    const Parsed parsed = parse(section);
+    const Parsed parsed = parse(section, m_fileUnreadable);
     m_pinHash = parsed.pinHash;
+    // A PIN lost with the file is marked in the section, so the next write of
+    // any other section does not forget it.
+    if (parsed.state.pinUnreadable && section.isUndefined())
+        m_prefs.holdSection(kSection, QJsonObject{{kShowAdult, false}, {kPinUnreadable, true}});
     co_return parsed.state;
 }
 
@@ -61,12 +85,17 @@ QCoro::Task<> AdultFilterNotifier::settled() {
     }
 }
 
+bool AdultFilterNotifier::pinUnreadable() const {
+    const AdultFilterState *state = current();
+    return state && state->pinUnreadable;
+}
+
 QCoro::Task<bool> AdultFilterNotifier::verifyPin(QString pin) {
     const Alive alive = this->alive();
     auto waiting = settled();
     co_await waiting;
     ensureAlive(alive);
-    co_return isSet(m_pinHash) && *m_pinHash == hashPin(pin);
+    co_return !pinUnreadable() && isSet(m_pinHash) && *m_pinHash == hashPin(pin);
 }
 
 QCoro::Task<> AdultFilterNotifier::setPin(QString pin) {
@@ -75,7 +104,7 @@ QCoro::Task<> AdultFilterNotifier::setPin(QString pin) {
     co_await waiting;
     ensureAlive(alive);
     const AdultFilterState *current = this->current();
-    auto saving = save(hashPin(pin), current && current->showAdult);
+    auto saving = save(hashPin(pin), current && current->showAdult, false);
     co_await saving;
 }
 
@@ -84,7 +113,7 @@ QCoro::Task<> AdultFilterNotifier::clearPin() {
     auto waiting = settled();
     co_await waiting;
     ensureAlive(alive);
-    auto saving = save(std::nullopt, false);
+    auto saving = save(std::nullopt, false, false);
     co_await saving;
 }
 
@@ -93,19 +122,24 @@ QCoro::Task<> AdultFilterNotifier::setShowAdult(bool show) {
     auto waiting = settled();
     co_await waiting;
     ensureAlive(alive);
-    auto saving = save(m_pinHash, show);
+    const bool unreadable = pinUnreadable();
+    if (show && unreadable)
+        throw AppError(QStringLiteral("The PIN could not be read back; a new PIN must be set first"));
+    auto saving = save(m_pinHash, show, unreadable);
     co_await saving;
 }
 
-QCoro::Task<> AdultFilterNotifier::save(std::optional<QString> pinHash, bool showAdult) {
+QCoro::Task<> AdultFilterNotifier::save(std::optional<QString> pinHash, bool showAdult, bool pinUnreadable) {
     const Alive alive = this->alive();
     const quint64 change = ++m_changes;
     m_pinHash = pinHash;
-    setData(AdultFilterState{showAdult, isSet(pinHash)});
+    setData(AdultFilterState{showAdult, pinUnreadable || isSet(pinHash), pinUnreadable});
 
     QJsonObject section{{kShowAdult, showAdult}};
     if (pinHash)
         section.insert(kPinHash, *pinHash);
+    if (pinUnreadable)
+        section.insert(kPinUnreadable, true);
     std::exception_ptr failure;
     try {
         auto writing = m_prefs.writeSection(kSection, section);
@@ -131,14 +165,13 @@ QCoro::Task<> AdultFilterNotifier::undoUnsaved() {
     // The settings store keeps a section that failed to write and would write
     // it along with anyone's next section: give it back what the file holds
     // (before the state is read from it again).
-    auto restoring = m_prefs.writeSection(kSection, m_savedSection.value_or(QJsonObject{}));
-    try {
-        const Parsed saved = parse(m_savedSection);
-        m_pinHash = saved.pinHash;
-        setData(saved.state);
-    } catch (const AppError &) {
-        invalidate(); // the file holds an unreadable section: back to its error
-    }
+    const Parsed saved = parse(m_savedSection, m_fileUnreadable);
+    QJsonObject restored = m_savedSection.isObject() ? m_savedSection.toObject() : QJsonObject{};
+    if (saved.state.pinUnreadable)
+        restored = QJsonObject{{kShowAdult, false}, {kPinUnreadable, true}};
+    auto restoring = m_prefs.writeSection(kSection, restored);
+    m_pinHash = saved.pinHash;
+    setData(saved.state);
     try {
         co_await restoring;
     } catch (const AppError &) {

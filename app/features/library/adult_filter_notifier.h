@@ -3,6 +3,7 @@
 #include "features/library/library_store.h"
 
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QObject>
 
 #include <QCoroTask>
@@ -14,8 +15,9 @@ namespace morvet {
 class AppPrefsStore;
 
 struct AdultFilterState {
-    bool showAdult = false; // adult items are shown where the switch applies
-    bool hasPin = false;    // a non-empty PIN hash is stored
+    bool showAdult = false;     // adult items are shown where the switch applies
+    bool hasPin = false;        // a PIN is set (also when it cannot be read back)
+    bool pinUnreadable = false; // the settings file lost the PIN: it counts as set and is reset
 
     bool operator==(const AdultFilterState &) const = default;
 };
@@ -26,6 +28,12 @@ struct AdultFilterState {
 // lower-case hexadecimal digits) stays inside this object; the state only
 // tells whether there is one. The PIN guards the switch on the settings
 // screen and nothing else.
+//
+// A PIN that cannot be read back (a settings file that could not be read, a
+// section or hash of the wrong form) counts as set: adult items stay hidden,
+// no PIN matches, and the switch stays off until a new PIN is set. The
+// section then holds "pinUnreadable": true, so the next write of any section
+// keeps that state in the file.
 //
 // Every change sets the state at once and then writes the section. When that
 // write fails, the change is undone (state, hash and the settings store's copy
@@ -38,14 +46,16 @@ public:
 
     explicit AdultFilterNotifier(AppPrefsStore &prefs, QObject *parent = nullptr);
 
-    // True when a non-empty hash is stored and equals the PIN's hash; nothing
+    // True when a readable hash is stored and equals the PIN's hash; nothing
     // is trimmed.
     QCoro::Task<bool> verifyPin(QString pin);
-    // Stores a new PIN's hash; the switch stays.
+    // Stores a new PIN's hash (also in place of one that cannot be read);
+    // the switch stays.
     QCoro::Task<> setPin(QString pin);
     // Removes the PIN and switches adult items off.
     QCoro::Task<> clearPin();
-    // Sets the switch; the PIN stays.
+    // Sets the switch; the PIN stays. Switching on while the PIN cannot be
+    // read fails (AppError): a new PIN comes first.
     QCoro::Task<> setShowAdult(bool show);
 
 
@@ -54,19 +64,21 @@ private:
         std::optional<QString> pinHash;
         AdultFilterState state;
     };
-    static Parsed parse(const std::optional<QJsonObject> &section);
+    static Parsed parse(const QJsonValue &section, bool fileUnreadable);
     static QString hashPin(const QString &pin);
 
     QCoro::Task<AdultFilterState> build();
     // Waits for a build that is still running, so a change knows the stored
     // hash; a failed build counts as no section.
     QCoro::Task<> settled();
-    QCoro::Task<> save(std::optional<QString> pinHash, bool showAdult);
+    QCoro::Task<> save(std::optional<QString> pinHash, bool showAdult, bool pinUnreadable);
     QCoro::Task<> undoUnsaved();
+    bool pinUnreadable() const;
 
     AppPrefsStore &m_prefs;
     std::optional<QString> m_pinHash;
-    std::optional<QJsonObject> m_savedSection; // what the file holds
+    QJsonValue m_savedSection;   // what the file holds (undefined: none)
+    bool m_fileUnreadable = false; // the file could not be read at the start
     quint64 m_changes = 0;
 };
 

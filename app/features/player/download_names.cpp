@@ -42,7 +42,7 @@ QString extensionFromUrl(const QString &url) {
 }
 
 QString sanitize(const QString &title, const QString &slug) {
-    QString name = title;
+    QString name = withoutBidiControls(title);
     for (QChar &c : name) {
         if (isReplaced(c))
             c = QLatin1Char('_');

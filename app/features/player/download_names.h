@@ -16,8 +16,9 @@ namespace morvet {
 // not parse).
 QString extensionFromUrl(const QString &url);
 
-// The title as a file name: each of \ / : * ? " < > | and every control
-// character becomes "_", every run of white space one space; trimmed, dots
+// The title as a file name: the direction controls go (isBidiControl), each
+// of \ / : * ? " < > | and every other control character becomes "_", every
+// run of white space one space; trimmed, dots
 // at the start removed; cut to kMaxBaseNameBytes of UTF-8 on a character
 // boundary. The slug when nothing is left.
 QString sanitize(const QString &title, const QString &slug);

@@ -258,7 +258,10 @@ Rectangle {
                         }
                     }
                     Line {
-                        text: vm.hasPin ? Tr.tr("settings.adultPinHelpHas") : Tr.tr("settings.adultPinHelpNone")
+                        objectName: "adultPinHelp"
+                        text: vm.pinUnreadable ? Tr.tr("settings.adultPinUnreadable")
+                                               : vm.hasPin ? Tr.tr("settings.adultPinHelpHas")
+                                                           : Tr.tr("settings.adultPinHelpNone")
                     }
                     Text {
                         Layout.fillWidth: true
@@ -283,12 +286,14 @@ Rectangle {
                             Layout.preferredWidth: 1
                             enabled: !vm.adultBusy
                             glyph: vm.hasPin ? "\ue863" : "\ue897"
-                            text: vm.hasPin ? Tr.tr("settings.adultPinChange") : Tr.tr("settings.adultPinSet")
+                            text: vm.pinUnreadable ? Tr.tr("settings.adultPinReset")
+                                                   : vm.hasPin ? Tr.tr("settings.adultPinChange")
+                                                               : Tr.tr("settings.adultPinSet")
                             onClicked: vm.setPin()
                         }
                         SettingsButton {
                             objectName: "removePin"
-                            visible: vm.hasPin
+                            visible: vm.hasPin && !vm.pinUnreadable
                             Layout.fillWidth: true
                             Layout.preferredWidth: 1
                             enabled: !vm.adultBusy

@@ -1,6 +1,7 @@
 #include "features/settings/settings_view_model.h"
 
 #include "core/l10n/locale_notifier.h"
+#include "core/prefs/settings_file.h"
 #include "core/state/scheduler.h"
 #include "core/utils/app_error.h"
 #include "core/utils/detached.h"
@@ -28,6 +29,24 @@ QString errorText() { return redact(currentExceptionText()); }
 QString settingNotSaved() {
     log::app(QStringLiteral("setting not saved: ") + errorText());
     return saveFailureText(std::current_exception());
+}
+
+bool isSettingsWriteFailure(const std::exception_ptr &failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const SettingsWriteError &) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+// The page's own message for a failed change: none for a settings file that
+// could not be written, which the window's notice tells in plain words (the
+// controls show what is stored).
+// Call while handling the failure.
+QString changeError(const std::exception_ptr &failure) {
+    return isSettingsWriteFailure(failure) ? QString() : settingNotSaved();
 }
 
 // The outcome of asking for the current PIN.
@@ -71,6 +90,11 @@ public:
     static QCoro::Task<> toggleShow(QPointer<SettingsViewModel> page, bool show) {
         try {
             const AdultFilterState *state = adultFilterProvider().peek().valueOrNull();
+            if (show && state && state->pinUnreadable) {
+                if (page)
+                    page->setAdultBusy(false, {}, QString::fromLatin1(trKey("settings.adultPinResetFirst")));
+                co_return;
+            }
             if (show && state && state->hasPin) {
                 auto checking = askCurrentPin(page);
                 const PinCheck check = co_await checking;
@@ -85,14 +109,15 @@ public:
                 page->setAdultBusy(false);
         } catch (...) {
             if (page)
-                page->setAdultBusy(false, settingNotSaved());
+                page->setAdultBusy(false, changeError(std::current_exception()));
         }
     }
 
     static QCoro::Task<> setPin(QPointer<SettingsViewModel> page) {
         try {
             const AdultFilterState *state = adultFilterProvider().peek().valueOrNull();
-            if (state && state->hasPin) {
+            // A PIN that cannot be read back cannot be asked for: it is reset.
+            if (state && state->hasPin && !state->pinUnreadable) {
                 auto checking = askCurrentPin(page);
                 const PinCheck check = co_await checking;
                 if (check != PinCheck::Correct) {
@@ -118,7 +143,7 @@ public:
             }
         } catch (...) {
             if (page)
-                page->setAdultBusy(false, settingNotSaved());
+                page->setAdultBusy(false, changeError(std::current_exception()));
         }
     }
 
@@ -136,7 +161,7 @@ public:
                 page->setAdultBusy(false);
         } catch (...) {
             if (page)
-                page->setAdultBusy(false, settingNotSaved());
+                page->setAdultBusy(false, changeError(std::current_exception()));
         }
     }
 
@@ -204,7 +229,7 @@ public:
                 }
             }
         } catch (...) {
-            if (page)
+            if (page && !isSettingsWriteFailure(std::current_exception()))
                 page->rejectKey({}, QStringLiteral("TMDB: ") + errorText()); // verbatim
         }
         if (page) {
@@ -218,7 +243,7 @@ public:
             auto removing = removeKey(page);
             co_await removing;
         } catch (...) {
-            if (page)
+            if (page && !isSettingsWriteFailure(std::current_exception()))
                 page->showTmdbNotice(QStringLiteral("TMDB: ") + errorText(), true); // verbatim
         }
         if (page) {
@@ -232,8 +257,9 @@ public:
             auto switching = localeProvider().setLocale(code);
             co_await switching;
         } catch (...) {
-            if (page)
-                page->m_notice.show(settingNotSaved(), PageNotice::Kind::Error, SettingsViewModel::kNoticeMs);
+            const QString error = changeError(std::current_exception());
+            if (page && !error.isEmpty())
+                page->m_notice.show(error, PageNotice::Kind::Error, SettingsViewModel::kNoticeMs);
         }
     }
 
@@ -314,6 +340,11 @@ bool SettingsViewModel::hasPin() const {
     return state && state->hasPin;
 }
 
+bool SettingsViewModel::pinUnreadable() const {
+    const AdultFilterState *state = adultFilterProvider().peek().valueOrNull();
+    return state && state->pinUnreadable;
+}
+
 void SettingsViewModel::setKeyText(const QString &text) {
     if (text == m_keyText)
         return;
@@ -374,7 +405,7 @@ void SettingsViewModel::setPin() {
 }
 
 void SettingsViewModel::clearPin() {
-    if (m_adultBusy || !hasPin())
+    if (m_adultBusy || !hasPin() || pinUnreadable())
         return;
     setAdultBusy(true);
     runDetached(SettingsActions::clearPin(QPointer<SettingsViewModel>(this)));

@@ -28,6 +28,7 @@ class SettingsViewModel : public QObject {
     Q_PROPERTY(QString adultError READ adultError NOTIFY adultChanged)
     Q_PROPERTY(bool showAdult READ showAdult NOTIFY adultChanged)
     Q_PROPERTY(bool hasPin READ hasPin NOTIFY adultChanged)
+    Q_PROPERTY(bool pinUnreadable READ pinUnreadable NOTIFY adultChanged)
     Q_PROPERTY(bool adultBusy READ adultBusy NOTIFY adultChanged)
     Q_PROPERTY(QString adultMessage READ adultMessage NOTIFY adultChanged)
     Q_PROPERTY(morvet::PinPrompt *pinPrompt READ pinPrompt CONSTANT)
@@ -62,6 +63,9 @@ public:
     QString adultError() const;
     bool showAdult() const;
     bool hasPin() const;
+    // The settings file lost the PIN: it counts as set, the switch stays off
+    // and the PIN button resets it without asking for it.
+    bool pinUnreadable() const;
     bool adultBusy() const { return m_adultBusy; }
     QString adultMessage() const;
     PinPrompt *pinPrompt() { return &m_pin; }
@@ -84,9 +88,11 @@ public:
 
     // The switch moved to show: turning it on with a PIN set asks for it.
     Q_INVOKABLE void toggleShow(bool show);
-    // Sets a PIN, or changes it after asking for the current one.
+    // Sets a PIN, or changes it after asking for the current one (one that
+    // cannot be read back is reset without asking).
     Q_INVOKABLE void setPin();
-    // Removes the PIN after asking for it (adult items go off with it).
+    // Removes the PIN after asking for it (adult items go off with it); not
+    // while it cannot be read back.
     Q_INVOKABLE void clearPin();
 
     Q_INVOKABLE void toggleObscured();

@@ -12,6 +12,8 @@ Item {
     // Room kept free at the top of the pages for the window's title strip;
     // the rail's own top padding already leaves it.
     property int topInset: 0
+    // Where the pages begin: right of the side rail when it shows.
+    readonly property real contentLeft: rail.width
 
     ShellModel {
         id: model

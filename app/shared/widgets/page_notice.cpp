@@ -8,7 +8,10 @@ void PageNotice::show(const QString &text, Kind kind, qint64 durationMs) {
     m_text = text;
     m_kind = kind;
     m_shown = true;
-    m_timer = m_scheduler.singleShot(durationMs, [this] { dismiss(); });
+    if (durationMs > 0)
+        m_timer = m_scheduler.singleShot(durationMs, [this] { dismiss(); });
+    else
+        m_timer.cancel();
     Q_EMIT changed();
     Q_EMIT appeared();
 }

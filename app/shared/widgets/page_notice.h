@@ -24,6 +24,8 @@ public:
 
     explicit PageNotice(Scheduler &scheduler, QObject *parent = nullptr);
 
+    // A duration of 0 (kUntilClosed) keeps the notice until it is closed.
+    static constexpr qint64 kUntilClosed = 0;
     void show(const QString &text, Kind kind, qint64 durationMs);
     Q_INVOKABLE void dismiss();
 

@@ -47,11 +47,11 @@ QString makeFolder(const QString &folder) {
 } // namespace
 
 QString photoBaseName(const QString &title) {
-    QString name = title.trimmed();
+    QString name = withoutBidiControls(title).trimmed();
     if (name.isEmpty())
         return kFallbackName;
     for (QChar &c : name) {
-        if (isReservedInFileName(c))
+        if (isReservedInFileName(c) || (c.category() == QChar::Other_Control && !c.isSpace()))
             c = QLatin1Char('_');
     }
     static const QRegularExpression dotRuns(QStringLiteral("\\.{2,}"));

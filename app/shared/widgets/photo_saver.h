@@ -11,8 +11,9 @@
 
 namespace morvet {
 
-// The title as a file and folder name: trimmed; each of \ / : * ? " < > |
-// replaced by "_", each run of two or more dots by "_"; white space runs
+// The title as a file and folder name: the direction controls dropped
+// (isBidiControl), trimmed; each of \ / : * ? " < > | and every other
+// control character replaced by "_", each run of two or more dots by "_"; white space runs
 // made one space; dots removed at both ends; "image" when nothing is left.
 // Cut to at most kMaxBaseNameBytes of UTF-8 (whole characters), so the file
 // name stays within what file systems take.

@@ -6,16 +6,11 @@
 #include "core/state/scheduler.h"
 #include "core/utils/detached.h"
 #include "core/utils/log.h"
+#include "shared/widgets/window_notice.h"
 
 namespace morvet {
 
 namespace {
-
-// The window's notice as a service of its own type.
-class WindowNotice : public PageNotice {
-public:
-    using PageNotice::PageNotice;
-};
 
 QCoro::Task<> saving(QString what, QCoro::Task<> task) {
     try {
@@ -49,10 +44,6 @@ QString saveFailureReasonText(const std::exception_ptr &error) {
     return saveFailureReasonText(saveFailureReason(error));
 }
 
-PageNotice &windowNotice() {
-    return AppScope::current().service<WindowNotice>([] { return std::make_unique<WindowNotice>(appScheduler()); });
-}
-
 void reportSaveFailure(const QString &what, const std::exception_ptr &error) {
     QString detail;
     try {
@@ -62,7 +53,7 @@ void reportSaveFailure(const QString &what, const std::exception_ptr &error) {
         detail = currentExceptionText();
     }
     log::app(QStringLiteral("save failed (") + what + QStringLiteral("): ") + detail);
-    windowNotice().show(saveFailureText(error), PageNotice::Kind::Error, kSaveNoticeMs);
+    windowNotice().notice()->show(saveFailureText(error), PageNotice::Kind::Error, kSaveNoticeMs);
 }
 
 void runSaving(const QString &what, QCoro::Task<> task) { runDetached(saving(what, std::move(task))); }

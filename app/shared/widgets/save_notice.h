@@ -6,7 +6,7 @@
 // own text, which goes to the log. Failures that no page of their own
 // reports (a star tapped on a detail page or in the player, the player's
 // history and settings) show on the window's notice, above every page and
-// the player (TaveloApp.qml).
+// the player (windowNotice(), TaveloApp.qml).
 
 #include "core/utils/save_error.h"
 #include "shared/widgets/page_notice.h"
@@ -27,9 +27,6 @@ QString saveFailureText(SaveFailureReason reason);
 // The same for a failed write's exception (saveFailureReason, core/db).
 QString saveFailureText(const std::exception_ptr &error);
 QString saveFailureReasonText(const std::exception_ptr &error);
-
-// The window's notice, in the AppScope.
-PageNotice &windowNotice();
 
 // How long the window's notice shows a failed save.
 inline constexpr qint64 kSaveNoticeMs = 6000;

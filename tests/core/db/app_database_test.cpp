@@ -4,6 +4,8 @@
 
 #include "core/config/app_config.h"
 #include "core/config/app_paths.h"
+#include "core/config/private_files.h"
+#include "core/db/database_identity.h"
 #include "core/state/app_scope.h"
 
 #include "support/app_scope_fixture.h"
@@ -11,6 +13,7 @@
 #include "support/files.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QThread>
 #include <QTimer>
@@ -19,7 +22,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
+
+#include <sqlite3.h>
 
 using namespace morvet;
 using morvet::test::await;
@@ -575,4 +581,91 @@ TEST_F(DatabaseTest, DisposingWithATransactionThatCannotFinishRollsItBack) {
     for (const auto &row : connection.query(QStringLiteral("SELECT content_id FROM favorites ORDER BY content_id")))
         ids << std::get<QString>(row[0]);
     EXPECT_EQ(ids, (QStringList{"keep", "later"}));
+}
+
+// ---- a file that is not a sound library
+
+// A damaged file, or another program's, fails the opening with the damage
+// named, and stays byte for byte what it was: nothing is created in it,
+// upgraded or rolled back, also by the statements that follow.
+TEST_F(DatabaseTest, ADamagedFileFailsTheOpeningAndIsNeverWritten) {
+    for (const test::Damage damage : {test::Damage::CutShort, test::Damage::GarbageFirstPage, test::Damage::ForeignFile,
+                                      test::Damage::ForeignDatabase}) {
+        SCOPED_TRACE(test::damageName(damage));
+        test::makeDamagedLibrary(path, damage);
+        const QByteArray before = test::fileBytes(path);
+        {
+            AppDatabase db(path);
+            try {
+                await(db.open());
+                ADD_FAILURE() << "the opening reports the damage";
+            } catch (const DamagedDatabaseError &error) {
+                EXPECT_EQ(error.path(), QFileInfo(path).absoluteFilePath());
+                EXPECT_FALSE(error.problem().isEmpty());
+                // Still a database error, with SQLite's code for it.
+                EXPECT_TRUE(error.primaryCode() == SQLITE_NOTADB || error.primaryCode() == SQLITE_CORRUPT)
+                    << error.extendedCode();
+            }
+            EXPECT_THROW(await(db.insert(favorite("a"))), DamagedDatabaseError);
+            EXPECT_THROW(await(db.select<Source>()), DamagedDatabaseError);
+            await(db.close());
+        }
+        EXPECT_EQ(test::fileBytes(path), before);
+        for (const QString &companion : PrivateFiles::databaseCompanions(path))
+            EXPECT_FALSE(QFileInfo::exists(companion)) << companion.toStdString();
+    }
+}
+
+// What is not damage opens as before: no file, an empty one, Morvet's file of
+// an older version (upgraded) or of the current one.
+TEST_F(DatabaseTest, SoundFilesOpen) {
+    const struct {
+        const char *name;
+        std::function<void(const QString &)> make;
+    } cases[] = {
+        {"no file", [](const QString &) {}},
+        {"empty file", [](const QString &p) { QFile f(p); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); }},
+        {"version 1", [](const QString &p) { test::buildFileAtVersion(p, 1); }},
+        {"current", [](const QString &p) { test::buildFileAtVersion(p, schema::kVersion); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path);
+        c.make(path);
+        AppDatabase db(path);
+        EXPECT_NO_THROW(await(db.open()));
+        EXPECT_NO_THROW(await(db.insertOrUpdate(favorite("a"))));
+        await(db.close());
+        EXPECT_EQ(test::storedVersion(path), schema::kVersion);
+    }
+}
+
+// After a close the next statement opens the file anew: a damaged file moved
+// away makes room for a new library.
+TEST_F(DatabaseTest, AClosedDatabaseOpensAgainOnAReplacedFile) {
+    test::makeDamagedLibrary(path, test::Damage::GarbageFirstPage);
+    AppDatabase db(path);
+    EXPECT_THROW(await(db.open()), DamagedDatabaseError);
+    await(db.close());
+    ASSERT_TRUE(QFile::rename(path, path + ".kept"));
+    db.reopenAfterClose();
+    await(db.insert(favorite("a")));
+    EXPECT_EQ(await(db.select<Favorite>()).size(), 1u);
+    EXPECT_EQ(db.openings(), 1) << "one opening of the new worker";
+}
+
+// Another connection's short write lock is waited out, not reported as
+// "database is locked".
+TEST_F(DatabaseTest, AShortLockOfAnotherConnectionIsWaitedOut) {
+    AppDatabase db(path);
+    await(db.insert(favorite("a")));
+    SqliteConnection other(path);
+    other.execute(QStringLiteral("BEGIN IMMEDIATE"));
+    other.execute(QStringLiteral("INSERT INTO favorites (content_id, source_id, added_at) VALUES ('b', 's', 1)"));
+    // Released a moment after the write below meets it (or before: then there
+    // is no lock to wait for, and the write goes through all the same).
+    QObject whileOtherLives;
+    QTimer::singleShot(300, &whileOtherLives, [&] { other.execute(QStringLiteral("COMMIT")); });
+    EXPECT_NO_THROW(await(db.insert(favorite("c"))));
+    EXPECT_EQ(await(db.select<Favorite>()).size(), 3u);
 }

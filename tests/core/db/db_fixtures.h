@@ -102,4 +102,59 @@ inline QByteArray fileBytes(const QString &path) {
     return file.readAll();
 }
 
+// The ways a library file is found damaged: Morvet's file cut short, its
+// first page overwritten, replaced by a file of another kind, or by another
+// program's database. Each made at path from a current file with rows.
+enum class Damage { CutShort, GarbageFirstPage, ForeignFile, ForeignDatabase };
+
+inline const char *damageName(Damage damage) {
+    switch (damage) {
+    case Damage::CutShort:
+        return "cut short";
+    case Damage::GarbageFirstPage:
+        return "garbage first page";
+    case Damage::ForeignFile:
+        return "foreign file";
+    case Damage::ForeignDatabase:
+        return "foreign database";
+    }
+    return "";
+}
+
+inline void makeDamagedLibrary(const QString &path, Damage damage) {
+    QFile::remove(path);
+    if (damage == Damage::ForeignDatabase) {
+        SqliteConnection connection(path);
+        connection.execute(QStringLiteral("CREATE TABLE photos (id INTEGER PRIMARY KEY, name TEXT)"));
+        connection.execute(QStringLiteral("INSERT INTO photos (name) VALUES ('beach')"));
+        return;
+    }
+    if (damage == Damage::ForeignFile) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        QByteArray png("\x89PNG\r\n\x1a\n", 8);
+        png += QByteArray(9000, 'p');
+        file.write(png);
+        return;
+    }
+    buildFileAtVersion(path, schema::kVersion);
+    {
+        // Enough rows for the table to span several pages.
+        SqliteConnection connection(path);
+        for (int i = 0; i < 400; ++i)
+            connection.execute(QStringLiteral("INSERT INTO favorites (content_id, source_id, added_at) VALUES (?, 's', 1)"),
+                               {QStringLiteral("item-%1-").arg(i) + QString(80, QLatin1Char('x'))});
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    const qint64 size = file.size();
+    ASSERT_GT(size, 8 * 4096);
+    if (damage == Damage::CutShort) {
+        ASSERT_TRUE(file.resize(size / 2));
+    } else {
+        ASSERT_TRUE(file.seek(0));
+        file.write(QByteArray(4096, '\x5a'));
+    }
+}
+
 } // namespace morvet::test

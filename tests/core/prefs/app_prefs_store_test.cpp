@@ -5,6 +5,7 @@
 #include "core/state/app_scope.h"
 #include "core/utils/app_error.h"
 
+#include "support/failing_disk.h"
 #include "support/files.h"
 #include "support/async.h"
 #include "support/log_capture.h"
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -151,6 +153,59 @@ TEST_F(AppPrefsStoreTest, FailedWriteIsReportedAndTheNextWriteTriesAgain) {
     await(prefs.writeSection(QStringLiteral("subtitle"), object(R"({"size":40})")));
     EXPECT_EQ(fileObject(), object(R"({"subtitle":{"size":40},"tracks":{"audio":"en"}})"))
         << "the sections held in memory reach the file";
+}
+
+// A full disk found out at the flush: the file stays byte for byte, the
+// section is held in memory, the caller learns why and the store says so.
+TEST_F(AppPrefsStoreTest, AWriteTheDiskRefusesKeepsTheFileAndTheSectionInMemory) {
+    writeFile(m_path, R"({"subtitle":{"size":42}})");
+    AppPrefsStore &prefs = store();
+    QSignalSpy failed(&prefs, &AppPrefsStore::writeFailed);
+    {
+        morvet::test::FailingSettingsDisk disk(morvet::test::FailingSettingsDisk::Fault::LostBuffer);
+        try {
+            await(prefs.writeSection(QStringLiteral("tracks"), object(R"({"audio":"en"})")));
+            ADD_FAILURE() << "the write reports the full disk";
+        } catch (const SettingsWriteError &error) {
+            EXPECT_EQ(error.cause(), SettingsWriteError::Cause::DiskFull);
+        }
+    }
+    EXPECT_EQ(readFile(m_path), R"({"subtitle":{"size":42}})");
+    ASSERT_EQ(failed.count(), 1);
+    EXPECT_EQ(failed.at(0).at(0).value<SettingsWriteError::Cause>(), SettingsWriteError::Cause::DiskFull);
+    EXPECT_EQ(await(prefs.readSection(QStringLiteral("tracks"))), object(R"({"audio":"en"})"));
+    EXPECT_EQ(await(prefs.damage()), std::nullopt) << "a file that was read well is not damaged";
+}
+
+// What the first read found wrong is reported once the file is read: where it
+// is and where its content was copied (nothing to copy from a blank file).
+TEST_F(AppPrefsStoreTest, AnUnreadableFileIsReportedWithItsCopy) {
+    const struct {
+        std::optional<QByteArray> content;
+        bool damaged;
+        bool copied;
+    } cases[] = {
+        {std::nullopt, false, false},
+        {QByteArray(R"({"a":{}})"), false, false},
+        {QByteArray(R"({"subtitle":{"size":4)"), true, true},
+        {QByteArray("[1]"), true, true},
+        {QByteArray(""), true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.content.value_or("<no file>").constData());
+        QFile::remove(m_path);
+        QFile::remove(backup());
+        if (c.content)
+            writeFile(m_path, *c.content);
+        const std::optional<SettingsDamage> damage = await(store().damage());
+        ASSERT_EQ(damage.has_value(), c.damaged);
+        if (!damage)
+            continue;
+        EXPECT_EQ(damage->path, m_path);
+        EXPECT_EQ(damage->keptAs, c.copied ? backup() : QString());
+        EXPECT_EQ(readFile(backup()), c.copied ? *c.content : QByteArray("<missing>"));
+        EXPECT_EQ(readFile(m_path), *c.content) << "the file itself stays until the next write";
+    }
 }
 
 TEST(AppPrefsStoreProvider, OneStoreInMorvetsDataFolder) {

@@ -6,6 +6,7 @@
 #include "core/state/app_scope.h"
 #include "core/utils/app_error.h"
 
+#include "support/failing_disk.h"
 #include "support/files.h"
 #include "support/async.h"
 #include "support/log_capture.h"
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -186,6 +188,47 @@ TEST_F(UserPreferencesTest, FailedWriteIsLoggedAndReportedAndTheChangeStays) {
     EXPECT_FALSE(QFileInfo::exists(backup()));
 
     EXPECT_THROW(await(prefs.remove(UserPreferences::kLocale)), AppError) << "each failing write reports";
+}
+
+// A full disk found out at the flush, or a sync the disk refuses: the file
+// stays byte for byte, the change holds in memory, and the failure says what
+// a person is told.
+TEST_F(UserPreferencesTest, AWriteTheDiskRefusesKeepsTheFileAndTheChange) {
+    using Fault = morvet::test::FailingSettingsDisk::Fault;
+    for (const Fault fault : {Fault::LostBuffer, Fault::RefusedSync, Fault::RefusedWrite}) {
+        SCOPED_TRACE(int(fault));
+        writeFile(m_path, R"({"locale":"en","playback_quality":"720p"})");
+        UserPreferences &prefs = store();
+        QSignalSpy failed(&prefs, &UserPreferences::writeFailed);
+        LogCapture log;
+        {
+            morvet::test::FailingSettingsDisk disk(fault);
+            try {
+                await(prefs.setString(UserPreferences::kLocale, QStringLiteral("tr")));
+                ADD_FAILURE() << "the write reports the full disk";
+            } catch (const SettingsWriteError &error) {
+                EXPECT_EQ(error.cause(), SettingsWriteError::Cause::DiskFull);
+            }
+        }
+        EXPECT_EQ(file(), R"({"locale":"en","playback_quality":"720p"})");
+        EXPECT_EQ(failed.count(), 1);
+        EXPECT_TRUE(log.contains(QStringLiteral("[Morvet] prefs.write FAILED: ")));
+        EXPECT_EQ(await(prefs.getString(UserPreferences::kLocale)), QStringLiteral("tr"));
+    }
+}
+
+TEST_F(UserPreferencesTest, AnUnreadableFileIsReportedWithItsCopy) {
+    writeFile(m_path, R"({"locale":"de", "playb)");
+    UserPreferences &prefs = store();
+    const std::optional<SettingsDamage> damage = await(prefs.damage());
+    ASSERT_TRUE(damage);
+    EXPECT_EQ(damage->path, m_path);
+    EXPECT_EQ(damage->keptAs, backup());
+    EXPECT_EQ(readFile(backup()), R"({"locale":"de", "playb)");
+    EXPECT_EQ(await(prefs.getString(UserPreferences::kLocale)), std::nullopt) << "the defaults are in use";
+
+    writeFile(m_path, R"({"locale":"de"})");
+    EXPECT_EQ(await(store().damage()), std::nullopt);
 }
 
 TEST_F(UserPreferencesTest, FolderThatCannotBeCreated) {

@@ -135,30 +135,64 @@ TEST_F(AdultFilterTest, TheStoredSectionIsReadAtTheNextStart) {
     EXPECT_TRUE(await(adultFilterProvider().verifyPin(QStringLiteral("0000"))));
 }
 
+// A PIN that cannot be read back (a hash of the wrong form, a section that is
+// not an object, a file that is not settings at all) counts as set: adult
+// items hidden, no PIN matches.
 TEST_F(AdultFilterTest, SectionValues) {
+    const AdultFilterState lost{false, true, true};
+    const QByteArray hash = sha256(QStringLiteral("0000")).toLatin1();
     struct Case {
-        const char *section;
-        bool fails;
+        QByteArray file;
         AdultFilterState state;
     } cases[] = {
-        {R"({"showAdult":"true"})", false, {false, false}},
-        {R"({"showAdult":1})", false, {false, false}},
-        {R"({"showAdult":true,"pinHash":""})", false, {true, false}},
-        {R"({})", false, {false, false}},
-        {R"({"pinHash":5})", true, {}},
-        {R"({"pinHash":["a"]})", true, {}},
+        {R"({"adultFilter":{"showAdult":"true"}})", {false, false}},
+        {R"({"adultFilter":{"showAdult":1}})", {false, false}},
+        {R"({"adultFilter":{"showAdult":true,"pinHash":""}})", {true, false}},
+        {R"({"adultFilter":{}})", {false, false}},
+        {R"({"subtitle":{}})", {false, false}},
+        {R"({"adultFilter":{"showAdult":true,"pinHash":")" + hash + R"("}})", {true, true}},
+        {R"({"adultFilter":{"showAdult":true,"pinHash":5}})", lost},
+        {R"({"adultFilter":{"pinHash":["a"]}})", lost},
+        {R"({"adultFilter":{"showAdult":true,"pinHash":")" + hash.left(63) + R"("}})", lost},
+        {R"({"adultFilter":{"showAdult":true,"pinHash":")" + hash.toUpper() + R"("}})", lost},
+        {R"({"adultFilter":"on"})", lost},
+        {R"({"adultFilter":{"showAdult":false,"pinUnreadable":true}})", lost},
+        {R"({"adultFilter":{"showAdult":true,"pinHash":"0a)", lost}, // cut short
+        {"", lost},
+        {"<html>", lost},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.file.constData());
         AppScope::resetForTesting(); // a new run reading the file
-        writeFile(settingsFile(), QByteArray(R"({"adultFilter":)") + c.section + '}');
+        writeFile(settingsFile(), c.file);
         AdultFilterNotifier &filter = adultFilterProvider();
-        if (c.fails) {
-            EXPECT_THROW(await(filter.future()), AppError) << c.section;
-            EXPECT_TRUE(filter.state().hasError());
-        } else {
-            EXPECT_EQ(await(filter.future()), c.state) << c.section;
-        }
+        EXPECT_EQ(await(filter.future()), c.state);
+        EXPECT_EQ(await(filter.verifyPin(QStringLiteral("0000"))), c.state.hasPin && !c.state.pinUnreadable);
     }
+}
+
+// The lost PIN stays lost across writes of other sections and starts, until a
+// new PIN is set; switching adult items on fails meanwhile.
+TEST_F(AdultFilterTest, ALostPinStaysSetUntilANewOneIsChosen) {
+    writeFile(settingsFile(), R"({"tracks":{"audio":"tur"},"adultFilter":{"showAdult":tr)");
+    AdultFilterNotifier &filter = adultFilterProvider();
+    EXPECT_EQ(await(filter.future()), (AdultFilterState{false, true, true}));
+    EXPECT_THROW(await(filter.setShowAdult(true)), AppError);
+    EXPECT_EQ(state(), (AdultFilterState{false, true, true}));
+
+    await(appPrefsStore().writeSection(QStringLiteral("subtitle"), QJsonObject{{QStringLiteral("fontSize"), 40}}));
+    EXPECT_EQ(fileSection().value(QStringLiteral("pinUnreadable")), QJsonValue(true)) << "the file keeps the state";
+    AppScope::resetForTesting();
+    EXPECT_EQ(await(adultFilterProvider().future()), (AdultFilterState{false, true, true})) << "and so does the next start";
+
+    await(adultFilterProvider().setShowAdult(false));
+    EXPECT_EQ(state(), (AdultFilterState{false, true, true})) << "switching off keeps it";
+    await(adultFilterProvider().setPin(QStringLiteral("4321")));
+    EXPECT_EQ(state(), (AdultFilterState{false, true, false}));
+    EXPECT_EQ(fileSection(), (QJsonObject{{QStringLiteral("showAdult"), false},
+                                          {QStringLiteral("pinHash"), sha256(QStringLiteral("4321"))}}));
+    await(adultFilterProvider().setShowAdult(true));
+    EXPECT_TRUE(await(adultFilterProvider().verifyPin(QStringLiteral("4321"))));
 }
 
 TEST_F(AdultFilterTest, AChangeIsSeenBeforeItsWriteCompletes) {

@@ -12,6 +12,7 @@
 #include "features/player/player_session.h"
 #include "features/player/seek_bar_model.h"
 #include "shared/widgets/save_notice.h"
+#include "shared/widgets/window_notice.h"
 
 #include "support/async.h"
 #include "support/fake_player_screen.h"
@@ -641,7 +642,7 @@ TEST_F(PlayerScreenTest, TheHeartFollowsTheFavourites) {
 
 TEST_F(PlayerScreenTest, AReadOnlyLibrarySaysSoOnceForTheHistoryAndForTheHeart) {
     const QString id = movie().item.id();
-    PageNotice &notice = windowNotice();
+    PageNotice &notice = *windowNotice().notice();
     open(movie());
     ASSERT_TRUE(waitUntil([&] { return favoritesProvider().state().hasData(); }));
     playAt(600'000, 5'400'000);

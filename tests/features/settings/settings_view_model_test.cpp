@@ -14,6 +14,12 @@
 
 #include "shared/widgets/save_notice.h"
 
+#include "core/prefs/app_prefs_store.h"
+#include "core/prefs/user_preferences.h"
+#include "shared/settings_failure.h"
+#include "shared/widgets/window_notice.h"
+
+#include "support/failing_disk.h"
 #include "support/fake_tmdb.h"
 #include "support/library_fixture.h"
 #include "support/log_capture.h"
@@ -180,6 +186,86 @@ TEST_F(SettingsScreen, ChangingOrRemovingThePinAsksForTheCurrentOne) {
     ASSERT_TRUE(waitUntil([&] { return !page->adultBusy(); }));
     EXPECT_FALSE(page->hasPin());
     EXPECT_FALSE(adultShown());
+}
+
+// A full disk, found out only when the bytes are flushed: the language and
+// the adult switch each stay as the files hold them, byte for byte, the
+// change of language holds for the run, the window's notice says why in the
+// user's (new) language, and at the next start the PIN is still asked for.
+TEST_F(SettingsScreen, ASettingsChangeTheDiskRefusesKeepsBothFilesAndThePin) {
+    SettingsNotices notices(userPreferences(), appPrefsStore(), windowNotice());
+    auto page = openPage();
+    setPinThrough(*page, QStringLiteral("2468"));
+    page->notice()->dismiss(); // "PIN updated"
+    const QByteArray flatBefore = test::readFile(AppPaths::userSettingsFile());
+    const QByteArray sectionsBefore = test::readFile(AppPaths::sectionedSettingsFile());
+    ASSERT_TRUE(sectionsBefore.contains("pinHash"));
+
+    {
+        test::FailingSettingsDisk disk(test::FailingSettingsDisk::Fault::LostBuffer);
+        const int turkish = int(localeProvider().peek().valueOrNull()->available.indexOf(QStringLiteral("tr")));
+        page->chooseLanguage(turkish);
+        ASSERT_TRUE(waitUntil([] { return windowNotice().notice()->shown(); }));
+        EXPECT_EQ(localeProvider().peek().valueOrNull()->code, QStringLiteral("tr")) << "the language holds for the run";
+        EXPECT_EQ(windowNotice().notice()->text(), QStringLiteral("Ayarlar kaydedilemedi: disk dolu."));
+        EXPECT_TRUE(windowNotice().notice()->isError());
+        EXPECT_FALSE(page->notice()->shown()) << "told once, in plain words, not as the store's error";
+
+        windowNotice().notice()->dismiss();
+        page->toggleShow(true);
+        page->pinPrompt()->submit(QStringLiteral("2468"));
+        ASSERT_TRUE(waitUntil([&] { return !page->adultBusy(); }));
+        EXPECT_TRUE(windowNotice().notice()->shown());
+        EXPECT_FALSE(page->showAdult()) << "the switch shows what is stored";
+        EXPECT_TRUE(page->adultMessage().isEmpty());
+    }
+    EXPECT_EQ(test::readFile(AppPaths::userSettingsFile()), flatBefore);
+    EXPECT_EQ(test::readFile(AppPaths::sectionedSettingsFile()), sectionsBefore);
+
+    page->toggleShow(true);
+    EXPECT_TRUE(page->pinPrompt()->isOpen()) << "the PIN is still asked for in this run";
+    page->pinPrompt()->cancel();
+    ASSERT_TRUE(waitUntil([&] { return !page->adultBusy(); }));
+
+    // The next start reads what the files hold.
+    UserPreferences nextPrefs(AppPaths::userSettingsFile(), secrets());
+    EXPECT_EQ(await(nextPrefs.getString(UserPreferences::kLocale)), QStringLiteral("en"));
+    AppPrefsStore nextSections(AppPaths::sectionedSettingsFile());
+    AdultFilterNotifier nextFilter(nextSections);
+    EXPECT_EQ(await(nextFilter.future()), (AdultFilterState{false, true}));
+    EXPECT_TRUE(await(nextFilter.verifyPin(QStringLiteral("2468"))));
+}
+
+// A settings file that lost the PIN (cut short by an earlier full disk): the
+// PIN counts as set, the switch stays off and says a new PIN comes first,
+// and the PIN button sets a new one without asking for the lost one.
+TEST_F(SettingsScreen, APinTheFileLostIsResetThroughThePage) {
+    writeFile(AppPaths::sectionedSettingsFile(), R"({"subtitle":{"fontSize":40},"adultFilter":{"showAdult":tr)");
+    auto page = openPage();
+    EXPECT_TRUE(page->hasPin());
+    EXPECT_TRUE(page->pinUnreadable());
+    EXPECT_FALSE(page->showAdult());
+
+    page->toggleShow(true);
+    EXPECT_FALSE(page->pinPrompt()->isOpen()) << "no PIN could match";
+    ASSERT_TRUE(waitUntil([&] { return !page->adultBusy(); }));
+    EXPECT_EQ(page->adultMessage(), morvet::tr(QStringLiteral("settings.adultPinResetFirst")));
+    EXPECT_FALSE(page->showAdult());
+    page->clearPin();
+    EXPECT_FALSE(page->pinPrompt()->isOpen()) << "nothing to remove without the PIN";
+
+    page->setPin();
+    ASSERT_TRUE(page->pinPrompt()->isOpen());
+    EXPECT_EQ(page->pinPrompt()->title(), morvet::tr(QStringLiteral("settings.pinNew")));
+    page->pinPrompt()->submit(QStringLiteral("97531"));
+    ASSERT_TRUE(waitUntil([&] { return !page->adultBusy(); }));
+    EXPECT_FALSE(page->pinUnreadable());
+    EXPECT_TRUE(page->hasPin());
+
+    page->toggleShow(true);
+    ASSERT_TRUE(page->pinPrompt()->isOpen()) << "the new PIN guards the switch";
+    page->pinPrompt()->submit(QStringLiteral("97531"));
+    ASSERT_TRUE(waitUntil([&] { return page->showAdult() && !page->adultBusy(); }));
 }
 
 TEST_F(SettingsScreen, AnEmptyKeyIsClearedWithoutARequest) {

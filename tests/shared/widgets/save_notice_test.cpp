@@ -4,6 +4,7 @@
 // state stays as stored, the reason is plain), and the window's notice for
 // the saves nobody waits for.
 #include "shared/widgets/save_notice.h"
+#include "shared/widgets/window_notice.h"
 
 #include "core/config/app_paths.h"
 #include "core/db/app_database.h"
@@ -192,7 +193,7 @@ TEST_F(SaveFailures, ASaveNobodyWaitsForShowsTheWindowsNoticeAndTheStarStaysAsSt
     await(localeProvider().setLocale(QStringLiteral("tr")));
     await(favoritesProvider().future());
     test::LogCapture log;
-    PageNotice &notice = windowNotice();
+    PageNotice &notice = *windowNotice().notice();
     readOnlyLibrary(true);
 
     // A star on a detail page or in the player, and one of the live grid.
