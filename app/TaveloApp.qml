@@ -18,6 +18,24 @@ Item {
     anchors.fill: parent
     focus: true
 
+    // A language read from the right mirrors the whole window: rows, rails
+    // and anchors start at the right, and every item inherits it. Pictures,
+    // video and the seek bar's run of time opt out where they are drawn.
+    LayoutMirroring.enabled: Tr.rightToLeft
+    LayoutMirroring.childrenInherit: true
+    // Dialogs, sheets and menus are drawn in the window's overlay beside
+    // this item, so the window's own content item mirrors too.
+    Binding {
+        target: root.Window.contentItem ? root.Window.contentItem.LayoutMirroring : null
+        property: "enabled"
+        value: Tr.rightToLeft
+    }
+    Binding {
+        target: root.Window.contentItem ? root.Window.contentItem.LayoutMirroring : null
+        property: "childrenInherit"
+        value: true
+    }
+
     palette.window: Theme.background
     palette.windowText: Theme.text
     palette.base: Theme.fill

@@ -1,11 +1,15 @@
 #include "exit_controller.h"
 
+#include "core/network/body_file_writes.h"
 #include "core/shutdown/shutdown_coordinator.h"
 #include "core/utils/detached.h"
+#include "features/player/download_service.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QSocketNotifier>
+
+#include <QCoroFuture>
 
 #include <csignal>
 #include <fcntl.h>
@@ -26,10 +30,22 @@ extern "C" void onTerminationSignal(int) {
 
 } // namespace
 
+QCoro::Task<> ExitController::runExitTasks() {
+    auto running = ShutdownCoordinator::instance().runAll();
+    co_await running;
+    // The last writes of the guide downloads and of the player's downloads
+    // (a cancelled one's partial file is removed by then) are on disk before
+    // the process ends.
+    const QFuture<void> bodies = bodyFileWritesDone();
+    co_await bodies;
+    const QFuture<void> downloads = DownloadService::fileWritesDone();
+    co_await downloads;
+}
+
 ExitController::ExitController(RunShutdown runShutdown, Quit quit, QObject *parent)
     : QObject(parent), m_runShutdown(std::move(runShutdown)), m_quit(std::move(quit)) {
     if (!m_runShutdown)
-        m_runShutdown = [] { return ShutdownCoordinator::instance().runAll(); };
+        m_runShutdown = &runExitTasks;
     if (!m_quit)
         m_quit = [] { QCoreApplication::quit(); };
 }

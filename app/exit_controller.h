@@ -20,10 +20,14 @@ public:
     using RunShutdown = std::function<QCoro::Task<>()>;
     using Quit = std::function<void()>;
 
-    // Defaults: ShutdownCoordinator::instance().runAll() and
-    // QCoreApplication::quit().
+    // Defaults: runExitTasks() and QCoreApplication::quit().
     explicit ExitController(RunShutdown runShutdown = {}, Quit quit = {}, QObject *parent = nullptr);
     ~ExitController() override;
+
+    // The exit road's work: ShutdownCoordinator::instance().runAll(), then
+    // the file writers are waited for (bodyFileWritesDone(),
+    // DownloadService::fileWritesDone()).
+    static QCoro::Task<> runExitTasks();
 
     // Runs the exit tasks, then answers that the application may exit.
     QCoro::Task<bool> didRequestAppExit();

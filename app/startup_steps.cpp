@@ -9,6 +9,7 @@
 #include "core/prefs/legacy_storage_migration.h"
 #include "core/prefs/storage_upgrade.h"
 #include "core/router/router.h"
+#include "core/state/settle.h"
 #include "core/theme/app_theme.h"
 #include "core/trailer/trailer_server.h"
 #include "core/utils/app_error.h"
@@ -24,7 +25,6 @@
 
 #include "app_version.h"
 
-#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLoggingCategory>
@@ -75,12 +75,8 @@ QFuture<QString> startPlayerCheck(std::function<void()> check) {
 // the same, its texts following the language once it arrives.
 QCoro::Task<> waitForLanguage() {
     constexpr std::chrono::milliseconds kLongest{3000};
-    LocaleNotifier &locale = localeProvider();
-    QDeadlineTimer deadline(kLongest);
-    while (locale.state().isLoading() && !deadline.hasExpired()) {
-        auto changed = qCoro(&locale, &LocaleNotifier::changed, std::chrono::milliseconds(deadline.remainingTime()));
-        co_await changed;
-    }
+    auto settling = settledWithin(localeProvider(), kLongest);
+    co_await settling;
 }
 
 QString qmlErrorsText(const QList<QQmlError> &errors) {

@@ -7,11 +7,14 @@
 //   provider   through the image provider the screens use
 //   1 manager  raw GETs through one QNetworkAccessManager
 //   4 managers the same GETs spread over four managers (24 connections)
-// and prints the time until the last poster is in.
+// and prints the time until the last poster is in; and, for the TMDB side of
+// a home page, as many JSON GETs at once through the application's
+// HttpClient (one manager), the way TMDB lookups are made.
 //
 //   connections_per_host_bench [posters]
 #include "shared/widgets/net_image_provider.h"
 #include "core/config/app_paths.h"
+#include "core/network/http_client.h"
 
 #include "support/test_http_server.h"
 
@@ -84,6 +87,29 @@ double throughManagers(int managers, const QStringList &addresses) {
     return double(clock.nsecsElapsed()) / 1e6;
 }
 
+QCoro::Task<> fetchOne(HttpClient &client, QString address, int &finished) {
+    HttpRequest request;
+    request.url = QUrl(address);
+    try {
+        QCoro::Task<HttpResponse> getting = client.get(std::move(request));
+        co_await getting;
+    } catch (const HttpError &e) {
+        std::printf("request failed: %s\n", qPrintable(e.message()));
+    }
+    ++finished; // a failure ends the wait too
+}
+
+double throughHttpClient(HttpClient &client, const QStringList &addresses) {
+    QElapsedTimer clock;
+    clock.start();
+    int finished = 0;
+    std::vector<QCoro::Task<>> running;
+    for (const QString &address : addresses)
+        running.push_back(fetchOne(client, address, finished));
+    waitFor([&] { return finished == int(addresses.size()); });
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -99,27 +125,37 @@ int main(int argc, char **argv) {
     server.routePrefix("/artwork/", [&](const test::TestRequest &) {
         return test::TestResponse::withType("image/jpeg", jpeg).delayed(delayMs);
     });
+    // A TMDB details reply of a usual size.
+    const QByteArray details = "{\"id\":1,\"title\":\"T\",\"overview\":\"" + QByteArray(1500, 'x') + "\"}";
+    server.routePrefix("/3/", [&](const test::TestRequest &) {
+        return test::TestResponse::json(details).delayed(delayMs);
+    });
+    HttpClient client;
 
     std::printf("%d posters of %lld bytes each, all asked for at once\n", posters, static_cast<long long>(jpeg.size()));
-    std::printf("%-10s %12s %12s %12s\n", "delay", "provider", "1 manager", "4 managers");
+    std::printf("%-10s %12s %12s %12s %12s\n", "delay", "provider", "1 manager", "4 managers", "HttpClient");
     int round = 0;
     for (const int delay : {0, 20, 60, 150}) {
         delayMs = delay;
-        double ms[3] = {};
-        for (int method = 0; method < 3; ++method) {
+        double ms[4] = {};
+        for (int method = 0; method < 4; ++method) {
             // Fresh addresses each time: nothing comes from a cache.
             QStringList addresses;
             for (int i = 0; i < posters; ++i)
-                addresses.append(server.url(QStringLiteral("/artwork/%1/%2.jpg").arg(round).arg(i)).toString());
+                addresses.append(server.url(method == 3 ? QStringLiteral("/3/movie/%1%2").arg(round).arg(i)
+                                                        : QStringLiteral("/artwork/%1/%2.jpg").arg(round).arg(i))
+                                     .toString());
             ++round;
             if (method == 0) {
                 NetImageProvider provider;
                 ms[0] = throughProvider(provider, addresses);
+            } else if (method == 3) {
+                ms[3] = throughHttpClient(client, addresses);
             } else {
                 ms[method] = throughManagers(method == 1 ? 1 : 4, addresses);
             }
         }
-        std::printf("%7d ms %9.0f ms %9.0f ms %9.0f ms\n", delay, ms[0], ms[1], ms[2]);
+        std::printf("%7d ms %9.0f ms %9.0f ms %9.0f ms %9.0f ms\n", delay, ms[0], ms[1], ms[2], ms[3]);
     }
     return 0;
 }

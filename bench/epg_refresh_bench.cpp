@@ -114,6 +114,9 @@ int main(int argc, char **argv) {
     // Yesterday's guide of the source is stored.
     const QString sourceId = QStringLiteral("guide-source");
     EpgService &service = epgService();
+    // A source's guide is stored only while the source is listed.
+    await(sourceRepository().upsertSource(std::make_shared<M3uSource>(
+        sourceId, QStringLiteral("Bench"), QDateTime::currentDateTimeUtc(), QStringLiteral("list.m3u"), address)));
     {
         QList<EpgProgram> old = bench::guidePrograms(0, channels, perChannel);
         for (EpgProgram &p : old)
@@ -155,8 +158,6 @@ int main(int argc, char **argv) {
 
     // The whole refresh through epgProvider: the build shows the stored
     // guide, then fetches; then refreshNow once more.
-    await(sourceRepository().upsertSource(std::make_shared<M3uSource>(
-        sourceId, QStringLiteral("Bench"), QDateTime::currentDateTimeUtc(), QStringLiteral("list.m3u"), address)));
     EpgNotifier &epg = epgProvider();
     gaps.reset();
     t.start();

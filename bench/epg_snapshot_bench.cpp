@@ -19,6 +19,7 @@
 
 #include "tests/support/async.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
@@ -38,6 +39,16 @@ QString sourceId(int s) { return QStringLiteral("source-%1").arg(s); }
 void generate(const QString &path, int channels, int perChannel) {
     AppDatabase db(path);
     EpgService service(httpClient(), db);
+    for (int s = 0; s < kSources; ++s) {
+        // A source's guide is stored only while the source is listed.
+        await(db.insertOrUpdate(SourcesCompanion{
+            .id = sourceId(s),
+            .name = sourceId(s),
+            .type = QStringLiteral("direct"),
+            .configJson = QStringLiteral(R"({"url":"http://cdn.example/guide.ts"})"),
+            .createdAt = QDateTime::currentDateTimeUtc(),
+        }));
+    }
     for (int s = 0; s < kSources; ++s)
         await(service.replaceForSource(sourceId(s), bench::guidePrograms(s, channels, perChannel)));
     await(db.close());

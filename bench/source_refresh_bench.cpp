@@ -279,6 +279,7 @@ int main(int argc, char **argv) {
     const double floorMs = fetchMs + decodeMs + insertMs;
     line("floor (fetch + JSON decode + bare insert)", total, floorMs);
     SourceRepository &repo = sourceRepository();
+    await(repo.upsertSource(source)); // a source's rows are written only while it is listed
     t.start();
     await(repo.cacheItems(source->id(), all));
     line("transaction (replace + clean-up)", total, t.nsecsElapsed() / 1e6);
@@ -291,7 +292,6 @@ int main(int argc, char **argv) {
     all.clear();
 
     // The whole refresh through the notifier, with the UI-thread gap.
-    await(repo.upsertSource(source));
     GapMeter gaps;
     SourcesNotifier &sources = sourcesProvider();
     await(sources.future());

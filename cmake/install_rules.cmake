@@ -68,7 +68,7 @@ set(MORVET_RUNTIME_PACKAGES
   qml6-module-qt-labs-folderlistmodel
   fonts-inter fonts-material-design-icons-iconfont)
 list(JOIN MORVET_RUNTIME_PACKAGES ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
-# The key store (a Secret Service), the letters Inter lacks, and the
-# desktop's own file dialog on GNOME and the desktops like it.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnome-keyring, fonts-noto-cjk, qt6-gtk-platformtheme")
+# The key store (a Secret Service), the letters and emoji Inter lacks, and
+# the desktop's own file dialog on GNOME and the desktops like it.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnome-keyring, fonts-noto-cjk, fonts-noto-core, fonts-noto-color-emoji, qt6-gtk-platformtheme")
 include(CPack)

@@ -206,6 +206,9 @@ TEST_F(StorageLayout, AForeignSettingsFileInTheSharedFolderIsNeverTouched) {
 TEST_F(StorageLayout, AFailedMoveKeepsTheLibraryInUseAndTheNextStartMovesIt) {
     makeMorvetDatabase(generic("morvet.sqlite"), "Home panel");
     writeFile(generic("settings.json"), R"({"tracks":{"audio":"tur"}})");
+    // Beside the settings kept in use there: another program's file.
+    writeFile(generic("settings.json.bak"), "another program's");
+    ASSERT_EQ(::chmod(QFile::encodeName(generic("settings.json.bak")).constData(), 0644), 0);
     StorageUpgrade::setFaultsForTesting({.rename = true, .copy = true});
 
     LogCapture log;
@@ -214,12 +217,15 @@ TEST_F(StorageLayout, AFailedMoveKeepsTheLibraryInUseAndTheNextStartMovesIt) {
     EXPECT_EQ(await(appPrefsStore().readSection("tracks")), QJsonObject({{"audio", "tur"}}));
     EXPECT_TRUE(log.contains("[Morvet] could not move " + generic("morvet.sqlite")));
     EXPECT_FALSE(QFileInfo::exists(data("morvet.sqlite")));
+    EXPECT_EQ(modeOf(generic("settings.json.bak")), 0644);
     endRun();
 
     StorageUpgrade::setFaultsForTesting({});
     start();
     EXPECT_EQ(sourceNames(), QStringList{"Home panel"});
     EXPECT_EQ(AppPaths::databaseFile(), data("morvet.sqlite"));
-    EXPECT_EQ(entries(generic()), QStringList{"morvet"});
+    EXPECT_EQ(entries(generic()), QStringList({"morvet", "settings.json.bak"}));
+    EXPECT_EQ(readFile(generic("settings.json.bak")), "another program's");
+    EXPECT_EQ(modeOf(generic("settings.json.bak")), 0644);
     endRun();
 }

@@ -10,16 +10,20 @@
 
 #include "core/config/app_config.h"
 #include "core/config/app_paths.h"
+#include "core/db/app_database.h"
 #include "core/l10n/locale_notifier.h"
 #include "core/l10n/translations.h"
 #include "core/prefs/user_preferences.h"
 #include "core/router/router.h"
+#include "core/theme/app_theme.h"
 #include "core/state/app_scope.h"
 #include "features/epg/epg_time_ruler.h"
 #include "features/player/mpv_player.h"
 #include "features/player/player_screen_environment.h"
 #include "features/settings/settings_view_model.h"
+#include "exit_controller.h"
 #include "features/sources/country_names.h"
+#include "features/sources/source_providers.h"
 #include "shared/widgets/shell_model.h"
 #include "startup_steps.h"
 
@@ -32,6 +36,7 @@
 #include "support/media_file_server.h"
 #include "support/screen_driver.h"
 #include "support/secret_scan.h"
+#include "support/source_rows.h"
 #include "support/test_media.h"
 #include "tools/try_artwork.h"
 #include "tools/try_catalogue.h"
@@ -202,19 +207,7 @@ protected:
         await(userPreferences().setString(UserPreferences::kTmdbApiBase, m_tmdb->baseUrl()));
         await(userPreferences().setString(UserPreferences::kTmdbImageBase, m_artwork->baseUrl()));
 
-        // The program's own player screen, with libmpv drawing nowhere and
-        // silent, and no screen saver of this machine's session touched.
-        auto environment = std::make_unique<PlayerScreenEnvironment>(PlayerScreenEnvironment::standard());
-        environment->makePlayer = [](const PlayerConfiguration &config) -> std::unique_ptr<IPlayer> {
-            PlayerConfiguration headless = config;
-            headless.videoOutput = QStringLiteral("null");
-            headless.audioOutput = QStringLiteral("null");
-            return std::make_unique<MpvPlayer>(headless);
-        };
-        environment->makeScreenSaverInhibitor = [this]() -> std::unique_ptr<ScreenSaverInhibitor> {
-            return std::make_unique<FakeScreenSaver>(&m_screenSaver);
-        };
-        AppScope::current().override<PlayerScreenEnvironment>(std::move(environment));
+        installPlayerScreen();
 
         qtMessages().clear();
         g_previousHandler = qInstallMessageHandler(keepQtMessage);
@@ -238,6 +231,22 @@ protected:
         m_artwork.reset();
         m_catalogue.reset();
         AppScopeTest::TearDown();
+    }
+
+    // The program's own player screen, with libmpv drawing nowhere and
+    // silent, and no screen saver of this machine's session touched.
+    void installPlayerScreen() {
+        auto environment = std::make_unique<PlayerScreenEnvironment>(PlayerScreenEnvironment::standard());
+        environment->makePlayer = [](const PlayerConfiguration &config) -> std::unique_ptr<IPlayer> {
+            PlayerConfiguration headless = config;
+            headless.videoOutput = QStringLiteral("null");
+            headless.audioOutput = QStringLiteral("null");
+            return std::make_unique<MpvPlayer>(headless);
+        };
+        environment->makeScreenSaverInhibitor = [this]() -> std::unique_ptr<ScreenSaverInhibitor> {
+            return std::make_unique<FakeScreenSaver>(&m_screenSaver);
+        };
+        AppScope::current().override<PlayerScreenEnvironment>(std::move(environment));
     }
 
     void serveCatalogue() {
@@ -266,6 +275,14 @@ protected:
     // again when their lists change.
 
     void startsOnTheWelcome() {
+        ASSERT_NO_FATAL_FAILURE(starts());
+        EXPECT_TRUE(screen().waitForText(text("home.welcome", {{QStringLiteral("appName"), QStringLiteral("Morvet")}})))
+            << screen().describe();
+        snapshot("00-welcome");
+    }
+
+    // The program starts in its window, on the home page.
+    void starts() {
         m_context = std::make_unique<StartupContext>();
         m_context->handleSignals = false;
         StartupSequence sequence = buildStartupSequence(*m_context);
@@ -278,9 +295,6 @@ protected:
         drainEvents();
         m_screen = std::make_unique<ScreenDriver>(window);
         ASSERT_TRUE(screen().waitForRoute(QStringLiteral("home"))) << screen().describe();
-        EXPECT_TRUE(screen().waitForText(text("home.welcome", {{QStringLiteral("appName"), QStringLiteral("Morvet")}})))
-            << screen().describe();
-        snapshot("00-welcome");
     }
 
     void addsThePanel() {
@@ -347,8 +361,11 @@ protected:
         ASSERT_TRUE(screen().typeInto(QStringLiteral("tmdbKey"), kTmdbKey));
         EXPECT_FALSE(screen().texts().contains(kTmdbKey)) << "the key shows in the clear";
         ASSERT_TRUE(screen().click(QStringLiteral("saveKey")));
-        // The key is checked with TMDB before it is kept.
-        EXPECT_TRUE(screen().waitForText(text("settings.tmdbActive"))) << screen().describe();
+        // The key is checked with TMDB before it is kept; the status names
+        // the key in use by its last letters.
+        EXPECT_TRUE(screen().waitForText(
+            text("settings.tmdbActiveKey", {{QStringLiteral("key"), SettingsViewModel::maskTail(kTmdbKey)}})))
+            << screen().describe();
         snapshot("02-tmdb-key");
     }
 
@@ -850,6 +867,63 @@ protected:
 
 // "Choose file…" on the add page opens the file dialog; the playlist picked
 // in it fills the field, and the source it makes loads its channels.
+// Arabic is read from the right: the whole window mirrors, the rail on the
+// right and each settings row starting there with its icon beside its
+// label; none of the other eight languages mirrors it.
+TEST_F(Walkthrough, OnlyALanguageReadFromTheRightMirrorsTheWindow) {
+    startsOnTheWelcome();
+    ASSERT_TRUE(screen().click(QStringLiteral("rail:/settings"))) << screen().describe();
+    ASSERT_TRUE(screen().waitForRoute(QStringLiteral("settings"))) << screen().describe();
+    QQuickWindow &window = screen().window();
+    const qreal width = window.width();
+    const auto sceneRect = [](const QQuickItem *item) { return item->mapRectToScene(item->boundingRect()); };
+    for (const QString &code : Translations::builtInCodes()) {
+        SCOPED_TRACE(code.toStdString());
+        await(localeProvider().setLocale(code));
+        const bool mirrored = code == u"ar";
+        QQuickItem *rail = nullptr;
+        ASSERT_TRUE(screen().waitFor([&] {
+            rail = screen().firstShown(QStringLiteral("sideRail"));
+            return rail && (sceneRect(rail).right() >= width - 1) == mirrored;
+        })) << "the rail at " << (rail ? sceneRect(rail).x() : -1);
+        EXPECT_EQ(sceneRect(rail).left() <= 1, !mirrored);
+
+        // The globe stands right beside the words it goes with, before them
+        // in the reading.
+        QQuickItem *icon = screen().firstShown(QStringLiteral("languageIcon"));
+        QQuickItem *label = screen().firstShown(QStringLiteral("languageLabel"));
+        ASSERT_TRUE(icon && label);
+        const QRectF at = sceneRect(label);
+        const qreal drawn = label->property("contentWidth").toReal();
+        const bool alignedRight = label->property("effectiveHorizontalAlignment").toInt() == Qt::AlignRight;
+        const QRectF words(alignedRight ? at.right() - drawn : at.left(), at.top(), drawn, at.height());
+        const QRectF globe = sceneRect(icon);
+        const qreal gap = mirrored ? globe.left() - words.right() : words.left() - globe.right();
+        EXPECT_GE(gap, 0) << "globe " << globe.x() << ", words " << words.x() << " to " << words.right();
+        EXPECT_LE(gap, 24) << "globe " << globe.x() << ", words " << words.x() << " to " << words.right();
+
+        // In the picture: the accent bar of the chosen destination stands
+        // at the rail's edge where the reading starts.
+        const QImage shot = window.grabWindow();
+        QQuickItem *entry = screen().firstShown(QStringLiteral("rail:/settings"));
+        ASSERT_TRUE(entry);
+        const QRectF entryAt = sceneRect(entry);
+        const qreal scale = shot.width() / width;
+        const int y = int(entryAt.center().y() * scale);
+        QList<qreal> accent;
+        for (int x = int(entryAt.left() * scale); x < int(entryAt.right() * scale); ++x) {
+            if (shot.pixelColor(x, y) == AppTheme::kAccent)
+                accent.append(x / scale);
+        }
+        ASSERT_FALSE(accent.isEmpty());
+        const qreal fromStart = mirrored ? entryAt.right() - *std::max_element(accent.begin(), accent.end())
+                                         : *std::min_element(accent.begin(), accent.end()) - entryAt.left();
+        EXPECT_GE(fromStart, 16);
+        EXPECT_LE(fromStart, 26);
+        snapshot(qPrintable(QStringLiteral("mirror-") + code));
+    }
+}
+
 TEST_F(WalkthroughScreens, AnM3uPlaylistPickedInTheFileDialog) {
     ASSERT_NO_FATAL_FAILURE(startsOnTheWelcome());
     const QString playlist = QDir(m_home).filePath(QStringLiteral("walk.m3u"));
@@ -1266,7 +1340,7 @@ protected:
             return prompt ? screen().firstShown(QStringLiteral("pinOk"), prompt) : nullptr;
         }));
         // Too short: the prompt says how long a PIN is.
-        EXPECT_TRUE(screen().waitForText(text("settings.pinMinDigits", {{QStringLiteral("count"), QStringLiteral("4")}})))
+        EXPECT_TRUE(screen().waitForText(trCount(QStringLiteral("settings.pinMinDigits"), 4, {{QStringLiteral("count"), QStringLiteral("4")}})))
             << screen().describe();
         looksAt(QStringLiteral("PIN prompt"));
         ASSERT_TRUE(screen().click([&]() -> QQuickItem * {
@@ -1460,4 +1534,204 @@ TEST_F(LanguageWalk, InTurkishNoEnglishFixedTextShows) {
 TEST_F(LanguageWalk, InArabicNeitherLanguagesFixedTextShows) {
     ASSERT_NO_FATAL_FAILURE(startIn(Language::Arabic));
     walks();
+}
+
+namespace {
+
+// The walk of a person in a hurry, against a panel that takes its time with
+// every reply (lists and details alike): detail pages opened and closed
+// before their replies came, the player opened and left at once, the
+// language switched while a source loads, a source deleted while its first
+// load runs and another while the start-up refresh runs, and the program
+// quit during a refresh. Afterwards the database holds no row of a deleted
+// source and is whole.
+class FastWalk : public Walkthrough {
+protected:
+    static constexpr int kSlowMs = 1500;
+
+    void slowsThePanel() {
+        m_panel->setSlowDelayMs(kSlowMs);
+        m_panel->setFault(FakeXtreamPanel::Fault::Slow);
+    }
+
+    void opensTheSourcesPage() {
+        // From another page, so that the settings page opens at its top.
+        if (screen().currentRoute() == QLatin1String("settings")) {
+            ASSERT_TRUE(screen().click(QStringLiteral("rail:/home")));
+            ASSERT_TRUE(screen().waitForRoute(QStringLiteral("home"))) << screen().describe();
+        }
+        ASSERT_TRUE(screen().click(QStringLiteral("rail:/settings")));
+        ASSERT_TRUE(screen().waitForRoute(QStringLiteral("settings"))) << screen().describe();
+        ASSERT_TRUE(screen().scrollTo(screen().waitForShown(QStringLiteral("settingsScroll")), QStringLiteral("sourcesLink")))
+            << screen().describe();
+        ASSERT_TRUE(screen().click(QStringLiteral("sourcesLink")));
+        ASSERT_TRUE(screen().waitForRoute(QStringLiteral("sources"))) << screen().describe();
+    }
+
+    // Another source of the same panel, added on the sources page; its id
+    // from the table (the add page closes once it is stored).
+    void addsAnotherPanel(const QString &name, QString &id) {
+        ASSERT_NO_FATAL_FAILURE(opensTheSourcesPage());
+        ASSERT_TRUE(screen().click(QStringLiteral("addSource"), screen().currentPage())) << screen().describe();
+        ASSERT_TRUE(screen().waitForRoute(QStringLiteral("sources-add"))) << screen().describe();
+        const std::pair<const char *, QString> fields[] = {
+            {"xtreamName", name},
+            {"xtreamServer", m_panel->serverUrl()},
+            {"xtreamUsername", kUsername},
+            {"xtreamPassword", kPanelPassword},
+        };
+        for (const auto &[field, value] : fields) {
+            const auto input = [&, field = field]() -> QQuickItem * {
+                QQuickItem *outer = screen().firstShown(QString::fromLatin1(field), screen().currentPage());
+                return outer ? screen().firstShown(QStringLiteral("input"), outer) : nullptr;
+            };
+            ASSERT_TRUE(screen().typeInto(input, value)) << field << ": " << screen().describe();
+        }
+        ASSERT_TRUE(screen().click(QStringLiteral("save"), screen().currentPage()));
+        ASSERT_TRUE(screen().waitForRoute(QStringLiteral("sources"))) << screen().describe();
+        for (const Source &row : await(database().select<Source>())) {
+            if (row.name == name)
+                id = row.id;
+        }
+        ASSERT_FALSE(id.isEmpty()) << "not stored: " << name.toStdString();
+    }
+
+    QQuickItem *tileButton(const QString &id, const char *button) {
+        QQuickItem *tile = screen().firstShown(QStringLiteral("tile:") + id, screen().currentPage());
+        return tile ? screen().firstShown(QString::fromLatin1(button), tile) : nullptr;
+    }
+
+    void deletesOnTheSourcesPage(const QString &id) {
+        ASSERT_TRUE(screen().click([&] { return tileButton(id, "delete"); })) << screen().describe();
+        ASSERT_TRUE(screen().waitForPopup(QStringLiteral("deleteDialog"))) << screen().describe();
+        ASSERT_TRUE(screen().click([&]() -> QQuickItem * {
+            QQuickItem *dialog = screen().shownPopup(QStringLiteral("deleteDialog"));
+            return dialog ? screen().firstShown(QStringLiteral("confirmDelete"), dialog) : nullptr;
+        })) << screen().describe();
+        EXPECT_TRUE(screen().waitFor([&] { return !screen().firstShown(QStringLiteral("tile:") + id); }))
+            << screen().describe();
+    }
+
+    // Titles of a browser opened one after the other, each left with Back as
+    // soon as its page has asked the panel for its detail.
+    void opensAndClosesDetailsBeforeTheirReplies(const QString &browser, const QString &detailRoute,
+                                                 const QString &action) {
+        ASSERT_TRUE(screen().click(QStringLiteral("rail:/") + browser));
+        ASSERT_TRUE(screen().waitForRoute(browser)) << screen().describe();
+        for (int i = 0; i < 3; ++i) {
+            const int asked = m_panel->requestCount(action);
+            ASSERT_TRUE(screen().click([&]() -> QQuickItem * {
+                const QList<QQuickItem *> cards = screen().shown(QStringLiteral("posterCard"), screen().currentPage());
+                return cards.size() > i ? cards.at(i) : nullptr;
+            })) << screen().describe();
+            ASSERT_TRUE(screen().waitForRoute(detailRoute)) << screen().describe();
+            EXPECT_TRUE(screen().waitFor([&] { return m_panel->requestCount(action) > asked; }))
+                << "the page did not ask for its detail";
+            ASSERT_TRUE(screen().click(QStringLiteral("backButton"), screen().currentPage())) << screen().describe();
+            ASSERT_TRUE(screen().waitForRoute(browser)) << screen().describe();
+        }
+    }
+
+    void opensThePlayerAndLeavesAtOnce() {
+        ASSERT_TRUE(screen().click(QStringLiteral("rail:/movies")));
+        ASSERT_TRUE(screen().waitForRoute(QStringLiteral("movies"))) << screen().describe();
+        ASSERT_TRUE(screen().click([&]() -> QQuickItem * {
+            const QList<QQuickItem *> cards = screen().shown(QStringLiteral("posterCard"), screen().currentPage());
+            return cards.size() > 3 ? cards.at(3) : nullptr;
+        })) << screen().describe();
+        ASSERT_TRUE(screen().waitForRoute(QStringLiteral("movie-detail"))) << screen().describe();
+        ASSERT_TRUE(screen().click(QStringLiteral("playButton"), screen().currentPage())) << screen().describe();
+        ASSERT_TRUE(screen().waitForRoute(QStringLiteral("player"))) << screen().describe();
+        screen().pressKey(Qt::Key_Escape);
+        ASSERT_TRUE(screen().waitForRoute(QStringLiteral("movie-detail"))) << screen().describe();
+        ASSERT_TRUE(screen().click(QStringLiteral("backButton"), screen().currentPage())) << screen().describe();
+        ASSERT_TRUE(screen().waitForRoute(QStringLiteral("movies"))) << screen().describe();
+    }
+
+    void refreshes(const QString &id) {
+        ASSERT_NO_FATAL_FAILURE(opensTheSourcesPage());
+        const int asked = m_panel->requestCount();
+        ASSERT_TRUE(screen().click([&] { return tileButton(id, "refresh"); })) << screen().describe();
+        EXPECT_TRUE(screen().waitFor([&] { return m_panel->requestCount() > asked; })) << "no refresh began";
+    }
+
+    // The program ends and starts again on the same home: the key store's
+    // entries are kept, as the desktop's key store keeps them.
+    void restarts() {
+        m_screen.reset();
+        m_context.reset();
+        drainEvents();
+        const QMap<QString, QString> kept = secrets().contents();
+        AppScope::resetForTesting();
+        drainEvents();
+        auto store = std::make_unique<MemorySecretStore>();
+        for (auto it = kept.cbegin(); it != kept.cend(); ++it)
+            await(store->write(it.key(), it.value()));
+        m_secrets = store.get();
+        AppScope::current().override<SecretStore>(std::move(store));
+        installPlayerScreen();
+        ASSERT_NO_FATAL_FAILURE(starts());
+    }
+
+    void quitsDuringARefresh(const QString &id) {
+        ASSERT_NO_FATAL_FAILURE(refreshes(id));
+        ASSERT_TRUE(m_context->exit);
+        m_context->exit->requestExit();
+        EXPECT_TRUE(waitUntil([&] { return m_context->exit->exitAllowed(); }, 120'000)) << "the exit did not end";
+    }
+
+    // The program has ended: the file, read on its own, is whole and holds
+    // no row of the deleted sources in any table.
+    void leavesNoRowOf(const QStringList &deleted) {
+        m_screen.reset();
+        m_context.reset();
+        drainEvents();
+        AppScope::resetForTesting(); // closes the database
+        drainEvents();
+        AppDatabase file(AppPaths::databaseFile());
+        EXPECT_EQ(integrityCheck(file), QStringList{QStringLiteral("ok")});
+        for (const QString &id : deleted) {
+            int tables = 0;
+            EXPECT_EQ(rowsOfSource(file, id, &tables), QStringList()) << "rows of a deleted source";
+            EXPECT_GE(tables, 9);
+        }
+        await(file.close());
+    }
+};
+
+} // namespace
+
+TEST_F(FastWalk, AHurriedWalkLeavesNoRowOfADeletedSourceAndAWholeDatabase) {
+    ASSERT_NO_FATAL_FAILURE(startsOnTheWelcome());
+    ASSERT_NO_FATAL_FAILURE(addsThePanel());
+    QString first;
+    for (const Source &row : await(database().select<Source>()))
+        first = row.id;
+    ASSERT_FALSE(first.isEmpty());
+    QString second;
+    ASSERT_NO_FATAL_FAILURE(addsAnotherPanel(QStringLiteral("Second panel"), second));
+    ASSERT_TRUE(waitUntil([&] { return !sourcesProvider().loads().isLoading(second); }, 60'000));
+
+    ASSERT_NO_FATAL_FAILURE(slowsThePanel());
+    ASSERT_NO_FATAL_FAILURE(opensAndClosesDetailsBeforeTheirReplies(QStringLiteral("movies"), QStringLiteral("movie-detail"),
+                                                                    QStringLiteral("get_vod_info")));
+    ASSERT_NO_FATAL_FAILURE(opensAndClosesDetailsBeforeTheirReplies(
+        QStringLiteral("series"), QStringLiteral("series-detail"), QStringLiteral("get_series_info")));
+    ASSERT_NO_FATAL_FAILURE(opensThePlayerAndLeavesAtOnce());
+    ASSERT_NO_FATAL_FAILURE(refreshes(first));
+    ASSERT_NO_FATAL_FAILURE(switchesTheLanguage());
+
+    // A source deleted while its first load runs.
+    QString third;
+    ASSERT_NO_FATAL_FAILURE(addsAnotherPanel(QStringLiteral("Third panel"), third));
+    ASSERT_TRUE(sourcesProvider().loads().isLoading(third));
+    ASSERT_NO_FATAL_FAILURE(deletesOnTheSourcesPage(third));
+
+    // One deleted while the start-up refresh runs.
+    ASSERT_NO_FATAL_FAILURE(restarts());
+    ASSERT_NO_FATAL_FAILURE(opensTheSourcesPage());
+    ASSERT_NO_FATAL_FAILURE(deletesOnTheSourcesPage(second));
+
+    ASSERT_NO_FATAL_FAILURE(quitsDuringARefresh(first));
+    ASSERT_NO_FATAL_FAILURE(leavesNoRowOf({second, third}));
 }

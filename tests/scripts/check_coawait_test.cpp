@@ -41,6 +41,23 @@ TEST(CoAwaitCheck, PassesTheSafeFormsAndWhatOnlyLooksLikeAnAwait) {
     EXPECT_TRUE(outcome.lines.isEmpty()) << outcome.lines.join(QLatin1Char('\n')).toStdString();
 }
 
+TEST(CoAwaitCheck, FailsOnEveryWaitForANotifiersSignalAndNamesItsLine) {
+    const QString path = sample("signal_waits.cpp");
+    const Outcome outcome = check({path});
+    EXPECT_EQ(outcome.exitCode, 1);
+    const QRegularExpression report(QStringLiteral("^(.+):(\\d+): qCoro on a notifier's signal: (.+)$"));
+    QList<int> reported;
+    for (const QString &line : outcome.lines) {
+        const QRegularExpressionMatch match = report.match(line);
+        if (match.hasMatch())
+            reported.append(match.captured(2).toInt());
+        EXPECT_FALSE(line.contains(QLatin1String("co_await on a temporary"))) << line.toStdString();
+    }
+    EXPECT_EQ(reported, markedLines(path)) << outcome.lines.join(QLatin1Char('\n')).toStdString();
+    ASSERT_FALSE(outcome.lines.isEmpty());
+    EXPECT_TRUE(outcome.lines.last().contains(QLatin1String("Completion")));
+}
+
 TEST(CoAwaitCheck, TheSourcesPass) {
     const Outcome outcome = check({});
     EXPECT_EQ(outcome.exitCode, 0) << outcome.lines.join(QLatin1Char('\n')).toStdString();

@@ -48,13 +48,43 @@ PlayerViewModel *PlayerWindow::open(const PlayerArgs &args) {
         return nullptr;
     }
     m_page.reset(page);
-    page->setParentItem(m_window.contentItem());
+    mirrorAsTheRootDoes();
+    page->setParentItem(m_mirror ? m_mirror.get() : m_window.contentItem());
     page->setSize(m_window.size());
     QObject::connect(&m_window, &QWindow::widthChanged, page, [this, page] { page->setSize(m_window.size()); });
     QObject::connect(&m_window, &QWindow::heightChanged, page, [this, page] { page->setSize(m_window.size()); });
     page->forceActiveFocus();
     m_screen = page->findChild<PlayerViewModel *>();
     return m_screen;
+}
+
+// The program's root view mirrors the window for a language read from the
+// right: the page is shown in an item that does it, and the window's content
+// item does it too, so the popups follow.
+void PlayerWindow::mirrorAsTheRootDoes() {
+    if (m_mirror)
+        return;
+    QQmlComponent component(&m_engine);
+    component.setData(QByteArrayLiteral("import QtQuick\n"
+                                        "import Morvet\n"
+                                        "Item {\n"
+                                        "    LayoutMirroring.enabled: Tr.rightToLeft\n"
+                                        "    LayoutMirroring.childrenInherit: true\n"
+                                        "    Binding { target: Window.contentItem ? Window.contentItem.LayoutMirroring : null;"
+                                        " property: \"enabled\"; value: Tr.rightToLeft }\n"
+                                        "    Binding { target: Window.contentItem ? Window.contentItem.LayoutMirroring : null;"
+                                        " property: \"childrenInherit\"; value: true }\n"
+                                        "}\n"),
+                      QUrl(QStringLiteral("player_window_mirror.qml")));
+    m_mirror.reset(qobject_cast<QQuickItem *>(component.create()));
+    if (m_mirror) {
+        QQuickItem *mirror = m_mirror.get();
+        mirror->setParentItem(m_window.contentItem());
+        mirror->setSize(m_window.size());
+        QObject::connect(&m_window, &QWindow::widthChanged, mirror, [this, mirror] { mirror->setSize(m_window.size()); });
+        QObject::connect(&m_window, &QWindow::heightChanged, mirror, [this, mirror] { mirror->setSize(m_window.size()); });
+    } else
+        std::fprintf(stderr, "mirroring did not build: %s\n", qPrintable(component.errorString()));
 }
 
 void PlayerWindow::close() {

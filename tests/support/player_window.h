@@ -43,9 +43,12 @@ public:
     PlayerViewModel *screen() const { return m_screen; }
 
 private:
+    void mirrorAsTheRootDoes();
+
     QQmlEngine m_engine;
     QQuickWindow m_window;
     std::unique_ptr<QQuickItem> m_page;
+    std::unique_ptr<QQuickItem> m_mirror;
     PlayerViewModel *m_screen = nullptr;
 };
 

@@ -245,7 +245,11 @@ void runCatalogue(int generation) {
 void runGuide(int generation) {
     test::FakeXtreamPanel panel;
     panel.setGuide(guideXml(generation));
-    auto fetch = epgService().fetchFor(panelSource(panel));
+    // A source's guide is stored only while the source is listed.
+    const IptvSourcePtr source = panelSource(panel);
+    auto listing = sourceRepository().upsertSource(source);
+    await(std::move(listing));
+    auto fetch = epgService().fetchFor(source);
     await(std::move(fetch));
 }
 

@@ -1231,7 +1231,9 @@ int Catalogue::recordTmdbReplies(test::FakeTmdb &tmdb) const {
                               "the performance of a career.",
                               "Çok beğendim, özellikle görüntü yönetmenliği harika. Sonu biraz aceleye gelmiş ama "
                               "kesinlikle izlenmeli.",
-                              "Overlong and predictable, but the cast keeps it watchable.",
+                              // as TMDB's reviews often are: HTML and Markdown
+                              "Overall, <em>overlong</em> and predictable, but the cast keeps it **watchable**."
+                              "\r\n\r\nWorth it for the last scene &amp; the score.",
                               "One of the best of the year. I have watched it twice already and noticed new details "
                               "the second time."}))},
                 {"created_at", QStringLiteral("2023-0%1-1%2T10:00:00.000Z").arg(rng.range(1, 9)).arg(rng.range(0, 9))},

@@ -81,12 +81,16 @@ QStringList PrivateFiles::restrictStorage() {
     // Only Morvet's own folders and what lies in them: a file elsewhere is
     // never Morvet's to change (a file kept in use for a run where the
     // earlier layout had it, StorageUpgrade, is Morvet's own).
+    const QString sectioned = AppPaths::sectionedSettingsFile();
     QStringList paths = {AppPaths::dataDir(),
                          AppPaths::userSettingsFile(),
                          AppPaths::userSettingsFile() + QStringLiteral(".bak"), // kept aside when unreadable
-                         AppPaths::sectionedSettingsFile(),
-                         AppPaths::sectionedSettingsFile() + QStringLiteral(".bak"),
+                         sectioned,
                          AppPaths::databaseFile()};
+    // Beside sectioned settings kept in the shared folder for the run, a
+    // ".bak" is not known to be Morvet's.
+    if (QFileInfo(sectioned).path() == AppPaths::dataDir())
+        paths.append(sectioned + QStringLiteral(".bak"));
     paths += databaseCompanions(AppPaths::databaseFile());
     paths += {AppPaths::cacheDir(), AppPaths::imageCacheDir(), AppPaths::playerCacheDir()};
     QStringList failures;

@@ -14,9 +14,22 @@ QtObject {
     readonly property string code: TrCore.code
     readonly property var available: TrCore.available
     readonly property int revision: TrCore.revision
+    // The language is read from the right: the root mirrors the window.
+    readonly property bool rightToLeft: TrCore.rightToLeft
 
     function tr(key: string, params): string {
         return TrCore.revision >= 0 ? TrCore.t(key, params || {}) : key
+    }
+
+    // An entry that holds a count, in the form of that count:
+    //     Tr.plural("watchlists.itemCount", count, { n: count })
+    function plural(key: string, count: int, params): string {
+        return TrCore.revision >= 0 ? TrCore.plural(key, count, params || {}) : key
+    }
+
+    // A back or forward arrow (or chevron) pointing the reading way.
+    function arrow(glyph: string): string {
+        return TrCore.revision >= 0 ? TrCore.arrow(glyph) : glyph
     }
 
     // A caption in capitals, by the rules of the user's language.

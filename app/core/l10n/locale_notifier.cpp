@@ -68,4 +68,8 @@ Translations currentTranslations() { return localeProvider().translations(); }
 
 QString tr(const QString &key, const TrParams &params) { return currentTranslations().t(key, params); }
 
+QString trCount(const QString &key, qint64 count, const TrParams &params) {
+    return currentTranslations().plural(key, count, params);
+}
+
 } // namespace morvet

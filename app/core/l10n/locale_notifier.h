@@ -54,5 +54,8 @@ constexpr const char *trKey(const char *key) { return key; }
 // The lookup for C++ code: currentTranslations().t(key, params). Views that
 // show its result listen to localeProvider().changed() to refresh.
 QString tr(const QString &key, const TrParams &params = {});
+// The same for an entry that holds a count: the form of count
+// (Translations::plural); params carry the count as the text shows it.
+QString trCount(const QString &key, qint64 count, const TrParams &params = {});
 
 } // namespace morvet

@@ -1,5 +1,6 @@
 #include "core/l10n/tr_bridge.h"
 
+#include "core/l10n/locale_format.h"
 #include "core/l10n/locale_notifier.h"
 #include "core/utils/app_error.h"
 #include "core/utils/log.h"
@@ -7,9 +8,45 @@
 #include <QJSEngine>
 #include <QLocale>
 
+#include <cmath>
+#include <optional>
+
 namespace morvet {
 
 namespace {
+
+// QML's parameters as texts; a number as the language of texts writes it.
+TrParams paramsOf(const QVariantMap &params, const Translations &texts) {
+    TrParams list;
+    list.reserve(params.size());
+    std::optional<LocaleFormat> format;
+    const auto integer = [&](qint64 value) {
+        if (!format)
+            format.emplace(texts);
+        return format->integer(value);
+    };
+    for (auto it = params.begin(); it != params.end(); ++it) {
+        const QVariant &value = it.value();
+        QString text;
+        switch (value.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+            text = integer(value.toLongLong());
+            break;
+        case QMetaType::Double: {
+            const double d = value.toDouble();
+            text = std::isfinite(d) && d == std::floor(d) && std::abs(d) < 1e15 ? integer(qint64(d)) : value.toString();
+            break;
+        }
+        default:
+            text = value.toString();
+        }
+        list.append({it.key(), text});
+    }
+    return list;
+}
 
 QCoro::Task<> setLocaleLogged(LocaleNotifier &locale, QString code) {
     try {
@@ -57,11 +94,30 @@ QStringList TrBridge::available() const {
 }
 
 QString TrBridge::t(const QString &key, const QVariantMap &params) const {
-    TrParams list;
-    list.reserve(params.size());
-    for (auto it = params.begin(); it != params.end(); ++it)
-        list.append({it.key(), it.value().toString()});
-    return m_locale.translations().t(key, list);
+    const Translations texts = m_locale.translations();
+    return texts.t(key, paramsOf(params, texts));
+}
+
+QString TrBridge::plural(const QString &key, qint64 count, const QVariantMap &params) const {
+    const Translations texts = m_locale.translations();
+    return texts.plural(key, count, paramsOf(params, texts));
+}
+
+bool TrBridge::rightToLeft() const { return Translations::isRightToLeft(code()); }
+
+QString TrBridge::arrow(const QString &glyph) const {
+    if (!rightToLeft() || glyph.size() != 1)
+        return glyph;
+    // arrow_back / arrow_forward, chevron_left / chevron_right
+    static const QList<std::pair<char16_t, char16_t>> pairs = {{u'\ue5c4', u'\ue5c8'}, {u'\ue5cb', u'\ue5cc'}};
+    const char16_t c = glyph.at(0).unicode();
+    for (const auto &[a, b] : pairs) {
+        if (c == a)
+            return QString(QChar(b));
+        if (c == b)
+            return QString(QChar(a));
+    }
+    return glyph;
 }
 
 QString TrBridge::upper(const QString &text) const { return QLocale(code()).toUpper(text); }

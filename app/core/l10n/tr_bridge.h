@@ -29,6 +29,9 @@ class TrBridge : public QObject {
     Q_PROPERTY(QString code READ code NOTIFY languageChanged)
     Q_PROPERTY(QStringList available READ available NOTIFY languageChanged)
     Q_PROPERTY(int revision READ revision NOTIFY languageChanged)
+    // Whether the language is read from the right: the whole window is then
+    // laid out mirrored.
+    Q_PROPERTY(bool rightToLeft READ rightToLeft NOTIFY languageChanged)
 public:
     TrBridge(LocaleNotifier &locale, QJSEngine *engine, QObject *parent = nullptr);
     static TrBridge *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);
@@ -37,9 +40,18 @@ public:
     QString code() const;
     QStringList available() const;
     int revision() const { return m_revision; }
+    bool rightToLeft() const;
 
-    // The plain lookup behind `tr` (params: name -> value).
+    // The plain lookup behind `tr` (params: name -> value; a number is
+    // written by the language's LocaleFormat).
     Q_INVOKABLE QString t(const QString &key, const QVariantMap &params = {}) const;
+    // The lookup of an entry that holds a count, in the form of count.
+    Q_INVOKABLE QString plural(const QString &key, qint64 count, const QVariantMap &params = {}) const;
+
+    // An arrow or chevron glyph of the icon font turned to point the same
+    // way in the reading direction: "back" points right in Arabic. Other
+    // glyphs come back as they are.
+    Q_INVOKABLE QString arrow(const QString &glyph) const;
 
     // The text in capitals by the rules of the user's language (a Turkish
     // "i" becomes "İ"), for captions set in capitals.

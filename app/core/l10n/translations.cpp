@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QLocale>
 #include <QMutex>
+#include <QSet>
 #include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -172,20 +173,110 @@ Translations::Translations(QString code, QHash<QString, QString> table,
                            std::shared_ptr<const Translations> fallback)
     : m_code(std::move(code)), m_table(std::move(table)), m_fallback(std::move(fallback)) {}
 
-QString Translations::t(const QString &key, const TrParams &params) const {
-    QString text;
-    auto own = m_table.constFind(key);
-    if (own != m_table.constEnd()) {
-        text = *own;
-    } else if (m_fallback) {
-        auto fb = m_fallback->m_table.constFind(key);
-        text = fb != m_fallback->m_table.constEnd() ? *fb : key;
-    } else {
-        text = key;
-    }
+namespace {
+
+QString filled(QString text, const TrParams &params) {
     for (const auto &[name, value] : params)
         text.replace(QLatin1Char('{') + name + QLatin1Char('}'), value);
     return text;
+}
+
+// "pt_BR" -> "pt"
+QStringView languageOf(const QString &code) {
+    qsizetype cut = 0;
+    while (cut < code.size() && code.at(cut) != QLatin1Char('_') && code.at(cut) != QLatin1Char('-'))
+        ++cut;
+    return QStringView(code).left(cut);
+}
+
+} // namespace
+
+const QString *Translations::find(const QString &key) const {
+    const auto it = m_table.constFind(key);
+    return it == m_table.constEnd() ? nullptr : &*it;
+}
+
+const QString *Translations::findPlural(const QString &key, qint64 count) const {
+    const QString prefix = key + QLatin1Char('.');
+    if (const QString *form = find(prefix + pluralCategory(m_code, count)))
+        return form;
+    if (const QString *other = find(prefix + QStringLiteral("other")))
+        return other;
+    return find(key);
+}
+
+QString Translations::t(const QString &key, const TrParams &params) const {
+    const QString *text = find(key);
+    if (!text && m_fallback)
+        text = m_fallback->find(key);
+    return filled(text ? *text : key, params);
+}
+
+QString Translations::plural(const QString &key, qint64 count, const TrParams &params) const {
+    const QString *text = findPlural(key, count);
+    if (!text && m_fallback)
+        text = m_fallback->findPlural(key, count);
+    return filled(text ? *text : key, params);
+}
+
+QString Translations::pluralCategory(const QString &code, qint64 count) {
+    const QStringView language = languageOf(code);
+    const qint64 n = count < 0 ? -count : count;
+    const qint64 n10 = n % 10;
+    const qint64 n100 = n % 100;
+    if (language == u"ar") {
+        if (n == 0)
+            return QStringLiteral("zero");
+        if (n == 1)
+            return QStringLiteral("one");
+        if (n == 2)
+            return QStringLiteral("two");
+        if (n100 >= 3 && n100 <= 10)
+            return QStringLiteral("few");
+        if (n100 >= 11)
+            return QStringLiteral("many");
+        return QStringLiteral("other");
+    }
+    if (language == u"ru" || language == u"uk" || language == u"be") {
+        if (n10 == 1 && n100 != 11)
+            return QStringLiteral("one");
+        if (n10 >= 2 && n10 <= 4 && (n100 < 12 || n100 > 14))
+            return QStringLiteral("few");
+        return QStringLiteral("many");
+    }
+    // Zero and one alike.
+    if (language == u"fr" || language == u"pt")
+        return n <= 1 ? QStringLiteral("one") : QStringLiteral("other");
+    static const QStringList oneAndOther = {QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("es"),
+                                            QStringLiteral("it"), QStringLiteral("nl"), QStringLiteral("sv"),
+                                            QStringLiteral("da"), QStringLiteral("nb"), QStringLiteral("fi"),
+                                            QStringLiteral("el"), QStringLiteral("hu"), QStringLiteral("bg")};
+    if (oneAndOther.contains(language))
+        return n == 1 ? QStringLiteral("one") : QStringLiteral("other");
+    return QStringLiteral("other");
+}
+
+bool Translations::isRightToLeft(const QString &code) {
+    const QLocale locale(code);
+    return locale.language() != QLocale::C && locale.textDirection() == Qt::RightToLeft;
+}
+
+QStringList Translations::pluralCategories(const QString &code) {
+    static const QStringList all = {QStringLiteral("zero"), QStringLiteral("one"), QStringLiteral("two"),
+                                    QStringLiteral("few"),  QStringLiteral("many"), QStringLiteral("other")};
+    // Every form appears among the first two hundred counts.
+    QSet<QString> seen;
+    for (qint64 n = 0; n < 200; ++n)
+        seen.insert(pluralCategory(code, n));
+    // Russian's whole counts never take "other", but a table gives it for
+    // whatever has no form of its own.
+    seen.insert(QStringLiteral("other"));
+    QStringList out;
+    for (const QString &c : all) {
+        if (seen.contains(c))
+            out.append(c);
+    }
+    return out;
 }
 
 void Translations::deepMerge(QJsonObject &base, const QJsonObject &user) {

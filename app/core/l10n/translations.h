@@ -36,6 +36,22 @@ public:
     // every "{name}" of params replaced by its value, in the order given.
     QString t(const QString &key, const TrParams &params = {}) const;
 
+    // The text of an entry that holds a count. Such an entry gives one text
+    // per plural form its language needs ("key.one", "key.few", ...,
+    // "key.other"); the form of count is taken, else "key.other", else a
+    // single text under "key" itself (a table that gives one form), and the
+    // fallback is asked the same way by its own language's forms.
+    QString plural(const QString &key, qint64 count, const TrParams &params = {}) const;
+
+    // The plural form of a whole count in a language, by the usual plural
+    // categories: "zero", "one", "two", "few", "many" or "other". A
+    // language without rules here, and Turkish, have only "other".
+    static QString pluralCategory(const QString &code, qint64 count);
+    // The forms a language's whole counts take, in the order above.
+    static QStringList pluralCategories(const QString &code);
+    // Whether a language is written from right to left (Arabic).
+    static bool isRightToLeft(const QString &code);
+
     // The table of code with its English fallback (none for "en"). Never
     // fails: a missing or broken file gives an empty table.
     static QCoro::Task<Translations> load(QString code);
@@ -74,6 +90,9 @@ public:
     static QString assetDir();
 
 private:
+    const QString *find(const QString &key) const;
+    const QString *findPlural(const QString &key, qint64 count) const;
+
     QString m_code = QStringLiteral("en");
     QHash<QString, QString> m_table;
     std::shared_ptr<const Translations> m_fallback;

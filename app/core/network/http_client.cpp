@@ -1,6 +1,7 @@
 #include "core/network/http_client.h"
 
 #include "core/config/private_files.h"
+#include "core/network/body_file_writes.h"
 #include "core/state/app_scope.h"
 #include "core/utils/bulk_memory.h"
 #include "core/utils/redact.h"
@@ -197,6 +198,17 @@ bool accepts(StatusRule rule, int status) {
     return false;
 }
 
+// One thread for every body file: the writes of a file run in order. It
+// lives for the run; the exit road waits for it (bodyFileWritesDone()).
+QThreadPool *bodyFileWriter() {
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool();
+        p->setMaxThreadCount(1);
+        return p;
+    }();
+    return pool;
+}
+
 // ---------------------------------------------------------------------------
 // A body written to a file as it arrives (HttpRequest::bodyFile)
 //
@@ -295,15 +307,7 @@ private:
         QString failure;
     };
 
-    // One thread for every body file: the writes of a file run in order.
-    static QThreadPool *writer() {
-        static QThreadPool *pool = [] {
-            auto *p = new QThreadPool(); // lives for the run
-            p->setMaxThreadCount(1);
-            return p;
-        }();
-        return pool;
-    }
+    static QThreadPool *writer() { return bodyFileWriter(); }
 
     void send() {
         if (!m_filling || m_filling->isEmpty())
@@ -655,6 +659,11 @@ QCoro::Task<QJsonValue> HttpClient::getJson(HttpRequest request) {
         throw HttpError(Kind::BadBody, describe(Kind::BadBody, detail, url), std::move(response));
     }
     co_return *std::move(response.json);
+}
+
+QFuture<void> bodyFileWritesDone() {
+    // Waited for on a worker: the UI thread never blocks on the disk.
+    return QtConcurrent::run([] { bodyFileWriter()->waitForDone(); });
 }
 
 QCoro::Task<> replyFinished(QNetworkReply *reply) {

@@ -18,17 +18,20 @@ void ShutdownCoordinator::unregisterTask(const ShutdownTask &task) {
 }
 
 QCoro::Task<> ShutdownCoordinator::runAll() {
-    // Take the list: what is registered or unregistered from now on belongs
-    // to the next run.
-    std::vector<ShutdownTask> tasks;
-    tasks.swap(m_tasks);
-    for (const ShutdownTask &task : tasks) {
-        if (!task || !*task)
-            continue;
-        try {
-            co_await (*task)();
-        } catch (...) {
-            // An exit task that fails must not keep the others from running.
+    // Round after round: the tasks registered so far run, then those
+    // registered while they ran (a player opened during a long exit), until
+    // a round finds none.
+    while (!m_tasks.empty()) {
+        std::vector<ShutdownTask> tasks;
+        tasks.swap(m_tasks);
+        for (const ShutdownTask &task : tasks) {
+            if (!task || !*task)
+                continue;
+            try {
+                co_await (*task)();
+            } catch (...) {
+                // An exit task that fails must not keep the others from running.
+            }
         }
     }
 }

@@ -27,9 +27,9 @@ public:
     // Removes the first entry that is this task; nothing when there is none.
     void unregisterTask(const ShutdownTask &task);
 
-    // Takes the list (tasks registered from now on wait for the next run),
-    // then runs each task in registration order, one after the other; a
-    // failing task is skipped over. No time limit.
+    // Takes the list, then runs each task in registration order, one after
+    // the other; a failing task is skipped over. Tasks registered meanwhile
+    // run in a next round, until no task is left. No time limit.
     QCoro::Task<> runAll();
 
     qsizetype size() const { return static_cast<qsizetype>(m_tasks.size()); }

@@ -13,6 +13,11 @@ Item {
     required property MediaListModel channels
     required property Router router
 
+    // Time runs from left to right in every language, as on the seek bar:
+    // the timeline keeps its channel column at the left.
+    LayoutMirroring.enabled: false
+    LayoutMirroring.childrenInherit: true
+
     EpgTimelineViewModel {
         id: vm
         channels: view.channels

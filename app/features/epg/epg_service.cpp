@@ -10,6 +10,7 @@
 #include "features/epg/gzip_reader.h"
 #include "features/epg/xmltv_parser.h"
 #include "features/sources/m3u_playlist_loader.h"
+#include "features/sources/source_repository.h"
 #include "features/sources/xtream_api.h"
 
 #include <QDir>
@@ -81,10 +82,13 @@ EpgProgramsCompanion rowOf(const QString &sourceId, const EpgProgram &program) {
     return row;
 }
 
-// One transaction: the source's rows out, the programmes in.
+// One transaction: the source's rows out, the programmes in; nothing when
+// the source was deleted meanwhile (SourceGoneError).
 QCoro::Task<> store(AppDatabase &db, QString sourceId, Programs programs) {
     const qsizetype count = programs->size();
     auto block = [sourceId, programs, count](Transaction &tx) -> QCoro::Task<> {
+        auto fence = SourceGoneError::ensureListed(tx, sourceId);
+        co_await fence;
         auto removing = tx.deleteWhere(eq(&EpgProgramRow::sourceId, sourceId));
         co_await removing;
         std::function<EpgProgramsCompanion(qsizetype)> rowAt = [sourceId, programs](qsizetype i) {

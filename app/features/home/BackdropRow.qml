@@ -18,6 +18,7 @@ Column {
         leftPadding: Theme.spacingXl
         rightPadding: Theme.spacingXl
         text: row.title
+        horizontalAlignment: Text.AlignLeft
         textFormat: Text.PlainText
         color: Theme.text
         font.pixelSize: 18
@@ -112,6 +113,7 @@ Column {
                 anchors.bottomMargin: 12
                 spacing: 2
                 Text {
+                    anchors.left: parent.left
                     visible: model.year.length > 0
                     text: model.year
                     textFormat: Text.PlainText
@@ -122,6 +124,7 @@ Column {
                     objectName: "tileName"
                     width: parent.width
                     text: model.name
+                    horizontalAlignment: Text.AlignLeft
                     textFormat: Text.PlainText
                     color: Theme.onChrome
                     font.pixelSize: 15

@@ -64,7 +64,7 @@ Column {
 
         HeroArrowButton {
             anchors.verticalCenter: parent.verticalCenter
-            icon: "\ue5cb"
+            icon: Tr.arrow("\ue5cb")
             onTapped: pager.shift(-1)
         }
         Row {
@@ -92,7 +92,7 @@ Column {
         }
         HeroArrowButton {
             anchors.verticalCenter: parent.verticalCenter
-            icon: "\ue5cc"
+            icon: Tr.arrow("\ue5cc")
             onTapped: pager.shift(1)
         }
     }

@@ -18,6 +18,7 @@ Column {
         leftPadding: Theme.spacingXl
         rightPadding: Theme.spacingXl
         text: row.title
+        horizontalAlignment: Text.AlignLeft
         textFormat: Text.PlainText
         color: Theme.text
         font.pixelSize: 17
@@ -144,6 +145,7 @@ Column {
                 Text {
                     width: parent.width
                     text: tile.name
+                    horizontalAlignment: Text.AlignLeft
                     textFormat: Text.PlainText
                     color: Theme.grey
                     font.pixelSize: 10
@@ -152,6 +154,7 @@ Column {
                 Text {
                     width: parent.width
                     text: tile.programme
+                    horizontalAlignment: Text.AlignLeft
                     textFormat: Text.PlainText
                     color: Theme.onChrome
                     font.pixelSize: 13
@@ -161,6 +164,7 @@ Column {
                 }
                 Item { width: 1; height: tile.hasProgramme ? 6 : 0 }
                 Text {
+                    anchors.left: parent.left
                     visible: tile.hasProgramme
                     text: tile.times
                     textFormat: Text.PlainText

@@ -17,6 +17,7 @@ Column {
         leftPadding: Theme.spacingXl
         rightPadding: Theme.spacingXl
         text: row.title
+        horizontalAlignment: Text.AlignLeft
         textFormat: Text.PlainText
         color: Theme.text
         font.pixelSize: 18
@@ -123,6 +124,7 @@ Column {
                 y: picture.height + 8
                 width: parent.width
                 text: card.seriesName
+                horizontalAlignment: Text.AlignLeft
                 textFormat: Text.PlainText
                 color: Theme.muted
                 font.pixelSize: 11
@@ -132,6 +134,7 @@ Column {
                 y: picture.height + 8 + 16
                 width: parent.width
                 text: card.title
+                horizontalAlignment: Text.AlignLeft
                 textFormat: Text.PlainText
                 color: Theme.text
                 font.pixelSize: 13

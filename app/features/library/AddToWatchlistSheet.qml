@@ -55,6 +55,7 @@ Item {
             Text {
                 Layout.fillWidth: true
                 text: root.name
+                horizontalAlignment: Text.AlignLeft
                 textFormat: Text.PlainText
                 color: Theme.grey
                 font.pixelSize: Theme.fontBody
@@ -167,6 +168,7 @@ Item {
                             Text {
                                 Layout.fillWidth: true
                                 text: row.name
+                                horizontalAlignment: Text.AlignLeft
                                 textFormat: Text.PlainText
                                 color: Theme.text
                                 font.pixelSize: Theme.fontBody
@@ -176,6 +178,7 @@ Item {
                                 Layout.fillWidth: true
                                 visible: row.description !== ""
                                 text: row.description
+                                horizontalAlignment: Text.AlignLeft
                                 textFormat: Text.PlainText
                                 color: Theme.muted
                                 font.pixelSize: Theme.fontSmall

@@ -10,7 +10,7 @@ LibrarySelectPage {
     title: Tr.tr("continueWatching.title")
     removeLabel: Tr.tr("common.delete")
     confirmAllText: Tr.tr("continueWatching.confirmAll")
-    confirmSelectedText: Tr.tr("continueWatching.confirmSelected", { n: screen.vm.selectedCount })
+    confirmSelectedText: Tr.plural("continueWatching.confirmSelected", screen.vm.selectedCount, { n: screen.vm.selectedCount })
     emptyIcon: "\ue889"
     emptyTitle: Tr.tr("continueWatching.empty")
     emptyMessage: Tr.tr("continueWatching.emptyMsg")

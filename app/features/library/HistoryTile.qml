@@ -86,6 +86,7 @@ Item {
         Text {
             width: parent.width
             text: tile.name
+            horizontalAlignment: Text.AlignLeft
             textFormat: Text.PlainText
             color: Theme.text
             font.pixelSize: 13
@@ -99,6 +100,7 @@ Item {
             visible: tile.episodeLabel !== ""
             width: parent.width
             text: tile.episodeLabel
+            horizontalAlignment: Text.AlignLeft
             textFormat: Text.PlainText
             color: Theme.accent
             font.pixelSize: 11
@@ -110,6 +112,7 @@ Item {
         Text {
             width: parent.width
             text: tile.caption
+            horizontalAlignment: Text.AlignLeft
             textFormat: Text.PlainText
             color: Theme.muted
             font.pixelSize: 11
@@ -131,6 +134,7 @@ Item {
                 visible: tile.category !== ""
                 width: parent.width - percent.width - 6
                 text: "• " + tile.category
+                horizontalAlignment: Text.AlignLeft
                 textFormat: Text.PlainText
                 color: Theme.muted
                 font.pixelSize: 11

@@ -115,6 +115,7 @@ Item {
         Text {
             width: parent.width
             text: tile.name
+            horizontalAlignment: Text.AlignLeft
             textFormat: Text.PlainText
             color: Theme.text
             font.pixelSize: 13
@@ -126,6 +127,7 @@ Item {
             width: parent.width
             visible: !tile.showProgress
             text: tile.caption
+            horizontalAlignment: Text.AlignLeft
             textFormat: Text.PlainText
             color: Theme.muted
             font.pixelSize: 11

@@ -17,7 +17,7 @@ RowLayout {
     IconButton {
         visible: header.canGoBack
         Layout.leftMargin: -Theme.spacingSm
-        glyph: "\ue5c4"
+        glyph: Tr.arrow("\ue5c4")
         tip: Tr.tr("common.back")
         focusPolicy: Qt.NoFocus
         onClicked: header.back()
@@ -26,6 +26,7 @@ RowLayout {
     Text {
         Layout.fillWidth: true
         text: header.title
+        horizontalAlignment: Text.AlignLeft
         textFormat: Text.PlainText
         color: Theme.text
         font.pixelSize: Theme.fontTitle

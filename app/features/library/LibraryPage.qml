@@ -10,7 +10,7 @@ LibrarySelectPage {
     title: Tr.tr("library.title")
     removeLabel: Tr.tr("common.remove")
     confirmAllText: Tr.tr("library.confirmAll")
-    confirmSelectedText: Tr.tr("library.confirmSelected", { n: screen.vm.selectedCount })
+    confirmSelectedText: Tr.plural("library.confirmSelected", screen.vm.selectedCount, { n: screen.vm.selectedCount })
     emptyIcon: "\ue87d"
     emptyTitle: Tr.tr("library.empty")
     emptyMessage: Tr.tr("library.emptyMsg")

@@ -32,7 +32,7 @@ Rectangle {
         anchors.topMargin: 56
         anchors.leftMargin: Theme.pageMargin
         anchors.rightMargin: Theme.pageMargin
-        title: root.vm.selectMode ? Tr.tr("continueWatching.selectedCount", { n: root.vm.selectedCount }) : root.title
+        title: root.vm.selectMode ? Tr.plural("continueWatching.selectedCount", root.vm.selectedCount, { n: root.vm.selectedCount }) : root.title
 
         IconButton {
             objectName: "clearAll"

@@ -26,6 +26,7 @@ LibrarySheet {
         Text {
             Layout.fillWidth: true
             text: sheet.name
+            horizontalAlignment: Text.AlignLeft
             textFormat: Text.PlainText
             color: Theme.text
             font.pixelSize: Theme.fontHeading
@@ -120,6 +121,7 @@ LibrarySheet {
             Layout.fillWidth: true
             visible: vm.failure !== ""
             text: vm.failure
+            horizontalAlignment: Text.AlignLeft
             textFormat: Text.PlainText
             color: Theme.danger
             font.pixelSize: Theme.fontSmall

@@ -73,6 +73,7 @@ Item {
         Text {
             width: parent.width
             text: tile.name
+            horizontalAlignment: Text.AlignLeft
             textFormat: Text.PlainText
             color: Theme.text
             font.pixelSize: 13
@@ -83,6 +84,7 @@ Item {
         Text {
             width: parent.width
             text: tile.caption
+            horizontalAlignment: Text.AlignLeft
             textFormat: Text.PlainText
             color: Theme.muted
             font.pixelSize: 11
@@ -93,6 +95,7 @@ Item {
             // Two lines are kept for the comment, so every tile has the same height.
             height: 2 * fontMetrics.height
             text: tile.comment
+            horizontalAlignment: Text.AlignLeft
             textFormat: Text.PlainText
             color: Theme.grey
             font.pixelSize: 11

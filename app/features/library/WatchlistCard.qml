@@ -54,6 +54,7 @@ Rectangle {
             Text {
                 Layout.fillWidth: true
                 text: card.name
+                horizontalAlignment: Text.AlignLeft
                 textFormat: Text.PlainText
                 color: Theme.text
                 font.pixelSize: Theme.fontSubtitle
@@ -65,6 +66,7 @@ Rectangle {
                 Layout.fillWidth: true
                 visible: card.description !== ""
                 text: card.description
+                horizontalAlignment: Text.AlignLeft
                 textFormat: Text.PlainText
                 color: Theme.grey
                 font.pixelSize: Theme.fontSmall
@@ -73,7 +75,7 @@ Rectangle {
             }
             Text {
                 Layout.fillWidth: true
-                text: card.itemCount === 1 ? Tr.tr("watchlists.itemCountOne") : Tr.tr("watchlists.itemCount", { n: card.itemCount })
+                text: Tr.plural("watchlists.itemCount", card.itemCount, { n: card.itemCount })
                 textFormat: Text.PlainText
                 color: Theme.muted
                 font.pixelSize: Theme.fontSmall

@@ -94,6 +94,7 @@ LibrarySheet {
             Layout.fillWidth: true
             visible: vm.failure !== ""
             text: vm.failure
+            horizontalAlignment: Text.AlignLeft
             textFormat: Text.PlainText
             color: Theme.danger
             font.pixelSize: Theme.fontSmall

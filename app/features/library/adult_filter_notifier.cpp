@@ -39,8 +39,10 @@ AdultFilterNotifier::Parsed AdultFilterNotifier::parse(const std::optional<QJson
 }
 
 QCoro::Task<AdultFilterState> AdultFilterNotifier::build() {
+    const Alive alive = this->alive();
     auto reading = m_prefs.readSection(kSection);
     const std::optional<QJsonObject> section = co_await reading;
+    ensureAlive(alive);
     m_savedSection = section;
     m_pinHash.reset();
     const Parsed parsed = parse(section);
@@ -60,34 +62,43 @@ QCoro::Task<> AdultFilterNotifier::settled() {
 }
 
 QCoro::Task<bool> AdultFilterNotifier::verifyPin(QString pin) {
+    const Alive alive = this->alive();
     auto waiting = settled();
     co_await waiting;
+    ensureAlive(alive);
     co_return isSet(m_pinHash) && *m_pinHash == hashPin(pin);
 }
 
 QCoro::Task<> AdultFilterNotifier::setPin(QString pin) {
+    const Alive alive = this->alive();
     auto waiting = settled();
     co_await waiting;
+    ensureAlive(alive);
     const AdultFilterState *current = this->current();
     auto saving = save(hashPin(pin), current && current->showAdult);
     co_await saving;
 }
 
 QCoro::Task<> AdultFilterNotifier::clearPin() {
+    const Alive alive = this->alive();
     auto waiting = settled();
     co_await waiting;
+    ensureAlive(alive);
     auto saving = save(std::nullopt, false);
     co_await saving;
 }
 
 QCoro::Task<> AdultFilterNotifier::setShowAdult(bool show) {
+    const Alive alive = this->alive();
     auto waiting = settled();
     co_await waiting;
+    ensureAlive(alive);
     auto saving = save(m_pinHash, show);
     co_await saving;
 }
 
 QCoro::Task<> AdultFilterNotifier::save(std::optional<QString> pinHash, bool showAdult) {
+    const Alive alive = this->alive();
     const quint64 change = ++m_changes;
     m_pinHash = pinHash;
     setData(AdultFilterState{showAdult, isSet(pinHash)});
@@ -102,6 +113,7 @@ QCoro::Task<> AdultFilterNotifier::save(std::optional<QString> pinHash, bool sho
     } catch (...) {
         failure = std::current_exception();
     }
+    ensureAlive(alive);
     if (!failure) {
         m_savedSection = section;
         co_return;

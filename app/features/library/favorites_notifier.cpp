@@ -18,18 +18,22 @@ QCoro::Task<FavoriteSet> FavoritesNotifier::build() {
 }
 
 QCoro::Task<> FavoritesNotifier::toggle(QString sourceId, QString contentId) {
+    const Alive alive = this->alive();
     auto taking = m_toggles.take();
     const TurnQueue::Turn turn = co_await std::move(taking);
+    ensureAlive(alive);
 
     const FavoriteSet *set = current();
     const bool wasFavorite = set && set->contains(contentId);
     if (wasFavorite) {
         auto removal = m_db.deleteWhere(eq(&Favorite::contentId, contentId) && eq(&Favorite::sourceId, sourceId));
         co_await removal;
+        ensureAlive(alive);
     } else {
         auto insertion = m_db.insertOrUpdate(
             FavoritesCompanion{.contentId = contentId, .sourceId = sourceId, .addedAt = m_clock.nowLocal()});
         co_await insertion;
+        ensureAlive(alive);
     }
     applyAfterWrite([&](FavoriteSet next) {
         if (wasFavorite)

@@ -37,7 +37,10 @@ QCoro::Task<std::optional<HistoryEntry>> HistoryNotifier::getEntry(QString sourc
 }
 
 QCoro::Task<> HistoryNotifier::save(HistorySaveArgs args) {
-    auto readAndAdd = [&](Transaction &tx) -> QCoro::Task<WatchHistoryData> {
+    const Alive alive = this->alive();
+    // Taken now: the block runs on after waits, when the store may be gone.
+    const QDateTime now = m_clock.nowLocal();
+    auto readAndAdd = [&args, now](Transaction &tx) -> QCoro::Task<WatchHistoryData> {
         auto query = tx.selectOne(entryKey(args.contentId, args.sourceId));
         const std::optional<WatchHistoryData> stored = co_await query;
         const WatchHistoryData old = stored.value_or(WatchHistoryData{});
@@ -47,7 +50,7 @@ QCoro::Task<> HistoryNotifier::save(HistorySaveArgs args) {
             .parentId = args.parentId,
             .positionMs = wholeMs(args.position),
             .durationMs = wholeMs(args.duration),
-            .lastWatchedAt = m_clock.nowLocal(),
+            .lastWatchedAt = now,
             .actualWatchMs = old.actualWatchMs + msOr0(args.actualWatch),
             .seekForwardCount = old.seekForwardCount + args.seekForwardCount.value_or(0),
             .seekBackwardCount = old.seekBackwardCount + args.seekBackwardCount.value_or(0),
@@ -62,6 +65,7 @@ QCoro::Task<> HistoryNotifier::save(HistorySaveArgs args) {
     };
     auto saving = m_db.transaction(readAndAdd);
     const WatchHistoryData row = co_await saving;
+    ensureAlive(alive);
 
     HistoryEntry entry{
         .contentId = args.contentId,
@@ -69,7 +73,7 @@ QCoro::Task<> HistoryNotifier::save(HistorySaveArgs args) {
         .parentId = args.parentId,
         .position = args.position,
         .duration = args.duration,
-        .lastWatchedAt = m_clock.nowLocal(),
+        .lastWatchedAt = now,
         .actualWatch = std::chrono::milliseconds(row.actualWatchMs),
         .seekForwardCount = row.seekForwardCount,
         .episodeLabel = row.episodeLabel,
@@ -88,8 +92,10 @@ QCoro::Task<> HistoryNotifier::save(HistorySaveArgs args) {
 }
 
 QCoro::Task<> HistoryNotifier::remove(QString contentId, QString sourceId) {
+    const Alive alive = this->alive();
     auto removal = m_db.deleteWhere(entryKey(contentId, sourceId));
     co_await removal;
+    ensureAlive(alive);
     applyAfterWrite([&](QList<HistoryEntry> list) {
         list.removeIf([&](const HistoryEntry &e) { return e.contentId == contentId && e.sourceId == sourceId; });
         return list;
@@ -97,10 +103,12 @@ QCoro::Task<> HistoryNotifier::remove(QString contentId, QString sourceId) {
 }
 
 QCoro::Task<> HistoryNotifier::removeForContent(QString contentId, QString sourceId) {
+    const Alive alive = this->alive();
     auto removal = m_db.deleteWhere(eq(&WatchHistoryData::sourceId, sourceId) &&
                                     (eq(&WatchHistoryData::contentId, contentId) ||
                                      eq(&WatchHistoryData::parentId, contentId)));
     co_await removal;
+    ensureAlive(alive);
     applyAfterWrite([&](QList<HistoryEntry> list) {
         list.removeIf([&](const HistoryEntry &e) {
             return e.sourceId == sourceId && (e.contentId == contentId || e.parentId == contentId);
@@ -110,8 +118,10 @@ QCoro::Task<> HistoryNotifier::removeForContent(QString contentId, QString sourc
 }
 
 QCoro::Task<> HistoryNotifier::clearAll() {
+    const Alive alive = this->alive();
     auto removal = m_db.deleteAll<WatchHistoryData>();
     co_await removal;
+    ensureAlive(alive);
     // The result does not depend on the list in memory, so it also replaces
     // a build still running.
     setData({});

@@ -17,13 +17,13 @@ QString relativeTimeText(const QDateTime &now, const QDateTime &then) {
     if (minutes < 1)
         return tr(QStringLiteral("profile.justNow"));
     if (minutes < 60)
-        return tr(QStringLiteral("profile.minutesAgo"), n(minutes));
+        return trCount(QStringLiteral("profile.minutesAgo"), minutes, n(minutes));
     if (hours < 24)
-        return tr(QStringLiteral("profile.hoursAgo"), n(hours));
+        return trCount(QStringLiteral("profile.hoursAgo"), hours, n(hours));
     if (days == 1)
         return tr(QStringLiteral("profile.yesterday"));
     if (days < 7)
-        return tr(QStringLiteral("profile.daysAgo"), n(days));
+        return trCount(QStringLiteral("profile.daysAgo"), days, n(days));
     return format.isoDate(then.toLocalTime().date());
 }
 

@@ -14,14 +14,18 @@ QCoro::Task<QString> TmdbApiKeyNotifier::build() {
 }
 
 QCoro::Task<> TmdbApiKeyNotifier::setKey(QString value) {
+    const Alive alive = this->alive();
     auto storing = m_prefs.setString(UserPreferences::kTmdbApiKey, value);
     co_await storing;
+    ensureAlive(alive);
     invalidate();
 }
 
 QCoro::Task<> TmdbApiKeyNotifier::clear() {
+    const Alive alive = this->alive();
     auto removing = m_prefs.remove(UserPreferences::kTmdbApiKey);
     co_await removing;
+    ensureAlive(alive);
     invalidate();
 }
 

@@ -21,6 +21,7 @@ QCoro::Task<QHash<QString, RatingEntry>> UserRatingsNotifier::build() {
 }
 
 QCoro::Task<> UserRatingsNotifier::rate(RateArgs args) {
+    const Alive alive = this->alive();
     const double score = std::clamp(args.score, 1.0, 10.0);
     const QDateTime now = m_clock.nowLocal();
     const QString trimmed = args.comment.trimmed();
@@ -34,6 +35,7 @@ QCoro::Task<> UserRatingsNotifier::rate(RateArgs args) {
         .ratedAt = now,
     });
     co_await write;
+    ensureAlive(alive);
     applyAfterWrite([&](QHash<QString, RatingEntry> ratings) {
         ratings.insert(args.contentId, RatingEntry{args.contentId, args.sourceId, score, comment, now});
         return ratings;
@@ -41,9 +43,11 @@ QCoro::Task<> UserRatingsNotifier::rate(RateArgs args) {
 }
 
 QCoro::Task<> UserRatingsNotifier::remove(QString contentId, QString sourceId) {
+    const Alive alive = this->alive();
     auto removal =
         m_db.deleteWhere(eq(&UserRatingRow::contentId, contentId) && eq(&UserRatingRow::sourceId, sourceId));
     co_await removal;
+    ensureAlive(alive);
     applyAfterWrite([&](QHash<QString, RatingEntry> ratings) {
         ratings.remove(contentId);
         return ratings;

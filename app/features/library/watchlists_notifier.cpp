@@ -42,6 +42,7 @@ QCoro::Task<QList<WatchlistInfo>> WatchlistsNotifier::build() {
 }
 
 QCoro::Task<QString> WatchlistsNotifier::create(WatchlistCreateArgs args) {
+    const Alive alive = this->alive();
     const QString id = newWatchlistId();
     const QDateTime now = m_clock.nowLocal();
     qint64 position = 0;
@@ -61,6 +62,7 @@ QCoro::Task<QString> WatchlistsNotifier::create(WatchlistCreateArgs args) {
         .updatedAt = now,
     });
     co_await insertion;
+    ensureAlive(alive);
     applyAfterWrite([&](QList<WatchlistInfo> lists) {
         lists.append(WatchlistInfo{id, name, description, position, now});
         return lists;
@@ -69,12 +71,14 @@ QCoro::Task<QString> WatchlistsNotifier::create(WatchlistCreateArgs args) {
 }
 
 QCoro::Task<> WatchlistsNotifier::updateList(WatchlistUpdateArgs args) {
+    const Alive alive = this->alive();
     const QDateTime now = m_clock.nowLocal();
     const std::optional<QString> description = trimmedOrNone(args.description);
     const QString name = args.name.trimmed();
     auto update = m_db.update(WatchlistsCompanion{.name = name, .description = description, .updatedAt = now},
                               eq(&WatchlistRow::id, args.id));
     co_await update;
+    ensureAlive(alive);
     applyAfterWrite([&](QList<WatchlistInfo> lists) {
         for (WatchlistInfo &list : lists) {
             if (list.id == args.id) {
@@ -87,6 +91,7 @@ QCoro::Task<> WatchlistsNotifier::updateList(WatchlistUpdateArgs args) {
 }
 
 QCoro::Task<> WatchlistsNotifier::deleteList(QString id) {
+    const Alive alive = this->alive();
     auto removeBoth = [&](Transaction &tx) -> QCoro::Task<> {
         auto items = tx.deleteWhere(eq(&WatchlistItem::watchlistId, id));
         co_await items;
@@ -95,6 +100,7 @@ QCoro::Task<> WatchlistsNotifier::deleteList(QString id) {
     };
     auto removal = m_db.transaction(removeBoth);
     co_await removal;
+    ensureAlive(alive);
     applyAfterWrite([&](QList<WatchlistInfo> lists) {
         lists.removeIf([&](const WatchlistInfo &list) { return list.id == id; });
         return lists;
@@ -103,6 +109,7 @@ QCoro::Task<> WatchlistsNotifier::deleteList(QString id) {
 }
 
 QCoro::Task<> WatchlistsNotifier::addItem(WatchlistItemArgs args) {
+    const Alive alive = this->alive();
     auto insertion = m_db.insertOrUpdate(WatchlistItemsCompanion{
         .watchlistId = args.watchlistId,
         .contentId = args.contentId,
@@ -110,14 +117,17 @@ QCoro::Task<> WatchlistsNotifier::addItem(WatchlistItemArgs args) {
         .addedAt = m_clock.nowLocal(),
     });
     co_await insertion;
+    ensureAlive(alive);
     Q_EMIT itemsChanged();
 }
 
 QCoro::Task<> WatchlistsNotifier::removeItem(WatchlistItemArgs args) {
+    const Alive alive = this->alive();
     auto removal = m_db.deleteWhere(eq(&WatchlistItem::watchlistId, args.watchlistId) &&
                                     eq(&WatchlistItem::contentId, args.contentId) &&
                                     eq(&WatchlistItem::sourceId, args.sourceId));
     co_await removal;
+    ensureAlive(alive);
     Q_EMIT itemsChanged();
 }
 

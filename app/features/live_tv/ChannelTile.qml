@@ -80,6 +80,7 @@ Item {
             Text {
                 width: parent.width
                 text: tile.name
+                horizontalAlignment: Text.AlignLeft
                 textFormat: Text.PlainText
                 color: Theme.text
                 font.pixelSize: Theme.fontSmall
@@ -94,6 +95,7 @@ Item {
                 Text {
                     width: parent.width - stop.width - parent.spacing
                     text: tile.hasProgram ? tile.nowPlaying.title : ""
+                    horizontalAlignment: Text.AlignLeft
                     textFormat: Text.PlainText
                     color: Theme.label
                     font.pixelSize: Theme.fontCaption

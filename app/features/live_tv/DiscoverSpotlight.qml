@@ -70,6 +70,7 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 width: parent.width - badge.width - parent.spacing
                 text: spot.channel
+                horizontalAlignment: Text.AlignLeft
                 textFormat: Text.PlainText
                 color: Theme.onChrome
                 font.pixelSize: Theme.fontSmall
@@ -82,6 +83,7 @@ Rectangle {
         Text {
             width: parent.width
             text: spot.title
+            horizontalAlignment: Text.AlignLeft
             textFormat: Text.PlainText
             color: Theme.onChrome
             font.pixelSize: 34
@@ -94,6 +96,7 @@ Rectangle {
             width: parent.width
             visible: spot.description !== ""
             text: spot.description
+            horizontalAlignment: Text.AlignLeft
             textFormat: Text.PlainText
             color: Theme.grey
             font.pixelSize: Theme.fontBody
@@ -103,6 +106,7 @@ Rectangle {
             lineHeight: 1.15
         }
         Row {
+            anchors.left: parent.left
             spacing: Theme.spacingMd
             LiveWatchButton {
                 anchors.verticalCenter: parent.verticalCenter

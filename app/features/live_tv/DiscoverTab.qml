@@ -68,6 +68,7 @@ Item {
                 x: Theme.spacingXl
                 width: row.width - 2 * Theme.spacingXl
                 text: row.title
+                horizontalAlignment: Text.AlignLeft
                 textFormat: Text.PlainText
                 color: Theme.text
                 font.pixelSize: Theme.fontHeading

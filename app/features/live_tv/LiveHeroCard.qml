@@ -80,6 +80,7 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     width: parent.width - badge.width - parent.spacing
                     text: card.name
+                    horizontalAlignment: Text.AlignLeft
                     textFormat: Text.PlainText
                     color: Theme.onChrome
                     font.pixelSize: Theme.fontCaption
@@ -92,6 +93,7 @@ Item {
             Text {
                 width: parent.width
                 text: card.title
+                horizontalAlignment: Text.AlignLeft
                 textFormat: Text.PlainText
                 color: Theme.onChrome
                 font.pixelSize: Theme.fontHeading
@@ -104,6 +106,7 @@ Item {
                 width: parent.width
                 visible: card.description !== ""
                 text: card.description
+                horizontalAlignment: Text.AlignLeft
                 textFormat: Text.PlainText
                 color: Theme.grey
                 font.pixelSize: Theme.fontSmall
@@ -112,6 +115,7 @@ Item {
                 elide: Text.ElideRight
             }
             Row {
+                anchors.left: parent.left
                 spacing: Theme.spacingMd
                 LiveWatchButton {
                     anchors.verticalCenter: parent.verticalCenter

@@ -111,6 +111,7 @@ Item {
             Text {
                 width: parent.width
                 text: card.name
+                horizontalAlignment: Text.AlignLeft
                 textFormat: Text.PlainText
                 color: Theme.grey
                 font.pixelSize: Theme.fontCaption
@@ -121,6 +122,7 @@ Item {
             Text {
                 width: parent.width
                 text: card.title
+                horizontalAlignment: Text.AlignLeft
                 textFormat: Text.PlainText
                 color: Theme.onChrome
                 font.pixelSize: Theme.fontBody
@@ -132,6 +134,7 @@ Item {
             Text {
                 width: parent.width
                 text: card.span
+                horizontalAlignment: Text.AlignLeft
                 textFormat: Text.PlainText
                 color: Theme.grey
                 font.pixelSize: Theme.fontCaption

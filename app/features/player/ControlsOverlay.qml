@@ -43,7 +43,7 @@ Item {
         spacing: Theme.spacingMd
 
         PlayerIconButton {
-            glyph: "\ue5c4"
+            glyph: Tr.arrow("\ue5c4")
             glyphSize: 28
             onClicked: overlay.vm.back()
         }
@@ -54,6 +54,7 @@ Item {
                 objectName: "playerTitle"
                 Layout.fillWidth: true
                 text: overlay.vm.title
+                horizontalAlignment: Text.AlignLeft
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1
@@ -65,6 +66,7 @@ Item {
                 Layout.fillWidth: true
                 visible: overlay.vm.isLive && text !== ""
                 text: overlay.vm.programme ? overlay.vm.programme.text : ""
+                horizontalAlignment: Text.AlignLeft
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1
@@ -89,8 +91,12 @@ Item {
         width: 64
         height: 64
     }
+    // The transport keeps the direction of time in every language: back at
+    // the left, forward at the right, as on the seek bar.
     Row {
         anchors.centerIn: parent
+        LayoutMirroring.enabled: false
+        LayoutMirroring.childrenInherit: true
         visible: !overlay.vm.buffering
         spacing: 40
         FrostedCircleButton {
@@ -115,9 +121,12 @@ Item {
         }
     }
 
-    // 4. Bottom block: the seek bar and the bottom row.
+    // 4. Bottom block: the seek bar and the bottom row, laid out from the
+    // left in every language as the seek bar's time runs.
     ColumnLayout {
         id: bottomBlock
+        LayoutMirroring.enabled: false
+        LayoutMirroring.childrenInherit: true
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
@@ -194,8 +203,11 @@ Item {
                     height: 4
                     radius: 2
                     color: Theme.seekTrack
+                    // The filled part starts where the slider starts: at
+                    // the right when the window is mirrored.
                     Rectangle {
-                        width: volume.visualPosition * parent.width
+                        x: volume.mirrored ? parent.width - width : 0
+                        width: volume.position * parent.width
                         height: parent.height
                         radius: 2
                         color: Theme.accent

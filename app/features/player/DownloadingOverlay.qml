@@ -79,6 +79,7 @@ Item {
             Text {
                 width: parent.width
                 text: overlay.downloads.title
+                horizontalAlignment: Text.AlignLeft
                 textFormat: Text.PlainText
                 wrapMode: Text.WordWrap
                 maximumLineCount: 2
@@ -135,12 +136,14 @@ Item {
             Text {
                 width: parent.width
                 text: overlay.downloads.bytesText
+                horizontalAlignment: Text.AlignLeft
                 textFormat: Text.PlainText
                 color: Theme.onVideo
                 font.pixelSize: Theme.fontBody
             }
 
             Row {
+                anchors.left: parent.left
                 visible: overlay.downloads.speedText !== "" || overlay.downloads.timeLeftText !== ""
                 spacing: Theme.spacingSm
                 Text {

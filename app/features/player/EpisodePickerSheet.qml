@@ -128,6 +128,7 @@ Item {
                 Layout.rightMargin: Theme.spacingXl
                 Layout.bottomMargin: Theme.spacingMd
                 text: sheet.picker.seriesName
+                horizontalAlignment: Text.AlignLeft
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1
@@ -232,6 +233,7 @@ Item {
                             Text {
                                 Layout.fillWidth: true
                                 text: row.title
+                                horizontalAlignment: Text.AlignLeft
                                 textFormat: Text.PlainText
                                 elide: Text.ElideRight
                                 maximumLineCount: 1
@@ -242,6 +244,7 @@ Item {
                             Text {
                                 Layout.fillWidth: true
                                 text: row.meta
+                                horizontalAlignment: Text.AlignLeft
                                 textFormat: Text.PlainText
                                 elide: Text.ElideRight
                                 maximumLineCount: 1
@@ -252,6 +255,7 @@ Item {
                                 Layout.fillWidth: true
                                 visible: row.plot !== ""
                                 text: row.plot
+                                horizontalAlignment: Text.AlignLeft
                                 textFormat: Text.PlainText
                                 wrapMode: Text.Wrap
                                 maximumLineCount: 2
@@ -303,8 +307,11 @@ Item {
             color: combo.hovered || combo.popup.visible ? Theme.frostedHover : Theme.frosted
         }
         contentItem: Text {
-            leftPadding: Theme.spacingMd
-            rightPadding: combo.indicator.width + Theme.spacingSm
+            // The padding at the start of the reading, the arrow at its
+            // end: both swap sides when mirrored.
+            leftPadding: combo.mirrored ? combo.indicator.width + Theme.spacingSm : Theme.spacingMd
+            rightPadding: combo.mirrored ? Theme.spacingMd : combo.indicator.width + Theme.spacingSm
+            horizontalAlignment: Text.AlignLeft
             verticalAlignment: Text.AlignVCenter
             text: combo.displayText
             textFormat: Text.PlainText
@@ -313,7 +320,7 @@ Item {
             elide: Text.ElideRight
         }
         indicator: Text {
-            x: combo.width - width - Theme.spacingSm
+            x: combo.mirrored ? Theme.spacingSm : combo.width - width - Theme.spacingSm
             y: (combo.height - height) / 2
             text: "\ue5c5"
             textFormat: Text.PlainText

@@ -139,6 +139,7 @@ Item {
                     Text {
                         width: Math.min(implicitWidth, vodColumn.width)
                         text: panel.info.title
+                        horizontalAlignment: Text.AlignLeft
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
                         color: Theme.onVideo
@@ -161,6 +162,7 @@ Item {
                     width: parent.width
                     visible: text !== ""
                     text: panel.info.originalTitle
+                    horizontalAlignment: Text.AlignLeft
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     color: Theme.onVideoMuted
@@ -213,6 +215,7 @@ Item {
                     width: parent.width
                     visible: text !== ""
                     text: panel.info.category
+                    horizontalAlignment: Text.AlignLeft
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     color: Theme.onVideoMuted
@@ -237,6 +240,7 @@ Item {
                         Text {
                             width: parent.width
                             text: panel.info.episodeHeading
+                            horizontalAlignment: Text.AlignLeft
                             textFormat: Text.PlainText
                             wrapMode: Text.Wrap
                             color: Theme.onVideo
@@ -247,6 +251,7 @@ Item {
                             width: parent.width
                             visible: text !== ""
                             text: panel.info.episodePlot
+                            horizontalAlignment: Text.AlignLeft
                             textFormat: Text.PlainText
                             wrapMode: Text.Wrap
                             maximumLineCount: 6
@@ -262,6 +267,7 @@ Item {
                     width: parent.width
                     visible: text !== ""
                     text: panel.info.plot
+                    horizontalAlignment: Text.AlignLeft
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     color: Theme.onVideo
@@ -324,6 +330,7 @@ Item {
                     Text {
                         Layout.fillWidth: true
                         text: panel.info.channelName
+                        horizontalAlignment: Text.AlignLeft
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
                         maximumLineCount: 2
@@ -419,6 +426,7 @@ Item {
                         Text {
                             width: parent.width
                             text: panel.info.nowTitle
+                            horizontalAlignment: Text.AlignLeft
                             textFormat: Text.PlainText
                             wrapMode: Text.Wrap
                             color: Theme.onVideo
@@ -449,6 +457,7 @@ Item {
                             width: parent.width
                             visible: text !== ""
                             text: panel.info.nowDescription
+                            horizontalAlignment: Text.AlignLeft
                             textFormat: Text.PlainText
                             wrapMode: Text.Wrap
                             maximumLineCount: 6
@@ -466,6 +475,7 @@ Item {
                     visible: panel.info.showUpcoming
                     spacing: Theme.spacingSm
                     Text {
+                        anchors.left: parent.left
                         text: Tr.tr("player.infoUpcoming")
                         textFormat: Text.PlainText
                         color: Theme.onVideoMuted
@@ -486,6 +496,7 @@ Item {
                                 id: startText
                                 width: 52
                                 text: row.start
+                                horizontalAlignment: Text.AlignLeft
                                 textFormat: Text.PlainText
                                 color: Theme.onVideoMuted
                                 font.pixelSize: Theme.fontSmall
@@ -499,6 +510,7 @@ Item {
                                 Text {
                                     width: parent.width
                                     text: row.title
+                                    horizontalAlignment: Text.AlignLeft
                                     textFormat: Text.PlainText
                                     elide: Text.ElideRight
                                     maximumLineCount: 1
@@ -509,6 +521,7 @@ Item {
                                     width: parent.width
                                     visible: row.description !== ""
                                     text: row.description
+                                    horizontalAlignment: Text.AlignLeft
                                     textFormat: Text.PlainText
                                     elide: Text.ElideRight
                                     maximumLineCount: 1
@@ -545,6 +558,7 @@ Item {
         Text {
             width: section.width
             text: section.caption
+            horizontalAlignment: Text.AlignLeft
             textFormat: Text.PlainText
             elide: Text.ElideRight
             color: Theme.onVideoMuted

@@ -71,6 +71,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 1
             Text {
+                anchors.left: parent.left
                 text: Tr.tr("player.upNextLabel")
                 textFormat: Text.PlainText
                 color: Theme.alpha(Theme.video, 0.55)

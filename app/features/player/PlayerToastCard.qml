@@ -76,6 +76,7 @@ Item {
                 Text {
                     width: parent.width
                     text: card.title
+                    horizontalAlignment: Text.AlignLeft
                     textFormat: Text.PlainText
                     wrapMode: Text.WordWrap
                     maximumLineCount: 2
@@ -88,6 +89,7 @@ Item {
                     width: parent.width
                     visible: card.detail !== ""
                     text: card.detail
+                    horizontalAlignment: Text.AlignLeft
                     textFormat: Text.PlainText
                     wrapMode: card.detailLines > 1 ? Text.Wrap : Text.NoWrap
                     maximumLineCount: card.detailLines
@@ -97,6 +99,7 @@ Item {
                     font.pixelSize: Theme.fontSmall
                 }
                 Row {
+                    anchors.left: parent.left
                     visible: card.linkShown
                     spacing: Theme.spacingXs
                     topPadding: 2

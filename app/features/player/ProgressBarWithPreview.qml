@@ -21,6 +21,7 @@ Item {
     // A live channel without a seekable window: only the badge.
     Row {
         visible: bar.liveBadgeOnly
+        anchors.left: parent.left
         anchors.verticalCenter: parent.verticalCenter
         spacing: Theme.spacingSm
         Rectangle {
@@ -123,8 +124,11 @@ Item {
         }
     }
 
-    // The times under the line.
+    // The times under the line: time runs from left to right in every
+    // language, the start at the left.
     RowLayout {
+        LayoutMirroring.enabled: false
+        LayoutMirroring.childrenInherit: true
         visible: bar.model.hasBar
         anchors.left: parent.left
         anchors.right: parent.right

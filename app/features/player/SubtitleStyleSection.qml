@@ -80,8 +80,11 @@ Flickable {
             height: 4
             radius: 2
             color: Theme.seekTrack
+            // The filled part starts where the slider starts: at the right
+            // when the window is mirrored.
             Rectangle {
-                width: slider.visualPosition * parent.width
+                x: slider.mirrored ? parent.width - width : 0
+                width: slider.position * parent.width
                 height: parent.height
                 radius: 2
                 color: Theme.accent

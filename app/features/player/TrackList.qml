@@ -27,6 +27,7 @@ Item {
         topPadding: Theme.spacingMd
         bottomPadding: Theme.spacingMd
         text: section.note
+        horizontalAlignment: Text.AlignLeft
         textFormat: Text.PlainText
         wrapMode: Text.WordWrap
         color: Theme.onVideoMuted
@@ -88,6 +89,7 @@ Item {
                     width: parent.width
                     visible: row.description !== ""
                     text: row.description
+                    horizontalAlignment: Text.AlignLeft
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     color: Theme.onVideoMuted

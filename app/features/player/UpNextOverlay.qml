@@ -107,6 +107,7 @@ Item {
                 bottomPadding: Theme.spacingLg
                 spacing: Theme.spacingXs
                 Text {
+                    anchors.left: parent.left
                     text: Tr.tr("player.upNextLabel")
                     textFormat: Text.PlainText
                     color: Theme.accent
@@ -118,6 +119,7 @@ Item {
                 Text {
                     width: parent.width
                     text: overlay.upNext.seriesName
+                    horizontalAlignment: Text.AlignLeft
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     maximumLineCount: 1
@@ -127,6 +129,7 @@ Item {
                 Text {
                     width: parent.width
                     text: overlay.upNext.nextHeading
+                    horizontalAlignment: Text.AlignLeft
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     maximumLineCount: 2
@@ -241,6 +244,7 @@ Item {
                         Text {
                             Layout.fillWidth: true
                             text: overlay.upNext.seriesName
+                            horizontalAlignment: Text.AlignLeft
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
                             maximumLineCount: 1
@@ -250,6 +254,7 @@ Item {
                         Text {
                             Layout.fillWidth: true
                             text: overlay.upNext.nextHeading
+                            horizontalAlignment: Text.AlignLeft
                             textFormat: Text.PlainText
                             wrapMode: Text.Wrap
                             maximumLineCount: 2
@@ -262,6 +267,7 @@ Item {
                             Layout.fillWidth: true
                             visible: text !== ""
                             text: overlay.upNext.nextPlot
+                            horizontalAlignment: Text.AlignLeft
                             textFormat: Text.PlainText
                             wrapMode: Text.Wrap
                             maximumLineCount: 3
@@ -444,6 +450,7 @@ Item {
             Text {
                 width: parent.width
                 text: related.title
+                horizontalAlignment: Text.AlignLeft
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1
@@ -455,6 +462,7 @@ Item {
                 width: parent.width
                 visible: related.text !== ""
                 text: related.text
+                horizontalAlignment: Text.AlignLeft
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 maximumLineCount: 3

@@ -28,10 +28,14 @@
 
 namespace morvet {
 
-// What cancel() reaches: the flag and the reply of the attempt under way.
+// What cancel() reaches: the flag, the reply of the attempt under way and the
+// pause before a resume; and the download's end, once its partial file is
+// gone or in place.
 struct DownloadService::Run {
     bool cancelled = false;
     QPointer<QNetworkReply> reply;
+    std::shared_ptr<Completion> pause;
+    Completion ended;
 };
 
 namespace {
@@ -470,6 +474,17 @@ void DownloadService::cancel() {
     m_run->cancelled = true;
     if (m_run->reply)
         m_run->reply->abort();
+    if (m_run->pause)
+        m_run->pause->finish();
+}
+
+QFuture<void> DownloadService::ended() const {
+    return m_run ? m_run->ended.future() : QtFuture::makeReadyFuture();
+}
+
+QFuture<void> DownloadService::fileWritesDone() {
+    // Waited for on a worker: the UI thread never blocks on the disk.
+    return QtConcurrent::run([] { writerPool().waitForDone(); });
 }
 
 QCoro::Task<DownloadResult> DownloadService::download(ProgressFn onProgress, QString title, QString url) {
@@ -494,6 +509,7 @@ QCoro::Task<DownloadResult> DownloadService::download(ProgressFn onProgress, QSt
     } catch (...) {
         failure = std::current_exception();
     }
+    run->ended.finish(); // the partial file is gone, or the file is in place
     if (self && self->m_run == run)
         self->m_run.reset();
     if (failure)
@@ -554,8 +570,13 @@ QCoro::Task<DownloadResult> DownloadService::runDownload(std::shared_ptr<Run> ru
             } else if (++resumesWithoutProgress >= options.maxResumesWithoutProgress) {
                 break;
             }
-            QCoro::Task<> pausing = appScheduler().sleep(options.resumeDelayMs);
+            // cancel() ends the pause early.
+            run->pause = std::make_shared<Completion>();
+            const TimerHandle resume =
+                appScheduler().singleShot(options.resumeDelayMs, [pause = run->pause] { pause->finish(); });
+            const QFuture<void> pausing = run->pause->future();
             co_await pausing;
+            run->pause.reset();
         }
 
         t.emitProgress(true);

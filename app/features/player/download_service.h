@@ -3,6 +3,7 @@
 #include "core/state/clock.h"
 #include "core/utils/app_error.h"
 
+#include <QFuture>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -103,6 +104,13 @@ public:
     // ends as cancelled. Nothing when none runs.
     void cancel();
     bool isRunning() const { return static_cast<bool>(m_run); }
+    // Completes when the running download has ended (its partial file
+    // removed after a cancel); at once when none runs.
+    QFuture<void> ended() const;
+
+    // Completes once every file write of the downloads queued so far has
+    // ended (the exit road waits for it before the process ends).
+    static QFuture<void> fileWritesDone();
 
     // "<documents>/<slug>/downloads", made with its parents when missing.
     static QString ensureDirectory();

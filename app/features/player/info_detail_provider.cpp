@@ -36,7 +36,7 @@ QCoro::Task<std::optional<MediaDetail>> panelDetail(IptvSourcePtr source, MediaI
     co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<InfoDetail>> buildInfoDetail(InfoProvider &self, InfoDetailArgs args) {
+QCoro::Task<std::optional<InfoDetail>> buildInfoDetail(InfoProvider::Inputs self, InfoDetailArgs args) {
     auto readingItem = self.read(ItemSlot, mediaItemByIdProvider(MediaItem::makeId(args.sourceId, args.id, args.kind)));
     const std::optional<MediaItem> item = co_await readingItem;
     if (!item)
@@ -53,7 +53,7 @@ QCoro::Task<std::optional<InfoDetail>> buildInfoDetail(InfoProvider &self, InfoD
 struct InfoDetailState {
     Family<InfoDetailArgs, InfoProvider> details{
         [](const InfoDetailArgs &args) {
-            return makeProvider(new InfoProvider([args](InfoProvider &self) { return buildInfoDetail(self, args); }));
+            return makeProvider(new InfoProvider([args](InfoProvider::Inputs self) { return buildInfoDetail(self, args); }));
         },
         Lifetime::AutoDispose};
 };

@@ -415,12 +415,16 @@ QCoro::Task<> PlayerSession::doDisposeAsync() {
     m_resumeRetry.cancel();
     cancelStartSeek();
     m_downloads->cancel();
+    const QFuture<void> downloadEnded = m_downloads->ended();
     QCoro::Task<> silencing = silence();
     co_await silencing;
     QCoro::Task<> stopping = ignoring(m_player->stop());
     co_await stopping;
     QCoro::Task<> releasing = ignoring(m_player->dispose());
     co_await releasing;
+    // The cancelled download has removed its partial file (before the process
+    // ends, when this runs on the exit road).
+    co_await downloadEnded;
     m_shutdown->unregisterTask(m_shutdownTask);
 }
 

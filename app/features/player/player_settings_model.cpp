@@ -72,7 +72,8 @@ QString channelLayoutText(int channels) {
     case 8:
         return QStringLiteral("7.1"); // verbatim
     default:
-        return channels > 0 ? morvet::tr(QStringLiteral("player.channels"), {{QStringLiteral("count"), QString::number(channels)}})
+        return channels > 0 ? morvet::trCount(QStringLiteral("player.channels"), channels,
+                                              {{QStringLiteral("count"), LocaleFormat::current().integer(channels)}})
                             : QString();
     }
 }

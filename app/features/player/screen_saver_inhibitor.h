@@ -19,11 +19,15 @@ public:
 // Through the session bus's org.freedesktop.ScreenSaver (Inhibit and
 // UnInhibit). The calls do not block; a desktop without that service (or
 // without a session bus) is not an error: the inhibitor then does nothing.
-// Destroying it releases a held inhibition.
+// Destroying it releases a held inhibition, and one whose Inhibit call is
+// still under way is released when its reply arrives.
 class DBusScreenSaverInhibitor final : public QObject, public ScreenSaverInhibitor {
     Q_OBJECT
 public:
     explicit DBusScreenSaverInhibitor(QString applicationName, QObject *parent = nullptr);
+    // On another bus than the session bus: the name of a connection made
+    // with QDBusConnection::connectToBus (tests).
+    DBusScreenSaverInhibitor(QString applicationName, QString connectionName, QObject *parent = nullptr);
     ~DBusScreenSaverInhibitor() override;
 
     void setInhibited(bool inhibited) override;
@@ -38,8 +42,10 @@ Q_SIGNALS:
 private:
     void inhibit();
     void release();
+    static void unInhibit(const QString &connectionName, uint cookie);
 
     QString m_applicationName;
+    QString m_connectionName; // empty: the session bus
     bool m_wanted = false;
     bool m_pending = false; // an Inhibit call is under way
     bool m_unavailable = false;

@@ -53,6 +53,7 @@ Rectangle {
             spacing: Theme.spacingLg
             Text {
                 text: infoRow.label
+                horizontalAlignment: Text.AlignLeft
                 textFormat: Text.PlainText
                 color: Theme.label
                 font.pixelSize: Theme.fontSmall
@@ -63,6 +64,7 @@ Rectangle {
             }
             Text {
                 text: infoRow.value
+                horizontalAlignment: Text.AlignLeft
                 textFormat: Text.PlainText
                 color: Theme.text
                 font.pixelSize: Theme.fontBody - 1
@@ -105,6 +107,7 @@ Rectangle {
                 spacing: 2
                 Text {
                     text: card.name
+                    horizontalAlignment: Text.AlignLeft
                     textFormat: Text.PlainText
                     color: Theme.text
                     font.pixelSize: Theme.fontSubtitle
@@ -170,6 +173,7 @@ Rectangle {
                 Text {
                     objectName: "cardMessage"
                     text: card.message
+                    horizontalAlignment: Text.AlignLeft
                     textFormat: Text.PlainText
                     color: card.failed ? Theme.danger : Theme.label
                     font.pixelSize: Theme.fontSmall + 1
@@ -180,6 +184,7 @@ Rectangle {
                 Text {
                     visible: card.detail !== ""
                     text: card.detail
+                    horizontalAlignment: Text.AlignLeft
                     textFormat: Text.PlainText
                     color: Theme.muted
                     font.pixelSize: Theme.fontCaption

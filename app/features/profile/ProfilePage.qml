@@ -126,6 +126,7 @@ Rectangle {
                             Text {
                                 Layout.fillWidth: true
                                 text: vm.appTitle
+                                horizontalAlignment: Text.AlignLeft
                                 textFormat: Text.PlainText
                                 color: Theme.text
                                 font.pixelSize: Theme.fontBody + 1
@@ -134,6 +135,7 @@ Rectangle {
                             Text {
                                 Layout.fillWidth: true
                                 text: vm.buildLine
+                                horizontalAlignment: Text.AlignLeft
                                 textFormat: Text.PlainText
                                 color: Theme.muted
                                 font.pixelSize: Theme.fontCaption

@@ -60,15 +60,15 @@ QString relativeTime(const QDateTime &t, const QDateTime &now) {
         return tr(QStringLiteral("profile.justNow"));
     const qint64 minutes = elapsedMs / 60'000;
     if (minutes < 60)
-        return tr(QStringLiteral("profile.minutesAgo"), count(minutes));
+        return trCount(QStringLiteral("profile.minutesAgo"), minutes, count(minutes));
     const qint64 hours = minutes / 60;
     if (hours < 24)
-        return tr(QStringLiteral("profile.hoursAgo"), count(hours));
+        return trCount(QStringLiteral("profile.hoursAgo"), hours, count(hours));
     const qint64 days = elapsedMs / kDayMs;
     if (days == 1)
         return tr(QStringLiteral("profile.yesterday"));
     if (days < 7)
-        return tr(QStringLiteral("profile.daysAgo"), count(days));
+        return trCount(QStringLiteral("profile.daysAgo"), days, count(days));
     return formatLocalDateTime(t);
 }
 

@@ -32,7 +32,7 @@ Rectangle {
         anchors.rightMargin: Theme.pageMargin
         spacing: Theme.spacingSm
         IconButton {
-            glyph: "\ue5c4"
+            glyph: Tr.arrow("\ue5c4")
             tip: Tr.tr("common.back")
             focusPolicy: Qt.NoFocus
             onClicked: root.router.pop()
@@ -40,6 +40,7 @@ Rectangle {
         Text {
             objectName: "tagTitle"
             text: vm.title
+            horizontalAlignment: Text.AlignLeft
             textFormat: Text.PlainText
             color: Theme.text
             font.pixelSize: Theme.fontTitle
@@ -117,6 +118,7 @@ Rectangle {
                     anchors.topMargin: Theme.spacingXs
                     width: parent.width
                     text: cell.name
+                    horizontalAlignment: Text.AlignLeft
                     textFormat: Text.PlainText
                     color: Theme.label
                     font.pixelSize: Theme.fontCaption

@@ -291,6 +291,7 @@ Rectangle {
                                     Text {
                                         width: parent.width
                                         text: hitRow.title
+                                        horizontalAlignment: Text.AlignLeft
                                         textFormat: Text.PlainText
                                         color: Theme.text
                                         font.pixelSize: 15
@@ -301,6 +302,7 @@ Rectangle {
                                     Text {
                                         width: parent.width
                                         text: hitRow.channel
+                                        horizontalAlignment: Text.AlignLeft
                                         textFormat: Text.PlainText
                                         color: Theme.grey
                                         font.pixelSize: 13
@@ -366,6 +368,7 @@ Rectangle {
                         anchors.topMargin: 6
                         width: grid.tileWidth
                         text: cell.name
+                        horizontalAlignment: Text.AlignLeft
                         textFormat: Text.PlainText
                         color: Theme.label
                         font.pixelSize: 12

@@ -80,6 +80,7 @@ Rectangle {
             Text {
                 Layout.fillWidth: true
                 text: tile.title
+                horizontalAlignment: Text.AlignLeft
                 textFormat: Text.PlainText
                 color: Theme.text
                 font.pixelSize: 16
@@ -90,6 +91,7 @@ Rectangle {
                 Layout.fillWidth: true
                 visible: tile.meta !== ""
                 text: tile.meta
+                horizontalAlignment: Text.AlignLeft
                 textFormat: Text.PlainText
                 color: Theme.muted
                 font.pixelSize: 12
@@ -99,6 +101,7 @@ Rectangle {
                 Layout.fillWidth: true
                 visible: tile.plot !== ""
                 text: tile.plot
+                horizontalAlignment: Text.AlignLeft
                 textFormat: Text.PlainText
                 color: Theme.grey
                 font.pixelSize: 13

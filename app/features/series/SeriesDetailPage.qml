@@ -74,6 +74,8 @@ DetailScaffold {
         readonly property real inner: width - 64
 
         Row {
+            anchors.left: parent.left
+            anchors.leftMargin: episodesBlock.leftPadding
             visible: vm.seasonLabels.length > 0
             spacing: 20
             height: 44
@@ -103,6 +105,8 @@ DetailScaffold {
             }
         }
         Text {
+            anchors.left: parent.left
+            anchors.leftMargin: episodesBlock.leftPadding
             visible: vm.seasonLabels.length === 0
             text: Tr.tr("series.noEpisodesMsg")
             textFormat: Text.PlainText

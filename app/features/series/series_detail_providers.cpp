@@ -67,7 +67,7 @@ bool namesSomething(const MediaDetail &detail) {
 
 SeriesDetail emptyDetailOf(const MediaItem &item) { return SeriesDetail{item, MediaDetail(), {}}; }
 
-QCoro::Task<std::optional<SeriesDetail>> buildSeriesDetail(SeriesProvider &self, std::shared_ptr<SeriesFlights> flights,
+QCoro::Task<std::optional<SeriesDetail>> buildSeriesDetail(SeriesProvider::Inputs self, std::shared_ptr<SeriesFlights> flights,
                                                            QString sourceId, QString streamId, bool store) {
     const QString id = MediaItem::makeId(sourceId, streamId, MediaKind::Series);
     auto readingItem = self.read(ItemSlot, mediaItemByIdProvider(id));
@@ -88,20 +88,17 @@ QCoro::Task<std::optional<SeriesDetail>> buildSeriesDetail(SeriesProvider &self,
     co_return fetched;
 }
 
-QCoro::Task<bool> buildPersistSeriesTitles(PersistProvider &self, SeriesDetailArgs args) {
+QCoro::Task<bool> buildPersistSeriesTitles(PersistProvider::Inputs self, SeriesDetailArgs args) {
     const QString id = MediaItem::makeId(args.sourceId, args.id, MediaKind::Series);
     auto readingItem = self.read(ItemSlot, mediaItemByIdProvider(id));
     const std::optional<MediaItem> item = co_await readingItem;
     if (!item)
         co_return false;
 
+    // The panel's detail is cached first on a first visit.
     {
-        const SeriesDetailProviderPtr detail = seriesDetailProvider(args);
-        auto waiting = detail->future();
-        try {
-            co_await waiting;
-        } catch (...) {
-        }
+        auto waiting = self.settle(seriesDetailProvider(args));
+        co_await waiting;
     }
 
     auto readingTmdb = self.read(TmdbSlot, tmdbDetailProvider(TmdbLookupArgs::fromItem(*item)));
@@ -124,14 +121,14 @@ struct SeriesDetailState {
     std::shared_ptr<SeriesFlights> flights = std::make_shared<SeriesFlights>();
     Family<SeriesDetailArgs, SeriesProvider> details{
         [this](const SeriesDetailArgs &args) {
-            return makeProvider(new SeriesProvider([args, flights = flights](SeriesProvider &self) {
+            return makeProvider(new SeriesProvider([args, flights = flights](SeriesProvider::Inputs self) {
                 return buildSeriesDetail(self, flights, args.sourceId, args.id, false);
             }));
         },
         Lifetime::AutoDispose};
     Family<SeriesPageArgs, SeriesProvider> pages{
         [this](const SeriesPageArgs &args) {
-            return makeProvider(new SeriesProvider([args, flights = flights](SeriesProvider &self) {
+            return makeProvider(new SeriesProvider([args, flights = flights](SeriesProvider::Inputs self) {
                 return buildSeriesDetail(self, flights, args.sourceId, args.id, true);
             }));
         },
@@ -139,7 +136,7 @@ struct SeriesDetailState {
     Family<SeriesDetailArgs, PersistProvider> titles{
         [](const SeriesDetailArgs &args) {
             return makeProvider(
-                new PersistProvider([args](PersistProvider &self) { return buildPersistSeriesTitles(self, args); }));
+                new PersistProvider([args](PersistProvider::Inputs self) { return buildPersistSeriesTitles(self, args); }));
         },
         Lifetime::AutoDispose};
 };

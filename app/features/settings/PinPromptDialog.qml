@@ -64,6 +64,7 @@ Dialog {
             Layout.fillWidth: true
             visible: dialog.prompt.error !== ""
             text: dialog.prompt.error
+            horizontalAlignment: Text.AlignLeft
             textFormat: Text.PlainText
             color: Theme.accent
             font.pixelSize: Theme.fontSmall

@@ -54,6 +54,7 @@ Rectangle {
                 Text {
                     Layout.fillWidth: true
                     text: link.title
+                    horizontalAlignment: Text.AlignLeft
                     textFormat: Text.PlainText
                     color: Theme.text
                     font.pixelSize: Theme.fontBody
@@ -62,7 +63,7 @@ Rectangle {
                 }
                 Line { text: link.description }
             }
-            Icon { text: "\ue5cc" }
+            Icon { text: Tr.arrow("\ue5cc") }
         }
         background: Rectangle {
             radius: Theme.buttonRadius
@@ -99,7 +100,8 @@ Rectangle {
 
         ColumnLayout {
             id: column
-            x: Theme.pageMargin
+            anchors.left: parent.left
+            anchors.leftMargin: Theme.pageMargin
             width: Math.min(root.width - 2 * Theme.pageMargin, 880)
             spacing: Theme.spacingLg
 
@@ -111,8 +113,12 @@ Rectangle {
                 RowLayout {
                     Layout.fillWidth: true
                     spacing: Theme.spacingMd
-                    Icon { text: "\ue894" }
+                    Icon {
+                        objectName: "languageIcon"
+                        text: "\ue894"
+                    }
                     Text {
+                        objectName: "languageLabel"
                         Layout.fillWidth: true
                         text: Tr.tr("settings.language")
                         textFormat: Text.PlainText
@@ -128,6 +134,7 @@ Rectangle {
                         visible: vm.languageError !== ""
                         Layout.maximumWidth: 360
                         text: vm.languageError
+                        horizontalAlignment: Text.AlignLeft
                         textFormat: Text.PlainText
                         color: Theme.label
                         font.pixelSize: Theme.fontSmall
@@ -143,8 +150,12 @@ Rectangle {
                         currentIndex: vm.languages.selectedRow
                         onActivated: (row) => vm.chooseLanguage(row)
                         font.pixelSize: Theme.fontBody
+                        // The padding at the start of the reading, the
+                        // arrow at its end: both swap sides when mirrored.
                         contentItem: Text {
-                            leftPadding: Theme.spacingMd
+                            leftPadding: language.mirrored ? 0 : Theme.spacingMd
+                            rightPadding: language.mirrored ? Theme.spacingMd : 0
+                            horizontalAlignment: Text.AlignLeft
                             text: language.displayText
                             textFormat: Text.PlainText
                             color: Theme.text
@@ -153,7 +164,7 @@ Rectangle {
                             elide: Text.ElideRight
                         }
                         indicator: Text {
-                            x: language.width - width - Theme.spacingSm
+                            x: language.mirrored ? Theme.spacingSm : language.width - width - Theme.spacingSm
                             y: (language.height - height) / 2
                             text: "\ue5c5"
                             textFormat: Text.PlainText
@@ -254,6 +265,7 @@ Rectangle {
                         objectName: "adultMessage"
                         visible: vm.adultMessage !== ""
                         text: vm.adultMessage
+                        horizontalAlignment: Text.AlignLeft
                         textFormat: Text.PlainText
                         // A wrong PIN or a failed store: an error, never the
                         // accent of a success.
@@ -303,7 +315,7 @@ Rectangle {
                     }
                     Text {
                         objectName: "tmdbStatus"
-                        text: vm.tmdbActive ? Tr.tr("settings.tmdbActive") : Tr.tr("settings.tmdbInactive")
+                        text: vm.tmdbStatus
                         textFormat: Text.PlainText
                         color: vm.tmdbActive ? Theme.accent : Theme.muted
                         font.pixelSize: Theme.fontSmall
@@ -336,6 +348,17 @@ Rectangle {
                         focusPolicy: Qt.NoFocus
                         onClicked: vm.toggleObscured()
                     }
+                }
+                Text {
+                    Layout.fillWidth: true
+                    objectName: "tmdbMessage"
+                    visible: vm.tmdbMessage !== ""
+                    text: vm.tmdbMessage
+                    textFormat: Text.PlainText
+                    color: Theme.danger
+                    font.pixelSize: Theme.fontSmall
+                    font.weight: Font.DemiBold
+                    wrapMode: Text.Wrap
                 }
                 RowLayout {
                     spacing: Theme.spacingMd

@@ -32,6 +32,7 @@ Rectangle {
             Text {
                 Layout.fillWidth: true
                 text: Tr.upper(section.title)
+                horizontalAlignment: Text.AlignLeft
                 textFormat: Text.PlainText
                 color: Theme.muted
                 font.pixelSize: Theme.fontCaption

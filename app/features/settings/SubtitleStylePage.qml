@@ -27,6 +27,7 @@ Rectangle {
         Text {
             Layout.fillWidth: true
             text: headerRow.title
+            horizontalAlignment: Text.AlignLeft
             textFormat: Text.PlainText
             color: Theme.muted
             font.pixelSize: Theme.fontCaption
@@ -115,8 +116,11 @@ Rectangle {
             height: 4
             radius: 2
             color: Theme.fill
+            // The filled part starts where the slider starts: at the right
+            // when the window is mirrored.
             Rectangle {
-                width: slider.visualPosition * parent.width
+                x: slider.mirrored ? parent.width - width : 0
+                width: slider.position * parent.width
                 height: parent.height
                 radius: 2
                 color: Theme.accent
@@ -163,7 +167,7 @@ Rectangle {
         width: Math.min(root.width - 2 * Theme.pageMargin, 880)
         spacing: Theme.spacingSm
         IconButton {
-            glyph: "\ue5c4"
+            glyph: Tr.arrow("\ue5c4")
             tip: Tr.tr("common.back")
             focusPolicy: Qt.NoFocus
             onClicked: root.router.pop()
@@ -212,7 +216,8 @@ Rectangle {
 
         ColumnLayout {
             id: column
-            x: Theme.pageMargin
+            anchors.left: parent.left
+            anchors.leftMargin: Theme.pageMargin
             width: Math.min(root.width - 2 * Theme.pageMargin, 880)
             spacing: Theme.spacingSm
 

@@ -27,9 +27,11 @@ void emptyFolder(const QString &folder, const QString &root) {
 }
 
 // Drops every decoded image: the cache evicts down to its limits, so limits
-// of nothing empty it. The files on disk are left to emptyFolder.
+// of nothing empty it. The files on disk are left to emptyFolder. The
+// addresses that failed are asked again.
 void emptyMemory() {
     NetImageCache &cache = NetImageCache::instance();
+    cache.forgetFailures();
     const int maxImages = cache.maxImages();
     const qint64 maxBytes = cache.maxBytes();
     cache.setLimits(0, 0);

@@ -42,8 +42,8 @@ bool PinPrompt::submit(const QString &text) {
         return true;
     const QString pin = sanitized(text);
     if (pin.size() < m_minLength) {
-        m_error = morvet::tr(QStringLiteral("settings.pinMinDigits"),
-                             {{QStringLiteral("count"), LocaleFormat::current().integer(m_minLength)}});
+        m_error = morvet::trCount(QStringLiteral("settings.pinMinDigits"), m_minLength,
+                                  {{QStringLiteral("count"), LocaleFormat::current().integer(m_minLength)}});
         Q_EMIT changed();
         return false;
     }

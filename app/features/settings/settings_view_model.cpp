@@ -140,7 +140,7 @@ public:
             if (!page)
                 co_return;
             page->m_savedKey = key;
-            page->setKeyText(key);
+            page->putKeyText(key);
             Q_EMIT page->tmdbChanged();
         } catch (...) {
             if (page)
@@ -183,7 +183,7 @@ public:
                 }
                 case TmdbVerifyResult::Invalid:
                     if (page)
-                        page->showTmdbNotice(morvet::tr(QStringLiteral("settings.tmdbInvalid")), true);
+                        page->rejectKey(QStringLiteral("settings.tmdbInvalid"));
                     break;
                 case TmdbVerifyResult::Empty: {
                     auto removing = removeKey(page);
@@ -192,13 +192,13 @@ public:
                 }
                 case TmdbVerifyResult::NetworkError:
                     if (page)
-                        page->showTmdbNotice(morvet::tr(QStringLiteral("settings.tmdbNetworkError")), true);
+                        page->rejectKey(QStringLiteral("settings.tmdbNetworkError"));
                     break;
                 }
             }
         } catch (...) {
             if (page)
-                page->showTmdbNotice(QStringLiteral("TMDB: ") + errorText(), true); // verbatim
+                page->rejectKey({}, QStringLiteral("TMDB: ") + errorText()); // verbatim
         }
         if (page) {
             page->m_tmdbBusy = false;
@@ -310,8 +310,37 @@ bool SettingsViewModel::hasPin() const {
 void SettingsViewModel::setKeyText(const QString &text) {
     if (text == m_keyText)
         return;
+    putKeyText(text);
+    if (!m_tmdbMessage.isEmpty() || !m_tmdbMessageKey.isEmpty()) {
+        m_tmdbMessage.clear();
+        m_tmdbMessageKey.clear();
+        Q_EMIT tmdbChanged();
+    }
+}
+
+void SettingsViewModel::putKeyText(const QString &text) {
+    if (text == m_keyText)
+        return;
     m_keyText = text;
     Q_EMIT keyTextChanged();
+}
+
+QString SettingsViewModel::tmdbStatus() const {
+    if (m_savedKey.isEmpty())
+        return morvet::tr(QStringLiteral("settings.tmdbInactive"));
+    return morvet::tr(QStringLiteral("settings.tmdbActiveKey"), {{QStringLiteral("key"), maskTail(m_savedKey)}});
+}
+
+QString SettingsViewModel::tmdbMessage() const {
+    return m_tmdbMessageKey.isEmpty() ? m_tmdbMessage : morvet::tr(m_tmdbMessageKey);
+}
+
+void SettingsViewModel::rejectKey(QString messageKey, QString message) {
+    putKeyText(m_savedKey);
+    m_tmdbMessageKey = std::move(messageKey);
+    m_tmdbMessage = std::move(message);
+    showTmdbNotice(tmdbMessage(), true);
+    Q_EMIT tmdbChanged();
 }
 
 void SettingsViewModel::chooseLanguage(int row) {

@@ -33,6 +33,11 @@ class SettingsViewModel : public QObject {
     Q_PROPERTY(morvet::PinPrompt *pinPrompt READ pinPrompt CONSTANT)
 
     Q_PROPERTY(bool tmdbActive READ tmdbActive NOTIFY tmdbChanged)
+    // The status line: the key in use, masked, or that there is none.
+    Q_PROPERTY(QString tmdbStatus READ tmdbStatus NOTIFY tmdbChanged)
+    // Why the last key was not taken; "" when it was, or once the field
+    // changes.
+    Q_PROPERTY(QString tmdbMessage READ tmdbMessage NOTIFY tmdbChanged)
     Q_PROPERTY(bool tmdbBusy READ tmdbBusy NOTIFY tmdbChanged)
     Q_PROPERTY(bool keyObscured READ keyObscured NOTIFY tmdbChanged)
     Q_PROPERTY(QString keyText READ keyText WRITE setKeyText NOTIFY keyTextChanged)
@@ -62,9 +67,13 @@ public:
     PinPrompt *pinPrompt() { return &m_pin; }
 
     bool tmdbActive() const { return !m_savedKey.isEmpty(); }
+    QString tmdbStatus() const;
+    QString tmdbMessage() const;
     bool tmdbBusy() const { return m_tmdbBusy; }
     bool keyObscured() const { return m_keyObscured; }
     QString keyText() const { return m_keyText; }
+    // The field as the person edits it: a change takes the rejection
+    // message away.
     void setKeyText(const QString &text);
 
     bool cacheBusy() const { return m_cacheBusy; }
@@ -111,6 +120,10 @@ private:
     // message follows the language), else message is shown as it is.
     void setAdultBusy(bool busy, QString message = {}, QString messageKey = {});
     void showTmdbNotice(const QString &text, bool isError);
+    // The field back on the stored key, with why the key that was in it was
+    // not taken (a translation key, else a text shown as it is).
+    void rejectKey(QString messageKey, QString message = {});
+    void putKeyText(const QString &text);
 
     ChoiceListModel m_languages;
     QStringList m_codes;
@@ -122,6 +135,8 @@ private:
     QString m_adultMessageKey;
     QString m_savedKey;
     QString m_keyText;
+    QString m_tmdbMessageKey;
+    QString m_tmdbMessage;
     bool m_keyObscured = true;
     bool m_tmdbBusy = false;
     bool m_cacheBusy = false;

@@ -44,7 +44,7 @@ Rectangle {
             Layout.leftMargin: -Theme.spacingSm
             spacing: Theme.spacingSm
             IconButton {
-                glyph: "\ue5c4"
+                glyph: Tr.arrow("\ue5c4")
                 tip: Tr.tr("common.back")
                 focusPolicy: Qt.NoFocus
                 onClicked: root.router.pop()
@@ -263,6 +263,7 @@ Rectangle {
             Text {
                 objectName: "errorText"
                 text: vm.error
+                horizontalAlignment: Text.AlignLeft
                 textFormat: Text.PlainText
                 color: Theme.danger
                 font.pixelSize: Theme.fontSmall + 1

@@ -53,6 +53,7 @@ Item {
 
     Text {
         text: field.label
+        horizontalAlignment: Text.AlignLeft
         textFormat: Text.PlainText
         x: Theme.spacingLg
         y: field.floated ? 7 : (field.height - height) / 2

@@ -70,6 +70,7 @@ Rectangle {
                 Text {
                     id: nameText
                     text: tile.name
+                    horizontalAlignment: Text.AlignLeft
                     textFormat: Text.PlainText
                     color: Theme.text
                     font.pixelSize: Theme.fontSubtitle
@@ -106,6 +107,7 @@ Rectangle {
 
             Text {
                 text: tile.detail
+                horizontalAlignment: Text.AlignLeft
                 textFormat: Text.PlainText
                 color: Theme.label
                 font.pixelSize: Theme.fontSmall
@@ -139,6 +141,7 @@ Rectangle {
                 Text {
                     visible: tile.counts !== ""
                     text: tile.counts
+                    horizontalAlignment: Text.AlignLeft
                     textFormat: Text.PlainText
                     color: Theme.label
                     font.pixelSize: Theme.fontCaption
@@ -163,6 +166,7 @@ Rectangle {
                 }
                 Text {
                     text: tile.failure
+                    horizontalAlignment: Text.AlignLeft
                     textFormat: Text.PlainText
                     color: Theme.danger
                     font.pixelSize: Theme.fontSmall
@@ -175,6 +179,7 @@ Rectangle {
                 id: failureDetailText
                 visible: tile.failed && tile.failureDetail !== ""
                 text: tile.failureDetail
+                horizontalAlignment: Text.AlignLeft
                 textFormat: Text.PlainText
                 color: Theme.muted
                 font.pixelSize: Theme.fontCaption

@@ -169,6 +169,13 @@ const QString kMoveDetail =
 
 } // namespace
 
+QCoro::Task<> SourceGoneError::ensureListed(Transaction &tx, QString sourceId) {
+    auto counting = tx.count(eq(&Source::id, sourceId));
+    const qint64 listed = co_await counting;
+    if (listed == 0)
+        throw SourceGoneError(QStringLiteral("The source was deleted"));
+}
+
 SourceRepository::SourceRepository(AppDatabase &db, HttpClient &http, SecretStore &secrets)
     : m_db(db), m_http(http), m_secrets(secrets), m_api(http),
       m_catalogue(db, [this] { return streamCredentials(); }) {}
@@ -525,6 +532,8 @@ QCoro::Task<> SourceRepository::replaceItems(QString sourceId, QList<MediaItem> 
     const bool counting = m_catalogue.isActive();
     bool idsCollapsed = true; // unless the counts tell otherwise
     auto block = [&sourceId, &items, &idChanges, cleanUp, counting, &idsCollapsed](Transaction &tx) -> QCoro::Task<> {
+        auto fence = SourceGoneError::ensureListed(tx, sourceId);
+        co_await fence;
         auto removeOld = tx.deleteWhere(eq(&CachedChannel::sourceId, sourceId));
         co_await removeOld;
         qint64 before = 0;
@@ -635,8 +644,16 @@ QCoro::Task<> SourceRepository::putDetail(MediaItem item, MediaDetail detail) {
     row.localizedTitle = optionalText(detail.localizedTitle);
     row.keywordsCsv = csvOf(detail.keywords);
     row.imdbId = optionalText(detail.externalId);
-    auto save = m_db.insertOrUpdate(std::move(row));
-    co_await save;
+    // Only while the source is listed: a detail that arrives after its
+    // source was deleted is not kept.
+    auto block = [&row, sourceId = item.sourceId()](Transaction &tx) -> QCoro::Task<> {
+        auto fence = SourceGoneError::ensureListed(tx, sourceId);
+        co_await fence;
+        auto save = tx.insertOrUpdate(std::move(row));
+        co_await save;
+    };
+    auto saving = m_db.transaction(block);
+    co_await saving;
 }
 
 QCoro::Task<std::optional<MediaDetail>> SourceRepository::cachedDetail(QString id) {

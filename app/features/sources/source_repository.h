@@ -36,12 +36,25 @@ namespace morvet {
 
 class AppDatabase;
 class HttpClient;
+class Transaction;
 class SecretStore;
 
 // A load that could not be done (a source kind this build cannot load).
 class SourceLoadError : public AppError {
 public:
     using AppError::AppError;
+};
+
+// A write for a source that was deleted meanwhile (a load or a guide fetch
+// that was under way when its source went): nothing of it was written.
+class SourceGoneError : public AppError {
+public:
+    using AppError::AppError;
+    // Throws SourceGoneError when the sources table holds no row for the id;
+    // call first inside the transaction that writes the source's rows, so
+    // that a delete either comes before it (and it writes nothing) or after
+    // it (and removes what it wrote).
+    static QCoro::Task<> ensureListed(Transaction &tx, QString sourceId);
 };
 
 // The result of a load; it carries nothing.
@@ -76,7 +89,8 @@ public:
     QCoro::Task<std::optional<MediaItem>> cachedItem(QString id);
     QCoro::Task<std::optional<QDateTime>> lastUpdatedAt(QString sourceId);
 
-    // Detail cache.
+    // Detail cache. putDetail fails with SourceGoneError, writing nothing,
+    // when the item's source is not listed.
     QCoro::Task<> putDetail(MediaItem item, MediaDetail detail);
     QCoro::Task<std::optional<MediaDetail>> cachedDetail(QString id);
     QCoro::Task<QHash<QString, MediaDetail>> allDetailsById();
@@ -96,7 +110,8 @@ public:
     // Replaces the source's channel rows in one transaction and, when items
     // is not empty, deletes the source's details, favourites and history rows
     // whose item (an episode's: its series) is no longer among them. Public
-    // for the loaders and the benchmark.
+    // for the loaders and the benchmark. Fails with SourceGoneError, writing
+    // nothing, when the source is not (or no longer) in the sources table.
     QCoro::Task<> cacheItems(QString sourceId, QList<MediaItem> items);
 
     // A catalogue id that changed because the stream address inside it became

@@ -27,9 +27,12 @@ QCoro::Task<> SourcesNotifier::addSource(IptvSourcePtr source) {
         co_return;
     m_loads.began(source, true);
     std::optional<SourceFailure> failure;
+    bool gone = false;
     try {
         auto load = m_repository.loadSource(source);
         co_await load;
+    } catch (const SourceGoneError &) {
+        gone = true; // deleted while it loaded: nothing of it was written
     } catch (...) {
         // The source stays saved, without channels until a later refresh
         // succeeds; its card shows the failure.
@@ -38,6 +41,10 @@ QCoro::Task<> SourcesNotifier::addSource(IptvSourcePtr source) {
     if (!self)
         co_return;
     m_loads.ended(source, true, failure);
+    if (gone) {
+        m_loads.forget(source->id());
+        co_return;
+    }
     invalidate();
     if (m_invalidations.afterAdd)
         m_invalidations.afterAdd();
@@ -82,6 +89,15 @@ QCoro::Task<> SourcesNotifier::refreshSource(IptvSourcePtr source) {
         auto load = m_repository.loadSource(source);
         co_await load;
         log::app(QStringLiteral("refreshSource load ok"));
+    } catch (const SourceGoneError &) {
+        // Deleted while it loaded: nothing of it was written, and there is
+        // nothing to tell.
+        log::app(QStringLiteral("refreshSource: the source was deleted meanwhile"));
+        if (self) {
+            m_loads.ended(source, false, std::nullopt);
+            m_loads.forget(source->id());
+        }
+        co_return;
     } catch (...) {
         log::app(QStringLiteral("refreshSource error: ") + currentExceptionText() + QLatin1Char('\n'));
         if (self)
@@ -97,6 +113,8 @@ QCoro::Task<> SourcesNotifier::refreshSource(IptvSourcePtr source) {
 }
 
 QCoro::Task<> SourcesNotifier::refreshAll() {
+    // The notifier may go (at exit, or a scope reset) while a source loads.
+    const QPointer<SourcesNotifier> self(this);
     QList<IptvSourcePtr> sources;
     if (const QList<IptvSourcePtr> *current = state().valueOrNull()) {
         sources = *current;
@@ -107,15 +125,32 @@ QCoro::Task<> SourcesNotifier::refreshAll() {
     if (sources.isEmpty())
         co_return;
     log::app(QStringLiteral("refreshAll start count=") + QString::number(sources.size()));
-    for (const IptvSourcePtr &source : sources) {
+    for (const IptvSourcePtr &listed : sources) {
+        if (!self)
+            co_return;
+        // The list as it is now: a source deleted while the ones before it
+        // loaded is not loaded again, an edited one is loaded as it is now.
+        const IptvSourcePtr source = self->listedSource(listed->id());
+        if (!source)
+            continue;
         try {
-            auto refresh = refreshSource(source);
+            auto refresh = self->refreshSource(source);
             co_await refresh;
         } catch (...) {
             // logged by refreshSource; the next source follows
         }
     }
     log::app(QStringLiteral("refreshAll done"));
+}
+
+IptvSourcePtr SourcesNotifier::listedSource(const QString &id) const {
+    if (const QList<IptvSourcePtr> *list = peek().valueOrNull()) {
+        for (const IptvSourcePtr &source : *list) {
+            if (source->id() == id)
+                return source;
+        }
+    }
+    return nullptr;
 }
 
 } // namespace morvet

@@ -35,10 +35,12 @@ public:
     // back and fails.
     QCoro::Task<> removeSource(QString id);
     // Loads the source again; a failure is logged and passed on, with no
-    // invalidation.
+    // invalidation. A source deleted while it loads writes nothing and ends
+    // the refresh quietly.
     QCoro::Task<> refreshSource(IptvSourcePtr source);
     // Refreshes every source in list order; one failing source does not stop
-    // the others.
+    // the others. Each source is looked up in the list again just before its
+    // turn: one removed meanwhile is skipped.
     QCoro::Task<> refreshAll();
 
     // The loads of addSource and refreshSource as the source screens show
@@ -46,6 +48,9 @@ public:
     SourceLoads &loads() { return m_loads; }
 
 private:
+    // The source of that id in the list held now; null when it is not there.
+    IptvSourcePtr listedSource(const QString &id) const;
+
     SourceRepository &m_repository;
     Invalidations m_invalidations;
     SourceLoads m_loads;

@@ -33,13 +33,14 @@ Rectangle {
         anchors.rightMargin: Theme.pageMargin
         spacing: Theme.spacingSm
         IconButton {
-            glyph: "\ue5c4"
+            glyph: Tr.arrow("\ue5c4")
             tip: Tr.tr("common.back")
             focusPolicy: Qt.NoFocus
             onClicked: root.router.pop()
         }
         Text {
             text: personVm.name
+            horizontalAlignment: Text.AlignLeft
             textFormat: Text.PlainText
             color: Theme.text
             font.pixelSize: Theme.fontSubtitle
@@ -140,7 +141,10 @@ Rectangle {
             }
         }
 
-        Heading { text: Tr.tr("person.personalInfo") }
+        Heading {
+            visible: side.vm.facts.count > 0
+            text: Tr.tr("person.personalInfo")
+        }
 
         Column {
             width: parent.width
@@ -150,25 +154,33 @@ Rectangle {
                 delegate: Column {
                     id: fact
                     required property string title
-                    required property string detail
+                    required property var lines
                     width: parent.width
                     spacing: 2
                     Text {
                         width: parent.width
                         text: fact.title
+                        horizontalAlignment: Text.AlignLeft
                         textFormat: Text.PlainText
                         color: Theme.text
                         font.pixelSize: Theme.fontSmall
                         font.weight: Font.Bold
                         wrapMode: Text.Wrap
                     }
-                    Text {
-                        width: parent.width
-                        text: fact.detail
-                        textFormat: Text.PlainText
-                        color: Theme.label
-                        font.pixelSize: Theme.fontSmall
-                        wrapMode: Text.Wrap
+                    // One line each, so every name aligns by its own
+                    // script.
+                    Repeater {
+                        model: fact.lines
+                        delegate: Text {
+                            id: name
+                            required property string modelData
+                            width: fact.width
+                            text: name.modelData
+                            textFormat: Text.PlainText
+                            color: Theme.label
+                            font.pixelSize: Theme.fontSmall
+                            wrapMode: Text.Wrap
+                        }
                     }
                 }
             }
@@ -183,6 +195,7 @@ Rectangle {
         Text {
             width: parent.width
             text: column.vm.personName
+            horizontalAlignment: Text.AlignLeft
             textFormat: Text.PlainText
             color: Theme.text
             font.pixelSize: Theme.fontTitle + 6
@@ -230,9 +243,9 @@ Rectangle {
             delegate: KnownForCard {}
         }
 
-        Item { width: 1; height: 28 }
-        Heading { text: Tr.tr("person.acting") }
-        Item { width: 1; height: Theme.spacingMd }
+        Item { width: 1; height: 28; visible: column.vm.timeline.count > 0 }
+        Heading { visible: column.vm.timeline.count > 0; text: Tr.tr("person.acting") }
+        Item { width: 1; height: Theme.spacingMd; visible: column.vm.timeline.count > 0 }
         Rectangle {
             visible: column.vm.timeline.count > 0
             width: parent.width
@@ -276,6 +289,7 @@ Rectangle {
                 id: bioText
                 width: parent.width
                 text: bio.vm.biography
+                horizontalAlignment: Text.AlignLeft
                 textFormat: Text.PlainText
                 color: Theme.label
                 font.pixelSize: Theme.fontBody
@@ -350,6 +364,7 @@ Rectangle {
             anchors.topMargin: Theme.spacingSm
             width: parent.width
             text: card.name
+            horizontalAlignment: Text.AlignLeft
             textFormat: Text.PlainText
             color: Theme.text
             font.pixelSize: Theme.fontSmall
@@ -400,6 +415,7 @@ Rectangle {
             anchors.topMargin: Theme.spacingSm
             width: parent.width
             text: known.title
+            horizontalAlignment: Text.AlignLeft
             textFormat: Text.PlainText
             color: Theme.text
             font.pixelSize: Theme.fontSmall
@@ -430,6 +446,7 @@ Rectangle {
             width: 56
             anchors.verticalCenter: parent.verticalCenter
             text: acting.year
+            horizontalAlignment: Text.AlignLeft
             textFormat: Text.PlainText
             color: Theme.label
             font.pixelSize: Theme.fontSmall
@@ -455,6 +472,7 @@ Rectangle {
             Text {
                 width: parent.width
                 text: acting.title
+                horizontalAlignment: Text.AlignLeft
                 textFormat: Text.PlainText
                 color: Theme.text
                 font.pixelSize: Theme.fontBody
@@ -465,6 +483,7 @@ Rectangle {
                 width: parent.width
                 visible: acting.detail !== ""
                 text: acting.detail
+                horizontalAlignment: Text.AlignLeft
                 textFormat: Text.PlainText
                 color: Theme.label
                 font.pixelSize: Theme.fontSmall

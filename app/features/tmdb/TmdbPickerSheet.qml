@@ -180,6 +180,7 @@ Popup {
                 visible: vm.error !== ""
                 Layout.fillWidth: true
                 text: vm.error
+                horizontalAlignment: Text.AlignLeft
                 textFormat: Text.PlainText
                 color: Theme.danger
                 font.pixelSize: Theme.fontSmall
@@ -283,6 +284,7 @@ Popup {
             Text {
                 width: parent.width
                 text: tile.title
+                horizontalAlignment: Text.AlignLeft
                 textFormat: Text.PlainText
                 color: Theme.text
                 font.pixelSize: Theme.fontBody
@@ -294,6 +296,7 @@ Popup {
                 width: parent.width
                 visible: tile.detail !== ""
                 text: tile.detail
+                horizontalAlignment: Text.AlignLeft
                 textFormat: Text.PlainText
                 color: Theme.label
                 font.pixelSize: Theme.fontSmall
@@ -302,6 +305,7 @@ Popup {
                 maximumLineCount: 1
             }
             Row {
+                anchors.left: parent.left
                 spacing: Theme.spacingSm
                 Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
@@ -352,7 +356,7 @@ Popup {
             anchors.rightMargin: Theme.spacingSm
             anchors.verticalCenter: parent.verticalCenter
             visible: tile.pickable
-            text: "\ue5cc"
+            text: Tr.arrow("\ue5cc")
             font.family: Theme.iconFamily
             font.pixelSize: 22
             color: Theme.muted

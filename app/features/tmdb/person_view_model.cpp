@@ -91,7 +91,7 @@ QString formatBirthLine(const QString &birthday, std::optional<int> age) {
     if (!age)
         return birthday;
     return birthday + QStringLiteral(" (") +
-           morvet::tr(QStringLiteral("person.ageYears"), {{QStringLiteral("n"), QString::number(*age)}}) +
+           morvet::trCount(QStringLiteral("person.ageYears"), *age, {{QStringLiteral("n"), LocaleFormat::current().integer(*age)}}) +
            QStringLiteral(")");
 }
 
@@ -105,7 +105,9 @@ QList<TmdbRowModel::Row> personFacts(const TmdbPerson &person) {
     };
     if (!person.knownForDepartment.isEmpty())
         add(trKey("person.knownFor"), person.knownForDepartment);
-    add(trKey("person.knownCredits"), LocaleFormat::current().integer(person.credits.size()));
+    // A count of none says nothing: without credits the entry is not shown.
+    if (!person.credits.isEmpty())
+        add(trKey("person.knownCredits"), LocaleFormat::current().integer(person.credits.size()));
     if (person.gender != 0) {
         const char *gender = person.gender == 1   ? trKey("person.genderFemale")
                              : person.gender == 2 ? trKey("person.genderMale")

@@ -11,16 +11,6 @@ const QString kEnglish = QStringLiteral("en-US");
 
 bool isBlank(const QString &text) { return text.trimmed().isEmpty(); }
 
-QCoro::Task<std::optional<TmdbDetail>> fetchDetail(const TmdbService &service, qint64 id, bool isMovie,
-                                                   const QString &language, const QString &region) {
-    return isMovie ? service.fetchMovie(id, language, region) : service.fetchTv(id, language, region);
-}
-
-QCoro::Task<std::optional<TmdbDetail>> search(const TmdbService &service, bool isMovie, const QString &language,
-                                              const QString &text, const QString &region, std::optional<int> year) {
-    return isMovie ? service.lookupMovie(language, text, region, year) : service.lookupTv(language, text, region, year);
-}
-
 } // namespace
 
 bool isCompleteDetail(const TmdbDetail &detail) {
@@ -31,6 +21,14 @@ bool isCompleteDetail(const TmdbDetail &detail) {
 QCoro::Task<std::optional<TmdbDetail>> runTmdbLookupChain(TmdbServicePtr service, TmdbLookupArgs args,
                                                           QString language, QString region,
                                                           std::optional<TmdbMatch> match) {
+    return runTmdbLookupChain(std::make_shared<TmdbRequestMemo>(std::move(service)), std::move(args),
+                              std::move(language), std::move(region), match);
+}
+
+QCoro::Task<std::optional<TmdbDetail>> runTmdbLookupChain(TmdbRequestMemoPtr requests, TmdbLookupArgs args,
+                                                          QString language, QString region,
+                                                          std::optional<TmdbMatch> match) {
+    const TmdbServicePtr service = requests ? requests->service() : nullptr;
     if (!service || !service->hasKey() || args.kind == MediaKind::Live || args.isAdult)
         co_return std::nullopt;
     const int currentYear = tmdbCurrentYear();
@@ -40,7 +38,7 @@ QCoro::Task<std::optional<TmdbDetail>> runTmdbLookupChain(TmdbServicePtr service
     const auto completed = [&](qint64 id, bool movie, std::optional<TmdbDetail> detail) -> QCoro::Task<std::optional<TmdbDetail>> {
         if (language == kEnglish || isCompleteDetail(*detail))
             co_return detail;
-        auto fetchingEnglish = fetchDetail(*service, id, movie, kEnglish, region);
+        auto fetchingEnglish = requests->fetch(id, movie, kEnglish, region);
         const std::optional<TmdbDetail> english = co_await fetchingEnglish;
         if (!english)
             co_return detail;
@@ -48,7 +46,7 @@ QCoro::Task<std::optional<TmdbDetail>> runTmdbLookupChain(TmdbServicePtr service
     };
 
     if (match) {
-        auto fetching = fetchDetail(*service, match->tmdbId, match->isMovie, language, region);
+        auto fetching = requests->fetch(match->tmdbId, match->isMovie, language, region);
         std::optional<TmdbDetail> detail = co_await fetching;
         if (detail) {
             auto completing = completed(match->tmdbId, match->isMovie, std::move(detail));
@@ -61,11 +59,11 @@ QCoro::Task<std::optional<TmdbDetail>> runTmdbLookupChain(TmdbServicePtr service
         co_return std::nullopt;
     // The text in the language, then in English.
     const auto searchBoth = [&](QString text) -> QCoro::Task<std::optional<TmdbDetail>> {
-        auto searching = search(*service, isMovie, language, text, region, args.year);
+        auto searching = requests->search(isMovie, language, text, region, args.year);
         std::optional<TmdbDetail> found = co_await searching;
         if (found || language == kEnglish)
             co_return found;
-        auto searchingEnglish = search(*service, isMovie, kEnglish, text, region, args.year);
+        auto searchingEnglish = requests->search(isMovie, kEnglish, text, region, args.year);
         co_return co_await searchingEnglish;
     };
 

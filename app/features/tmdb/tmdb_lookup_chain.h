@@ -2,6 +2,7 @@
 
 #include "features/tmdb/tmdb_lookup_args.h"
 #include "features/tmdb/tmdb_overrides_notifier.h"
+#include "features/tmdb/tmdb_request_memo.h"
 #include "features/tmdb/tmdb_service.h"
 
 #include <QString>
@@ -24,8 +25,14 @@ bool isCompleteDetail(const TmdbDetail &detail);
 //      in the language, then in "en-US";
 //   5. a found detail that is not complete, in a language other than
 //      "en-US", completed from the English detail of the same id.
-// Never fails: a failed request counts as nothing found.
+// Never fails: a failed request counts as nothing found. Its requests go
+// through the memo, so lookups that ask the same search or detail share one
+// request, and one that gave nothing is not asked again while the memo
+// lives; the first form uses a memo of its own.
 QCoro::Task<std::optional<TmdbDetail>> runTmdbLookupChain(TmdbServicePtr service, TmdbLookupArgs args,
+                                                          QString language, QString region,
+                                                          std::optional<TmdbMatch> match);
+QCoro::Task<std::optional<TmdbDetail>> runTmdbLookupChain(TmdbRequestMemoPtr requests, TmdbLookupArgs args,
                                                           QString language, QString region,
                                                           std::optional<TmdbMatch> match);
 

@@ -108,9 +108,10 @@ QCoro::Task<T> closedLookup() {
     co_return T{};
 }
 
-// The found details of the run and the lookups in flight. Both are for the
-// current inputs (service, language, manual matches) only: a change of any
-// of them starts a new epoch and forgets them.
+// The found details of the run, the lookups in flight and the requests
+// that gave nothing (the memo). All are for the current inputs (service,
+// language, manual matches) only: a change of any of them starts a new
+// epoch and forgets them.
 struct DetailCache {
     struct Flight {
         Completion done;
@@ -120,11 +121,19 @@ struct DetailCache {
     quint64 epoch = 0;
     QHash<TmdbLookupArgs, TmdbDetail> found;
     QHash<TmdbLookupArgs, std::shared_ptr<Flight>> flights;
+    TmdbRequestMemoPtr requests;
+
+    const TmdbRequestMemoPtr &requestsOf(const TmdbServicePtr &service) {
+        if (!requests || requests->service() != service)
+            requests = std::make_shared<TmdbRequestMemo>(service);
+        return requests;
+    }
 
     void reset() {
         ++epoch;
         found.clear();
         flights.clear();
+        requests.reset();
     }
 };
 
@@ -145,7 +154,7 @@ QCoro::Task<std::optional<TmdbDetail>> sharedLookup(std::shared_ptr<DetailCache>
     const auto flight = std::make_shared<DetailCache::Flight>();
     cache->flights.insert(args, flight);
     const quint64 epoch = cache->epoch;
-    auto chain = runTmdbLookupChain(std::move(service), args, std::move(language), std::move(region), match);
+    auto chain = runTmdbLookupChain(cache->requestsOf(service), args, std::move(language), std::move(region), match);
     std::optional<TmdbDetail> result = co_await chain;
     if (cache->flights.value(args) == flight)
         cache->flights.remove(args);

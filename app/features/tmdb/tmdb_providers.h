@@ -13,9 +13,11 @@
 //     changes.
 // The families are disposed when their last holder lets go. Details that
 // were found, and Latin names found through TMDB, are kept for the run in
-// this layer, so a later holder gets them without a request; a lookup that
-// found nothing is asked again by the next holder. Identical detail lookups
-// in flight share one request chain.
+// this layer, so a later holder gets them without a request. Identical
+// detail lookups in flight share one request chain, and the searches and
+// detail requests of all lookups go through one TmdbRequestMemo: the same
+// request in flight is joined, and one that gave nothing is not sent again
+// until one of the changes above (a manual match among them) forgets it.
 
 #include "core/state/provider.h"
 #include "features/tmdb/tmdb_lookup_args.h"

@@ -36,6 +36,8 @@ QVariant TmdbRowModel::data(const QModelIndex &index, int role) const {
         return row.badge;
     case PickableRole:
         return row.pickable;
+    case LinesRole:
+        return row.detail.split(QLatin1Char('\n'));
     default:
         return {};
     }
@@ -43,7 +45,7 @@ QVariant TmdbRowModel::data(const QModelIndex &index, int role) const {
 
 QHash<int, QByteArray> TmdbRowModel::roleNames() const {
     return {{TitleRole, "title"}, {DetailRole, "detail"}, {PosterRole, "poster"}, {YearRole, "year"},
-            {VoteRole, "vote"},   {BadgeRole, "badge"},   {PickableRole, "pickable"}};
+            {VoteRole, "vote"},   {BadgeRole, "badge"},   {PickableRole, "pickable"}, {LinesRole, "lines"}};
 }
 
 } // namespace morvet

@@ -13,7 +13,9 @@ namespace morvet {
 //
 // Roles: title, detail (a second line, "" when none), poster (an image
 // address, "" when none), year ("" when none), vote ("" when none), badge
-// ("" when none) and pickable (a hit can be chosen).
+// ("" when none), pickable (a hit can be chosen) and lines (the detail cut
+// at its line breaks, for a list of names that each read in their own
+// direction).
 class TmdbRowModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -30,7 +32,16 @@ public:
         bool pickable = true;
         bool operator==(const Row &) const = default;
     };
-    enum Role { TitleRole = Qt::UserRole + 1, DetailRole, PosterRole, YearRole, VoteRole, BadgeRole, PickableRole };
+    enum Role {
+        TitleRole = Qt::UserRole + 1,
+        DetailRole,
+        PosterRole,
+        YearRole,
+        VoteRole,
+        BadgeRole,
+        PickableRole,
+        LinesRole
+    };
 
     using QAbstractListModel::QAbstractListModel;
 

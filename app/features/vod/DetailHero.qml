@@ -60,16 +60,19 @@ Item {
             id: titleBlock
             readonly property real maxWidth: Math.max(0, Math.min(760, hero.width - 64))
             readonly property real gap: 12
-            readonly property bool yearBeside: heroTitle.lastLineRight + gap + yearText.implicitWidth <= maxWidth
+            readonly property bool yearBeside: heroTitle.lastLineWidth + gap + yearText.implicitWidth <= maxWidth
             Layout.fillWidth: true
             implicitHeight: heroTitle.height + (yearText.visible && !yearBeside ? yearText.height : 0)
             Text {
                 id: heroTitle
                 objectName: "heroTitle"
                 property real lastLineRight: 0
+                property real lastLineWidth: 0
                 property real lastLineBottom: 0
+                anchors.left: parent.left
                 width: Math.min(implicitWidth, titleBlock.maxWidth)
                 text: hero.title
+                horizontalAlignment: Text.AlignLeft
                 textFormat: Text.PlainText
                 color: Theme.text
                 font.pixelSize: 50
@@ -80,7 +83,8 @@ Item {
                 lineHeight: 1.05
                 onLineLaidOut: (line) => {
                     if (line.isLast) {
-                        lastLineRight = line.x + Math.min(line.implicitWidth, width)
+                        lastLineWidth = Math.min(line.implicitWidth, width)
+                        lastLineRight = line.x + lastLineWidth
                         lastLineBottom = line.y + line.height
                     }
                 }
@@ -89,7 +93,10 @@ Item {
                 id: yearText
                 objectName: "heroYear"
                 visible: hero.yearText !== ""
-                x: titleBlock.yearBeside ? heroTitle.lastLineRight + titleBlock.gap : 0
+                // After the last line in the reading: at its left when the
+                // title is read from the right.
+                x: Tr.rightToLeft ? titleBlock.width - width - (titleBlock.yearBeside ? heroTitle.lastLineWidth + titleBlock.gap : 0)
+                                  : titleBlock.yearBeside ? heroTitle.lastLineRight + titleBlock.gap : 0
                 y: titleBlock.yearBeside ? heroTitle.lastLineBottom - height - 8 : heroTitle.height
                 text: "(" + hero.yearText + ")"
                 textFormat: Text.PlainText
@@ -103,6 +110,7 @@ Item {
             Layout.maximumWidth: 760
             Layout.fillWidth: true
             text: hero.originalTitle
+            horizontalAlignment: Text.AlignLeft
             textFormat: Text.PlainText
             color: Theme.grey
             font.pixelSize: 16

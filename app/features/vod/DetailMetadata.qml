@@ -23,7 +23,8 @@ Item {
 
     Column {
         id: left
-        x: 32
+        anchors.left: parent.left
+        anchors.leftMargin: 32
         y: 18
         width: block.columnsWidth * 2 / 3
         spacing: 18
@@ -32,6 +33,7 @@ Item {
             width: left.width
             visible: block.plot !== ""
             text: block.plot
+            horizontalAlignment: Text.AlignLeft
             textFormat: Text.PlainText
             color: Theme.text
             font.pixelSize: 15
@@ -58,7 +60,8 @@ Item {
 
     Column {
         id: right
-        x: left.x + left.width + 36
+        anchors.left: left.right
+        anchors.leftMargin: 36
         y: 18
         width: block.columnsWidth / 3
         spacing: 14
@@ -86,6 +89,7 @@ Item {
             width: right.width
             visible: block.releaseLine !== ""
             text: block.releaseLine
+            horizontalAlignment: Text.AlignLeft
             textFormat: Text.PlainText
             color: Theme.grey
             font.pixelSize: 13
@@ -95,6 +99,7 @@ Item {
             width: right.width
             visible: block.countryLine !== ""
             text: block.countryLine
+            horizontalAlignment: Text.AlignLeft
             textFormat: Text.PlainText
             color: Theme.grey
             font.pixelSize: 13

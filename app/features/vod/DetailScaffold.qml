@@ -91,6 +91,7 @@ Rectangle {
             opacity: 1 - ViewMetrics.fadingOpacity(header.height, scaffold.expandedHeight, scaffold.collapsedHeight)
             visible: opacity > 0
             text: scaffold.title
+            horizontalAlignment: Text.AlignLeft
             textFormat: Text.PlainText
             color: Theme.text
             font.pixelSize: Theme.fontSubtitle
@@ -101,11 +102,12 @@ Rectangle {
 
     IconButton {
         objectName: "backButton"
-        x: 12
+        anchors.left: parent.left
+        anchors.leftMargin: 12
         y: 8
         width: 40
         height: 40
-        glyph: "\ue5c4"
+        glyph: Tr.arrow("\ue5c4")
         tip: Tr.tr("common.back")
         onClicked: scaffold.back()
     }

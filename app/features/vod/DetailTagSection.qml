@@ -17,6 +17,7 @@ Column {
     Text {
         width: section.width
         text: Tr.upper(section.caption)
+        horizontalAlignment: Text.AlignLeft
         textFormat: Text.PlainText
         color: Theme.muted
         font.pixelSize: Theme.fontCaption

@@ -167,6 +167,7 @@ Item {
                     objectName: "heroTitle"
                     width: parent.width
                     text: root.hero.title
+                    horizontalAlignment: Text.AlignLeft
                     textFormat: Text.PlainText
                     color: Theme.onVideo
                     font.pixelSize: root.hero.titleSize
@@ -177,6 +178,7 @@ Item {
                 }
 
                 Text {
+                    anchors.left: parent.left
                     visible: root.hero.facts.length > 0
                     text: root.hero.facts
                     textFormat: Text.PlainText
@@ -198,6 +200,7 @@ Item {
                 }
 
                 Row {
+                    anchors.left: parent.left
                     spacing: 12
                     topPadding: 4
                     Rectangle {
@@ -338,7 +341,7 @@ Item {
 
             ArrowButton {
                 objectName: "heroPrevious"
-                glyph: "\ue5cb"
+                glyph: Tr.arrow("\ue5cb")
                 onTapped: { const to = root.hero.shiftTarget(-1); if (to >= 0) pages.currentIndex = to }
             }
             Row {
@@ -365,7 +368,7 @@ Item {
             }
             ArrowButton {
                 objectName: "heroNext"
-                glyph: "\ue5cc"
+                glyph: Tr.arrow("\ue5cc")
                 onTapped: { const to = root.hero.shiftTarget(1); if (to >= 0) pages.currentIndex = to }
             }
         }

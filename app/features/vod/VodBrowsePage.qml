@@ -41,6 +41,7 @@ Rectangle {
                 anchors.left: parent.left
                 anchors.right: parent.right
                 text: tile.name
+                horizontalAlignment: Text.AlignLeft
                 textFormat: Text.PlainText
                 color: Theme.label
                 font.pixelSize: 12

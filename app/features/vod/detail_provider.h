@@ -16,37 +16,70 @@
 namespace morvet {
 
 // A provider of the detail pages whose build reads other providers (the
-// catalogue item, the source, the TMDB detail). read() keeps the input alive
-// with this provider and builds again when the input settles on a new value
-// after the build read it.
+// catalogue item, the source, the TMDB detail). The build reaches its provider
+// only through Inputs, which holds it weakly: the provider is an auto-disposed
+// member that the page holds, so it can go (the page closed) during any wait
+// of its build, and every use of Inputs after a wait first checks that it is
+// still there (else the build ends with an AppError). A build keeps no
+// reference to its provider.
 template <class T>
 class DetailProvider : public AsyncProvider<T> {
 public:
-    using Build = std::function<QCoro::Task<T>(DetailProvider &)>;
+    class Inputs;
+    using Build = std::function<QCoro::Task<T>(Inputs)>;
 
     explicit DetailProvider(Build build)
-        : AsyncProvider<T>([this, build = std::move(build)] { return build(*this); }) {}
+        : AsyncProvider<T>([this, build = std::move(build)] { return build(Inputs(this)); }) {}
 
-    // The input's value (its failure is thrown), read in the slot: a later
-    // read in the same slot replaces the input followed there.
-    template <class U>
-    QCoro::Task<U> read(int slot, std::shared_ptr<AsyncProvider<U>> input) {
-        QPointer<DetailProvider> self(this);
-        auto waiting = input->future();
-        std::optional<U> value;
-        std::exception_ptr failure;
-        try {
-            value = co_await waiting;
-        } catch (...) {
-            failure = std::current_exception();
+    // What a build may do with its provider.
+    class Inputs {
+    public:
+        // The input's value (its failure is thrown), read in the slot: the
+        // provider follows it and builds again when it settles on a new value
+        // (a later read in the same slot replaces the input followed there).
+        template <class U>
+        QCoro::Task<U> read(int slot, std::shared_ptr<AsyncProvider<U>> input) {
+            const QPointer<DetailProvider> provider = m_provider;
+            ensureAlive(provider);
+            auto waiting = input->future();
+            std::optional<U> value;
+            std::exception_ptr failure;
+            try {
+                value = co_await waiting;
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            ensureAlive(provider);
+            provider->watch(slot, input);
+            if (failure)
+                std::rethrow_exception(failure);
+            co_return std::move(*value);
         }
-        if (!self)
-            throw AppError(QStringLiteral("The detail was closed"));
-        self->watch(slot, input);
-        if (failure)
-            std::rethrow_exception(failure);
-        co_return std::move(*value);
-    }
+
+        // Waits until the input's build has ended, whatever its outcome,
+        // without following it (the panel's detail stored before it is
+        // read back, say).
+        template <class U>
+        QCoro::Task<> settle(std::shared_ptr<AsyncProvider<U>> input) {
+            const QPointer<DetailProvider> provider = m_provider;
+            ensureAlive(provider);
+            auto waiting = input->future();
+            try {
+                co_await waiting;
+            } catch (...) {
+            }
+            ensureAlive(provider);
+        }
+
+    private:
+        friend class DetailProvider;
+        explicit Inputs(DetailProvider *provider) : m_provider(provider) {}
+        static void ensureAlive(const QPointer<DetailProvider> &provider) {
+            if (!provider)
+                throw AppError(QStringLiteral("The detail was closed"));
+        }
+        QPointer<DetailProvider> m_provider;
+    };
 
 private:
     struct Watched {

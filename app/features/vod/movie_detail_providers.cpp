@@ -17,7 +17,7 @@ using PersistProvider = DetailProvider<bool>;
 
 enum Slot { ItemSlot, SourceSlot, TmdbSlot };
 
-QCoro::Task<std::optional<MediaDetail>> buildMovieDetail(MovieDetailProvider &self, MovieDetailArgs args) {
+QCoro::Task<std::optional<MediaDetail>> buildMovieDetail(MovieDetailProvider::Inputs self, MovieDetailArgs args) {
     const QString id = MediaItem::makeId(args.sourceId, args.streamId, MediaKind::Movie);
     auto readingItem = self.read(ItemSlot, mediaItemByIdProvider(id));
     const std::optional<MediaItem> item = co_await readingItem;
@@ -41,7 +41,7 @@ QCoro::Task<std::optional<MediaDetail>> buildMovieDetail(MovieDetailProvider &se
     co_return fetched;
 }
 
-QCoro::Task<bool> buildPersistTitles(PersistProvider &self, MovieDetailArgs args) {
+QCoro::Task<bool> buildPersistTitles(PersistProvider::Inputs self, MovieDetailArgs args) {
     const QString id = MediaItem::makeId(args.sourceId, args.streamId, MediaKind::Movie);
     auto readingItem = self.read(ItemSlot, mediaItemByIdProvider(id));
     const std::optional<MediaItem> item = co_await readingItem;
@@ -50,12 +50,8 @@ QCoro::Task<bool> buildPersistTitles(PersistProvider &self, MovieDetailArgs args
 
     // The panel's detail is cached first on a first visit.
     {
-        const MovieDetailProviderPtr detail = movieDetailProvider(args);
-        auto waiting = detail->future();
-        try {
-            co_await waiting;
-        } catch (...) {
-        }
+        auto waiting = self.settle(movieDetailProvider(args));
+        co_await waiting;
     }
 
     auto readingTmdb = self.read(TmdbSlot, tmdbDetailProvider(TmdbLookupArgs::fromItem(*item)));
@@ -78,13 +74,13 @@ struct MovieDetailState {
     Family<MovieDetailArgs, MovieDetailProvider> details{
         [](const MovieDetailArgs &args) {
             return makeProvider(new MovieDetailProvider(
-                [args](MovieDetailProvider &self) { return buildMovieDetail(self, args); }));
+                [args](MovieDetailProvider::Inputs self) { return buildMovieDetail(self, args); }));
         },
         Lifetime::AutoDispose};
     Family<MovieDetailArgs, PersistProvider> titles{
         [](const MovieDetailArgs &args) {
             return makeProvider(
-                new PersistProvider([args](PersistProvider &self) { return buildPersistTitles(self, args); }));
+                new PersistProvider([args](PersistProvider::Inputs self) { return buildPersistTitles(self, args); }));
         },
         Lifetime::AutoDispose};
 };
@@ -111,8 +107,12 @@ PersistTitlesProviderPtr persistTmdbTitlesProvider(const MovieDetailArgs &args) 
 }
 
 QCoro::Task<> storeFetchedDetail(MediaItem item, MediaDetail detail) {
-    auto storing = sourceRepository().putDetail(item, detail);
-    co_await storing;
+    try {
+        auto storing = sourceRepository().putDetail(item, detail);
+        co_await storing;
+    } catch (const SourceGoneError &) {
+        co_return; // the source was deleted while its panel answered
+    }
     RelatedService &related = relatedService();
     if (related.ready())
         related.addDetail(item, detail);

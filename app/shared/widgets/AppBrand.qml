@@ -5,6 +5,9 @@ import Morvet
 // and heavy, the rest in white.
 Row {
     id: brand
+    // A Latin word: its two halves keep their order in a mirrored window.
+    layoutDirection: Qt.LeftToRight
+    LayoutMirroring.enabled: false
     property string name: ""
     property real size: 22
     readonly property string head: Brand.head(name)

@@ -9,7 +9,8 @@ Switch {
     indicator: Rectangle {
         implicitWidth: 44
         implicitHeight: 24
-        x: control.leftPadding
+        // At the start of the reading, the thumb moving towards its end.
+        x: control.mirrored ? control.width - width - control.rightPadding : control.leftPadding
         y: parent.height / 2 - height / 2
         radius: 12
         color: control.checked ? Theme.alpha(Theme.accent, 0.5) : Theme.fill
@@ -17,7 +18,7 @@ Switch {
         border.color: Theme.divider
 
         Rectangle {
-            x: control.checked ? parent.width - width - 3 : 3
+            x: control.checked !== control.mirrored ? parent.width - width - 3 : 3
             y: 3
             width: 18
             height: 18
@@ -32,6 +33,7 @@ Switch {
         font: control.font
         color: Theme.text
         verticalAlignment: Text.AlignVCenter
-        leftPadding: control.indicator.width + control.spacing
+        leftPadding: control.mirrored ? 0 : control.indicator.width + control.spacing
+        rightPadding: control.mirrored ? control.indicator.width + control.spacing : 0
     }
 }

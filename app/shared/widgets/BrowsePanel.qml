@@ -47,20 +47,38 @@ ListView {
             width: parent.width
             height: 76
 
-            Text {
-                objectName: "browseHeading"
+            // The heading and its count: the heading alone is cut where
+            // room is short, the count always shows whole.
+            Row {
+                id: headingRow
                 anchors.left: parent.left
                 anchors.right: search.left
                 anchors.leftMargin: 24
                 anchors.rightMargin: 16
                 anchors.verticalCenter: parent.verticalCenter
-                text: top.owner.browse ? top.owner.browse.headingLine : ""
-                textFormat: Text.PlainText
-                color: Theme.text
-                font.pixelSize: 22
-                font.weight: Font.Bold
-                elide: Text.ElideRight
-                maximumLineCount: 1
+                spacing: 10
+
+                Text {
+                    id: headingText
+                    objectName: "browseHeading"
+                    width: Math.min(implicitWidth, headingRow.width - headingRow.spacing - headingCount.implicitWidth)
+                    text: top.owner.browse ? top.owner.browse.heading : ""
+                    textFormat: Text.PlainText
+                    color: Theme.text
+                    font.pixelSize: 22
+                    font.weight: Font.Bold
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                }
+                Text {
+                    id: headingCount
+                    objectName: "browseHeadingCount"
+                    text: top.owner.browse ? top.owner.browse.countLine : ""
+                    textFormat: Text.PlainText
+                    color: Theme.text
+                    font.pixelSize: 22
+                    font.weight: Font.Bold
+                }
             }
 
             AppTextField {
@@ -69,7 +87,9 @@ ListView {
                 anchors.right: parent.right
                 anchors.rightMargin: 24
                 anchors.verticalCenter: parent.verticalCenter
-                width: 280
+                // Narrower, down to 200, where the heading needs the room.
+                width: Math.max(200, Math.min(280, parent.width - 24 - 16 - 24 - headingRow.spacing
+                                                   - headingText.implicitWidth - headingCount.implicitWidth))
                 topPadding: 10
                 bottomPadding: 10
                 leftPadding: 40
@@ -193,8 +213,11 @@ ListView {
 
         HoverHandler { id: hover }
 
+        // A line starts where the reading starts, also a last one that is
+        // not full.
         Row {
-            x: 24
+            anchors.left: parent.left
+            anchors.leftMargin: 24
             y: line.topPadding
             spacing: 14
             Repeater {

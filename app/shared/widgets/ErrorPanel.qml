@@ -24,6 +24,7 @@ Rectangle {
             spacing: 12
 
             Row {
+                anchors.left: parent.left
                 spacing: 8
                 Text {
                     textFormat: Text.PlainText

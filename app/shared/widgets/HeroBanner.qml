@@ -74,7 +74,10 @@ Item {
         anchors.bottomMargin: 24
         spacing: 0
 
+        // Each line starts where the reading starts (anchors mirror, a
+        // column's own placing does not).
         Rectangle {
+            anchors.left: parent.left
             visible: hero.category.length > 0
             width: Math.min(tag.implicitWidth + 16, content.width)
             height: tag.implicitHeight + 6
@@ -99,7 +102,9 @@ Item {
 
         Text {
             objectName: "heroTitle"
+            anchors.left: parent.left
             width: Math.min(content.width, 720)
+            horizontalAlignment: Text.AlignLeft
             text: hero.title
             textFormat: Text.PlainText
             color: Theme.onChrome
@@ -114,6 +119,7 @@ Item {
 
         Item { width: 1; height: hero.meta.length > 0 ? 8 : 0 }
         Text {
+            anchors.left: parent.left
             visible: hero.meta.length > 0
             text: hero.meta
             textFormat: Text.PlainText
@@ -124,8 +130,10 @@ Item {
 
         Item { width: 1; height: hero.plot.length > 0 ? 12 : 0 }
         Text {
+            anchors.left: parent.left
             visible: hero.plot.length > 0
             width: Math.min(content.width, 580)
+            horizontalAlignment: Text.AlignLeft
             text: hero.plot
             textFormat: Text.PlainText
             color: Theme.grey
@@ -138,6 +146,7 @@ Item {
 
         Item { width: 1; height: 16 }
         Row {
+            anchors.left: parent.left
             spacing: 12
             Button {
                 id: playButton

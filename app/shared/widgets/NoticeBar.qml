@@ -59,6 +59,7 @@ Rectangle {
             id: message
             objectName: "noticeText"
             text: bar.notice.text
+            horizontalAlignment: Text.AlignLeft
             textFormat: Text.PlainText
             color: Theme.text
             font.pixelSize: Theme.fontBody

@@ -88,6 +88,7 @@ Item {
         anchors.bottomMargin: 8
         visible: card.raised
         text: card.name
+        horizontalAlignment: Text.AlignLeft
         textFormat: Text.PlainText
         color: Theme.onChrome
         font.pixelSize: 12

@@ -51,6 +51,7 @@ Rectangle {
         Item { width: 14; height: 1 }
         Text {
             text: entry.label
+            horizontalAlignment: Text.AlignLeft
             textFormat: Text.PlainText
             font.pixelSize: 14
             font.weight: entry.selected ? Font.Bold : Font.Medium

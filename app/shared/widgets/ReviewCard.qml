@@ -37,6 +37,7 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 width: parent.width - face.width - (badge.visible ? badge.width + 10 : 0) - 10
                 text: card.author
+                horizontalAlignment: Text.AlignLeft
                 textFormat: Text.PlainText
                 color: Theme.onChrome
                 font.pixelSize: 14
@@ -54,6 +55,7 @@ Rectangle {
         Text {
             width: parent.width
             text: card.content
+            horizontalAlignment: Text.AlignLeft
             textFormat: Text.PlainText
             color: Theme.grey
             font.pixelSize: 13

@@ -89,6 +89,7 @@ Popup {
                     Text {
                         width: parent.width
                         text: sheet.author
+                        horizontalAlignment: Text.AlignLeft
                         textFormat: Text.PlainText
                         color: Theme.onChrome
                         font.pixelSize: 15
@@ -96,6 +97,7 @@ Popup {
                         elide: Text.ElideRight
                     }
                     Text {
+                        anchors.left: parent.left
                         visible: sheet.date.length > 0
                         text: sheet.date
                         textFormat: Text.PlainText
@@ -146,6 +148,7 @@ Popup {
                 id: text
                 width: parent.width
                 text: sheet.content
+                horizontalAlignment: Text.AlignLeft
                 textFormat: Text.PlainText
                 color: Theme.onChrome
                 font.pixelSize: 14

@@ -22,7 +22,10 @@ Column {
     }
 
     Text {
+        width: strip.width
         leftPadding: strip.inset
+        rightPadding: strip.inset
+        horizontalAlignment: Text.AlignLeft
         text: Tr.tr("detail.reviews")
         textFormat: Text.PlainText
         color: Theme.text

@@ -20,6 +20,7 @@ Column {
         width: row.width
         leftPadding: row.inset
         rightPadding: row.inset
+        horizontalAlignment: Text.AlignLeft
         text: row.title
         textFormat: Text.PlainText
         color: Theme.text

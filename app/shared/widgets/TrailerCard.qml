@@ -87,6 +87,7 @@ Item {
         anchors.topMargin: 6
         width: 270
         text: card.name
+        horizontalAlignment: Text.AlignLeft
         textFormat: Text.PlainText
         color: Theme.text
         font.pixelSize: 13

@@ -58,7 +58,8 @@ Popup {
 
     AbstractButton {
         id: close
-        x: parent.width - width + 6
+        anchors.right: parent.right
+        anchors.rightMargin: -6
         y: -6
         width: 36
         height: 36

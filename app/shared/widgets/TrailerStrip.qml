@@ -18,6 +18,8 @@ Column {
     }
 
     Text {
+        width: strip.width
+        horizontalAlignment: Text.AlignLeft
         text: strip.title
         textFormat: Text.PlainText
         color: Theme.text

@@ -548,8 +548,10 @@ QString CategoryBrowseModel::heading() const {
     return m_title;
 }
 
-QString CategoryBrowseModel::headingLine() const {
-    return heading() + QStringLiteral("  \u00B7  ") + LocaleFormat::current().integer(shownCount());
+QString CategoryBrowseModel::headingLine() const { return heading() + QStringLiteral("  ") + countLine(); }
+
+QString CategoryBrowseModel::countLine() const {
+    return QStringLiteral("\u00B7  ") + LocaleFormat::current().integer(shownCount());
 }
 
 void CategoryBrowseModel::choose(QString smartId, QString category, QString prefix) {

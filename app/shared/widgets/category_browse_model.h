@@ -147,6 +147,7 @@ class CategoryBrowseModel : public QObject {
     Q_PROPERTY(bool grouped READ grouped NOTIFY choiceChanged)
     Q_PROPERTY(QString heading READ heading NOTIFY headingChanged)
     Q_PROPERTY(QString headingLine READ headingLine NOTIFY headingChanged)
+    Q_PROPERTY(QString countLine READ countLine NOTIFY headingChanged)
     Q_PROPERTY(int shownCount READ shownCount NOTIFY headingChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
     Q_PROPERTY(bool noResults READ noResults NOTIFY headingChanged)
@@ -204,6 +205,9 @@ public:
     bool grouped() const { return m_smartId.isNull() && m_category.isNull() && m_prefix.isNull(); }
     QString heading() const;
     QString headingLine() const;
+    // The count part of the heading line, "·  <count>": the page writes it
+    // beside the heading, which alone is cut where room is short.
+    QString countLine() const;
     int shownCount() const { return m_shownModel->count(); }
     // No derived data yet for the current list.
     bool loading() const;

@@ -7,7 +7,7 @@
 #include <QGuiApplication>
 #include <QJSEngine>
 
-#include <QCoroSignal>
+#include <QCoroFuture>
 
 namespace morvet {
 
@@ -31,12 +31,13 @@ QString ErrorReporter::details(const QString &error, const QString &stack) {
 QCoro::Task<> ErrorReporter::showErrorDialog(QString title, QString error, QString stack) {
     const int id = m_nextId++;
     ++m_open;
+    // Each dialog's end finishes its own completion: several dialogs may end
+    // before any waiter resumes.
+    const auto closed = std::make_shared<Completion>();
+    m_waiting.insert(id, closed);
     Q_EMIT dialogRequested(id, redact(title), details(error, stack));
-    while (true) {
-        const int closed = co_await qCoro(this, &ErrorReporter::dialogFinished);
-        if (closed == id)
-            break;
-    }
+    const QFuture<void> ended = closed->future();
+    co_await ended;
 }
 
 void ErrorReporter::show(const QString &title, const QString &error, const QString &stack) {
@@ -46,6 +47,8 @@ void ErrorReporter::show(const QString &title, const QString &error, const QStri
 void ErrorReporter::dialogClosed(int id) {
     if (m_open > 0)
         --m_open;
+    if (const std::shared_ptr<Completion> closed = m_waiting.take(id))
+        closed->finish();
     Q_EMIT dialogFinished(id);
 }
 

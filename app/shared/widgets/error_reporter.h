@@ -1,12 +1,16 @@
 #pragma once
 
+#include "core/state/turn_queue.h"
 #include "core/utils/detached.h" // the road of the errors no caller caught
 
+#include <QHash>
 #include <QObject>
 #include <QQmlEngine>
 #include <QString>
 
 #include <QCoroTask>
+
+#include <memory>
 
 namespace morvet {
 
@@ -56,6 +60,7 @@ private:
 
     int m_nextId = 1;
     int m_open = 0;
+    QHash<int, std::shared_ptr<Completion>> m_waiting; // the dialogs shown, by id
     QString m_panelSource;
 };
 

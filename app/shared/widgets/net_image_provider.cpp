@@ -4,6 +4,8 @@
 #include "core/config/app_paths.h"
 #include "core/config/private_files.h"
 #include "core/network/http_client.h"
+#include "core/state/turn_queue.h"
+#include "core/utils/detached.h"
 #include "core/utils/redact.h"
 #include "shared/widgets/image_effects.h"
 
@@ -110,12 +112,37 @@ int NetImageCache::diskCount() const {
     return static_cast<int>(QDir(diskDir()).entryList(QDir::Files | QDir::NoDotAndDotDot).size());
 }
 
+std::optional<QString> NetImageCache::failureOf(const QString &address) {
+    QMutexLocker lock(&m_mutex);
+    const auto it = m_failures.find(address);
+    if (it == m_failures.end())
+        return std::nullopt;
+    if (it->retry.hasExpired()) {
+        m_failures.erase(it);
+        return std::nullopt;
+    }
+    return it->text;
+}
+
+void NetImageCache::rememberFailure(const QString &address, const QString &failure,
+                                    std::optional<qint64> retryAfterMs) {
+    QMutexLocker lock(&m_mutex);
+    m_failures.insert(address, Failure{failure, retryAfterMs ? QDeadlineTimer(*retryAfterMs)
+                                                             : QDeadlineTimer(QDeadlineTimer::Forever)});
+}
+
+void NetImageCache::forgetFailures() {
+    QMutexLocker lock(&m_mutex);
+    m_failures.clear();
+}
+
 void NetImageCache::clear() {
     {
         QMutexLocker lock(&m_mutex);
         m_lru.clear();
         m_index.clear();
         m_bytes = 0;
+        m_failures.clear();
     }
     QDir dir(diskDir());
     for (const QString &name : dir.entryList(QDir::Files | QDir::NoDotAndDotDot))
@@ -228,6 +255,11 @@ QString keyFor(const QString &address, const QSize &requested) {
 // of a first screen came in four times slower than over 24 connections
 // (bench/connections_per_host_bench). So the requests take turns over four
 // managers. A server speaking HTTP/2 gets one connection per manager.
+//
+// A list that scrolls makes and drops its delegates all the time, and each
+// new one asks for its image again: the loads of one address wait for the
+// one request that runs, and an address that failed is not asked again (see
+// NetImageCache::failureOf).
 class NetImageProvider::Loader : public QObject {
 public:
     static constexpr int kManagers = 4;
@@ -244,6 +276,13 @@ public:
     std::atomic<int> requests{0};
 
 private:
+    // One request for an address, shared by every load that waits for it.
+    struct Fetch {
+        Completion done;
+        QByteArray bytes; // an image, stored on disk
+        QString failure;  // else why not
+    };
+
     QCoro::Task<> run(std::shared_ptr<Job> job) {
         if (job->cancelled) {
             job->complete({}, QStringLiteral("cancelled"));
@@ -264,33 +303,25 @@ private:
             job->complete(fromDisk, {});
             co_return;
         }
-
-        QNetworkRequest request{QUrl(job->address)};
-        request.setTransferTimeout(30'000);
-        ++requests;
-        QNetworkReply *reply = m_managers[m_nextManager++ % kManagers]->get(request);
-        auto finishing = replyFinished(reply);
-        co_await finishing;
-        reply->deleteLater();
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299) {
-            job->complete({}, QStringLiteral("image request failed (%1): %2").arg(status).arg(reply->errorString()));
+        if (const std::optional<QString> failed = m_cache.failureOf(job->address)) {
+            job->complete({}, *failed);
             co_return;
         }
-        const QByteArray bytes = reply->readAll();
-        const QString diskDir = m_cache.diskDir();
-        auto decoding = QtConcurrent::run([bytes, requested, style, path, diskDir] {
-            QImage decoded = decode(bytes, requested, style);
-            if (!decoded.isNull() && PrivateFiles::makeFolders(diskDir)) {
-                QSaveFile file(path);
-                if (file.open(QIODevice::WriteOnly)) {
-                    file.setPermissions(PrivateFiles::kFilePermissions);
-                    if (file.write(bytes) == bytes.size())
-                        file.commit();
-                }
-            }
-            return decoded;
-        });
+
+        std::shared_ptr<Fetch> fetch = m_fetches.value(job->address);
+        if (!fetch) {
+            fetch = std::make_shared<Fetch>();
+            m_fetches.insert(job->address, fetch);
+            runDetached(fetchInto(fetch, job->address, path));
+        }
+        const QFuture<void> fetched = fetch->done.future();
+        co_await fetched;
+        if (!fetch->failure.isEmpty()) {
+            job->complete({}, fetch->failure);
+            co_return;
+        }
+        const QByteArray bytes = fetch->bytes;
+        auto decoding = QtConcurrent::run([bytes, requested, style] { return decode(bytes, requested, style); });
         const QImage image = co_await decoding;
         if (image.isNull()) {
             job->complete({}, QStringLiteral("not an image: ") + job->address);
@@ -300,9 +331,61 @@ private:
         job->complete(image, {});
     }
 
+    // The request of one address; the bytes of an image go to the disk
+    // cache, a failure into the cache's memory of failures.
+    QCoro::Task<> fetchInto(std::shared_ptr<Fetch> fetch, QString address, QString path) {
+        QNetworkRequest request{QUrl(address)};
+        request.setTransferTimeout(30'000);
+        ++requests;
+        QNetworkReply *reply = m_managers[m_nextManager++ % kManagers]->get(request);
+        auto finishing = replyFinished(reply);
+        co_await finishing;
+        reply->deleteLater();
+        const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        const int status = statusValue.toInt();
+        if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299) {
+            fetch->failure = redact(QStringLiteral("image request failed (%1): %2").arg(status).arg(reply->errorString()));
+            // A server that answered is not asked again; one that could not
+            // be reached is, after a while.
+            m_cache.rememberFailure(address, fetch->failure,
+                                    statusValue.isValid() ? std::nullopt
+                                                          : std::optional<qint64>(NetImageCache::kRetryAfterMs));
+        } else {
+            const QByteArray bytes = reply->readAll();
+            const QString diskDir = m_cache.diskDir();
+            auto storing = QtConcurrent::run([bytes, path, diskDir] {
+                QBuffer buffer;
+                buffer.setData(bytes);
+                buffer.open(QIODevice::ReadOnly);
+                if (!QImageReader(&buffer).canRead())
+                    return false;
+                if (PrivateFiles::makeFolders(diskDir)) {
+                    QSaveFile file(path);
+                    if (file.open(QIODevice::WriteOnly)) {
+                        file.setPermissions(PrivateFiles::kFilePermissions);
+                        if (file.write(bytes) == bytes.size())
+                            file.commit();
+                    }
+                }
+                return true;
+            });
+            const bool isImage = co_await storing;
+            if (isImage) {
+                fetch->bytes = bytes;
+            } else {
+                fetch->failure = redact(QStringLiteral("not an image: ") + address);
+                m_cache.rememberFailure(address, fetch->failure);
+            }
+        }
+        if (m_fetches.value(address) == fetch)
+            m_fetches.remove(address);
+        fetch->done.finish();
+    }
+
     NetImageCache &m_cache;
     std::array<QNetworkAccessManager *, kManagers> m_managers{};
     unsigned m_nextManager = 0;
+    QHash<QString, std::shared_ptr<Fetch>> m_fetches; // by address
 };
 
 // ---------------------------------------------------------------- provider
@@ -366,6 +449,11 @@ QQuickImageResponse *NetImageProvider::requestImageResponse(const QString &id, c
     if (std::optional<QImage> cached = m_cache.memoryGet(job->memoryKey)) {
         const QImage image = *cached;
         QMetaObject::invokeMethod(m_loader, [job, image] { job->complete(image, {}); }, Qt::QueuedConnection);
+        return response;
+    }
+    if (std::optional<QString> failed = m_cache.failureOf(job->address)) {
+        const QString failure = *failed;
+        QMetaObject::invokeMethod(m_loader, [job, failure] { job->complete({}, failure); }, Qt::QueuedConnection);
         return response;
     }
     Loader *loader = m_loader;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QImage>
 #include <QMutex>
@@ -46,11 +47,26 @@ public:
     QString diskPathFor(const QString &address) const;
     int diskCount() const;
 
-    // Empties both caches.
+    // The addresses that failed: one that answered with a refusal or with
+    // something that is no image is not asked again for the run (until the
+    // caches are cleared); one that could not be reached (a time-out, a
+    // refused or dropped connection) not for kRetryAfterMs. A failure noted
+    // without retryAfterMs is kept for the run.
+    static constexpr qint64 kRetryAfterMs = 30'000;
+    std::optional<QString> failureOf(const QString &address);
+    void rememberFailure(const QString &address, const QString &failure, std::optional<qint64> retryAfterMs = {});
+    void forgetFailures();
+
+    // Empties both caches and forgets the failures.
     void clear();
 
 private:
     void evictLocked();
+
+    struct Failure {
+        QString text;
+        QDeadlineTimer retry; // forever for the run
+    };
 
     mutable QMutex m_mutex;
     const QString m_diskDir;
@@ -59,11 +75,14 @@ private:
     qint64 m_bytes = 0;
     std::list<std::pair<QString, QImage>> m_lru; // most recent first
     QHash<QString, std::list<std::pair<QString, QImage>>::iterator> m_index;
+    QHash<QString, Failure> m_failures;
 };
 
 // "image://net/<address>": posters, logos and backdrops. Loads asynchronously,
 // http and https only, decodes no larger than the size asked for, and keeps
-// what it loaded in the memory and disk caches.
+// what it loaded in the memory and disk caches. Loads of one address share
+// one request while it runs (each decodes at its own size), and an address
+// that failed is answered from the cache's memory of failures.
 class NetImageProvider final : public QQuickAsyncImageProvider {
 public:
     static inline const QString kProviderId = QStringLiteral("net");

@@ -18,6 +18,15 @@ QString avatarLetter(const QString &author);
 // whole text when shorter); empty without one.
 QString reviewDate(const QString &createdAt);
 
+// A review as plain text: TMDB's reviews are written in HTML and Markdown.
+// Tags go (a line break, a paragraph, a list item or a heading starts a new
+// line), character references are decoded, Markdown's emphasis, code marks,
+// headings, quote marks and links are reduced to their text, and
+// paragraphs stay apart by one empty line. The result is still shown as
+// plain text.
+QString plainReviewText(const QString &content);
+
+// The reviews of a title, their texts made plain.
 class ReviewListModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT

@@ -85,6 +85,131 @@ TEST(TranslationsLookup, FallsBackToEnglishThenToTheKeyAndFillsParameters) {
         EXPECT_EQ(c.table->t(c.key, c.params), c.expected) << c.key.toStdString();
 }
 
+// The plural form of whole counts by the usual categories.
+TEST(TranslationsPlural, TheFormOfACountInEachLanguage) {
+    struct Case {
+        const char *code;
+        QList<qint64> counts;
+        const char *category;
+    };
+    const Case cases[] = {
+        {"ar", {0}, "zero"},
+        {"ar", {1}, "one"},
+        {"ar", {2}, "two"},
+        {"ar", {3, 8, 10, 103, 110, 1005}, "few"},
+        {"ar", {11, 26, 99, 111, 1099}, "many"},
+        {"ar", {100, 101, 102, 200, 1000, 1002}, "other"},
+        {"ru", {1, 21, 101, 1001}, "one"},
+        {"ru", {2, 3, 4, 22, 34, 102}, "few"},
+        {"ru", {0, 5, 9, 11, 12, 14, 19, 20, 25, 111, 112, 114}, "many"},
+        {"uk", {1, 31}, "one"},
+        {"uk", {2, 24}, "few"},
+        {"uk", {5, 13}, "many"},
+        {"en", {1}, "one"},
+        {"en", {0, 2, 11, 21, 101}, "other"},
+        {"de", {1}, "one"},
+        {"de", {0, 2}, "other"},
+        {"fr", {0, 1}, "one"},
+        {"fr", {2, 100}, "other"},
+        {"pt_BR", {0, 1}, "one"},
+        // Turkish writes every count with one form; so does a language
+        // without rules here.
+        {"tr", {0, 1, 2, 21}, "other"},
+        {"xx", {0, 1, 2}, "other"},
+    };
+    for (const Case &c : cases) {
+        for (const qint64 n : c.counts)
+            EXPECT_EQ(Translations::pluralCategory(QString::fromLatin1(c.code), n), QString::fromLatin1(c.category))
+                << c.code << " " << n;
+    }
+    EXPECT_EQ(Translations::pluralCategories("ar"), QStringList({"zero", "one", "two", "few", "many", "other"}));
+    EXPECT_EQ(Translations::pluralCategories("ru"), QStringList({"one", "few", "many", "other"}));
+    EXPECT_EQ(Translations::pluralCategories("en"), QStringList({"one", "other"}));
+    EXPECT_EQ(Translations::pluralCategories("tr"), QStringList({"other"}));
+}
+
+// An entry with forms gives the form of the count, else "other"; a table
+// that gives one text for the entry keeps it for every count; a language
+// without the entry takes English's form of the count.
+TEST(TranslationsPlural, AnEntryWithFormsAndOneWithASingleText) {
+    auto english = std::make_shared<const Translations>(
+        QStringLiteral("en"), QHash<QString, QString>{{"ago.one", "{n} minute ago"},
+                                                      {"ago.other", "{n} minutes ago"},
+                                                      {"items.one", "{n} item"},
+                                                      {"items.other", "{n} items"}});
+    const Translations arabic(QStringLiteral("ar"),
+                              {{"ago.zero", "الآن"},
+                               {"ago.one", "قبل دقيقة"},
+                               {"ago.two", "قبل دقيقتين"},
+                               {"ago.few", "قبل {n} دقائق"},
+                               {"ago.many", "قبل {n} دقيقة"},
+                               {"ago.other", "قبل {n} دقيقة"}},
+                              english);
+    // A user's table of an earlier version: one text.
+    const Translations russianOne(QStringLiteral("ru"), {{"ago", "{n} мин. назад"}}, english);
+    const Translations russian(QStringLiteral("ru"),
+                               {{"ago.one", "{n} минуту назад"},
+                                {"ago.few", "{n} минуты назад"},
+                                {"ago.many", "{n} минут назад"}},
+                               english);
+    const Translations turkish(QStringLiteral("tr"), {{"ago", "{n} dk önce"}, {"items.other", "{n} öğe"}}, english);
+    const Translations partial(QStringLiteral("ar"), {{"ago.one", "قبل دقيقة"}, {"ago.other", "قبل {n} دقيقة"}}, english);
+    struct Case {
+        const Translations *table;
+        const char *key;
+        qint64 count;
+        QString expected;
+    };
+    const Case cases[] = {
+        {&arabic, "ago", 0, "الآن"},
+        {&arabic, "ago", 1, "قبل دقيقة"},
+        {&arabic, "ago", 2, "قبل دقيقتين"},
+        {&arabic, "ago", 8, "قبل 8 دقائق"},
+        {&arabic, "ago", 11, "قبل 11 دقيقة"},
+        {&arabic, "ago", 100, "قبل 100 دقيقة"},
+        {&partial, "ago", 2, "قبل 2 دقيقة"}, // no "two": "other"
+        {&russian, "ago", 21, "21 минуту назад"},
+        {&russian, "ago", 3, "3 минуты назад"},
+        {&russian, "ago", 12, "12 минут назад"},
+        {&russianOne, "ago", 3, "3 мин. назад"},
+        {&russianOne, "ago", 1, "1 мин. назад"},
+        {&turkish, "ago", 1, "1 dk önce"},
+        {&turkish, "items", 1, "1 öğe"},
+        {english.get(), "ago", 1, "1 minute ago"},
+        {english.get(), "ago", 0, "0 minutes ago"},
+        // Not in the language: English, by English's forms.
+        {&arabic, "items", 1, "1 item"},
+        {&arabic, "items", 2, "2 items"},
+        {&arabic, "nowhere", 2, "nowhere"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.table->plural(QString::fromLatin1(c.key), c.count, {{"n", QString::number(c.count)}}), c.expected)
+            << c.table->code().toStdString() << " " << c.key << " " << c.count;
+}
+
+// The built-in tables: every count of an entry finds a form of its own
+// language, and a user file that gives one text replaces the forms.
+TEST_F(TranslationsTest, BuiltInFormsAndAUserFileOfOneText) {
+    writeFile(userFile("ar"), R"({"watchlists": {"itemCount": "العناصر: {n}"}})");
+    const Translations overridden = await(Translations::load(QStringLiteral("ar")));
+    const Translations builtIn = await([]() -> QCoro::Task<Translations> {
+        AppPaths::setRootsForTesting(QStringLiteral("/nonexistent/support"), QStringLiteral("/nonexistent/docs"));
+        auto loading = Translations::load(QStringLiteral("ar"));
+        co_return co_await loading;
+    }());
+    for (const qint64 n : {0, 1, 2, 5, 11, 100}) {
+        const QString form = QStringLiteral("watchlists.itemCount.") + Translations::pluralCategory("ar", n);
+        ASSERT_TRUE(builtIn.table().contains(form)) << form.toStdString();
+        EXPECT_EQ(builtIn.plural("watchlists.itemCount", n, {{"n", QString::number(n)}}),
+                  builtIn.table().value(form).replace("{n}", QString::number(n)));
+    }
+    EXPECT_EQ(builtIn.plural("watchlists.itemCount", 2), "عنصران");
+    EXPECT_EQ(builtIn.plural("watchlists.itemCount", 7, {{"n", "7"}}), "7 عناصر");
+
+    for (const qint64 n : {1, 2, 7})
+        EXPECT_EQ(overridden.plural("watchlists.itemCount", n, {{"n", QString::number(n)}}), "العناصر: " + QString::number(n));
+}
+
 TEST(TranslationsFiles, FlattenAndDeepMerge) {
     const QJsonObject base = QJsonDocument::fromJson(R"({
         "nav": {"home": "Home", "live": "Live", "deep": {"a": "A"}},
@@ -314,17 +439,33 @@ TEST_F(TranslationsTest, QmlTextsFollowTheLanguage) {
                 property string home: TrTest.tr("nav.home")
                 property string param: TrTest.tr("router.notFoundMsg", { location: "/x" })
                 property string caption: TrTest.revision >= 0 ? TrTest.upper("Meta verileri") : ""
+                // A count: its form, the number as the language writes it.
+                property string items: TrTest.revision >= 0 ? TrTest.plural("watchlists.itemCount", 1234, { n: 1234 }) : ""
+                property string one: TrTest.revision >= 0 ? TrTest.plural("watchlists.itemCount", 1, { n: 1 }) : ""
+                property bool mirrored: TrTest.rightToLeft
+                property string back: TrTest.revision >= 0 ? TrTest.arrow("\ue5c4") : ""
             })", QUrl());
         std::unique_ptr<QObject> item(component.create());
         ASSERT_TRUE(item) << component.errorString().toStdString();
         EXPECT_EQ(item->property("home").toString(), "Home");
         EXPECT_EQ(item->property("param").toString(), "Nothing is shown at /x.");
+        EXPECT_EQ(item->property("items").toString(), "1,234 items");
+        EXPECT_EQ(item->property("one").toString(), "1 item");
+        EXPECT_FALSE(item->property("mirrored").toBool());
+        EXPECT_EQ(item->property("back").toString(), QStringLiteral("\ue5c4"));
         await(notifier.setLocale(QStringLiteral("de")));
         EXPECT_EQ(item->property("home").toString(), "Startseite");
         EXPECT_EQ(item->property("param").toString(), "Unter /x gibt es nichts anzuzeigen.");
+        EXPECT_EQ(item->property("items").toString(), "1.234 Titel");
         // Captions in capitals follow the language's rules.
         EXPECT_EQ(item->property("caption").toString(), "META VERILERI");
         await(notifier.setLocale(QStringLiteral("tr")));
         EXPECT_EQ(item->property("caption").toString(), QString::fromUtf8("META VERİLERİ"));
+        // Arabic: read from the right, back points right, Western digits.
+        await(notifier.setLocale(QStringLiteral("ar")));
+        EXPECT_TRUE(item->property("mirrored").toBool());
+        EXPECT_EQ(item->property("back").toString(), QStringLiteral("\ue5c8"));
+        EXPECT_EQ(item->property("items").toString(), QString::fromUtf8("1,234 عنصرًا"));
+        EXPECT_EQ(item->property("one").toString(), QString::fromUtf8("عنصر واحد"));
     }
 }

@@ -95,26 +95,40 @@ TEST(ShutdownCoordinatorTest, UnregisterRemovesTheFirstEntryOfThatTaskOnly) {
     EXPECT_EQ(log, QStringList({"b start", "b end", "a start", "a end"}));
 }
 
-TEST(ShutdownCoordinatorTest, ChangesDuringARunBelongToTheNextRun) {
+TEST(ShutdownCoordinatorTest, TasksRegisteredDuringARunRunInALaterRoundOfIt) {
+    // A player opened while a long exit waits registers its task then: the
+    // same run disposes of it, after the tasks it had taken.
     ShutdownCoordinator coordinator;
     QStringList log;
     const ShutdownTask late = recording(log, QStringLiteral("late"));
+    const ShutdownTask later = recording(log, QStringLiteral("later"));
     const ShutdownTask second = recording(log, QStringLiteral("second"));
     coordinator.registerTask(makeShutdownTask([&]() -> QCoro::Task<> {
         log << QStringLiteral("first");
-        coordinator.registerTask(late);     // waits for the next run
-        coordinator.unregisterTask(second); // this run goes on with its own copy
+        coordinator.registerTask(late);     // runs in the next round
+        coordinator.unregisterTask(second); // this round goes on with its own copy
         co_return;
     }));
     coordinator.registerTask(second);
+    coordinator.registerTask(makeShutdownTask([&]() -> QCoro::Task<> {
+        coordinator.registerTask(later);
+        co_return;
+    }));
 
     test::await(coordinator.runAll());
-    EXPECT_EQ(log, QStringList({"first", "second start", "second end"}));
-    EXPECT_EQ(coordinator.size(), 1);
+    EXPECT_EQ(log, QStringList({"first", "second start", "second end", "late start", "late end", "later start",
+                                "later end"}));
+    EXPECT_EQ(coordinator.size(), 0);
 
+    // One registered in the last round runs too.
     log.clear();
+    coordinator.registerTask(makeShutdownTask([&]() -> QCoro::Task<> {
+        coordinator.registerTask(late);
+        co_return;
+    }));
     test::await(coordinator.runAll());
     EXPECT_EQ(log, QStringList({"late start", "late end"}));
+    EXPECT_EQ(coordinator.size(), 0);
 }
 
 TEST(ShutdownCoordinatorTest, OneProcessWideInstance) {

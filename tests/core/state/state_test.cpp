@@ -2,6 +2,7 @@
 #include "core/state/app_scope.h"
 #include "core/state/family.h"
 #include "core/state/provider.h"
+#include "core/state/settle.h"
 #include "core/state/scheduler.h"
 #include "features/sources/xtream_api.h"
 
@@ -97,6 +98,35 @@ TEST(AsyncProvider, AWaiterSurvivesABuildThatFinishesAtOnce) {
     first.release();
     morvet::test::drainEvents();
     EXPECT_EQ(*provider.state().valueOrNull(), 2);
+}
+
+TEST(AsyncProvider, AWaitWithADeadlineEndsThereOnceThoughTheProviderSignalsMeanwhile) {
+    // The start-up's wait for the language: the provider stays loading and
+    // signals twice in one go before the deadline (two deliveries queued for
+    // one waiter). The wait ends at its deadline, once, unsettled; a later
+    // wait sees the value.
+    Gate never;
+    AsyncProvider<int> provider([&]() -> QCoro::Task<int> {
+        auto waiting = never.wait();
+        co_await waiting;
+        co_return 1;
+    });
+    QTimer noise;
+    noise.setSingleShot(true);
+    QObject::connect(&noise, &QTimer::timeout, [&] {
+        provider.invalidate();
+        provider.invalidate();
+    });
+    auto waiting = settledWithin(provider, std::chrono::milliseconds(150));
+    noise.start(20);
+    EXPECT_FALSE(await(std::move(waiting)));
+    EXPECT_TRUE(provider.peek().isLoading());
+    morvet::test::drainEvents(); // what was queued for the wait runs now
+
+    never.release();
+    EXPECT_TRUE(await(settledWithin(provider, std::chrono::seconds(10))));
+    EXPECT_EQ(*provider.peek().valueOrNull(), 1);
+    EXPECT_TRUE(await(settledWithin(provider, std::chrono::milliseconds(0)))); // settled: at once
 }
 
 TEST(AsyncProvider, InvalidateBeforeFirstReadDoesNotBuild) {

@@ -4,7 +4,10 @@
 #include "support/async.h"
 
 #include <QFont>
+#include <QGlyphRun>
 #include <QGuiApplication>
+#include <QRawFont>
+#include <QTextLayout>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -96,4 +99,45 @@ TEST(AppTheme, ColourRolesAndChipLabels) {
 TEST(AppTheme, InterIsTheApplicationFont) {
     ASSERT_TRUE(AppTheme::loadFonts()) << "fonts-inter is not installed";
     EXPECT_EQ(QGuiApplication::font().family(), "Inter");
+}
+
+// Names in the scripts that real playlists carry, and channel names with a
+// flag: the font fallback finds a font for every letter, so no glyph is the
+// empty box of a missing one, and a flag is drawn by the colour emoji font.
+TEST(AppTheme, NamesInEveryScriptOfThePlaylistsAreDrawnWithoutBoxes) {
+    ASSERT_TRUE(AppTheme::loadFonts()) << "fonts-inter is not installed";
+    const char *names[] = {
+        "ช่อง 7 HD",              // Thai
+        "മഴവിൽ മനോരമ",           // Malayalam
+        "स्टार प्लस",              // Devanagari
+        "স্টার জলসা",             // Bengali
+        "சன் டிவி",               // Tamil
+        "כאן 11 HD",             // Hebrew
+        "რუსთავი 2",             // Georgian
+        "Արմենիա TV",            // Armenian
+        "ኢቲቪ ዜና",               // Ethiopic
+        "\U0001F1F9\U0001F1F7 TRT 1 HD", // a flag
+    };
+    for (const char *name : names) {
+        SCOPED_TRACE(name);
+        QTextLayout layout(QString::fromUtf8(name), QGuiApplication::font());
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        const QList<QGlyphRun> runs = layout.glyphRuns();
+        ASSERT_FALSE(runs.isEmpty());
+        for (const QGlyphRun &run : runs) {
+            for (const quint32 glyph : run.glyphIndexes())
+                EXPECT_NE(glyph, 0u) << "a box in " << run.rawFont().familyName().toStdString();
+        }
+    }
+    QTextLayout flag(QString::fromUtf8("\U0001F1F9\U0001F1F7"), QGuiApplication::font());
+    flag.beginLayout();
+    flag.createLine();
+    flag.endLayout();
+    const QList<QGlyphRun> runs = flag.glyphRuns();
+    ASSERT_EQ(runs.size(), 1);
+    EXPECT_EQ(runs.first().glyphIndexes().size(), 1) << "the two letters of a flag make one picture";
+    EXPECT_TRUE(runs.first().rawFont().familyName().contains(QStringLiteral("Emoji")))
+        << runs.first().rawFont().familyName().toStdString();
 }

@@ -7,6 +7,7 @@
 #include "features/sources/source_providers.h"
 
 #include "support/library_fixture.h"
+#include "support/source_rows.h"
 #include "support/log_capture.h"
 #include "support/test_http_server.h"
 
@@ -102,6 +103,7 @@ TEST_F(EpgServiceTest, GuideAddressOfEachSourceKind) {
     EXPECT_EQ(EpgService::endpointFor(DirectUrlSource("d", "D", kCreated, "http://cdn.example/1.ts")), std::nullopt);
 
     // The panel's guide request carries the credentials as they are.
+    test::listSources(db(), {"x"});
     serve("/xmltv.php", guide({}));
     auto live = std::make_shared<XtreamSource>("x", "Panel", kCreated, m_server->baseUrl() + "/", "us er", "p&ss#1");
     await(epgService().fetchFor(live));
@@ -110,6 +112,7 @@ TEST_F(EpgServiceTest, GuideAddressOfEachSourceKind) {
 }
 
 TEST_F(EpgServiceTest, AFetchReplacesTheStoredRowsOfItsSourceOnly) {
+    test::listSources(db(), {"a", "b"});
     EpgService &service = epgService();
     serve("/a.xml", guide({{"one", "Old", "20240501100000 +0000", "20240501110000 +0000"}}));
     serve("/b.xml", guide({{"two", "Other", "20240501100000 +0000", "20240501110000 +0000"}}));
@@ -142,6 +145,7 @@ TEST_F(EpgServiceTest, AFetchReplacesTheStoredRowsOfItsSourceOnly) {
 }
 
 TEST_F(EpgServiceTest, BadRepliesKeepTheStoredRows) {
+    test::listSources(db(), {"s"});
     EpgService &service = epgService();
     // What a run that ended in the middle of downloads left: one long ago,
     // and one that may be another fetch's, still going.
@@ -195,8 +199,8 @@ TEST_F(EpgServiceTest, BadRepliesKeepTheStoredRows) {
 }
 
 TEST_F(EpgServiceTest, TheGuideShowsTheStoredOneAtOnceThenTheFetchedOne) {
-    await(epgService().replaceForSource("a", {EpgProgram("one", "Stored", {}, 0, 60'000)}));
     await(sourceRepository().upsertSource(m3u("a", "/a.xml")));
+    await(epgService().replaceForSource("a", {EpgProgram("one", "Stored", {}, 0, 60'000)}));
     serve("/a.xml", guide({{"one", "Fetched", "20240501100000", "20240501110000"}}));
 
     const EpgSnapshot first = await(epgProvider().future());

@@ -9,6 +9,7 @@
 #include "support/gzip.h"
 #include "support/library_fixture.h"
 #include "support/log_capture.h"
+#include "support/source_rows.h"
 #include "support/test_http_server.h"
 
 #include <QTemporaryDir>
@@ -163,6 +164,10 @@ namespace {
 
 class GuideSourcesTest : public test::LibraryTest {
 protected:
+    void SetUp() override {
+        LibraryTest::SetUp();
+        test::listSources(db(), {QStringLiteral("a")});
+    }
     IptvSourcePtr m3u(const QString &id, const QString &guide) {
         return std::make_shared<M3uSource>(id, "List " + id, kCreated, m_server.baseUrl() + "/list.m3u", guide);
     }

@@ -247,6 +247,37 @@ TEST_F(DownloadServiceTest, CancellingRemovesThePartialFile) {
     EXPECT_FALSE(m_service.isRunning());
 }
 
+TEST_F(DownloadServiceTest, TheEndOfACancelledDownloadComesOnceItsPartialFileIsGone) {
+    // What the player's exit task waits for before the process ends.
+    EXPECT_TRUE(m_service.ended().isFinished()); // none runs
+    m_server->setFault(Fault::Stall, 300'000);
+    bool done = false;
+    auto running = [&]() -> QCoro::Task<> {
+        try {
+            QCoro::Task<DownloadResult> task = m_service.download({}, QStringLiteral("Film"), url("/film.mkv"));
+            co_await task;
+        } catch (const DownloadException &) {
+        }
+        done = true;
+    };
+    QCoro::Task<> task = running();
+    const auto ending = qScopeGuard([&] {
+        m_service.cancel();
+        test::waitUntil([&] { return done; }, 30'000);
+    });
+    const QString part = QDir(folder()).filePath(QStringLiteral("Film.mkv.part"));
+    ASSERT_TRUE(test::waitUntil([&] { return QFileInfo(part).size() == 300'000; }, 30'000));
+    const QFuture<void> ended = m_service.ended();
+    EXPECT_FALSE(ended.isFinished());
+
+    m_service.cancel();
+    ASSERT_TRUE(test::waitUntil([&] { return ended.isFinished(); }));
+    EXPECT_FALSE(QFileInfo::exists(part));
+    EXPECT_EQ(files(), QStringList());
+    const QFuture<void> writes = DownloadService::fileWritesDone();
+    ASSERT_TRUE(test::waitUntil([&] { return writes.isFinished(); }));
+}
+
 TEST_F(DownloadServiceTest, AsksAsAMediaPlayerAndFollowsAtMostEightRedirects) {
     test::TestHttpServer server;
     server.route(QStringLiteral("/film.mkv"), test::TestResponse::withType("video/x-matroska", m_bytes.left(1000)));

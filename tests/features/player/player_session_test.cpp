@@ -457,6 +457,20 @@ TEST_F(PlayerSessionTest, TheExitHookDisposesASessionStillOpen) {
     EXPECT_TRUE(weak.expired());
 }
 
+TEST_F(PlayerSessionTest, APlayerOpenedWhileTheExitRoadWaitsIsDisposedOnIt) {
+    // The exit's first task takes long (a history save queued behind a
+    // refresh); the user opens a player meanwhile. The same exit disposes of
+    // it, so its libmpv core does not run through the process's teardown.
+    m_shutdown.registerTask(makeShutdownTask([this]() -> QCoro::Task<> {
+        session();
+        co_return;
+    }));
+    await(m_shutdown.runAll());
+    EXPECT_TRUE(player().isDisposed());
+    EXPECT_EQ(player().count("dispose"), 1);
+    EXPECT_EQ(m_shutdown.size(), 0);
+}
+
 TEST_F(PlayerSessionTest, AReopenUnderWayWhenTheScreenClosesEndsQuietly) {
     await(session().open(kUrl, 0));
     player().clearCalls();

@@ -5,6 +5,8 @@
 #include "support/fake_xtream_panel.h"
 #include "support/library_fixture.h"
 
+#include <QPointer>
+
 using namespace morvet;
 using morvet::test::await;
 using morvet::test::waitUntil;
@@ -68,6 +70,26 @@ TEST_F(SeriesDetailProvidersTest, MissingItemsYieldNoneAndAFailedPanelIsAnError)
     const SeriesDetailProviderPtr failing = seriesPageDetailProvider({"p", "301"});
     EXPECT_THROW(await(failing->future()), AppError);
     EXPECT_FALSE(await(sourceRepository().cachedDetail("p|series:301")));
+}
+
+TEST_F(SeriesDetailProvidersTest, APageClosedBeforeThePanelAnsweredEndsItsTitlesThere) {
+    // Back on a first visit: the titles' provider goes with the page while
+    // it waits for the panel's detail, whose answer then finds it gone.
+    panel.setSlowDelayMs(300);
+    panel.setFault(test::FakeXtreamPanel::Fault::Slow, "get_series_info");
+    std::shared_ptr<AsyncProvider<bool>> persist = persistTmdbSeriesTitlesProvider({"p", "301"});
+    persist->ensureBuilt();
+    ASSERT_TRUE(waitUntil([&] { return panel.requestCount("get_series_info") == 1; }));
+    QPointer<AsyncProvider<bool>> watched(persist.get());
+    persist.reset();
+    test::drainEvents(); // the provider is deleted now, before the panel answers
+    ASSERT_FALSE(watched);
+
+    // The detail's own provider still gets its answer; nothing else asks.
+    const SeriesDetailProviderPtr shown = seriesDetailProvider({"p", "301"});
+    ASSERT_TRUE(valueOf(shown));
+    test::drainEvents();
+    EXPECT_EQ(panel.requestCount("get_series_info"), 1);
 }
 
 TEST_F(SeriesDetailProvidersTest, TheTwoProvidersShareOnePanelRequestInFlight) {

@@ -8,8 +8,15 @@
 #include "features/sources/source_providers.h"
 #include "features/tmdb/tmdb_providers.h"
 
+#include "core/config/app_paths.h"
+
+#include "support/fake_tmdb.h"
 #include "support/fake_xtream_panel.h"
 #include "support/library_fixture.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <gtest/gtest.h>
 
@@ -226,6 +233,100 @@ TEST_F(SeriesPageTest, TheRouteOpensTheSeriesByItsNumberOrByItsMarkedId) {
         // Ready: the page found the catalogue's series "p|series:301".
         ASSERT_TRUE(waitUntil([&] { return vm.status() == "ready"; }));
         EXPECT_EQ(vm.seriesId(), "301");
+    }
+}
+
+namespace {
+
+// The series page with TMDB: the panel's "Show One" (p|series:301), and a
+// TMDB that knows it under the id 4242 with a reply of the shape TMDB
+// sends (every block the page asks for, and the ones it does not read).
+// The panel numbers its streams apart from its series, as real panels do:
+// its channel 301 is another item, and the page's lookup is a series'.
+class SeriesPageTmdbTest : public SeriesPageTest {
+protected:
+    SeriesPageTmdbTest() : tmdb(QStringLiteral("series-page-key")) {
+        panel.setList("get_live_streams",
+                      QJsonArray{QJsonObject{{"num", 1}, {"name", "Channel 301"}, {"stream_type", "live"},
+                                             {"stream_id", 301}, {"category_id", "1"}}});
+    }
+
+    void SetUp() override {
+        SeriesPageTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        const QJsonObject settings{{"locale", "en"}, {"tmdb_api_base", tmdb.baseUrl()}, {"tmdb_image_base", tmdb.baseUrl()}};
+        writeFile(AppPaths::userSettingsFile(), QJsonDocument(settings).toJson());
+        await(secrets().write(QStringLiteral("tmdb_api_key"), tmdb.apiKey()));
+        tmdb.setReply("/3/search/tv",
+                      R"({"page":1,"results":[{"id":4242,"name":"Show One","original_name":"Show One",)"
+                      R"("first_air_date":"2019-04-12","popularity":41.3,"vote_count":812,"media_type":"tv"}],)"
+                      R"("total_pages":1,"total_results":1})");
+        tmdb.setReply("/3/tv/4242", test::FakeTmdb::fixture("tv_recorded_shape.json"));
+        tmdb.setReply("/3/tv/4242/season/1", test::FakeTmdb::fixture("tv_season_recorded_shape.json"));
+    }
+
+    QString image(const char *size, const char *path) const {
+        return tmdb.baseUrl() + QStringLiteral("/t/p/") + QLatin1String(size) + QLatin1String(path);
+    }
+
+    int requestsFor(const QString &path) const {
+        int n = 0;
+        for (const test::TestRequest &request : tmdb.requests())
+            n += request.path == path ? 1 : 0;
+        return n;
+    }
+
+    test::FakeTmdb tmdb;
+};
+
+} // namespace
+
+// The page and its header show what TMDB sent, merged as on the movie page:
+// TMDB's backdrop and gallery, its trailer and review, the panel's plot and
+// rating where it has them (TMDB's where the manual match prefers TMDB), and
+// the season's episodes from the season request for the tiles.
+TEST_F(SeriesPageTmdbTest, ThePageAndItsHeroShowTheTmdbDetailAndTheSeasonsEpisodes) {
+    for (const bool matchedByHand : {false, true}) {
+        SCOPED_TRACE(matchedByHand ? "matched by hand" : "matched by its name");
+        if (matchedByHand)
+            await(tmdbOverridesProvider().save(QStringLiteral("p|series:301"), false, QStringLiteral("p"), 4242));
+        tmdb.clearRequests();
+        SeriesDetailViewModel vm;
+        vm.setSourceId("p");
+        vm.setSeriesId("301");
+        ASSERT_TRUE(waitUntil([&] { return vm.status() == "ready" && vm.trailers()->count() > 0; }))
+            << tmdb.trail().join(", ").toStdString();
+
+        const std::optional<MediaItem> channel = await(mediaItemByIdProvider("p|301")->future());
+        ASSERT_TRUE(channel);
+        EXPECT_EQ(channel->kind(), MediaKind::Live);
+        EXPECT_EQ(vm.title(), "Show One");
+        EXPECT_EQ(vm.picture(), image("w1280", "/showOneBack.jpg"));
+        EXPECT_EQ(vm.gallery(), QStringList({image("w780", "/gallery2.jpg"), image("w780", "/gallery1.jpg")}));
+        EXPECT_EQ(vm.certification(), "TV-14");
+        EXPECT_EQ(vm.reviews()->count(), 1);
+        // The panel's "A, B" unless TMDB is preferred.
+        EXPECT_EQ(vm.cast()->rowCount(), matchedByHand ? 1 : 2);
+        if (matchedByHand) {
+            EXPECT_EQ(vm.plot(), "Two detectives follow one case across two winters.");
+            EXPECT_EQ(vm.ratingText(), "7.9");
+        } else {
+            EXPECT_EQ(vm.plot(), "Show plot.");
+            EXPECT_EQ(vm.ratingText(), "8.1");
+        }
+
+        // Season 1: its episodes from TMDB fill what the panel lacks.
+        vm.selectSeason(1);
+        ASSERT_EQ(vm.currentSeason(), 1);
+        ASSERT_TRUE(waitUntil([&] {
+            return vm.episodes()->count() == 2 && vm.episodes()->rows().first().plot == "A body in the snow.";
+        })) << tmdb.trail().join(", ").toStdString();
+        EXPECT_EQ(requestsFor("/3/tv/4242/season/1"), 1);
+        const SeriesEpisodeModel::Row first = vm.episodes()->rows().first();
+        EXPECT_EQ(first.title, "S1E1"); // the panel's own title stays
+        EXPECT_EQ(first.thumb, image("w300", "/still11.jpg"));
+        EXPECT_EQ(vm.episodes()->rows().at(1).meta, morvet::tr("series.aired", {{"date", "2019-04-19"}}));
     }
 }
 

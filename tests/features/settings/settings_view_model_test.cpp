@@ -233,6 +233,57 @@ TEST_F(SettingsScreen, AKeyIsStoredOnlyWhenTmdbAcceptsIt) {
     EXPECT_FALSE(readFile(AppPaths::userSettingsFile()).contains(kKey.toUtf8())) << "the key never enters a file";
 }
 
+// After a key that was not taken, the card tells the truth: the field
+// holds the stored key again (or nothing), the status names the key in use,
+// and why the typed key was refused stays until the field changes.
+TEST_F(SettingsScreen, TheKeyCardAfterARejectionShowsTheKeyInUse) {
+    struct Case {
+        const char *name;
+        bool stored;
+        test::FakeTmdb::Fault fault;
+        const char *messageKey;
+    };
+    const Case cases[] = {
+        {"refused, a key stored", true, test::FakeTmdb::Fault::None, "settings.tmdbInvalid"},
+        {"unreachable, a key stored", true, test::FakeTmdb::Fault::Unavailable, "settings.tmdbNetworkError"},
+        {"refused, no key stored", false, test::FakeTmdb::Fault::None, "settings.tmdbInvalid"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.stored)
+            await(tmdbApiKeyProvider().setKey(kKey));
+        else
+            await(tmdbApiKeyProvider().clear());
+        auto page = openPage();
+        const QString inUse = c.stored ? morvet::tr(QStringLiteral("settings.tmdbActiveKey"),
+                                                    {{QStringLiteral("key"), QStringLiteral("•••• WXYZ")}})
+                                       : morvet::tr(QStringLiteral("settings.tmdbInactive"));
+        EXPECT_EQ(page->tmdbStatus(), inUse);
+        EXPECT_EQ(page->tmdbMessage(), QString());
+
+        tmdb.setFault(c.fault);
+        page->setKeyText(QStringLiteral("badkey"));
+        page->saveKey();
+        ASSERT_TRUE(waitUntil([&] { return !page->tmdbBusy(); }));
+        tmdb.clearFaults();
+        EXPECT_EQ(page->keyText(), c.stored ? kKey : QString()) << "the field shows what is stored";
+        EXPECT_EQ(page->tmdbStatus(), inUse);
+        EXPECT_EQ(page->tmdbActive(), c.stored);
+        EXPECT_EQ(secrets().contents().value(QStringLiteral("tmdb_api_key")), c.stored ? kKey : QString());
+        const QString message = morvet::tr(QString::fromLatin1(c.messageKey));
+        EXPECT_EQ(page->tmdbMessage(), message);
+        EXPECT_TRUE(page->notice()->isError());
+
+        // The notice goes; the message stays on the card until the field
+        // changes.
+        m_scheduler->advance(SettingsViewModel::kTmdbNoticeMs);
+        EXPECT_FALSE(page->notice()->shown());
+        EXPECT_EQ(page->tmdbMessage(), message);
+        page->setKeyText(page->keyText() + QStringLiteral("x"));
+        EXPECT_EQ(page->tmdbMessage(), QString());
+    }
+}
+
 TEST_F(SettingsScreen, AKeyStoreThatRefusesIsReportedAndKeepsNothing) {
     auto page = openPage();
     secrets().setFailing(true);

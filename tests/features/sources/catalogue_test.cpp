@@ -7,6 +7,7 @@
 
 #include "support/fake_xtream_panel.h"
 #include "support/library_fixture.h"
+#include "support/source_rows.h"
 #include "support/test_http_server.h"
 
 #include <QCoreApplication>
@@ -88,6 +89,8 @@ protected:
     void SetUp() override {
         LibraryTest::SetUp();
         m_repo = std::make_unique<SourceRepository>(db(), httpClient(), secrets());
+        // The sources whose rows the cases write (only listed sources' rows are).
+        test::listSources(db(), {"a", "b", "c", "p", "q", "r"});
     }
     void TearDown() override {
         m_repo.reset();

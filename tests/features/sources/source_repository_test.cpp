@@ -5,6 +5,7 @@
 #include "core/platform/secret_store.h"
 
 #include "support/library_fixture.h"
+#include "support/source_rows.h"
 #include "support/fake_xtream_panel.h"
 #include "support/log_capture.h"
 #include "support/test_http_server.h"
@@ -202,6 +203,7 @@ TEST_F(SourceRepositoryTest, KeyStoreFailuresReachTheCaller) {
 
 TEST_F(SourceRepositoryTest, LoadsADirectSource) {
     auto direct = std::make_shared<DirectUrlSource>("d1", "One", kT0, "http://cdn.example/one.ts");
+    await(repo().upsertSource(direct));
     await(repo().loadSource(direct));
     const QList<MediaItem> items = await(repo().cachedItems());
     ASSERT_EQ(items.size(), 1);
@@ -225,6 +227,7 @@ TEST_F(SourceRepositoryTest, LoadsAnM3uPlaylistFromTheWebAndKeepsTheCacheWhenALa
         return test::TestResponse::text(body, status);
     });
     auto m3u = std::make_shared<M3uSource>("m1", "List", kT0, server.baseUrl() + "/list.m3u");
+    await(repo().upsertSource(m3u));
     await(repo().loadSource(m3u));
     QList<MediaItem> items = await(repo().cachedItems(MediaKind::Live));
     EXPECT_EQ(idsOf(items), QStringList({"m1|a", "m1|b", "m1|c"}));
@@ -267,6 +270,7 @@ TEST_F(SourceRepositoryTest, KeepsEveryFeedListedUnderOneTvgId) {
         return QByteArray("#EXTINF:-1 tvg-id=\"") + tvgId + "\",T\nhttp://cdn.example/" + feed + "\n";
     };
     writeFile(path, "#EXTM3U\n" + entry("a", "a-hd") + entry("b", "b"));
+    await(repo().upsertSource(m3u));
     await(repo().loadSource(m3u));
     EXPECT_EQ(idsOf(await(repo().cachedItems())), QStringList({"m1|a", "m1|b"}));
     addLibraryRows("m1", "m1|a");
@@ -288,6 +292,7 @@ TEST_F(SourceRepositoryTest, KeepsEveryFeedListedUnderOneTvgId) {
 }
 
 TEST_F(SourceRepositoryTest, CleansUpRowsWhoseItemLeftTheCatalogue) {
+    test::listSources(db(), {"s", "t"});
     const QList<MediaItem> first{item("s", "m1", MediaKind::Movie), item("s", "m2", MediaKind::Movie),
                                  item("s", "ser", MediaKind::Series), item("s", "live", MediaKind::Live)};
     await(repo().cacheItems("s", first));
@@ -316,6 +321,7 @@ TEST_F(SourceRepositoryTest, CleansUpRowsWhoseItemLeftTheCatalogue) {
 }
 
 TEST_F(SourceRepositoryTest, ReadsTheCacheInPositionOrder) {
+    test::listSources(db(), {"a", "b", "c"});
     // Duplicates collapse to the later entry at its own position.
     await(repo().cacheItems("a", {item("a", "1", MediaKind::Live), item("a", "2", MediaKind::Movie),
                                   item("a", "1", MediaKind::Live, "Later")}));
@@ -360,6 +366,7 @@ TEST_F(SourceRepositoryTest, ReadsTheCacheInPositionOrder) {
 }
 
 TEST_F(SourceRepositoryTest, KeepsTheDetailCache) {
+    test::listSources(db(), {"s"});
     const MediaItem movie = item("s", "m1", MediaKind::Movie);
     MediaDetail detail;
     detail.cast = {"AC/DC", "Jane Doe"};
@@ -697,6 +704,7 @@ TEST_F(SourceRepositoryTest, LoadsAPanelAndStoresNoCredentials) {
 TEST_F(SourceRepositoryTest, AFailedCategoryListOnlyLosesCategoryNames) {
     MiniPanel panel;
     panel.replies.insert("get_vod_categories", test::TestResponse::json("", 500));
+    await(repo().upsertSource(panel.source()));
     await(repo().loadSource(panel.source()));
     const QList<MediaItem> items = await(repo().cachedItems(MediaKind::Movie));
     ASSERT_EQ(items.size(), 1);
@@ -707,6 +715,7 @@ TEST_F(SourceRepositoryTest, AFailedCategoryListOnlyLosesCategoryNames) {
 TEST_F(SourceRepositoryTest, AFailedPanelListLeavesEverythingStored) {
     MiniPanel panel;
     const auto source = panel.source();
+    await(repo().upsertSource(source));
     await(repo().loadSource(source));
     addLibraryRows("x", "x|20");
     addLibraryRows("x", "x|ep", "x|series:30");

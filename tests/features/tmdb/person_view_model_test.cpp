@@ -146,7 +146,8 @@ TEST_F(PersonPageTest, BirthLineAndFacts) {
     facts.clear();
     for (const TmdbRowModel::Row &row : personFacts(bare))
         facts.append(row.title + "=" + row.detail);
-    EXPECT_EQ(facts, QStringList({"Known credits=0", "Born=unknown"})); // gender 0: no entry
+    // Gender 0: no entry; no credits: no count of them.
+    EXPECT_EQ(facts, QStringList({"Born=unknown"}));
 }
 
 TEST_F(PersonPageTest, ShowsThePersonWithLibraryCardsAndOpensThem) {

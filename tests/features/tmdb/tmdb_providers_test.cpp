@@ -209,7 +209,7 @@ TEST_F(TmdbProvidersTest, NoRequestForLiveOrAdultItemsOrWithoutAKey) {
     EXPECT_EQ(tmdb.requestCount(), 0);
 }
 
-TEST_F(TmdbProvidersTest, FoundDetailsAreKeptForTheRunAndMissesAreAskedAgain) {
+TEST_F(TmdbProvidersTest, FoundDetailsAndMissesAreKeptForTheRun) {
     start(QStringLiteral("en"));
     tmdb.setReply("/3/search/movie", results(R"({"id":1,"title":"Dune"})"), {{"query", "Dune"}});
     tmdb.setReply("/3/movie/1", detailJson("title", "Dune", false));
@@ -232,7 +232,79 @@ TEST_F(TmdbProvidersTest, FoundDetailsAreKeptForTheRunAndMissesAreAskedAgain) {
     test::drainEvents();
     EXPECT_EQ(tmdb.requestCount(), 3);
     EXPECT_FALSE(lookup(nothing));
-    EXPECT_EQ(tmdb.requestCount(), 4) << "a miss is asked again";
+    EXPECT_EQ(tmdb.requestCount(), 3) << "a miss is remembered";
+}
+
+// The series browser asks for many items at once, and one title stands in
+// several sources and categories: a search that found nothing goes out once
+// per language, while it runs and after. A new search of the search page
+// still asks, and so does every lookup after a manual match.
+TEST_F(TmdbProvidersTest, ARepeatedMissIsAskedOncePerLanguage) {
+    start(QStringLiteral("tr"));
+    tmdb.setSlowDelayMs(200);
+    tmdb.setFault(FakeTmdb::Fault::Slow, "/3/search/tv");
+    const QString title = QStringLiteral("EN: Horizon: The Bitter Winter");
+    const QStringList once = {"/3/search/tv?query=EN: Horizon: The Bitter Winter&language=tr-TR",
+                              "/3/search/tv?query=EN: Horizon: The Bitter Winter&language=en-US"};
+    QList<TmdbDetailProviderPtr> rows;
+    for (int i = 0; i < 8; ++i) {
+        rows.append(tmdbDetailProvider(TmdbLookupArgs{QStringLiteral("s%1").arg(i % 2), QString::number(100 + i), title,
+                                                      std::nullopt, MediaKind::Series, false}));
+        rows.last()->state();
+    }
+    for (const TmdbDetailProviderPtr &row : rows)
+        EXPECT_FALSE(await(row->future()));
+    rows.clear();
+    test::drainEvents();
+    EXPECT_EQ(tmdb.trail(), once);
+
+    // Another visit of the browser.
+    for (int i = 0; i < 8; ++i)
+        EXPECT_FALSE(lookup(TmdbLookupArgs{"s0", QString::number(100 + i), title, std::nullopt, MediaKind::Series, false}));
+    EXPECT_EQ(tmdb.trail(), once);
+
+    // The search page's own search goes out.
+    tmdb.clearFaults();
+    EXPECT_TRUE(value(tmdbQuerySearchProvider(title)).isEmpty());
+    EXPECT_EQ(tmdb.trail().size(), 3);
+
+    // A manual match (of any item) asks again.
+    tmdb.clearRequests();
+    await(tmdbOverridesProvider().save("s1|other", true, "s1", 5));
+    EXPECT_FALSE(lookup(TmdbLookupArgs{"s0", "100", title, std::nullopt, MediaKind::Series, false}));
+    EXPECT_EQ(tmdb.trail(), once);
+}
+
+// A search that picks a title whose detail TMDB does not have (404): the
+// detail is asked for once in the run, not on every visit; a manual match to
+// it asks again.
+TEST_F(TmdbProvidersTest, ARepeated404IsAskedOnce) {
+    start(QStringLiteral("en"));
+    tmdb.setReply("/3/search/tv", results(R"({"id":77,"name":"Gone Show"})"));
+    tmdb.setFault(FakeTmdb::Fault::NotFound, "/3/tv/77");
+    const auto detailRequests = [&] {
+        int n = 0;
+        for (const test::TestRequest &request : tmdb.requests())
+            n += request.path == u"/3/tv/77" ? 1 : 0;
+        return n;
+    };
+    for (int visit = 0; visit < 5; ++visit) {
+        // The page, its header and the title persisting ask at once.
+        const TmdbLookupArgs args{"s1", QString::number(visit % 2), "Gone Show", std::nullopt, MediaKind::Series, false};
+        TmdbDetailProviderPtr page = tmdbDetailProvider(args);
+        TmdbDetailProviderPtr hero = tmdbDetailProvider(args);
+        EXPECT_FALSE(await(page->future()));
+        EXPECT_FALSE(await(hero->future()));
+        page.reset();
+        hero.reset();
+        test::drainEvents();
+    }
+    EXPECT_EQ(detailRequests(), 1);
+    EXPECT_EQ(tmdb.requestCount(), 2) << tmdb.trail().join(", ").toStdString();
+
+    await(tmdbOverridesProvider().save("s1|series:0", false, "s1", 77));
+    EXPECT_FALSE(lookup(TmdbLookupArgs{"s1", "0", "Gone Show", std::nullopt, MediaKind::Series, false}));
+    EXPECT_EQ(detailRequests(), 3) << "the match, then the search's pick: " << tmdb.trail().join(", ").toStdString();
 }
 
 TEST_F(TmdbProvidersTest, IdenticalLookupsInFlightShareOneChain) {

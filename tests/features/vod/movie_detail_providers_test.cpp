@@ -16,6 +16,7 @@
 #include "support/test_http_server.h"
 
 #include <QJsonDocument>
+#include <QPointer>
 #include <QJsonObject>
 
 using namespace morvet;
@@ -197,6 +198,30 @@ TEST_F(MovieDetailProvidersTest, PersistingWithoutATmdbMatchWritesNothing) {
     ASSERT_TRUE(stored); // the panel's detail, cached by the wait on it
     EXPECT_TRUE(stored->originalTitle.isEmpty());
     EXPECT_TRUE(stored->localizedTitle.isEmpty());
+}
+
+TEST_F(MovieDetailProvidersTest, APageClosedBeforeThePanelAnsweredEndsItsTitlesThere) {
+    // Back on a first visit: the titles' provider goes with the page while
+    // it waits for the panel's detail. The detail is still stored when it
+    // comes; the titles' build ends there and asks TMDB for nothing.
+    answerTmdb(QStringLiteral("Matrix"), QStringLiteral("The Matrix"));
+    panel.setSlowDelayMs(300);
+    panel.setFault(test::FakeXtreamPanel::Fault::Slow, "get_vod_info");
+    const int tmdbBefore = tmdb.requestCount();
+    PersistTitlesProviderPtr persist = persistTmdbTitlesProvider({"p", "201"});
+    persist->ensureBuilt();
+    ASSERT_TRUE(waitUntil([&] { return panel.requestCount("get_vod_info") == 1; }));
+    QPointer<AsyncProvider<bool>> watched(persist.get());
+    persist.reset();
+    test::drainEvents(); // the provider is deleted now, before the panel answers
+    ASSERT_FALSE(watched);
+
+    ASSERT_TRUE(detailOf({"p", "201"})); // the same provider, held by the titles' wait
+    test::drainEvents();
+    EXPECT_EQ(tmdb.requestCount(), tmdbBefore);
+    const std::optional<MediaDetail> stored = await(sourceRepository().cachedDetail("p|201"));
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(stored->originalTitle.isEmpty());
 }
 
 TEST_F(MovieDetailProvidersTest, ThePageResumesFromTheHistoryAndLeadsOnFromItsTags) {

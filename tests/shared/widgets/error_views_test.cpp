@@ -53,6 +53,27 @@ TEST(ErrorDialog, ShowsRedactedDetailsAndCompletesWhenClosed) {
     ASSERT_TRUE(waitUntil([&] { return done; }));
 }
 
+TEST(ErrorDialog, DialogsClosedInOneGoEachComplete) {
+    // Two dialogs end before either waiter resumes: each wait ends once.
+    ErrorReporter &errors = ErrorReporter::instance();
+    QSignalSpy requested(&errors, &ErrorReporter::dialogRequested);
+    int done = 0;
+    auto show = [&](QString title) -> QCoro::Task<> {
+        auto dialog = errors.showErrorDialog(title, "disk full", "");
+        co_await dialog;
+        ++done;
+    };
+    auto first = show("Silinemedi");
+    auto second = show("Kaydedilemedi");
+    ASSERT_EQ(requested.count(), 2);
+    errors.dialogClosed(requested.at(1).at(0).toInt());
+    errors.dialogClosed(requested.at(0).at(0).toInt());
+    ASSERT_TRUE(waitUntil([&] { return done == 2; }));
+    morvet::test::drainEvents();
+    EXPECT_EQ(done, 2);
+    EXPECT_EQ(errors.openDialogs(), 0);
+}
+
 TEST(ErrorPanel, ReplacesAScreenPartThatFailsToBuild) {
     QTemporaryDir dir;
     QFile broken(dir.filePath("Broken.qml"));

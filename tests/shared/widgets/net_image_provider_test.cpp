@@ -2,11 +2,16 @@
 
 #include "support/async.h"
 #include "support/files.h"
+#include "support/test_http_server.h"
 
 #include <QBuffer>
 #include <QHttpServer>
 #include <QHttpServerResponse>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickTextureFactory>
+#include <QQuickWindow>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -143,6 +148,98 @@ TEST(NetImageProvider, LoadsOnlyHttpAndHttpsImages) {
     // Error texts never carry credentials.
     const Loaded secret = load(provider, "http://user:hunter2@127.0.0.1:1/x.png");
     EXPECT_FALSE(secret.error.contains("hunter2")) << secret.error.toStdString();
+}
+
+// A list that scrolls makes its delegates again and again, and each one asks
+// for its picture: a backdrop that failed (401) is asked for once, however
+// often it comes back on the screen and while its first request still runs;
+// a good one once too. Clearing the caches asks again.
+TEST(NetImageProvider, AScrolledPageAsksForAFailedImageOnce) {
+    test::TestHttpServer server;
+    test::TestResponse refused = test::TestResponse::json(R"({"status_code":7,"status_message":"Invalid API key"})", 401);
+    refused.delayMs = 150; // still in flight while the next delegates ask
+    server.route("/t/p/w1280/failed.jpg", refused);
+    server.route("/t/p/w1280/good.png", test::TestResponse::withType("image/png", pngOf(QSize(64, 36))));
+    const auto asked = [&server](const QString &path) {
+        int n = 0;
+        for (const test::TestRequest &request : server.requests())
+            n += request.path == path ? 1 : 0;
+        return n;
+    };
+
+    QTemporaryDir disk;
+    NetImageCache cache(disk.filePath("images"));
+    auto *provider = new NetImageProvider(cache);
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    engine.addImageProvider(NetImageProvider::kProviderId, provider);
+    QQuickWindow window;
+    window.resize(800, 600);
+    window.show();
+    QQmlComponent component(&engine);
+    component.setData(R"(
+import QtQuick
+import Morvet
+ListView {
+    id: list
+    property string failed
+    property string good
+    width: 800
+    height: 600
+    cacheBuffer: 0
+    model: 400
+    delegate: Item {
+        id: row
+        required property int index
+        width: 800
+        height: 120
+        NetImage {
+            width: 320
+            height: 110
+            address: row.index % 4 === 0 ? list.good : list.failed
+        }
+    }
+})", QUrl(QStringLiteral("qrc:/test/Scrolled.qml")));
+    ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+    std::unique_ptr<QObject> object(component.createWithInitialProperties(
+        {{QStringLiteral("failed"), server.url("/t/p/w1280/failed.jpg").toString()},
+         {QStringLiteral("good"), server.url("/t/p/w1280/good.png").toString()}}));
+    auto *list = qobject_cast<QQuickItem *>(object.get());
+    ASSERT_TRUE(list);
+    list->setParentItem(window.contentItem());
+
+    // Five turns of the wheel down and back, a frame drawn at each step.
+    for (int turn = 0; turn < 5; ++turn) {
+        for (int step = 0; step <= 12; ++step) {
+            const int down = turn % 2 == 0 ? step : 12 - step;
+            list->setProperty("contentY", down * 300);
+            window.grabWindow();
+            test::drainEvents();
+        }
+    }
+    ASSERT_TRUE(waitUntil([&] { return asked("/t/p/w1280/failed.jpg") >= 1 && !list->property("moving").toBool(); }));
+    list->setProperty("contentY", 0);
+    window.grabWindow();
+    // Every picture on the screen has its answer.
+    ASSERT_TRUE(waitUntil([&] {
+        bool settled = true;
+        for (QQuickItem *image : list->findChildren<QQuickItem *>()) {
+            if (image->inherits("QQuickImage") && image->isVisible())
+                settled = settled && image->property("status").toInt() != 2; // Image.Loading
+        }
+        return settled;
+    }));
+    EXPECT_EQ(asked("/t/p/w1280/failed.jpg"), 1);
+    EXPECT_EQ(asked("/t/p/w1280/good.png"), 1);
+    EXPECT_EQ(provider->networkRequests(), 2);
+
+    // Asked once more, the failure answers from memory; after the caches
+    // were cleared the address is asked again.
+    EXPECT_FALSE(load(*provider, server.url("/t/p/w1280/failed.jpg").toString(), QSize(320, 110)).error.isEmpty());
+    EXPECT_EQ(asked("/t/p/w1280/failed.jpg"), 1);
+    cache.clear();
+    EXPECT_FALSE(load(*provider, server.url("/t/p/w1280/failed.jpg").toString(), QSize(320, 110)).error.isEmpty());
+    EXPECT_EQ(asked("/t/p/w1280/failed.jpg"), 2);
 }
 
 TEST(NetImageCache, EvictsTheLeastRecentlyUsedPastEitherLimit) {
