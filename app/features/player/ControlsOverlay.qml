@@ -28,9 +28,10 @@ Item {
     // bottom; over the whole picture, also right of the controls when they
     // keep clear of a side panel.
     Rectangle {
-        anchors.left: parent.left
-        anchors.top: parent.top
-        anchors.bottom: parent.bottom
+        // Placed, not anchored: it reaches the right edge in either reading
+        // direction.
+        x: 0
+        height: parent.height
         width: overlay.parent ? overlay.parent.width - overlay.x : overlay.width
         gradient: Gradient {
             GradientStop { position: 0.0; color: Theme.videoShadeTop }

@@ -76,7 +76,7 @@ FocusScope {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        anchors.leftMargin: 28
+        anchors.leftMargin: 28 + controls.anchors.leftMargin
         anchors.rightMargin: 28 + controls.anchors.rightMargin
         anchors.bottomMargin: 36 + (controls.shown ? controls.bottomBlockHeight : 0)
         lines: model.subtitleLines
@@ -92,8 +92,13 @@ FocusScope {
         anchors.top: parent.top
         anchors.bottom: parent.bottom
         anchors.right: parent.right
-        anchors.rightMargin: Math.max(infoPanel.width * infoPanel.slide,
-                                      (settingsPanel.width + settingsPanel.edgeGap) * settingsPanel.slide)
+        // The room the side panels take at the right edge. They stand there
+        // in either reading direction, and a mirrored window swaps the
+        // anchors' margins.
+        readonly property real panelRoom: Math.max(infoPanel.width * infoPanel.slide,
+                                                   (settingsPanel.width + settingsPanel.edgeGap) * settingsPanel.slide)
+        anchors.leftMargin: LayoutMirroring.enabled ? panelRoom : 0
+        anchors.rightMargin: LayoutMirroring.enabled ? 0 : panelRoom
         vm: model
         backdrop: videoLayer
     }
