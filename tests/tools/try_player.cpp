@@ -5,7 +5,8 @@
 //
 //   try_player --media build/test-media --home /tmp/player-try [--play WHAT]
 //              [--start SECONDS] [--size 1920x1080] [--library [--pick N]]
-//              [--open info|picker --open-after SECONDS]
+//              [--open info|picker|settings [--tab N] --open-after SECONDS]
+//              [--language CODE]
 //              [--close-up-next-after SECONDS]
 //              [--shot FILE.png --shot-after SECONDS]
 //              [--shots DIR --at 5,16,61 [--quit-after SECONDS]]
@@ -35,7 +36,9 @@
 //   movie; --start near its end brings the up-next card and the countdown),
 //   live a channel with a guide; --pick N takes the N-th of them.
 //
-//   --open opens the information panel or the episode picker after a while,
+//   --open opens the information panel, the episode picker or the settings
+//   panel (on its N-th tab, from 0) after a while, --language shows the
+//   screen in that interface language (tr, de, ar...),
 //   --close-up-next-after closes the up-next card (the pill shows then in an
 //   episode's last seconds), --shot saves a picture of the window.
 //
@@ -47,6 +50,7 @@
 // With --shots it saves the window as DIR/WHAT-<seconds>s.png at each of the
 // --at times (seconds after the screen opened).
 #include "core/config/app_paths.h"
+#include "core/l10n/locale_notifier.h"
 #include "core/platform/secret_store.h"
 #include "core/router/router.h"
 #include "core/state/app_scope.h"
@@ -54,6 +58,7 @@
 #include "features/player/libmpv.h"
 #include "features/player/live_guide.h"
 #include "features/player/player_args.h"
+#include "features/player/player_settings_model.h"
 #include "features/player/player_view_model.h"
 #include "features/player/up_next_model.h"
 #include "features/recommendations/recommendation_providers.h"
@@ -371,7 +376,12 @@ int main(int argc, char **argv) {
                                         QStringLiteral("kb"), QStringLiteral("1500"));
     const QCommandLineOption libraryOption(QStringLiteral("library"),
                                            QStringLiteral("Play from a generated library with TMDB data and a guide"));
-    const QCommandLineOption openOption(QStringLiteral("open"), QStringLiteral("info or picker"), QStringLiteral("what"));
+    const QCommandLineOption openOption(QStringLiteral("open"), QStringLiteral("info, picker or settings"),
+                                        QStringLiteral("what"));
+    const QCommandLineOption tabOption(QStringLiteral("tab"), QStringLiteral("With --open settings: the tab, from 0"),
+                                       QStringLiteral("n"), QStringLiteral("0"));
+    const QCommandLineOption languageOption(QStringLiteral("language"), QStringLiteral("The interface language"),
+                                            QStringLiteral("code"));
     const QCommandLineOption openAfterOption(QStringLiteral("open-after"), QStringLiteral("Seconds before --open"),
                                              QStringLiteral("seconds"), QStringLiteral("3"));
     const QCommandLineOption closeUpNextOption(QStringLiteral("close-up-next-after"),
@@ -385,7 +395,7 @@ int main(int argc, char **argv) {
                                         QStringLiteral("n"), QStringLiteral("0"));
     parser.addOptions({mediaOption, homeOption, playOption, startOption, sizeOption, libraryOption, pickOption,
                        openOption, openAfterOption, closeUpNextOption, shotOption, shotAfterOption, rateOption,
-                       shotsOption, atOption, quitOption});
+                       shotsOption, atOption, quitOption, tabOption, languageOption});
     parser.process(app);
 
     const QString mediaDir = parser.value(mediaOption);
@@ -408,6 +418,8 @@ int main(int argc, char **argv) {
     if (!library)
         AppScope::current().override<LiveGuide>(std::make_unique<OneProgrammeGuide>());
     startLibmpv();
+    if (parser.isSet(languageOption))
+        test::await(localeProvider().setLocale(parser.value(languageOption)));
 
     test::MediaFileServer media(QDir(mediaDir).absolutePath());
     media.mapLiveLoop(QStringLiteral("/live/channel.ts"), QDir(mediaDir).absoluteFilePath(QStringLiteral("live.ts")));
@@ -461,12 +473,17 @@ int main(int argc, char **argv) {
     };
     if (parser.isSet(openOption)) {
         const QString what = parser.value(openOption);
-        after(openAfterOption, parser, [&window, what] {
+        const int tab = parser.value(tabOption).toInt();
+        after(openAfterOption, parser, [&window, what, tab] {
             if (PlayerViewModel *vm = window.screen()) {
-                if (what == u"info")
+                if (what == u"info") {
                     vm->toggleInfo();
-                else if (what == u"picker")
+                } else if (what == u"picker") {
                     vm->showEpisodePicker();
+                } else if (what == u"settings") {
+                    vm->settings()->setSection(tab);
+                    vm->toggleSettings();
+                }
             }
         });
     }

@@ -24,9 +24,15 @@ Item {
     visible: opacity > 0
     Behavior on opacity { NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
 
-    // 1. Shading: dark at the top, clear in the upper middle, darker at the bottom.
+    // 1. Shading: dark at the top, clear in the upper middle, darker at the
+    // bottom; over the whole picture, also right of the controls when they
+    // keep clear of a side panel.
     Rectangle {
-        anchors.fill: parent
+        // Placed, not anchored: it reaches the right edge in either reading
+        // direction.
+        x: 0
+        height: parent.height
+        width: overlay.parent ? overlay.parent.width - overlay.x : overlay.width
         gradient: Gradient {
             GradientStop { position: 0.0; color: Theme.videoShadeTop }
             GradientStop { position: 0.45; color: "transparent" }

@@ -76,7 +76,7 @@ FocusScope {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        anchors.leftMargin: 28
+        anchors.leftMargin: 28 + controls.anchors.leftMargin
         anchors.rightMargin: 28 + controls.anchors.rightMargin
         anchors.bottomMargin: 36 + (controls.shown ? controls.bottomBlockHeight : 0)
         lines: model.subtitleLines
@@ -84,15 +84,21 @@ FocusScope {
     }
 
     // 3. The controls.
-    // While the information panel is in, the controls take the picture
-    // left of it, so the panel covers none of them at any width.
+    // While a side panel is in, the controls take the picture left of it, so
+    // the panel covers none of them at any width.
     ControlsOverlay {
         id: controls
         anchors.left: parent.left
         anchors.top: parent.top
         anchors.bottom: parent.bottom
         anchors.right: parent.right
-        anchors.rightMargin: infoPanel.width * infoPanel.slide
+        // The room the side panels take at the right edge. They stand there
+        // in either reading direction, and a mirrored window swaps the
+        // anchors' margins.
+        readonly property real panelRoom: Math.max(infoPanel.width * infoPanel.slide,
+                                                   (settingsPanel.width + settingsPanel.edgeGap) * settingsPanel.slide)
+        anchors.leftMargin: LayoutMirroring.enabled ? panelRoom : 0
+        anchors.rightMargin: LayoutMirroring.enabled ? 0 : panelRoom
         vm: model
         backdrop: videoLayer
     }
@@ -128,13 +134,15 @@ FocusScope {
         id: settingsPanel
         settings: model.settings
         backdrop: videoLayer
+        readonly property real edgeGap: 24
+        // How far it is in (0 to 1), as the information panel's.
+        property real slide: model.settingsOpen ? 1 : 0
         y: screen.height - height - 110
-        x: model.settingsOpen ? screen.width - width - 24 : screen.width + 400
-        opacity: model.settingsOpen ? 1 : 0
-        visible: opacity > 0
+        x: screen.width - (width + edgeGap) * slide + 400 * (1 - slide)
+        opacity: slide
+        visible: slide > 0
         onCloseRequested: model.toggleSettings()
-        Behavior on x { NumberAnimation { duration: 220; easing.type: Easing.OutCubic } }
-        Behavior on opacity { NumberAnimation { duration: 220; easing.type: Easing.OutCubic } }
+        Behavior on slide { NumberAnimation { duration: 220; easing.type: Easing.OutCubic } }
     }
 
     // 7. Opening, reconnecting, ended, failed.

@@ -7,11 +7,11 @@
 #include "features/player/quality_cap.h"
 #include "features/player/subtitle_settings_providers.h"
 #include "features/player/subtitle_style_choices.h"
+#include "features/player/track_language.h"
 #include "features/player/track_prefs.h"
 #include "features/player/video_zoom_mode.h"
 #include "shared/widgets/save_notice.h"
 
-#include <QLocale>
 
 #include <algorithm>
 #include <cmath>
@@ -62,13 +62,6 @@ std::optional<QString> presentText(const std::optional<QString> &text) {
     return text;
 }
 
-// A language code as libmpv gives it ("eng", "tr") by the language's name;
-// a code that is no language stays as it is.
-QString trackLanguageName(const QString &code) {
-    const QLocale::Language language = QLocale::codeToLanguage(code);
-    return language == QLocale::AnyLanguage || language == QLocale::C ? code : QLocale::languageToString(language);
-}
-
 QString channelLayoutText(int channels) {
     switch (channels) {
     case 1:
@@ -98,8 +91,10 @@ TrackLabel trackLabel(const PlayerTrack &track) {
     if (title)
         return {language ? *title + QStringLiteral(" (") + *language + QLatin1Char(')') : *title, QString()};
     QStringList parts;
-    if (language)
-        parts.append(trackLanguageName(*language));
+    if (language) {
+        if (const QString name = trackLanguageName(*language); !name.isEmpty())
+            parts.append(name);
+    }
     if (const std::optional<QString> codec = presentText(track.codec))
         parts.append(codec->toUpper());
     if (const QString layout = channelLayoutText(track.channels); !layout.isEmpty())
@@ -141,6 +136,10 @@ PlayerSettingsModel::PlayerSettingsModel(IPlayer &player, QualityNotifier &quali
     connect(&subtitles, &ProviderBase::changed, this, [this] { refreshStyle(); });
     connect(&localeProvider(), &ProviderBase::changed, this, [this] {
         refreshTexts();
+        // Untitled tracks are named in the interface's language.
+        m_audio.setChoices(trackChoices(m_audioList));
+        m_subtitles.setChoices(trackChoices(m_subtitleList));
+        refreshSelectedTracks();
         refreshQuality();
         refreshZoom();
         refreshSpeed();

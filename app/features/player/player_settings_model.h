@@ -135,8 +135,8 @@ private:
 // How a track is named in the audio and subtitle lists: the translation key
 // of "auto" and "no"; a track with a title "<title> (<language>)"; one
 // without, what libmpv tells of it: "<language> · <codec> · <channels>"
-// ("English · AAC · Stereo"), the language by its name when the code is
-// known; one that tells nothing "Track <id>".
+// ("English · AAC · Stereo"), the language named in the interface's language
+// (trackLanguageName); one that tells nothing "Track <id>".
 struct TrackLabel {
     QString text;
     QString key;

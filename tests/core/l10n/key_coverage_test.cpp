@@ -216,6 +216,20 @@ TEST(TranslationKeys, NoLanguageCopiesAnEnglishEntry) {
         {"sources.password", "it"},
         {"watchlists.description", "fr"},
         {"watchlists.itemCount.one", "pt"},
+        // Names of languages that other languages write the English way.
+        {"language.bn", "fr"},
+        {"language.ca", "fr"},
+        {"language.eu", "fr"},
+        {"language.fil", "de fr es pt"},
+        {"language.hi", "de fr es it pt nl"},
+        {"language.kk", "fr"},
+        {"language.ml", "de fr it nl"},
+        {"language.pa", "de it nl"},
+        {"language.ta", "de es it nl"},
+        {"language.te", "de es it pt nl"},
+        {"language.th", "nl"},
+        {"language.ur", "de es it pt nl"},
+        {"language.yue", "it"},
     };
     static const QRegularExpression placeholder(QStringLiteral(R"(\{[A-Za-z0-9_]+\})"));
     static const QRegularExpression longWord(QStringLiteral(R"([^\W\d_]{4,})"));

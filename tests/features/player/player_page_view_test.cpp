@@ -247,6 +247,83 @@ TEST_F(PlayerPageTest, AClickOnTheGearWhileTheControlsFadeOpensTheSettings) {
     EXPECT_TRUE(screen->controlsShown());
 }
 
+// With a side panel open, at the narrowest and the widest common window and
+// in either reading direction (the panels stand at the right in both), every
+// control the overlay draws lies beside the panel, not under it, and the
+// centre forward button still seeks.
+TEST_F(PlayerPageTest, AnOpenSidePanelCoversNoControl) {
+    // A window mirrored for a right-to-left language, as the application's
+    // root mirrors it.
+    QQmlComponent mirroring(&m_engine);
+    mirroring.setData("import QtQuick\nItem { LayoutMirroring.enabled: true; LayoutMirroring.childrenInherit: true }",
+                      QUrl());
+    std::unique_ptr<QQuickItem> mirrored(qobject_cast<QQuickItem *>(mirroring.create()));
+    ASSERT_TRUE(mirrored) << mirroring.errorString().toStdString();
+    mirrored->setParentItem(m_window.contentItem());
+    const auto className = [](const QQuickItem *item) { return QByteArray(item->metaObject()->className()); };
+    const auto sceneRect = [](const QQuickItem *item) {
+        return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    };
+    for (const bool rightToLeft : {false, true}) {
+        for (const QSize size : {QSize(1024, 720), QSize(1920, 1080)}) {
+            for (const char *panelClass : {"InfoPanel", "PlayerSettingsPanel"}) {
+                SCOPED_TRACE(std::to_string(size.width()) + " " + panelClass + (rightToLeft ? " mirrored" : ""));
+                m_page.reset();
+                test::drainEvents();
+                m_window.resize(size);
+                mirrored->setSize(QSizeF(size));
+                PlayerViewModel *screen = openPlayingMovie();
+                ASSERT_TRUE(screen);
+                if (rightToLeft)
+                    m_page->setParentItem(mirrored.get());
+                QQuickItem *panel = findItem(m_page.get(), [&](QQuickItem *item) {
+                    return className(item).startsWith(panelClass);
+                });
+                QQuickItem *overlay = findItem(m_page.get(), [&](QQuickItem *item) {
+                    return className(item).startsWith("ControlsOverlay");
+                });
+                ASSERT_TRUE(panel && overlay);
+                const bool info = className(panel).startsWith("InfoPanel");
+                info ? screen->toggleInfo() : screen->toggleSettings();
+                test::drainEvents();
+                ASSERT_TRUE(QTest::qWaitFor(
+                    [&] { return fullyShown(panel) && sceneRect(panel).right() <= size.width() + 0.5; }, 5000));
+                ASSERT_TRUE(QTest::qWaitFor([&] { return fullyShown(overlay); }, 5000));
+                test::drainEvents();
+
+                const QRectF covered = sceneRect(panel);
+                ASSERT_TRUE(QRectF(QPointF(0, 0), QSizeF(size)).contains(covered.center()));
+                QList<QQuickItem *> controls;
+                findItem(overlay, [&](QQuickItem *item) {
+                    const bool control = item->property("glyph").isValid() || className(item).contains("Slider") ||
+                                         className(item).startsWith("ProgressBarWithPreview");
+                    if (control && fullyShown(item) && item->width() > 0)
+                        controls.append(item);
+                    return false;
+                });
+                EXPECT_GE(controls.size(), 12); // the transport, the seek bar, the bottom row, back and heart
+                for (QQuickItem *control : controls) {
+                    EXPECT_FALSE(sceneRect(control).intersects(covered))
+                        << className(control).toStdString() << " "
+                        << control->property("glyph").toString().toStdString()
+                        << " lies under the panel";
+                }
+
+                QQuickItem *forward = findItem(overlay, [&](QQuickItem *item) {
+                    return className(item).startsWith("FrostedCircleButton") &&
+                           item->property("glyph").toString() == QStringLiteral("\ue056");
+                });
+                ASSERT_TRUE(forward);
+                click(m_window, forward);
+                test::drainEvents();
+                EXPECT_EQ(seeks().value(seeks().size() - 1), "610000");
+                EXPECT_TRUE(info ? screen->infoOpen() : screen->settingsOpen()) << "the click reached the picture";
+            }
+        }
+    }
+    m_page.reset();
+}
+
 TEST_F(PlayerPageTest, KeysStillReachTheScreenAfterAControlWasClicked) {
     PlayerViewModel *screen = openPlayingMovie();
     ASSERT_TRUE(screen);

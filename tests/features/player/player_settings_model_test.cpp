@@ -8,6 +8,7 @@
 #include "features/player/fake_player.h"
 #include "features/player/quality_cap.h"
 #include "features/player/subtitle_settings_providers.h"
+#include "features/player/track_language.h"
 #include "features/player/track_prefs.h"
 #include "features/player/video_zoom_mode.h"
 
@@ -15,6 +16,8 @@
 #include "support/async.h"
 #include "support/model_tester.h"
 
+#include <QLocale>
+#include <QSet>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -87,6 +90,81 @@ TEST_F(PlayerSettingsTest, TrackLabels) {
         const TrackLabel label = trackLabel(c.track);
         EXPECT_EQ(label.text, c.text) << c.track.id.toStdString();
         EXPECT_EQ(label.key, c.key) << c.track.id.toStdString();
+    }
+}
+
+// An untitled track's language is named in the interface's language, also
+// in the open panel when the language changes: the tables name the languages
+// streams carry, whatever form of code libmpv reports; any other language
+// goes by its own name, a code of no language stays a code, and an
+// undetermined one is left out.
+TEST_F(PlayerSettingsTest, TrackLanguagesReadInTheInterfaceLanguage) {
+    await(localeProvider().future());
+    await(localeProvider().setLocale(QStringLiteral("en")));
+    PlayerSettingsModel &model = open();
+    const struct {
+        const char *language;
+        const char *english;
+        const char *turkish;
+    } cases[] = {
+        {"tur", "Turkish · AAC · Stereo", "Türkçe · AAC · Stereo"},
+        {"ger", "German · AAC · Stereo", "Almanca · AAC · Stereo"}, // the bibliographic code
+        {"deu", "German · AAC · Stereo", "Almanca · AAC · Stereo"},
+        {"fr", "French · AAC · Stereo", "Fransızca · AAC · Stereo"},
+        {"pt-BR", "Portuguese · AAC · Stereo", "Portekizce · AAC · Stereo"},
+        {"chi", "Chinese · AAC · Stereo", "Çince · AAC · Stereo"},
+        {"nor", "Norwegian · AAC · Stereo", "Norveççe · AAC · Stereo"},
+        {"kur", "Kurdish · AAC · Stereo", "Kürtçe · AAC · Stereo"},
+        {"swa", "Kiswahili · AAC · Stereo", "Kiswahili · AAC · Stereo"}, // its own name
+        {"qqq", "qqq · AAC · Stereo", "qqq · AAC · Stereo"},
+        {"und", "AAC · Stereo", "AAC · Stereo"},
+    };
+    PlayerTracks tracks;
+    int id = 1;
+    for (const auto &c : cases) {
+        PlayerTrack t = track(QString::number(id++), std::nullopt, QString::fromLatin1(c.language));
+        t.codec = QStringLiteral("aac");
+        t.channels = 2;
+        tracks.audio.append(t);
+    }
+    m_player.setTracks(tracks);
+    const auto labels = [&] {
+        QStringList out;
+        for (int row = 2; row < model.audioTracks()->count(); ++row) // after "auto" and "no"
+            out.append(model.audioTracks()->at(row).label);
+        return out;
+    };
+    QStringList english, turkish;
+    for (const auto &c : cases) {
+        english.append(QString::fromUtf8(c.english));
+        turkish.append(QString::fromUtf8(c.turkish));
+    }
+    EXPECT_EQ(labels(), english);
+
+    await(localeProvider().setLocale(QStringLiteral("tr")));
+    EXPECT_TRUE(waitUntil([&] { return labels() == turkish; })) << labels().join(" | ").toStdString();
+}
+
+// Each code of the tables' languages finds its own entry, in its two- and
+// three-letter forms, and no two languages read alike in any language.
+TEST_F(PlayerSettingsTest, EveryNamedLanguageHasItsOwnName) {
+    for (const char *code : {"en", "tr", "de", "fr", "es", "it", "pt", "nl", "ar"}) {
+        await(localeProvider().setLocale(QString::fromLatin1(code)));
+        QSet<QString> names;
+        for (const char *language : {"ar", "az", "be", "bg", "bn", "bs", "ca", "cs", "da", "de", "el", "en",
+                                     "es", "et", "eu", "fa", "fi", "fil", "fr", "gl", "he", "hi", "hr", "hu",
+                                     "hy", "id", "is", "it", "ja", "ka", "kk", "ko", "ku", "lt", "lv", "mk",
+                                     "ml", "ms", "nl", "no", "pa", "pl", "pt", "ro", "ru", "sk", "sl", "sq",
+                                     "sr", "sv", "ta", "te", "th", "tr", "uk", "ur", "uz", "vi", "yue", "zh"}) {
+            const QString name = trackLanguageName(QString::fromLatin1(language));
+            EXPECT_EQ(name, currentTranslations().t(QStringLiteral("language.") + QString::fromLatin1(language)))
+                << code << " " << language;
+            const QLocale locale(QLocale::codeToLanguage(QString::fromLatin1(language)));
+            EXPECT_EQ(trackLanguageName(QLocale::languageToCode(locale.language(), QLocale::ISO639Part3)), name)
+                << code << " " << language;
+            EXPECT_FALSE(names.contains(name)) << code << ": " << name.toStdString() << " twice";
+            names.insert(name);
+        }
     }
 }
 
