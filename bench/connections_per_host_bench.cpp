@@ -9,7 +9,7 @@
 //   4 managers the same GETs spread over four managers (24 connections)
 // and prints the time until the last poster is in; and, for the TMDB side of
 // a home page, as many JSON GETs at once through the application's
-// HttpClient (one manager), the way TMDB lookups are made.
+// HttpClient (four managers in turn), the way TMDB lookups are made.
 //
 //   connections_per_host_bench [posters]
 #include "shared/widgets/net_image_provider.h"

@@ -14,6 +14,7 @@
 #include <QMetaEnum>
 #include <QMutex>
 #include <QNetworkAccessManager>
+#include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
@@ -533,23 +534,39 @@ HttpClientDefaults HttpClientDefaults::standard() {
     return defaults;
 }
 
-HttpClient::HttpClient(HttpClientDefaults defaults, QObject *parent)
-    : QObject(parent), m_defaults(std::move(defaults)), m_manager(new QNetworkAccessManager(this)) {
-    // Qt 6.4 opens at most 6 HTTP/1 connections per host and port (the
-    // number became configurable only in Qt 6.5); further requests to the
-    // same host wait for a free connection. We keep Qt's limit rather than
-    // the 24 we would otherwise allow.
-    m_manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
-    m_manager->setAutoDeleteReplies(false);
+HttpClient::HttpClient(HttpClientDefaults defaults, QObject *parent) : QObject(parent), m_defaults(std::move(defaults)) {
+    // Qt 6.4 opens at most 6 HTTP/1 connections per host and port for one
+    // manager (the number became configurable only in Qt 6.5); requests are
+    // dealt over several managers in turn, so up to 24 run at once to one
+    // host (a burst of TMDB look-ups for a first screen). The managers share
+    // one cookie jar, as a single manager would keep it.
+    QNetworkCookieJar *cookies = nullptr;
+    for (QNetworkAccessManager *&manager : m_managers) {
+        manager = new QNetworkAccessManager(this);
+        manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+        manager->setAutoDeleteReplies(false);
+        if (!cookies) {
+            cookies = manager->cookieJar();
+        } else {
+            manager->setCookieJar(cookies);
+            cookies->setParent(m_managers.front()); // still owned by the first
+        }
+    }
+}
+
+QList<QNetworkReply *> HttpClient::replies() const {
+    QList<QNetworkReply *> all;
+    for (QNetworkAccessManager *manager : m_managers)
+        all += manager->findChildren<QNetworkReply *>(Qt::FindDirectChildrenOnly);
+    return all;
 }
 
 HttpClient::~HttpClient() {
     // Finish every running request as Cancelled. An awaiting request
     // resumes from the event loop later (also one whose reply has just
     // finished), and only while its reply exists: so every reply must
-    // outlive the manager. Each is left to its request, which deletes it.
-    const auto replies = m_manager->findChildren<QNetworkReply *>(Qt::FindDirectChildrenOnly);
-    for (QNetworkReply *reply : replies) {
+    // outlive the managers. Each is left to its request, which deletes it.
+    for (QNetworkReply *reply : replies()) {
         reply->setParent(nullptr);
         if (!reply->isFinished())
             reply->abort();
@@ -559,8 +576,7 @@ HttpClient::~HttpClient() {
 void HttpClient::cancelOwner(const QString &owner) {
     if (owner.isEmpty())
         return;
-    const auto replies = m_manager->findChildren<QNetworkReply *>(Qt::FindDirectChildrenOnly);
-    for (QNetworkReply *reply : replies) {
+    for (QNetworkReply *reply : replies()) {
         if (reply->isFinished() || reply->property(kOwnerProperty).toString() != owner)
             continue;
         // From the event loop: the caller may be in the middle of the very
@@ -607,7 +623,7 @@ QCoro::Task<HttpResponse> HttpClient::get(HttpRequest request) {
     const int receiveMs = request.receiveTimeoutMs.value_or(m_defaults.receiveTimeoutMs);
     const int deadlineMs = request.bulk ? m_defaults.bulkDeadlineMs : m_defaults.deadlineMs;
 
-    QPointer<QNetworkReply> reply = m_manager->get(netRequest);
+    QPointer<QNetworkReply> reply = m_managers[m_nextManager++ % m_managers.size()]->get(netRequest);
     if (!request.owner.isEmpty())
         reply->setProperty(kOwnerProperty, request.owner);
     // The network thread stops reading ahead once this much waits here, so

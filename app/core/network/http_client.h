@@ -11,6 +11,7 @@
 
 #include <QCoroTask>
 
+#include <array>
 #include <optional>
 #include <utility>
 
@@ -175,8 +176,12 @@ public:
     static void rejectNotJson(const HttpResponse &response, const QString &why);
 
 private:
+    // The replies under way, of every manager.
+    QList<QNetworkReply *> replies() const;
+
     HttpClientDefaults m_defaults;
-    QNetworkAccessManager *m_manager;
+    std::array<QNetworkAccessManager *, 4> m_managers{};
+    std::size_t m_nextManager = 0;
     QSet<QString> m_retired;
 };
 

@@ -508,24 +508,25 @@ TEST_F(HttpClientTest, NoConnectionIsKeptIdle) {
 }
 
 TEST_F(HttpClientTest, ManyRequestsToOneHostAllComplete) {
-    // Qt 6.4 opens at most 6 connections per host; the rest wait their turn.
+    // Qt 6.4 opens at most 6 connections per host and manager; the client
+    // deals its requests over four, and the rest wait their turn.
     int peakConnections = 0;
     server.route("/slow", [&](const TestRequest &req) {
         peakConnections = std::max(peakConnections, server.openConnectionCount());
         return TestResponse::json("{\"n\":" + req.queryValue("n").toUtf8() + "}").delayed(150);
     });
     std::vector<QCoro::Task<HttpResponse>> running;
-    for (int i = 0; i < 12; ++i) {
+    for (int i = 0; i < 30; ++i) {
         HttpRequest r = request("/slow");
         r.query = {{"n", QString::number(i)}};
         running.push_back(client.get(r));
     }
-    for (int i = 0; i < 12; ++i) {
+    for (int i = 0; i < 30; ++i) {
         const HttpResponse response = test::await(std::move(running[i]));
         ASSERT_TRUE(response.json.has_value());
         EXPECT_EQ(response.json->toObject().value("n").toInt(), i);
     }
-    EXPECT_GT(peakConnections, 1);
+    EXPECT_GT(peakConnections, 6) << "more than one manager's six";
     EXPECT_LE(peakConnections, 24);
 }
 
