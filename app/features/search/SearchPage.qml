@@ -1,4 +1,5 @@
 pragma ComponentBehavior: Bound
+import QtQml.Models
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Basic
@@ -26,6 +27,9 @@ Rectangle {
         required property bool selected
         property bool animated: true
         signal tapped()
+        // Enter and Space (KeyboardNavigation).
+        function activate() { chip.tapped() }
+        activeFocusOnTab: true
         implicitWidth: chipText.implicitWidth + 28
         implicitHeight: 34
         radius: 17
@@ -39,6 +43,10 @@ Rectangle {
             color: chip.selected ? Theme.onVideo : Theme.grey
             font.pixelSize: 13
             font.weight: chip.selected ? Font.Bold : Font.Normal
+        }
+        FocusRing {
+            shown: chip.activeFocus
+            cornerRadius: 17
         }
         MouseArea {
             anchors.fill: parent
@@ -110,18 +118,20 @@ Rectangle {
             }
         }
 
-        Flickable {
+        // A list, so the row starts where the reading starts (at the right
+        // in a language read from the right) and scrolls from there.
+        ListView {
+            objectName: "searchChips"
             Layout.fillWidth: true
             Layout.topMargin: 14
             Layout.preferredHeight: 34
-            contentWidth: chips.implicitWidth + 40
-            flickableDirection: Flickable.HorizontalFlick
+            orientation: ListView.Horizontal
+            spacing: 8
+            leftMargin: 20
+            rightMargin: 20
             boundsBehavior: Flickable.StopAtBounds
             clip: true
-            Row {
-                id: chips
-                x: 20
-                spacing: 8
+            model: ObjectModel {
                 FilterChip {
                     label: Tr.tr("search.filterAll")
                     selected: vm.kindFilter === ""
@@ -250,6 +260,9 @@ Rectangle {
                                 required property bool live
                                 required property string when
                                 required property bool playable
+                                // Enter and Space (KeyboardNavigation).
+                                function activate() { vm.openHit(hitRow.index) }
+                                activeFocusOnTab: hitRow.playable
                                 width: grid.width - 40
                                 height: 62
 
@@ -328,6 +341,11 @@ Rectangle {
                                     width: parent.width
                                     height: 1
                                     color: Theme.hairline
+                                }
+                                FocusRing {
+                                    shown: hitRow.activeFocus
+                                    gap: -1
+                                    cornerRadius: 6
                                 }
                                 MouseArea {
                                     id: hitMouse
