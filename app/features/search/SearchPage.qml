@@ -1,5 +1,4 @@
 pragma ComponentBehavior: Bound
-import QtQml.Models
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Basic
@@ -30,6 +29,8 @@ Rectangle {
         // Enter and Space (KeyboardNavigation).
         function activate() { chip.tapped() }
         activeFocusOnTab: true
+        // Room above and below in the row for the focus ring.
+        y: 4
         implicitWidth: chipText.implicitWidth + 28
         implicitHeight: 34
         radius: 17
@@ -77,8 +78,11 @@ Rectangle {
             Layout.leftMargin: 20
             Layout.rightMargin: 20
             Layout.topMargin: 20
-            leftPadding: 48
-            rightPadding: vm.query.length > 0 || text.length > 0 ? 48 : 16
+            // The magnifier at the start, the clear mark at the end; a
+            // text field's paddings do not follow the mirroring by themselves.
+            readonly property real endRoom: vm.query.length > 0 || text.length > 0 ? 48 : 16
+            leftPadding: Tr.rightToLeft ? field.endRoom : 48
+            rightPadding: Tr.rightToLeft ? 48 : field.endRoom
             font.pixelSize: 18
             placeholderText: Tr.tr("search.hint")
             focus: true
@@ -118,20 +122,24 @@ Rectangle {
             }
         }
 
-        // A list, so the row starts where the reading starts (at the right
-        // in a language read from the right) and scrolls from there.
-        ListView {
+        // The row starts where the reading starts (at the right in a language
+        // read from the right: the row mirrors its order, and stands at the
+        // end of the strip) and scrolls from there.
+        Flickable {
+            id: chipStrip
             objectName: "searchChips"
             Layout.fillWidth: true
-            Layout.topMargin: 14
-            Layout.preferredHeight: 34
-            orientation: ListView.Horizontal
-            spacing: 8
-            leftMargin: 20
-            rightMargin: 20
+            Layout.topMargin: 10
+            Layout.preferredHeight: 42
+            contentWidth: Math.max(width, chips.implicitWidth + 40)
+            flickableDirection: Flickable.HorizontalFlick
             boundsBehavior: Flickable.StopAtBounds
             clip: true
-            model: ObjectModel {
+            Component.onCompleted: if (Tr.rightToLeft) contentX = contentWidth - width
+            Row {
+                id: chips
+                x: Tr.rightToLeft ? chipStrip.contentWidth - width - 20 : 20
+                spacing: 8
                 FilterChip {
                     label: Tr.tr("search.filterAll")
                     selected: vm.kindFilter === ""

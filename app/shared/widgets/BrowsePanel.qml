@@ -94,8 +94,11 @@ ListView {
                                                    - headingText.implicitWidth - headingCount.implicitWidth))
                 topPadding: 10
                 bottomPadding: 10
-                leftPadding: 40
-                rightPadding: top.owner.browse && top.owner.browse.hasSearch ? 40 : 16
+                // The magnifier at the start, the clear mark at the end; a
+                // text field's paddings do not follow the mirroring by themselves.
+                readonly property real endRoom: top.owner.browse && top.owner.browse.hasSearch ? 40 : 16
+                leftPadding: Tr.rightToLeft ? search.endRoom : 40
+                rightPadding: Tr.rightToLeft ? 40 : search.endRoom
                 font.pixelSize: 14
                 placeholderText: Tr.tr("common.searchInList")
                 Component.onCompleted: text = top.owner.browse ? top.owner.browse.searchText : ""
