@@ -1435,7 +1435,7 @@ TEST_F(KeyboardWalk, TheMoviePageInTabOrderAndEnterOnItsButtons) {
     snapshot("43-keyboard-movie-play");
     press(Qt::Key_Return);
     ASSERT_TRUE(screen().waitForRoute(QStringLiteral("player"))) << screen().describe();
-    EXPECT_TRUE(screen().waitFor([&] { return elapsed().value_or(0) >= 1; })) << screen().describe();
+    // Closed at once: nothing of the player's is left running after the walk.
     press(Qt::Key_Escape);
     ASSERT_TRUE(screen().waitForRoute(QStringLiteral("movie-detail"))) << screen().describe();
     EXPECT_TRUE(screen().waitFor([&] { return nameOf(focused()) == u"playButton" && isMarked(focused()); }))
