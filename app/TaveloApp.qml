@@ -52,6 +52,13 @@ Item {
         color: Theme.background
     }
 
+    // Tab and Shift+Tab through the rail and the page, Enter on what has the
+    // focus; the player keeps its own keys.
+    KeyboardNavigation {
+        paused: overlay.visible
+        rightToLeft: Tr.rightToLeft
+    }
+
     AppShell {
         id: shell
         anchors.fill: parent
@@ -74,6 +81,7 @@ Item {
         pages: root.router.overlayStack
         fullScreen: true
         visible: root.router.overlayStack.count > 0 && root.router.overlayOnTop
+        onVisibleChanged: if (!visible) shell.focusCurrentPage()
     }
 
     WindowStrip {

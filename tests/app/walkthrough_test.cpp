@@ -41,6 +41,8 @@
 #include "tools/try_artwork.h"
 #include "tools/try_catalogue.h"
 
+#include <QAbstractItemModel>
+#include <QColor>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -49,6 +51,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
@@ -1043,6 +1046,459 @@ TEST_F(WalkthroughScreens, SearchInTheListTakesAWholeWord) {
         })) << browser.toStdString() << ": " << screen().describe();
         snapshot(browser == u"movies" ? "22-search-in-movies" : "23-search-in-series");
     }
+}
+
+// Settings › Manage sources: the list of sources is a page pushed over the
+// settings, with the back arrow of the other pushed pages, and the rail
+// marks Settings all the way; the arrow leads back to the settings.
+TEST_F(WalkthroughScreens, TheSourceListOfTheSettingsLeadsBackToThem) {
+    ASSERT_NO_FATAL_FAILURE(startsOnTheWelcome());
+    ASSERT_NO_FATAL_FAILURE(addsThePanel());
+    const auto railMarks = [&](const char *route) {
+        QQuickItem *entry = screen().firstShown(QStringLiteral("rail:") + QString::fromLatin1(route));
+        return entry && entry->property("selected").toBool();
+    };
+    ASSERT_TRUE(screen().click(QStringLiteral("rail:/settings")));
+    ASSERT_TRUE(screen().waitForRoute(QStringLiteral("settings"))) << screen().describe();
+    ASSERT_TRUE(screen().scrollTo(screen().waitForShown(QStringLiteral("settingsScroll")), QStringLiteral("sourcesLink")))
+        << screen().describe();
+    ASSERT_TRUE(screen().click(QStringLiteral("sourcesLink")));
+    ASSERT_TRUE(screen().waitForRoute(QStringLiteral("sources"))) << screen().describe();
+    EXPECT_TRUE(screen().waitFor([&] { return railMarks("/settings") && !railMarks("/home"); }));
+    snapshot("26-sources-from-settings");
+    ASSERT_TRUE(screen().click(QStringLiteral("backButton"), screen().currentPage())) << screen().describe();
+    ASSERT_TRUE(screen().waitForRoute(QStringLiteral("settings"))) << screen().describe();
+    EXPECT_TRUE(railMarks("/settings"));
+}
+
+namespace {
+
+// Whether every country heading the browser's sidebar shows stands over its
+// own categories: the entry right under a heading is one of its bucket's.
+// (A heading pinned at the top stands over its own entries too.)
+::testing::AssertionResult headingsOverTheirCategories(ScreenDriver &screen) {
+    QQuickItem *sidebar = screen.firstShown(QStringLiteral("browseSidebar"), screen.currentPage());
+    if (!sidebar)
+        return ::testing::AssertionFailure() << "no sidebar: " << screen.describe();
+    auto *model = sidebar->property("model").value<QAbstractItemModel *>();
+    auto *content = sidebar->property("contentItem").value<QQuickItem *>();
+    if (!model || !content)
+        return ::testing::AssertionFailure() << "no sidebar model";
+    const int sectionRole = model->roleNames().key("section");
+    QList<QQuickItem *> headings, entries;
+    for (QQuickItem *child : content->childItems()) {
+        if (!child->isVisible() || child->height() <= 0 || !screen.isShown(child))
+            continue;
+        if (child->property("kind").isValid())
+            entries.append(child);
+        else if (child->property("sectionName").isValid())
+            headings.append(child);
+    }
+    if (headings.isEmpty())
+        return ::testing::AssertionFailure() << "no country heading shows";
+    for (QQuickItem *heading : headings) {
+        QQuickItem *under = nullptr;
+        for (QQuickItem *entry : entries) {
+            if (entry->y() >= heading->y() + heading->height() - 1 && (!under || entry->y() < under->y()))
+                under = entry;
+        }
+        if (!under)
+            continue;
+        const QString section = heading->property("sectionName").toString();
+        const QString entrySection = model->data(model->index(under->property("index").toInt(), 0), sectionRole).toString();
+        if (entrySection != section)
+            return ::testing::AssertionFailure()
+                   << "the heading of \"" << section.toStdString() << "\" stands over \""
+                   << under->property("label").toString().toStdString() << "\" of \"" << entrySection.toStdString() << "\"";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace
+
+// The sidebar's country headings stay over their own categories after a
+// return: to the series browser from a series page, to the channels from
+// the player.
+TEST_F(WalkthroughScreens, SidebarHeadingsStayOverTheirCategoriesAfterAReturn) {
+    ASSERT_NO_FATAL_FAILURE(startsOnTheWelcome());
+    ASSERT_NO_FATAL_FAILURE(addsThePanel());
+
+    ASSERT_TRUE(screen().click(QStringLiteral("rail:/series")));
+    ASSERT_TRUE(screen().waitForRoute(QStringLiteral("series"))) << screen().describe();
+    ASSERT_TRUE(screen().waitForShown(QStringLiteral("posterCard"), screen().currentPage())) << screen().describe();
+    EXPECT_TRUE(screen().waitFor([&] { return bool(headingsOverTheirCategories(screen())); }))
+        << headingsOverTheirCategories(screen()).message();
+    ASSERT_TRUE(screen().click(QStringLiteral("posterCard"), screen().currentPage()));
+    ASSERT_TRUE(screen().waitForRoute(QStringLiteral("series-detail"))) << screen().describe();
+    ASSERT_TRUE(screen().click(QStringLiteral("backButton"), screen().currentPage())) << screen().describe();
+    ASSERT_TRUE(screen().waitForRoute(QStringLiteral("series"))) << screen().describe();
+    drainEvents();
+    EXPECT_TRUE(headingsOverTheirCategories(screen())) << "after the series page";
+    snapshot("27-series-after-return");
+
+    ASSERT_TRUE(screen().click(QStringLiteral("rail:/live")));
+    ASSERT_TRUE(screen().waitForRoute(QStringLiteral("live"))) << screen().describe();
+    ASSERT_TRUE(screen().click([&]() -> QQuickItem * {
+        const QList<QQuickItem *> tabs = screen().withText(text("live.tabChannels"), screen().currentPage());
+        return tabs.isEmpty() ? nullptr : tabs.first();
+    }));
+    ASSERT_TRUE(screen().waitForShown(QStringLiteral("channelTile"), screen().currentPage())) << screen().describe();
+    EXPECT_TRUE(screen().waitFor([&] { return bool(headingsOverTheirCategories(screen())); }))
+        << headingsOverTheirCategories(screen()).message();
+    ASSERT_TRUE(screen().click(QStringLiteral("channelTile"), screen().currentPage()));
+    ASSERT_TRUE(screen().waitForRoute(QStringLiteral("player"))) << screen().describe();
+    screen().pressKey(Qt::Key_Escape);
+    ASSERT_TRUE(screen().waitForRoute(QStringLiteral("live"))) << screen().describe();
+    ASSERT_TRUE(screen().waitForShown(QStringLiteral("channelTile"), screen().currentPage())) << screen().describe();
+    drainEvents();
+    EXPECT_TRUE(headingsOverTheirCategories(screen())) << "after the player";
+    snapshot("28-channels-after-return");
+}
+
+// Every browser opens at its top, its hero and heading in view, on its
+// first visit as on any later one.
+TEST_F(WalkthroughScreens, ABrowserOpensAtItsTop) {
+    ASSERT_NO_FATAL_FAILURE(startsOnTheWelcome());
+    ASSERT_NO_FATAL_FAILURE(addsThePanel());
+    for (const QString &browser : {QStringLiteral("series"), QStringLiteral("movies"), QStringLiteral("series")}) {
+        SCOPED_TRACE(browser.toStdString());
+        ASSERT_TRUE(screen().click(QStringLiteral("rail:/") + browser));
+        ASSERT_TRUE(screen().waitForRoute(browser)) << screen().describe();
+        ASSERT_TRUE(screen().waitForShown(QStringLiteral("posterCard"), screen().currentPage())) << screen().describe();
+        // Until the hero and the artwork have settled.
+        for (int i = 0; i < 20; ++i) {
+            QTest::qWait(50);
+            drainEvents();
+        }
+        QQuickItem *heading = screen().firstShown(QStringLiteral("browseHeading"), screen().currentPage());
+        ASSERT_TRUE(heading) << "the heading is scrolled away: " << screen().describe();
+        QQuickItem *panel = heading;
+        while (panel && !panel->inherits("QQuickListView"))
+            panel = panel->parentItem();
+        ASSERT_TRUE(panel);
+        EXPECT_NEAR(panel->property("contentY").toReal(), panel->property("originY").toReal(), 0.5);
+    }
+}
+
+// --- the keyboard alone ------------------------------------------------------
+
+namespace {
+
+// Walks with Tab, Shift+Tab, Enter and Space only (the back arrow included).
+class KeyboardWalk : public WalkthroughScreens {
+protected:
+    // One stop of the focus: what it was and where, taken when it was
+    // reached (a list may show another item in the same delegate later).
+    struct Stop {
+        QPointer<QQuickItem> item;
+        QString name;
+        QString shownName; // the card's or tile's title
+        QQuickItem *list = nullptr; // the scrolling list whose line it is in
+        qreal along = 0;   // its place along that line
+        qreal down = 0;    // the line's place down the page's own list
+        bool shown = false;
+        bool marked = false;
+    };
+
+    QQuickItem *focused() { return screen().window().activeFocusItem(); }
+
+    static QString nameOf(const QQuickItem *item) { return item ? item->objectName() : QStringLiteral("(none)"); }
+
+    // What a card or tile shows as its title.
+    QString shownNameOf(QQuickItem *item) {
+        if (!item)
+            return {};
+        if (item->objectName() == u"posterCard")
+            return item->property("name").toString();
+        QQuickItem *title = screen().firstShown(QStringLiteral("tileName"), item);
+        return title ? title->property("text").toString() : QString();
+    }
+
+    // The mark of the focus: a raised card, or a ring in the accent.
+    bool isMarked(QQuickItem *item) {
+        if (!item)
+            return false;
+        if (item->property("raised").toBool())
+            return true;
+        for (QQuickItem *ring : screen().shown(QStringLiteral("focusRing"), item)) {
+            if (ring->property("border").value<QObject *>() &&
+                ring->property("border").value<QObject *>()->property("color").value<QColor>() == AppTheme::kAccent)
+                return true;
+        }
+        return false;
+    }
+
+    // Presses Tab (Shift+Tab backward) once; where the focus then stands.
+    Stop tab(bool backward = false) {
+        screen().pressKey(Qt::Key_Tab, backward ? Qt::ShiftModifier : Qt::NoModifier);
+        drainEvents();
+        Stop stop;
+        stop.item = focused();
+        stop.name = nameOf(stop.item);
+        stop.shownName = shownNameOf(stop.item);
+        stop.shown = screen().waitFor([&] { return stop.item && screen().isShown(stop.item); }, 3000);
+        stop.marked = isMarked(stop.item);
+        QQuickItem *rows = screen().firstShown(QStringLiteral("homeRows"));
+        QQuickItem *rowsContent = rows ? rows->property("contentItem").value<QQuickItem *>() : nullptr;
+        for (QQuickItem *at = stop.item ? stop.item->parentItem() : nullptr; at; at = at->parentItem()) {
+            QQuickItem *view = at->parentItem();
+            if (view && view->inherits("QQuickListView") && view->property("contentItem").value<QQuickItem *>() == at &&
+                view->property("orientation").toInt() == Qt::Horizontal) {
+                stop.list = view;
+                stop.along = stop.item->mapToItem(at, QPointF(stop.item->width() / 2, 0)).x();
+                break;
+            }
+        }
+        if (stop.item && rowsContent)
+            stop.down = stop.item->mapToItem(rowsContent, QPointF(0, 0)).y();
+        return stop;
+    }
+
+    // Tab until the focus is on an item that `wanted` takes; that stop, or
+    // one without an item after `presses` presses.
+    Stop tabTo(const std::function<bool(const Stop &)> &wanted, int presses = 80, bool backward = false) {
+        for (int i = 0; i < presses; ++i) {
+            const Stop stop = tab(backward);
+            if (stop.item && wanted(stop))
+                return stop;
+        }
+        return {};
+    }
+    Stop tabTo(const QString &name, int presses = 80, bool backward = false) {
+        return tabTo([&](const Stop &stop) { return stop.name == name; }, presses, backward);
+    }
+
+    void press(Qt::Key key) {
+        screen().pressKey(key);
+        drainEvents();
+    }
+
+    // The rail's destinations in the order Tab takes them: the rail from the
+    // top, the profile at its foot.
+    static QStringList railStops() {
+        QStringList stops;
+        QString profile;
+        for (const ShellModel::NavItem &item : ShellModel::navItems()) {
+            if (item.route == u"/profile")
+                profile = QStringLiteral("rail:") + item.route;
+            else
+                stops.append(QStringLiteral("rail:") + item.route);
+        }
+        stops.append(profile);
+        return stops;
+    }
+
+    void showsHomeWithRows() {
+        ASSERT_TRUE(screen().click(QStringLiteral("rail:/home")));
+        ASSERT_TRUE(screen().waitForRoute(QStringLiteral("home"))) << screen().describe();
+        ASSERT_TRUE(screen().waitFor([&] {
+            QQuickItem *row = screen().firstShown(QStringLiteral("row:latestYears"));
+            return row && cardsIn(row) > 3 && screen().firstShown(QStringLiteral("heroPlay"));
+        })) << screen().describe();
+        // The focus where a new page puts it: on the page, with no mark.
+        ASSERT_TRUE(screen().waitFor([&] { return focused() && focused()->objectName().isEmpty(); }))
+            << nameOf(focused()).toStdString();
+    }
+
+    // From the page's first stop on: every stop shown and marked, the
+    // home page's lines one after the other and each line from the side
+    // the reading starts at.
+    void checkReadingOrder(const QList<Stop> &stops, bool fromRight) {
+        for (qsizetype i = 0; i < stops.size(); ++i) {
+            const Stop &stop = stops.at(i);
+            SCOPED_TRACE(std::to_string(i) + ": " + stop.name.toStdString() + " " + stop.shownName.toStdString());
+            EXPECT_TRUE(stop.shown) << "off the screen";
+            EXPECT_TRUE(stop.marked) << "no mark";
+            if (i == 0)
+                continue;
+            const Stop &before = stops.at(i - 1);
+            if (stop.list && stop.list == before.list) {
+                if (fromRight)
+                    EXPECT_LT(stop.along, before.along);
+                else
+                    EXPECT_GT(stop.along, before.along);
+            } else if (stop.list && before.list) {
+                EXPECT_GT(stop.down, before.down) << "a line above the one before";
+            }
+        }
+    }
+};
+
+} // namespace
+
+// Home with the keyboard alone: Tab goes through the rail's destinations in
+// their order, then the hero's buttons, then the rows card by card, each
+// scrolled into view and marked; Enter opens the card that has the focus
+// (the one on the screen), and after Back the focus is on that card again.
+TEST_F(KeyboardWalk, HomeInTabOrderAndBackToTheOpenedCard) {
+    ASSERT_NO_FATAL_FAILURE(startsOnTheWelcome());
+    ASSERT_NO_FATAL_FAILURE(addsThePanel());
+    ASSERT_NO_FATAL_FAILURE(showsHomeWithRows());
+
+    const QStringList rail = railStops();
+    QList<Stop> stops;
+    for (int i = 0; i < rail.size() + 60; ++i)
+        stops.append(tab());
+    for (qsizetype i = 0; i < rail.size(); ++i) {
+        EXPECT_EQ(stops.at(i).name, rail.at(i)) << i;
+        EXPECT_TRUE(stops.at(i).marked) << rail.at(i).toStdString();
+    }
+    const QList<Stop> page = stops.mid(rail.size());
+    ASSERT_GE(page.size(), 2);
+    EXPECT_EQ(page.at(0).name, "heroPlay");
+    EXPECT_EQ(page.at(1).name, "heroDetails");
+    checkReadingOrder(page, false);
+    EXPECT_TRUE(std::any_of(page.begin(), page.end(), [](const Stop &s) { return s.name == u"backdropTile"; }));
+    snapshot("40-keyboard-home");
+
+    // Shift+Tab walks back the same way.
+    const Stop last = stops.constLast();
+    const Stop before = tab(true);
+    EXPECT_EQ(before.item, stops.at(stops.size() - 2).item) << before.name.toStdString();
+    EXPECT_EQ(tab().item, last.item);
+
+    // The third tile of "Latest years", opened with Enter.
+    int tiles = 0;
+    const Stop card = tabTo([&](const Stop &stop) {
+        QQuickItem *row = screen().firstShown(QStringLiteral("row:latestYears"));
+        bool inRow = false;
+        for (QQuickItem *at = stop.item; at && !inRow; at = at->parentItem())
+            inRow = at == row;
+        return inRow && stop.name == u"backdropTile" && ++tiles == 3;
+    });
+    ASSERT_TRUE(card.item) << "no third tile in \"Latest years\"";
+    ASSERT_FALSE(card.shownName.isEmpty());
+    snapshot("41-keyboard-home-card");
+    press(Qt::Key_Return);
+    ASSERT_TRUE(screen().waitForRoute(QStringLiteral("movie-detail"))) << screen().describe();
+    EXPECT_TRUE(waitForTitle(card.shownName)) << card.shownName.toStdString() << ": " << screen().describe();
+
+    // Back with the keyboard: the back arrow, then Enter.
+    ASSERT_TRUE(tabTo(QStringLiteral("backButton")).item) << screen().describe();
+    press(Qt::Key_Return);
+    ASSERT_TRUE(screen().waitForRoute(QStringLiteral("home"))) << screen().describe();
+    EXPECT_TRUE(screen().waitFor([&] {
+        return focused() && focused()->objectName() == u"backdropTile" && shownNameOf(focused()) == card.shownName &&
+               screen().isShown(focused()) && isMarked(focused());
+    })) << "the focus is on " << nameOf(focused()).toStdString() << " " << shownNameOf(focused()).toStdString();
+}
+
+// A movie page with the keyboard: after the back arrow Play comes first,
+// then the heart, Rate and Add to list, later the cast; Enter presses the
+// focused button as Space does; when the player closes, the focus is on
+// Play again.
+TEST_F(KeyboardWalk, TheMoviePageInTabOrderAndEnterOnItsButtons) {
+    ASSERT_NO_FATAL_FAILURE(startsOnTheWelcome());
+    ASSERT_NO_FATAL_FAILURE(addsThePanel());
+    QString movie;
+    for (const trytool::TryMovie &m : m_catalogue->movies()) {
+        if (movie.isEmpty() && m_catalogue->vodCategories()[m.category].genre != trytool::Genre::Adult)
+            movie = m.title;
+    }
+    ASSERT_NO_FATAL_FAILURE(opensFromTheBrowser(QStringLiteral("movies"), movie, QStringLiteral("movie-detail")));
+    ASSERT_TRUE(screen().waitForShown(QStringLiteral("tagChip"), screen().currentPage())) << screen().describe();
+
+    ASSERT_TRUE(tabTo(QStringLiteral("backButton")).item) << screen().describe();
+    QStringList order;
+    QList<Stop> stops;
+    for (int i = 0; i < 12; ++i) {
+        stops.append(tab());
+        order.append(stops.constLast().name);
+    }
+    const QStringList hero = {"playButton", "favouriteButton", "rateButton", "addToListButton", "wrongMatchButton"};
+    EXPECT_EQ(order.mid(0, hero.size()), hero) << order.join(", ").toStdString();
+    EXPECT_TRUE(order.mid(hero.size()).contains("tagChip")) << order.join(", ").toStdString();
+    for (const Stop &stop : stops) {
+        const std::string what = stop.name.toStdString() + " (" +
+                                 (stop.item ? stop.item->metaObject()->className() : "gone") + ") in " +
+                                 order.join(", ").toStdString();
+        EXPECT_TRUE(stop.shown) << what;
+        EXPECT_TRUE(stop.marked) << what;
+    }
+
+    // Enter on the heart fills it, Space empties it again.
+    const auto heartShows = [&](const QString &glyph) {
+        QQuickItem *heart = screen().firstShown(QStringLiteral("favouriteButton"), screen().currentPage());
+        return heart && !screen().withText(glyph, heart).isEmpty();
+    };
+    const QString outlined = QStringLiteral("\ue87e"), filled = QStringLiteral("\ue87d");
+    ASSERT_TRUE(tabTo(QStringLiteral("favouriteButton"), 40, true).item);
+    snapshot("42-keyboard-movie-heart");
+    ASSERT_TRUE(screen().waitFor([&] { return heartShows(outlined); }));
+    press(Qt::Key_Return);
+    EXPECT_TRUE(screen().waitFor([&] { return heartShows(filled); })) << "Enter did not press the heart";
+    press(Qt::Key_Space);
+    EXPECT_TRUE(screen().waitFor([&] { return heartShows(outlined); })) << "Space did not press the heart";
+
+    // Enter on Play plays; when the player closes, the focus is on Play.
+    ASSERT_TRUE(tabTo(QStringLiteral("playButton"), 40, true).item);
+    snapshot("43-keyboard-movie-play");
+    press(Qt::Key_Return);
+    ASSERT_TRUE(screen().waitForRoute(QStringLiteral("player"))) << screen().describe();
+    // Closed at once: nothing of the player's is left running after the walk.
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(screen().waitForRoute(QStringLiteral("movie-detail"))) << screen().describe();
+    EXPECT_TRUE(screen().waitFor([&] { return nameOf(focused()) == u"playButton" && isMarked(focused()); }))
+        << "the focus is on " << nameOf(focused()).toStdString();
+}
+
+// The search page: the field has the focus, the filter chips come next,
+// their row starting where the reading starts; Enter chooses one.
+TEST_F(KeyboardWalk, TheSearchFiltersAreReachableFromTheField) {
+    ASSERT_NO_FATAL_FAILURE(startsOnTheWelcome());
+    ASSERT_NO_FATAL_FAILURE(addsThePanel());
+    for (const QString &code : {QStringLiteral("en"), QStringLiteral("ar")}) {
+        SCOPED_TRACE(code.toStdString());
+        await(localeProvider().setLocale(code));
+        ASSERT_TRUE(screen().click(QStringLiteral("rail:/home")));
+        ASSERT_TRUE(screen().waitForRoute(QStringLiteral("home")));
+        ASSERT_TRUE(screen().click(QStringLiteral("rail:/search")));
+        ASSERT_TRUE(screen().waitForRoute(QStringLiteral("search"))) << screen().describe();
+        ASSERT_TRUE(screen().waitFor([&] { return nameOf(focused()) == u"searchField"; })) << nameOf(focused()).toStdString();
+        const Stop chip = tab();
+        ASSERT_TRUE(chip.item);
+        EXPECT_EQ(chip.item->property("label").toString(), text("search.filterAll"));
+        EXPECT_TRUE(chip.shown && chip.marked);
+        // The row's first chip at the side the reading starts at.
+        QQuickItem *row = screen().firstShown(QStringLiteral("searchChips"));
+        ASSERT_TRUE(row);
+        const QRectF rowAt = row->mapRectToScene(QRectF(0, 0, row->width(), row->height()));
+        const QRectF chipAt = chip.item->mapRectToScene(QRectF(0, 0, chip.item->width(), chip.item->height()));
+        if (code == u"ar")
+            EXPECT_NEAR(chipAt.right(), rowAt.right() - 20, 2);
+        else
+            EXPECT_NEAR(chipAt.left(), rowAt.left() + 20, 2);
+        const Stop movies = tab();
+        ASSERT_TRUE(movies.item);
+        EXPECT_EQ(movies.item->property("label").toString(), text("search.filterMovies"));
+        press(Qt::Key_Return);
+        EXPECT_TRUE(screen().waitFor([&] { return movies.item && movies.item->property("selected").toBool(); }));
+        snapshot(qPrintable(QStringLiteral("45-keyboard-search-") + code));
+    }
+}
+
+// Arabic at the smallest window: the same stops, read from the right: the
+// rail first, then each line of cards from its right end.
+TEST_F(KeyboardWalk, InArabicTabReadsFromTheRight) {
+    ASSERT_NO_FATAL_FAILURE(startsOnTheWelcome());
+    ASSERT_NO_FATAL_FAILURE(addsThePanel());
+    QQuickWindow &window = screen().window();
+    window.resize(1024, 720);
+    ASSERT_TRUE(waitUntil([&] { return window.contentItem()->size() == QSizeF(1024, 720); }));
+    await(localeProvider().setLocale(QStringLiteral("ar")));
+    ASSERT_NO_FATAL_FAILURE(showsHomeWithRows());
+
+    const QStringList rail = railStops();
+    QList<Stop> stops;
+    for (int i = 0; i < rail.size() + 40; ++i)
+        stops.append(tab());
+    for (qsizetype i = 0; i < rail.size(); ++i)
+        EXPECT_EQ(stops.at(i).name, rail.at(i)) << i;
+    const QList<Stop> page = stops.mid(rail.size());
+    ASSERT_GE(page.size(), 2);
+    EXPECT_EQ(page.at(0).name, "heroPlay");
+    checkReadingOrder(page, true);
+    snapshot("44-keyboard-arabic");
 }
 
 // --- the walk in one language ------------------------------------------------

@@ -5,6 +5,10 @@ import Morvet
 Item {
     id: cell
     signal clicked()
+    // Enter and Space (KeyboardNavigation).
+    function activate() { cell.clicked() }
+
+    activeFocusOnTab: true
 
     Rectangle {
         anchors.centerIn: parent
@@ -37,6 +41,10 @@ Item {
             }
         }
 
+        FocusRing {
+            shown: cell.activeFocus
+            cornerRadius: 14
+        }
         MouseArea {
             id: mouse
             anchors.fill: parent

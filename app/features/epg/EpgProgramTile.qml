@@ -22,7 +22,12 @@ Rectangle {
     readonly property real textShift: Math.max(0, Math.min(tile.viewX - tile.x, tile.width - 30))
     signal entered()
     signal clicked()
+    // Enter and Space (KeyboardNavigation); the keyboard's focus tells of
+    // the programme as the pointer does.
+    function activate() { tile.clicked() }
 
+    activeFocusOnTab: true
+    onActiveFocusChanged: if (activeFocus) tile.entered()
     x: tile.tileLeft
     y: tile.inset
     width: tile.tileWidth
@@ -73,6 +78,11 @@ Rectangle {
         elide: Text.ElideRight
     }
 
+    FocusRing {
+        shown: tile.activeFocus
+        gap: 1
+        cornerRadius: 6
+    }
     MouseArea {
         id: mouse
         anchors.fill: parent

@@ -45,8 +45,11 @@ Column {
             objectName: "backdropTile"
             required property var item
             required property int index
-            readonly property bool raised: mouse.containsMouse
+            readonly property bool raised: mouse.containsMouse || activeFocus
+            // Enter and Space (KeyboardNavigation).
+            function activate() { row.tapped(tile.index) }
 
+            activeFocusOnTab: true
             width: 320
             height: 180
             z: raised ? 1 : 0
@@ -133,6 +136,10 @@ Column {
                     maximumLineCount: 2
                     elide: Text.ElideRight
                 }
+            }
+            FocusRing {
+                shown: tile.activeFocus
+                cornerRadius: 10
             }
             MouseArea {
                 id: mouse

@@ -6,7 +6,10 @@ Rectangle {
     id: arrow
     required property string icon
     signal tapped()
+    // Enter and Space (KeyboardNavigation).
+    function activate() { arrow.tapped() }
 
+    activeFocusOnTab: true
     width: 34
     height: 34
     radius: 17
@@ -19,6 +22,10 @@ Rectangle {
         font.family: Theme.iconFamily
         font.pixelSize: 20
         color: Theme.onChrome
+    }
+    FocusRing {
+        shown: arrow.activeFocus
+        cornerRadius: 17
     }
     MouseArea {
         id: mouse

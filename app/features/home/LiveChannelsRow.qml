@@ -50,8 +50,11 @@ Column {
             required property string programme
             required property string times
             required property real progress
-            readonly property bool raised: mouse.containsMouse
+            readonly property bool raised: mouse.containsMouse || activeFocus
+            // Enter and Space (KeyboardNavigation).
+            function activate() { row.tapped(tile.index) }
 
+            activeFocusOnTab: true
             width: 260
             height: 150
             z: raised ? 1 : 0
@@ -185,6 +188,10 @@ Column {
                         color: Theme.accent
                     }
                 }
+            }
+            FocusRing {
+                shown: tile.activeFocus
+                cornerRadius: 10
             }
             MouseArea {
                 id: mouse

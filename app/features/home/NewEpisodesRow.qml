@@ -47,8 +47,11 @@ Column {
             required property string title
             required property string badge
             required property string image
-            readonly property bool raised: mouse.containsMouse
+            readonly property bool raised: mouse.containsMouse || activeFocus
+            // Enter and Space (KeyboardNavigation).
+            function activate() { list.model.open(card.index) }
 
+            activeFocusOnTab: true
             width: 300
             height: 240
             z: raised ? 1 : 0
@@ -77,6 +80,10 @@ Column {
                     address: card.image
                     radius: 10
                     decodeWidth: 600
+                }
+                FocusRing {
+                    shown: card.activeFocus
+                    cornerRadius: 10
                 }
                 Rectangle {
                     anchors.fill: parent

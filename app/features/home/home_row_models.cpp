@@ -6,6 +6,7 @@
 #include "core/state/scheduler.h"
 #include "features/epg/epg_timeline.h"
 #include "features/home/series_episodes_cache.h"
+#include "features/player/series_queue.h"
 #include "shared/detail_location.h"
 
 #include <QColor>
@@ -176,7 +177,9 @@ QVariant NewEpisodesModel::data(const QModelIndex &index, int role) const {
     case SeriesNameRole:
         return card.series.displayName().simplified();
     case TitleRole: {
-        const QString title = card.episode.title.simplified();
+        // The tile shows the series and the badge already: a panel's title
+        // "<series> - S01E10 - <title>" gives only its own part.
+        const QString title = episodeOwnTitle(card.series.name(), card.episode).simplified();
         return title.isEmpty() ? episodeBadge(card.episode) : title;
     }
     case BadgeRole:

@@ -19,7 +19,6 @@ RowLayout {
         Layout.leftMargin: -Theme.spacingSm
         glyph: Tr.arrow("\ue5c4")
         tip: Tr.tr("common.back")
-        focusPolicy: Qt.NoFocus
         onClicked: header.back()
     }
 

@@ -13,13 +13,20 @@ Rectangle {
     signal opened()
     signal editRequested()
     signal deleteRequested()
+    // Enter and Space (KeyboardNavigation).
+    function activate() { card.opened() }
 
+    activeFocusOnTab: true
     implicitHeight: row.implicitHeight + 2 * Theme.spacingLg
     radius: Theme.cardRadius
     color: mouse.containsMouse ? Theme.surfaceHigh : Theme.surface
     border.width: 1
     border.color: Theme.hairline
 
+    FocusRing {
+        shown: card.activeFocus
+        cornerRadius: Theme.cardRadius
+    }
     MouseArea {
         id: mouse
         anchors.fill: parent

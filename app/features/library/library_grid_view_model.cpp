@@ -40,7 +40,7 @@ Router &LibraryGridViewModel::navigation() const { return m_router ? *m_router :
 
 bool LibraryGridViewModel::loading() const {
     const AsyncValue<MediaItemList> &state = m_catalogue->state();
-    return !state.hasValue() && !state.hasError();
+    return (!state.hasValue() && !state.hasError()) || !storeRead();
 }
 
 QString LibraryGridViewModel::error() const {
@@ -48,7 +48,9 @@ QString LibraryGridViewModel::error() const {
     return state.hasError() && !state.hasValue() ? state.errorMessage() : QString();
 }
 
-bool LibraryGridViewModel::empty() const { return m_catalogue->state().hasValue() && m_tiles.count() == 0; }
+bool LibraryGridViewModel::empty() const {
+    return m_catalogue->state().hasValue() && storeRead() && m_tiles.count() == 0;
+}
 
 void LibraryGridViewModel::rebuild() {
     const MediaItemList *items = m_catalogue->state().valueOrNull();
@@ -193,6 +195,11 @@ QList<LibraryTile> LibraryViewModel::buildTiles(const MediaItemList &catalogue) 
     return tiles;
 }
 
+bool LibraryViewModel::storeRead() const {
+    const AsyncValue<FavoriteSet> &state = favoritesProvider().state();
+    return state.hasValue() || state.hasError();
+}
+
 QCoro::Task<> LibraryViewModel::removeItem(MediaItem item) {
     return favoritesProvider().toggle(item.sourceId(), item.id());
 }
@@ -234,6 +241,11 @@ QList<LibraryTile> ContinueWatchingViewModel::buildTiles(const MediaItemList &ca
         tiles.append(std::move(tile));
     }
     return tiles;
+}
+
+bool ContinueWatchingViewModel::storeRead() const {
+    const AsyncValue<QList<HistoryEntry>> &state = historyProvider().state();
+    return state.hasValue() || state.hasError();
 }
 
 QCoro::Task<> ContinueWatchingViewModel::removeItem(MediaItem item) {

@@ -92,6 +92,9 @@ protected:
 
     // The tiles from the catalogue as read (empty while it is missing).
     virtual QList<LibraryTile> buildTiles(const MediaItemList &catalogue) const = 0;
+    // Whether the store's first read has ended: until then the page loads,
+    // and shows no empty state.
+    virtual bool storeRead() const = 0;
     virtual QCoro::Task<> removeItem(MediaItem item) = 0;
     virtual void openItem(const MediaItem &item) = 0;
 
@@ -125,6 +128,7 @@ public:
 
 protected:
     QList<LibraryTile> buildTiles(const MediaItemList &catalogue) const override;
+    bool storeRead() const override;
     QCoro::Task<> removeItem(MediaItem item) override;
     void openItem(const MediaItem &item) override;
 };
@@ -140,6 +144,7 @@ public:
 
 protected:
     QList<LibraryTile> buildTiles(const MediaItemList &catalogue) const override;
+    bool storeRead() const override;
     QCoro::Task<> removeItem(MediaItem item) override;
     void openItem(const MediaItem &item) override;
 };

@@ -6,17 +6,21 @@ import Morvet
 // star in the corner toggles the favourite without opening the channel.
 Item {
     id: tile
+    objectName: "channelTile"
     required property int row
     required property string name
     required property string poster
     required property bool favourite
     // The programme on air: {shown, title, stop, progress}.
     required property var nowPlaying
-    readonly property bool hovered: mouse.containsMouse || star.containsMouse
+    readonly property bool hovered: mouse.containsMouse || star.containsMouse || activeFocus
     readonly property bool hasProgram: nowPlaying !== undefined && nowPlaying.shown === true
     signal opened(int row)
     signal starred(int row)
+    // Enter and Space (KeyboardNavigation); the star is the mouse's.
+    function activate() { tile.opened(tile.row) }
 
+    activeFocusOnTab: true
     z: hovered ? 1 : 0
     scale: hovered ? 1.05 : 1
     Behavior on scale { NumberAnimation { duration: 160; easing.type: Easing.OutCubic } }
@@ -118,6 +122,10 @@ Item {
         }
     }
 
+    FocusRing {
+        shown: tile.activeFocus
+        cornerRadius: 10
+    }
     MouseArea {
         id: mouse
         anchors.fill: parent

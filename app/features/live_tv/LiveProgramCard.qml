@@ -16,9 +16,13 @@ Item {
     required property color tint
     required property string badge
     required property string variant
+    readonly property bool raised: mouse.containsMouse || activeFocus
+    // Enter and Space (KeyboardNavigation).
+    function activate() { card.ListView.view.model.open(card.index) }
 
-    z: mouse.containsMouse ? 1 : 0
-    scale: mouse.containsMouse ? 1.03 : 1
+    activeFocusOnTab: true
+    z: raised ? 1 : 0
+    scale: raised ? 1.03 : 1
     Behavior on scale { NumberAnimation { duration: 160; easing.type: Easing.OutCubic } }
 
     CardShadow {
@@ -26,7 +30,7 @@ Item {
         blur: 18
         boxRadius: 10
         offsetY: 6
-        opacity: mouse.containsMouse ? 0.40 : 0
+        opacity: card.raised ? 0.40 : 0
         Behavior on opacity { NumberAnimation { duration: 160; easing.type: Easing.OutCubic } }
     }
 
@@ -148,6 +152,10 @@ Item {
         }
     }
 
+    FocusRing {
+        shown: card.activeFocus
+        cornerRadius: 10
+    }
     MouseArea {
         id: mouse
         anchors.fill: parent

@@ -53,6 +53,9 @@ Item {
                     id: segment
                     required property var modelData
                     readonly property bool selected: bar.current === modelData.tab
+                    // Enter and Space (KeyboardNavigation).
+                    function activate() { bar.chosen(segment.modelData.tab) }
+                    activeFocusOnTab: true
                     width: label.implicitWidth + 48
                     height: 36
                     radius: height / 2
@@ -79,6 +82,10 @@ Item {
                             font.weight: Font.DemiBold
                             color: Theme.chipLabel(segment.selected)
                         }
+                    }
+                    FocusRing {
+                        shown: segment.activeFocus
+                        cornerRadius: segment.radius
                     }
                     MouseArea {
                         id: mouse

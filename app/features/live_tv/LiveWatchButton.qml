@@ -8,7 +8,10 @@ Rectangle {
     required property string text
     property bool compact: false
     signal clicked()
+    // Enter and Space (KeyboardNavigation).
+    function activate() { button.clicked() }
 
+    activeFocusOnTab: true
     implicitWidth: content.implicitWidth + (compact ? 28 : 36)
     implicitHeight: compact ? 32 : 42
     radius: Theme.buttonRadius
@@ -36,6 +39,10 @@ Rectangle {
         }
     }
 
+    FocusRing {
+        shown: button.activeFocus
+        cornerRadius: Theme.buttonRadius
+    }
     MouseArea {
         id: mouse
         anchors.fill: parent

@@ -9,6 +9,8 @@
 
 #include <QCoroFuture>
 
+#include <utility>
+
 namespace morvet {
 
 namespace {
@@ -139,10 +141,18 @@ void DiscoverViewModel::followChannelsModel() {
 }
 
 void DiscoverViewModel::setChannels(MediaItemList channels) {
-    if (channels.constData() == m_items.constData() && channels.size() == m_items.size())
+    const bool first = !std::exchange(m_channelsGiven, true);
+    if (!first && channels.constData() == m_items.constData() && channels.size() == m_items.size())
         return;
     m_items = std::move(channels);
     inputsChanged();
+}
+
+bool DiscoverViewModel::inputsRead() const {
+    const auto read = [](const auto *provider) {
+        return !provider || provider->peek().hasValue() || provider->peek().hasError();
+    };
+    return m_channelsGiven && read(m_sources.guide) && read(m_sources.favourites) && read(m_sources.history);
 }
 
 void DiscoverViewModel::setRouter(Router *router) {
@@ -161,6 +171,7 @@ void DiscoverViewModel::recompute(bool force) {
     if (!force && !m_dirty && m_data && m_dataMinute == m_clock.minute())
         return;
     Inputs inputs{m_items, m_sources.snapshot(), m_sources.favouriteSet(), m_sources.historyList(), m_clock.now()};
+    inputs.complete = inputsRead();
     m_dirty = false;
     const quint64 run = ++m_run;
     if (inputs.snapshot.isEmpty() || inputs.items.size() < kWorkerFrom) {
@@ -186,6 +197,7 @@ QCoro::Task<> DiscoverViewModel::work(quint64 run, Inputs inputs) {
 
 void DiscoverViewModel::apply(const Inputs &inputs, std::shared_ptr<const live::DiscoverData> data) {
     m_data = std::move(data);
+    m_complete = m_complete || inputs.complete;
     m_dataMinute = inputs.now.toMSecsSinceEpoch() / 60000;
     m_guideEmpty = inputs.snapshot.isEmpty();
     const qint64 nowMs = inputs.now.toMSecsSinceEpoch();
@@ -215,7 +227,7 @@ void DiscoverViewModel::apply(const Inputs &inputs, std::shared_ptr<const live::
 }
 
 QString DiscoverViewModel::state() const {
-    if (!m_data)
+    if (!m_data || !m_complete)
         return {};
     if (m_guideEmpty)
         return QStringLiteral("noEpg");

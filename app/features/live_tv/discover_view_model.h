@@ -59,8 +59,10 @@ class DiscoverViewModel : public QObject {
     QML_ELEMENT
     Q_PROPERTY(morvet::MediaListModel *channels READ channelsModel WRITE setChannelsModel NOTIFY channelsModelChanged)
     Q_PROPERTY(morvet::Router *router READ router WRITE setRouter NOTIFY routerChanged)
-    // "noEpg" (no guide yet, or an empty one), "empty" (nothing on air or
-    // starting soon, and no spotlight), "rows", or "" before the first result.
+    // "noEpg" (an empty guide), "empty" (nothing on air or starting soon,
+    // and no spotlight), "rows", or "" (loading) until a computation over
+    // the first read of every input has ended: the channels handed in and
+    // the guide, the favourites and the history each read once.
     Q_PROPERTY(QString state READ state NOTIFY contentChanged)
     Q_PROPERTY(morvet::DiscoverRowsModel *rows READ rows CONSTANT)
     Q_PROPERTY(bool hasSpotlight READ hasSpotlight NOTIFY contentChanged)
@@ -123,7 +125,11 @@ private:
         FavoriteSet favourites;
         QList<HistoryEntry> history;
         QDateTime now;
+        // Every input had had its first read: what this computation finds
+        // is what there is.
+        bool complete = false;
     };
+    bool inputsRead() const;
     void followChannelsModel();
     void inputsChanged();
     void recompute(bool force);
@@ -143,6 +149,8 @@ private:
     bool m_dirty = true; // an input object was replaced since m_data
     qint64 m_dataMinute = -1;
     bool m_guideEmpty = true;
+    bool m_channelsGiven = false;
+    bool m_complete = false; // a computation over complete inputs was applied
     live::Spotlight m_spotlight;
     quint64 m_run = 0;
 };

@@ -217,7 +217,7 @@ void InfoPanelModel::refreshVod() {
     }
     if (m_state == Full && m_queue && m_queue->isValidIndex(m_queue->index)) {
         const SeriesEpisode &episode = m_queue->current();
-        m_episodeHeading = morvet::episodeHeading(episode);
+        m_episodeHeading = morvet::episodeHeading(m_queue->seriesName, episode);
         m_episodePlot = episode.plot;
     }
     m_genres->setTags(genres);

@@ -69,8 +69,9 @@ std::optional<QString> shownOriginalTitle(const QString &original, const QString
     return trimmed;
 }
 
-QString episodeHeading(const SeriesEpisode &episode) {
-    return episodeLabel(episode) + QStringLiteral(" \u2022 ") + episode.title;
+QString episodeHeading(const QString &seriesName, const SeriesEpisode &episode) {
+    const QString title = episodeOwnTitle(seriesName, episode);
+    return title.isEmpty() ? episodeLabel(episode) : episodeLabel(episode) + QStringLiteral(" \u2022 ") + title;
 }
 
 QString episodeMeta(const SeriesEpisode &episode) {

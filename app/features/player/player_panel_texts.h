@@ -25,8 +25,10 @@ std::optional<int> infoYear(std::optional<int> itemYear, const QString &releaseD
 // differs from the title only in letter case.
 std::optional<QString> shownOriginalTitle(const QString &original, const QString &title);
 
-// "S2E5 • <title>": the line of an episode in the panels.
-QString episodeHeading(const SeriesEpisode &episode);
+// "S2E5 • <title>": the line of an episode of the series in the panels, the
+// title without a leading series name or episode code (episodeOwnTitle);
+// "S2E5" alone when nothing else is left.
+QString episodeHeading(const QString &seriesName, const SeriesEpisode &episode);
 
 // The episode picker's meta line: "S2 E5", then the release date when it
 // has text, then "eklendi " and the local date the episode was added, joined

@@ -38,8 +38,9 @@ struct SeriesQueue {
     const SeriesEpisode &current() const { return episodes.at(index); }
 
     // The item an episode plays as: id contentIdFor(episode), the series'
-    // source, the episode's id as stream id, named "<series> • S1E2 <title>",
-    // the episode's stream address, kind movie, nothing else.
+    // source, the episode's id as stream id, named "<series> • S1E2 <title>"
+    // (the title as episodeOwnTitle gives it), the episode's stream address,
+    // kind movie, nothing else.
     MediaItem itemFor(const SeriesEpisode &episode) const;
 
     bool operator==(const SeriesQueue &) const = default;
@@ -47,5 +48,16 @@ struct SeriesQueue {
 
 // "S" + season + "E" + episode, without leading zeros ("S1E2").
 QString episodeLabel(const SeriesEpisode &episode);
+
+// The episode's title for a name that already carries the series name and
+// the episode's numbers. Panels often name an episode
+// "<series> - S01E10 - <title>": a leading series name (as stored, or as its
+// heading shows it) and a leading episode code ("S01E10", "S1 E10", "1x10")
+// are dropped with the separators after them, so neither stands twice. A
+// series name counts only when a separator or an episode code follows it
+// ("Lost in Translation" of the series "Lost" stays whole). A title that is
+// nothing but those parts gives an empty text. Only for showing: the stored
+// title stays as it is.
+QString episodeOwnTitle(const QString &seriesName, const SeriesEpisode &episode);
 
 } // namespace morvet

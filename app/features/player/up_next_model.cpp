@@ -263,7 +263,7 @@ QString UpNextModel::seriesName() const {
 }
 
 QString UpNextModel::nextHeading() const {
-    return hasNextEpisode() ? episodeHeading(m_in.queue->episodes.at(m_in.queue->index + 1)) : QString();
+    return hasNextEpisode() ? episodeHeading(m_in.queue->seriesName, m_in.queue->episodes.at(m_in.queue->index + 1)) : QString();
 }
 
 QString UpNextModel::nextPlot() const {

@@ -34,7 +34,6 @@ Rectangle {
         IconButton {
             glyph: Tr.arrow("\ue5c4")
             tip: Tr.tr("common.back")
-            focusPolicy: Qt.NoFocus
             onClicked: root.router.pop()
         }
         Text {

@@ -26,6 +26,11 @@ Rectangle {
         required property bool selected
         property bool animated: true
         signal tapped()
+        // Enter and Space (KeyboardNavigation).
+        function activate() { chip.tapped() }
+        activeFocusOnTab: true
+        // Room above and below in the row for the focus ring.
+        y: 4
         implicitWidth: chipText.implicitWidth + 28
         implicitHeight: 34
         radius: 17
@@ -39,6 +44,10 @@ Rectangle {
             color: chip.selected ? Theme.onVideo : Theme.grey
             font.pixelSize: 13
             font.weight: chip.selected ? Font.Bold : Font.Normal
+        }
+        FocusRing {
+            shown: chip.activeFocus
+            cornerRadius: 17
         }
         MouseArea {
             anchors.fill: parent
@@ -69,8 +78,11 @@ Rectangle {
             Layout.leftMargin: 20
             Layout.rightMargin: 20
             Layout.topMargin: 20
-            leftPadding: 48
-            rightPadding: vm.query.length > 0 || text.length > 0 ? 48 : 16
+            // The magnifier at the start, the clear mark at the end; a
+            // text field's paddings do not follow the mirroring by themselves.
+            readonly property real endRoom: vm.query.length > 0 || text.length > 0 ? 48 : 16
+            leftPadding: Tr.rightToLeft ? field.endRoom : 48
+            rightPadding: Tr.rightToLeft ? 48 : field.endRoom
             font.pixelSize: 18
             placeholderText: Tr.tr("search.hint")
             focus: true
@@ -110,17 +122,23 @@ Rectangle {
             }
         }
 
+        // The row starts where the reading starts (at the right in a language
+        // read from the right: the row mirrors its order, and stands at the
+        // end of the strip) and scrolls from there.
         Flickable {
+            id: chipStrip
+            objectName: "searchChips"
             Layout.fillWidth: true
-            Layout.topMargin: 14
-            Layout.preferredHeight: 34
-            contentWidth: chips.implicitWidth + 40
+            Layout.topMargin: 10
+            Layout.preferredHeight: 42
+            contentWidth: Math.max(width, chips.implicitWidth + 40)
             flickableDirection: Flickable.HorizontalFlick
             boundsBehavior: Flickable.StopAtBounds
             clip: true
+            Component.onCompleted: if (Tr.rightToLeft) contentX = contentWidth - width
             Row {
                 id: chips
-                x: 20
+                x: Tr.rightToLeft ? chipStrip.contentWidth - width - 20 : 20
                 spacing: 8
                 FilterChip {
                     label: Tr.tr("search.filterAll")
@@ -250,6 +268,9 @@ Rectangle {
                                 required property bool live
                                 required property string when
                                 required property bool playable
+                                // Enter and Space (KeyboardNavigation).
+                                function activate() { vm.openHit(hitRow.index) }
+                                activeFocusOnTab: hitRow.playable
                                 width: grid.width - 40
                                 height: 62
 
@@ -328,6 +349,11 @@ Rectangle {
                                     width: parent.width
                                     height: 1
                                     color: Theme.hairline
+                                }
+                                FocusRing {
+                                    shown: hitRow.activeFocus
+                                    gap: -1
+                                    cornerRadius: 6
                                 }
                                 MouseArea {
                                     id: hitMouse

@@ -13,7 +13,10 @@ Rectangle {
     required property string plot
     required property string thumb
     signal tapped()
+    // Enter and Space (KeyboardNavigation).
+    function activate() { tile.tapped() }
 
+    activeFocusOnTab: true
     implicitHeight: row.implicitHeight + 24
     color: hover.hovered ? Theme.surface : Theme.alpha(Theme.surface, 0)
     Behavior on color { ColorAnimation { duration: 200 } }
@@ -118,6 +121,11 @@ Rectangle {
         }
     }
 
+    FocusRing {
+        shown: tile.activeFocus
+        gap: -2
+        cornerRadius: 6
+    }
     HoverHandler {
         id: hover
         cursorShape: Qt.PointingHandCursor

@@ -505,8 +505,10 @@ QCoro::Task<> SeriesDetailViewModel::playEpisode(int queueIndex) {
         co_return; // the page went meanwhile
     // The queue may have been rebuilt; find the episode again.
     const int at = int(m_queue.indexOf(episode));
+    const QString title = episodeOwnTitle(m_item.name(), episode);
     playAt(at < 0 ? 0 : at, entry ? wholeMs(entry->position) : 0,
-           m_item.name() + QStringLiteral(" \u2022 ") + episodeLabel(episode) + QLatin1Char(' ') + episode.title);
+           m_item.name() + QStringLiteral(" \u2022 ") + episodeLabel(episode) +
+               (title.isEmpty() ? QString() : QLatin1Char(' ') + title));
 }
 
 void SeriesDetailViewModel::toggleFavourite() {

@@ -23,6 +23,7 @@ Button {
     font.pixelSize: Theme.fontSmall
     font.weight: Font.DemiBold
     opacity: button.enabled || button.busy || button.filled ? 1 : Theme.disabledOpacity
+    focusPolicy: Qt.TabFocus
 
     contentItem: RowLayout {
         spacing: Theme.spacingSm
@@ -53,7 +54,11 @@ Button {
         radius: Theme.buttonRadius
         color: button.filled ? Theme.accentButton(button.enabled, button.down, button.hovered)
                              : (button.hovered ? Theme.alpha(button.tint, 0.08) : "transparent")
-        border.width: button.outlined && !button.filled ? 1 : (button.visualFocus ? 2 : 0)
-        border.color: button.filled ? Theme.text : Theme.alpha(button.tint, 0.45)
+        border.width: button.outlined && !button.filled ? 1 : 0
+        border.color: Theme.alpha(button.tint, 0.45)
+        FocusRing {
+            shown: button.visualFocus
+            cornerRadius: Theme.buttonRadius
+        }
     }
 }

@@ -68,6 +68,10 @@ Rectangle {
         background: Rectangle {
             radius: Theme.buttonRadius
             color: link.hovered ? Theme.alpha(Theme.text, 0.04) : "transparent"
+            FocusRing {
+                shown: link.visualFocus
+                cornerRadius: Theme.buttonRadius
+            }
         }
     }
 
@@ -176,8 +180,10 @@ Rectangle {
                             implicitHeight: 40
                             radius: Theme.fieldRadius
                             color: Theme.fill
-                            border.width: language.visualFocus ? 1.5 : 0
-                            border.color: Theme.accent
+                            FocusRing {
+                                shown: language.visualFocus
+                                cornerRadius: Theme.fieldRadius
+                            }
                         }
                         popup.background: Rectangle {
                             radius: Theme.fieldRadius
@@ -350,7 +356,6 @@ Rectangle {
                         glyphSize: 20
                         tint: Theme.label
                         tip: vm.keyObscured ? Tr.tr("settings.tmdbReveal") : Tr.tr("settings.tmdbHide")
-                        focusPolicy: Qt.NoFocus
                         onClicked: vm.toggleObscured()
                     }
                 }

@@ -69,6 +69,10 @@ Rectangle {
                 background: Rectangle {
                     radius: Theme.buttonRadius
                     color: action.hovered ? Theme.accentFaint : "transparent"
+                    FocusRing {
+                        shown: action.visualFocus
+                        cornerRadius: Theme.buttonRadius
+                    }
                 }
             }
         }

@@ -58,6 +58,9 @@ Rectangle {
                 required property color swatch
                 required property bool transparent
                 required property bool selected
+                // Enter and Space (KeyboardNavigation).
+                function activate() { swatches.picked(swatch.index) }
+                activeFocusOnTab: true
                 width: 32
                 height: 32
                 // A light ground under the colour, so that shades of a
@@ -94,6 +97,11 @@ Rectangle {
                     font.family: Theme.iconFamily
                     font.pixelSize: 16
                     color: Theme.label
+                }
+                FocusRing {
+                    shown: swatch.activeFocus
+                    gap: 7
+                    cornerRadius: 16
                 }
                 MouseArea {
                     anchors.fill: parent
@@ -169,7 +177,6 @@ Rectangle {
         IconButton {
             glyph: Tr.arrow("\ue5c4")
             tip: Tr.tr("common.back")
-            focusPolicy: Qt.NoFocus
             onClicked: root.router.pop()
         }
         Text {
@@ -314,6 +321,9 @@ Rectangle {
                         required property string labelKey
                         required property int weight
                         required property bool selected
+                        // Enter and Space (KeyboardNavigation).
+                        function activate() { vm.pickWeight(chip.index) }
+                        activeFocusOnTab: true
                         width: chipText.implicitWidth + 2 * Theme.spacingLg
                         height: 36
                         radius: 18
@@ -326,6 +336,10 @@ Rectangle {
                             color: chip.selected ? Theme.onAccent : Theme.label
                             font.pixelSize: Theme.fontSmall
                             font.weight: chip.weight
+                        }
+                        FocusRing {
+                            shown: chip.activeFocus
+                            cornerRadius: 18
                         }
                         MouseArea {
                             anchors.fill: parent

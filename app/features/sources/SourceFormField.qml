@@ -77,7 +77,6 @@ Item {
         glyph: field.revealed ? "\ue8f5" : "\ue8f4"
         glyphSize: 20
         tint: Theme.label
-        focusPolicy: Qt.NoFocus
         tip: field.revealed ? Tr.tr("sources.hidePassword") : Tr.tr("sources.showPassword")
         onClicked: field.revealed = !field.revealed
     }

@@ -28,6 +28,18 @@ Rectangle {
         width: Math.min(root.width - 2 * Theme.pageMargin, 880)
         spacing: Theme.spacingLg
 
+        // Back to the page it was opened from (the settings), as on the
+        // other pages pushed over one.
+        IconButton {
+            objectName: "backButton"
+            visible: root.router.canPop
+            Layout.leftMargin: -Theme.spacingSm
+            Layout.rightMargin: Theme.spacingSm - Theme.spacingLg
+            glyph: Tr.arrow("\ue5c4")
+            tip: Tr.tr("common.back")
+            focusPolicy: Qt.TabFocus
+            onClicked: root.router.pop()
+        }
         Text {
             text: Tr.tr("sources.title")
             textFormat: Text.PlainText

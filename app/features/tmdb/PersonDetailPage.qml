@@ -35,7 +35,6 @@ Rectangle {
         IconButton {
             glyph: Tr.arrow("\ue5c4")
             tip: Tr.tr("common.back")
-            focusPolicy: Qt.NoFocus
             onClicked: root.router.pop()
         }
         Text {
@@ -331,9 +330,12 @@ Rectangle {
         required property string poster
         required property string kind
         signal tapped()
+        // Enter and Space (KeyboardNavigation).
+        function activate() { card.tapped() }
+        activeFocusOnTab: true
         width: 130
         height: 230
-        scale: pointer.containsMouse ? 1.04 : 1
+        scale: pointer.containsMouse || activeFocus ? 1.04 : 1
         Behavior on scale { NumberAnimation { duration: 160 } }
 
         // The poster fills what the two lines of the name leave of the row.
@@ -371,6 +373,10 @@ Rectangle {
             wrapMode: Text.Wrap
             maximumLineCount: 2
             elide: Text.ElideRight
+        }
+        FocusRing {
+            shown: card.activeFocus
+            cornerRadius: 8
         }
         MouseArea {
             id: pointer

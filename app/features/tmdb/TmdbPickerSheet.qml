@@ -113,7 +113,10 @@ Popup {
                 id: field
                 objectName: "pickerSearch"
                 Layout.fillWidth: true
-                leftPadding: 44
+                // The magnifier at the start; a text field's paddings do not
+                // follow the mirroring by themselves.
+                leftPadding: Tr.rightToLeft ? 16 : 44
+                rightPadding: Tr.rightToLeft ? 44 : 16
                 placeholderText: Tr.tr("tmdbPicker.hint")
                 text: vm.query
                 focus: true

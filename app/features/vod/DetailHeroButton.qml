@@ -21,6 +21,7 @@ AbstractButton {
     topPadding: 0
     bottomPadding: 0
     hoverEnabled: true
+    focusPolicy: Qt.TabFocus
     opacity: button.enabled || button.primary ? 1 : Theme.disabledOpacity
 
     // A tool tip of its own: the shared one keeps the text it was asked to
@@ -36,6 +37,10 @@ AbstractButton {
         radius: 26
         color: button.primary ? Theme.accentButton(button.enabled, button.down, button.hovered)
                               : button.hovered ? Qt.lighter(button.fill, 1.15) : button.fill
+        FocusRing {
+            shown: button.visualFocus
+            cornerRadius: 26
+        }
     }
     contentItem: Row {
         spacing: 8

@@ -34,9 +34,13 @@ Column {
             model: section.tags
             delegate: Rectangle {
                 id: chip
+                objectName: "tagChip"
                 required property int index
                 required property string shown
+                // Enter and Space (KeyboardNavigation).
+                function activate() { section.tags.open(chip.index) }
 
+                activeFocusOnTab: true
                 width: Math.min(label.implicitWidth + 28, section.width)
                 height: 32
                 radius: 16
@@ -53,6 +57,10 @@ Column {
                     font.pixelSize: 13
                     font.weight: Font.DemiBold
                     elide: Text.ElideRight
+                }
+                FocusRing {
+                    shown: chip.activeFocus
+                    cornerRadius: 16
                 }
                 HoverHandler {
                     id: hover

@@ -17,6 +17,9 @@ Item {
         id: arrow
         required property string glyph
         signal tapped()
+        // Enter and Space (KeyboardNavigation).
+        function activate() { arrow.tapped() }
+        activeFocusOnTab: true
         width: 30
         height: 30
         radius: 15
@@ -28,6 +31,10 @@ Item {
             font.family: Theme.iconFamily
             font.pixelSize: 18
             color: Theme.onVideo
+        }
+        FocusRing {
+            shown: arrow.activeFocus
+            cornerRadius: 15
         }
         MouseArea {
             id: arrowMouse
@@ -204,7 +211,11 @@ Item {
                     spacing: 12
                     topPadding: 4
                     Rectangle {
+                        id: playButton
                         objectName: "heroPlay"
+                        // Enter and Space (KeyboardNavigation).
+                        function activate() { root.hero.play() }
+                        activeFocusOnTab: true
                         width: playRow.implicitWidth + 32
                         height: 40
                         radius: Theme.buttonRadius
@@ -230,6 +241,10 @@ Item {
                                 color: Theme.video
                             }
                         }
+                        FocusRing {
+                            shown: playButton.activeFocus
+                            cornerRadius: Theme.buttonRadius
+                        }
                         MouseArea {
                             id: playMouse
                             anchors.fill: parent
@@ -239,7 +254,11 @@ Item {
                         }
                     }
                     Rectangle {
+                        id: detailsButton
                         objectName: "heroDetails"
+                        // Enter and Space (KeyboardNavigation).
+                        function activate() { root.hero.details() }
+                        activeFocusOnTab: true
                         width: detailRow.implicitWidth + 32
                         height: 40
                         radius: Theme.buttonRadius
@@ -266,6 +285,10 @@ Item {
                                 font.weight: Font.DemiBold
                                 color: Theme.onVideo
                             }
+                        }
+                        FocusRing {
+                            shown: detailsButton.activeFocus
+                            cornerRadius: Theme.buttonRadius
                         }
                         MouseArea {
                             id: detailMouse

@@ -17,6 +17,7 @@ Button {
     topPadding: 14
     bottomPadding: 14
     hoverEnabled: true
+    focusPolicy: Qt.TabFocus
     font.pixelSize: Theme.fontBody
     font.weight: Font.DemiBold
 
@@ -48,8 +49,10 @@ Button {
         implicitHeight: 22 + button.topPadding + button.bottomPadding
         radius: Theme.buttonRadius
         color: Theme.accentButton(button.enabled, button.down, button.hovered)
-        border.width: button.visualFocus ? 2 : 0
-        border.color: Theme.text
+        FocusRing {
+            shown: button.visualFocus
+            cornerRadius: Theme.buttonRadius
+        }
         BusyIndicator {
             anchors.centerIn: parent
             visible: button.busy

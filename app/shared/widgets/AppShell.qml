@@ -62,6 +62,13 @@ Item {
         onMoreRequested: moreSheet.open()
     }
 
+    // The page on top takes the keyboard focus back (a full-screen page
+    // above it closed), where it was when it was left.
+    function focusCurrentPage() {
+        if (content.currentItem)
+            content.currentItem.forceActiveFocus(Qt.TabFocusReason)
+    }
+
     MoreSheet {
         id: moreSheet
         objectName: "moreSheet"

@@ -17,6 +17,10 @@ Switch {
         border.width: control.checked ? 0 : 1
         border.color: Theme.divider
 
+        FocusRing {
+            shown: control.visualFocus
+            cornerRadius: 12
+        }
         Rectangle {
             x: control.checked !== control.mirrored ? parent.width - width - 3 : 3
             y: 3

@@ -24,7 +24,10 @@ ListView {
         required property bool selected
         readonly property bool country: kind === "country"
         readonly property BrowseChipBar owner: ListView.view as BrowseChipBar
+        // Enter and Space (KeyboardNavigation).
+        function activate() { chip.owner.browse.pickChip(chip.index) }
 
+        activeFocusOnTab: true
         width: pill.width
         height: owner.height
 
@@ -60,6 +63,11 @@ ListView {
                     font.pixelSize: 13
                     font.weight: chip.selected || chip.country ? Font.Bold : Font.Normal
                 }
+            }
+            FocusRing {
+                shown: chip.activeFocus
+                gap: 2
+                cornerRadius: pill.radius
             }
             MouseArea {
                 anchors.fill: parent

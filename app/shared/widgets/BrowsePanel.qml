@@ -22,6 +22,8 @@ ListView {
     cacheBuffer: 800
     boundsBehavior: Flickable.StopAtBounds
     ScrollBar.vertical: ScrollBar {}
+    // A group's heading pinned at the top.
+    readonly property real keyboardTopInset: 44
 
     Binding { target: panel.browse; property: "gridWidth"; value: panel.width }
 
@@ -92,8 +94,11 @@ ListView {
                                                    - headingText.implicitWidth - headingCount.implicitWidth))
                 topPadding: 10
                 bottomPadding: 10
-                leftPadding: 40
-                rightPadding: top.owner.browse && top.owner.browse.hasSearch ? 40 : 16
+                // The magnifier at the start, the clear mark at the end; a
+                // text field's paddings do not follow the mirroring by themselves.
+                readonly property real endRoom: top.owner.browse && top.owner.browse.hasSearch ? 40 : 16
+                leftPadding: Tr.rightToLeft ? search.endRoom : 40
+                rightPadding: Tr.rightToLeft ? 40 : search.endRoom
                 font.pixelSize: 14
                 placeholderText: Tr.tr("common.searchInList")
                 Component.onCompleted: text = top.owner.browse ? top.owner.browse.searchText : ""
@@ -152,13 +157,15 @@ ListView {
     section.property: "section"
     section.criteria: ViewSection.FullString
     section.labelPositioning: ViewSection.InlineLabels | ViewSection.CurrentLabelAtStart
+    // The section as the context property (see BrowseSidebar: Qt 6.4 keeps
+    // a required one at its old section when it takes the item again).
     section.delegate: Rectangle {
         id: group
-        required property string section
+        readonly property string sectionName: section // qmllint disable unqualified
         readonly property BrowsePanel owner: ListView.view as BrowsePanel
         width: owner.width
-        height: section.length > 0 ? 44 : 0
-        visible: section.length > 0
+        height: sectionName.length > 0 ? 44 : 0
+        visible: sectionName.length > 0
         color: Theme.background
 
         Row {
@@ -175,7 +182,7 @@ ListView {
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
-                text: group.owner.browse ? group.owner.browse.lines.groupTitle(group.section) : ""
+                text: group.owner.browse ? group.owner.browse.lines.groupTitle(group.sectionName) : ""
                 textFormat: Text.PlainText
                 color: Theme.text
                 font.pixelSize: 15
@@ -183,7 +190,7 @@ ListView {
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
-                text: group.owner.browse ? group.owner.browse.lines.groupCount(group.section) : ""
+                text: group.owner.browse ? group.owner.browse.lines.groupCount(group.sectionName) : ""
                 textFormat: Text.PlainText
                 color: Theme.muted
                 font.pixelSize: 13

@@ -15,16 +15,28 @@ ListView {
     boundsBehavior: Flickable.StopAtBounds
     topMargin: 8
     ScrollBar.vertical: ScrollBar {}
+    // The bucket's header pinned at the top.
+    readonly property real keyboardTopInset: 40
 
     section.property: "section"
     section.criteria: ViewSection.FullString
     section.labelPositioning: ViewSection.InlineLabels | ViewSection.CurrentLabelAtStart
+    // The section comes as the context property, not as a required one:
+    // Qt 6.4 hands a section item it takes again for another section its
+    // new section only through the context property when the list is the
+    // root of its file (the look-up finds the list's own `section` group),
+    // so a required one would keep the old section and a heading would stand
+    // over another bucket's categories.
     section.delegate: Rectangle {
         id: header
-        required property string section
+        readonly property string sectionName: section // qmllint disable unqualified
         readonly property BrowseSidebar owner: ListView.view as BrowseSidebar
-        readonly property var info: owner.browse ? owner.browse.bucketHeader(section, owner.browse.sidebar.revision) : ({ visible: false })
+        readonly property var info: owner.browse ? owner.browse.bucketHeader(sectionName, owner.browse.sidebar.revision) : ({ visible: false })
         readonly property bool hovered: headerMouse.containsMouse
+        // Enter and Space (KeyboardNavigation).
+        function activate() { header.owner.browse.pickBucket(header.sectionName) }
+
+        activeFocusOnTab: info.visible
         width: owner.width
         height: info.visible ? 40 : 0
         visible: info.visible
@@ -64,12 +76,17 @@ ListView {
             color: Theme.muted
             font.pixelSize: 11
         }
+        FocusRing {
+            shown: header.activeFocus
+            gap: -8
+            cornerRadius: 16
+        }
         MouseArea {
             id: headerMouse
             anchors.fill: parent
             hoverEnabled: true
             cursorShape: Qt.PointingHandCursor
-            onClicked: header.owner.browse.pickBucket(header.section)
+            onClicked: header.owner.browse.pickBucket(header.sectionName)
         }
     }
 
@@ -85,7 +102,10 @@ ListView {
         readonly property bool entry: kind === "smart" || kind === "all" || kind === "category"
         readonly property bool hovered: rowMouse.containsMouse
         readonly property BrowseSidebar owner: ListView.view as BrowseSidebar
+        // Enter and Space (KeyboardNavigation).
+        function activate() { row.owner.browse.pickSidebar(row.index) }
 
+        activeFocusOnTab: entry
         width: owner.width
         height: kind === "heading" ? 34 : kind === "divider" ? 17 : kind === "spacer" ? 16 : 36
 
@@ -163,6 +183,11 @@ ListView {
                 textFormat: Text.PlainText
                 color: Theme.muted
                 font.pixelSize: 11
+            }
+            FocusRing {
+                shown: row.activeFocus
+                gap: 0
+                cornerRadius: 8
             }
             MouseArea {
                 id: rowMouse

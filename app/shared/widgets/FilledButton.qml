@@ -12,6 +12,7 @@ Button {
     font.pixelSize: Theme.fontBody
     font.weight: Font.DemiBold
     opacity: button.enabled ? 1 : Theme.disabledOpacity
+    focusPolicy: Qt.TabFocus
 
     contentItem: Text {
 
@@ -25,5 +26,9 @@ Button {
     background: Rectangle {
         radius: 8
         color: button.down ? Qt.darker(Theme.fill, 1.1) : button.hovered ? Qt.lighter(Theme.fill, 1.2) : Theme.fill
+        FocusRing {
+            shown: button.visualFocus
+            cornerRadius: 8
+        }
     }
 }

@@ -45,6 +45,10 @@ Column {
             required property string modelData
             required property int index
             readonly property GalleryStrip owner: ListView.view.parent as GalleryStrip
+            // Enter and Space (KeyboardNavigation).
+            function activate() { tile.owner.showViewer(tile.index) }
+
+            activeFocusOnTab: true
             width: 270
             height: 160
 
@@ -59,6 +63,10 @@ Column {
                 radius: 8
                 decodeWidth: 540
                 fadeIn: 220
+            }
+            FocusRing {
+                shown: tile.activeFocus
+                cornerRadius: 8
             }
             MouseArea {
                 anchors.fill: parent

@@ -155,6 +155,7 @@ Item {
                 rightPadding: 22
                 topPadding: 12
                 bottomPadding: 12
+                focusPolicy: Qt.TabFocus
                 onClicked: banner.play()
                 contentItem: Row {
                     spacing: 6
@@ -178,6 +179,7 @@ Item {
                 background: Rectangle {
                     radius: 8
                     color: Theme.accentButton(playButton.enabled, playButton.down, playButton.hovered)
+                    FocusRing { shown: playButton.visualFocus; cornerRadius: 8 }
                 }
             }
             Button {
@@ -187,6 +189,7 @@ Item {
                 rightPadding: 22
                 topPadding: 12
                 bottomPadding: 12
+                focusPolicy: Qt.TabFocus
                 onClicked: banner.details()
                 contentItem: Row {
                     spacing: 6
@@ -212,6 +215,7 @@ Item {
                     color: detailsButton.hovered ? Theme.alpha(Theme.onChrome, 0.10) : "transparent"
                     border.width: 1.2
                     border.color: Theme.alpha(Theme.onChrome, 0.85)
+                    FocusRing { shown: detailsButton.visualFocus; cornerRadius: 8 }
                 }
             }
         }

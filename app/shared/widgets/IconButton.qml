@@ -16,7 +16,8 @@ Button {
     implicitHeight: 40
     padding: 0
     hoverEnabled: true
-    focusPolicy: Qt.StrongFocus
+    // Reached with Tab; a click leaves the focus where it was (a field).
+    focusPolicy: Qt.TabFocus
     Accessible.name: button.tip
 
     ToolTip.visible: button.hovered && button.tip !== ""
@@ -38,7 +39,9 @@ Button {
         color: button.filled
                ? Theme.accentButton(button.enabled, button.down, button.hovered)
                : Theme.alpha(Theme.text, button.down ? 0.12 : button.hovered && button.enabled ? 0.06 : 0)
-        border.width: button.visualFocus ? 1.5 : 0
-        border.color: Theme.accent
+        FocusRing {
+            shown: button.visualFocus
+            cornerRadius: Theme.buttonRadius
+        }
     }
 }

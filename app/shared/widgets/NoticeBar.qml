@@ -76,7 +76,6 @@ Rectangle {
             implicitHeight: 32
             tip: Tr.tr("common.close")
             tint: Theme.muted
-            focusPolicy: Qt.NoFocus
             onClicked: bar.notice.dismiss()
             Layout.alignment: Qt.AlignVCenter
         }

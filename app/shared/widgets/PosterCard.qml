@@ -23,9 +23,8 @@ Item {
     scale: raised ? 1.05 : 1
     Behavior on scale { NumberAnimation { duration: 160; easing.type: Easing.OutCubic } }
 
-    Keys.onReturnPressed: card.tapped()
-    Keys.onEnterPressed: card.tapped()
-    Keys.onSpacePressed: card.tapped()
+    // Enter and Space (KeyboardNavigation).
+    function activate() { card.tapped() }
 
     CardShadow {
         anchors.fill: parent

@@ -12,7 +12,10 @@ Rectangle {
     readonly property bool hovered: mouse.containsMouse
     readonly property color tint: selected ? Theme.accent : Theme.onChrome
     signal tapped()
+    // Enter and Space (KeyboardNavigation).
+    function activate() { entry.tapped() }
 
+    activeFocusOnTab: true
     implicitHeight: row.implicitHeight + 24
     color: selected ? Theme.alpha(Theme.accent, 0.08) : hovered ? Theme.alpha(Theme.onChrome, 0.04) : "transparent"
     Behavior on color { ColorAnimation { duration: 160; easing.type: Easing.OutCubic } }
@@ -61,6 +64,12 @@ Rectangle {
             width: row.width - bar.width - 11 - glyph.width - 14
             anchors.verticalCenter: parent.verticalCenter
         }
+    }
+
+    FocusRing {
+        shown: entry.activeFocus
+        gap: -4
+        cornerRadius: 8
     }
 
     MouseArea {

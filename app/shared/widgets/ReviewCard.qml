@@ -12,7 +12,10 @@ Rectangle {
     required property string avatar
     required property string letter
     signal tapped()
+    // Enter and Space (KeyboardNavigation).
+    function activate() { card.tapped() }
 
+    activeFocusOnTab: true
     width: 320
     height: 200
     radius: 12
@@ -66,6 +69,10 @@ Rectangle {
         }
     }
 
+    FocusRing {
+        shown: card.activeFocus
+        cornerRadius: 12
+    }
     MouseArea {
         id: mouse
         anchors.fill: parent

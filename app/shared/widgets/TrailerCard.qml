@@ -9,9 +9,12 @@ Item {
     required property string name
     required property string type
     required property string thumbnail
-    readonly property bool hovered: mouse.containsMouse
+    readonly property bool hovered: mouse.containsMouse || activeFocus
     signal tapped()
+    // Enter and Space (KeyboardNavigation).
+    function activate() { card.tapped() }
 
+    activeFocusOnTab: true
     width: 270
     height: 180
     scale: hovered ? 1.04 : 1
@@ -96,6 +99,10 @@ Item {
         maximumLineCount: 1
     }
 
+    FocusRing {
+        shown: card.activeFocus
+        cornerRadius: 8
+    }
     MouseArea {
         id: mouse
         anchors.fill: parent

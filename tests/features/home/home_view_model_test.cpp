@@ -411,6 +411,36 @@ TEST_F(HomeTest, NewEpisodesAskEachSeriesOncePerRunAndOrderTheCards) {
     EXPECT_EQ(again.rowCount(), 3);
 }
 
+// A panel that names its episodes "<series> - S01E10 - <title>": the tile,
+// which shows the series and the badge, gives the title alone.
+TEST_F(HomeTest, ANewEpisodeNamedByItsPanelShowsItsOwnTitle) {
+    test::await(localeProvider().setLocale(QStringLiteral("en")));
+    const QDateTime now = appClock().nowLocal();
+    const struct {
+        const char *title;
+        const char *shown;
+    } cases[] = {
+        {"The Restless Storm 8 - S01E10 - Machine Rising", "Machine Rising"},
+        {"The Restless Storm 8 - S01E10", "S1 \u00b7 E10"}, // nothing of its own: the badge
+        {"Machine Rising", "Machine Rising"},
+    };
+    for (const auto &c : cases) {
+        SeriesEpisode e;
+        e.season = 1;
+        e.episodeNumber = 10;
+        e.addedAt = now.addDays(-1);
+        e.title = QString::fromUtf8(c.title);
+        SeriesEpisodesCache episodes([e](MediaItem) -> QCoro::Task<std::optional<QList<SeriesEpisode>>> {
+            co_return QList<SeriesEpisode>{e};
+        });
+        NewEpisodesModel model(episodes, [&] { return now; });
+        model.setSeries({item(QStringLiteral("a"), MediaKind::Series, QStringLiteral("EN: The Restless Storm 8"))});
+        ASSERT_TRUE(test::waitUntil([&] { return model.rowCount() == 1; })) << c.title;
+        EXPECT_EQ(model.data(model.index(0), NewEpisodesModel::TitleRole).toString(), QString::fromUtf8(c.shown))
+            << c.title;
+    }
+}
+
 // An episode added after the first answer shows once its source was loaded
 // again, or at the next visit of the page; meanwhile the old answer shows, and
 // a failed new request keeps it.

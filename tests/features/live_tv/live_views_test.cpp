@@ -11,6 +11,7 @@
 #include "core/router/nav_throttle.h"
 #include "core/router/router.h"
 #include "core/state/app_scope.h"
+#include "core/state/turn_queue.h"
 #include "features/player/player_args.h"
 
 #include "support/async.h"
@@ -264,7 +265,7 @@ TEST_F(LiveViews, DiscoverStatesRowsAndSpotlight) {
     const MediaItem later = channel("3", "Later");
     DiscoverViewModel vm(sources());
     vm.setRouter(&m_router);
-    EXPECT_EQ(vm.state(), "noEpg");
+    EXPECT_EQ(vm.state(), ""); // no channels handed in yet
     vm.setChannels({trt, fav, later});
     EXPECT_EQ(vm.state(), "noEpg");
 
@@ -311,4 +312,44 @@ TEST_F(LiveViews, DiscoverStatesRowsAndSpotlight) {
     m_throttleClock.advanceMs(1'000);
     now->open(1);
     EXPECT_EQ(opened().id(), trt.id());
+}
+
+// Until the first read of every input has ended the tab shows that it loads,
+// never that nothing is on: not while the guide is still being read, not
+// before the channels are handed in, not while a big list is worked through.
+TEST_F(LiveViews, DiscoverLoadsUntilItsFirstReadHasEnded) {
+    const QList<Prog> onAir = {{"1", "News", local(14, 10, 0), local(14, 11, 0)}};
+    {
+        auto guideRead = std::make_shared<Completion>();
+        AsyncProvider<EpgSnapshot> guide([guideRead, onAir]() -> QCoro::Task<EpgSnapshot> {
+            QFuture<void> reading = guideRead->future();
+            co_await reading;
+            co_return snapshotOf(onAir);
+        });
+        LiveSources slow = sources();
+        slow.guide = &guide;
+        DiscoverViewModel vm(slow);
+        vm.setChannels({channel("1", "TRT 1")});
+        EXPECT_EQ(vm.state(), "") << "the guide is still being read";
+        guideRead->finish();
+        EXPECT_TRUE(test::waitUntil([&] { return vm.state() == "rows"; })) << vm.state().toStdString();
+    }
+
+    m_guide.setData(snapshotOf(onAir));
+    DiscoverViewModel vm(sources());
+    EXPECT_EQ(vm.state(), "") << "no channels handed in yet";
+    MediaItemList many;
+    for (int i = 1; i <= int(DiscoverViewModel::kWorkerFrom); ++i)
+        many.append(channel(QString::number(i), QStringLiteral("Channel %1").arg(i)));
+    QSignalSpy computed(&vm, &DiscoverViewModel::computed);
+    vm.setChannels(many);
+    EXPECT_EQ(vm.state(), "") << "worked through on a worker";
+    ASSERT_TRUE(test::waitUntil([&] { return computed.count() > 0; }));
+    EXPECT_EQ(vm.state(), "rows");
+    ASSERT_TRUE(vm.hasSpotlight());
+    EXPECT_EQ(vm.spotlightTitle(), "News");
+
+    // What the first read found decides from then on: an empty guide.
+    m_guide.setData(EpgSnapshot());
+    EXPECT_EQ(vm.state(), "noEpg");
 }

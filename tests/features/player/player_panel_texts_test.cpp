@@ -2,6 +2,7 @@
 #include "features/player/player_panel_texts.h"
 
 #include "core/l10n/locale_notifier.h"
+#include "features/player/series_queue.h"
 #include "features/tmdb/title_cleaning.h"
 
 #include "support/app_scope_fixture.h"
@@ -100,6 +101,49 @@ TEST(PlayerPanelTexts, FallbackTitlesOfRelatedItems) {
               "Return of the Prophecy");
 }
 
+// Panels often name an episode "<series> - S01E10 - <title>": where the name
+// is made of the series name and the episode's numbers, the title gives only
+// what is its own.
+TEST(PlayerPanelTexts, AnEpisodeTitleWithoutTheSeriesNameAndCodeItRepeats) {
+    const QString series = QStringLiteral("EN: The Restless Storm 8");
+    const struct {
+        const char *title;
+        const char *own;
+    } cases[] = {
+        {"The Restless Storm 8 - S01E10 - Machine Rising", "Machine Rising"},
+        {"EN: The Restless Storm 8 - S01E10 - Machine Rising", "Machine Rising"},
+        {"the restless storm 8: s01e10: Machine Rising", "Machine Rising"},
+        {"The Restless Storm 8 S01E10", ""},
+        {"S01E10 - Machine Rising", "Machine Rising"},
+        {"S1 E10 \u2013 Machine Rising", "Machine Rising"},
+        {"1x10 Machine Rising", "Machine Rising"},
+        {"24x7 Machine Rising", "24x7 Machine Rising"}, // not this episode's numbers
+        {"The Restless Storm 8 Returns", "The Restless Storm 8 Returns"}, // a word of the title
+        {"The Restless Storms", "The Restless Storms"},
+        {"S01E10X", "S01E10X"},
+        {"Machine Rising", "Machine Rising"},
+        {"  Machine Rising  ", "Machine Rising"},
+    };
+    SeriesEpisode e;
+    e.season = 1;
+    e.episodeNumber = 10;
+    for (const auto &c : cases) {
+        e.title = QString::fromUtf8(c.title);
+        EXPECT_EQ(episodeOwnTitle(series, e).toStdString(), c.own) << c.title;
+    }
+
+    e.title = QStringLiteral("The Restless Storm 8 - S01E10 - Machine Rising");
+    EXPECT_EQ(episodeHeading(series, e), QStringLiteral("S1E10 \u2022 Machine Rising"));
+    SeriesQueue queue;
+    queue.seriesName = series;
+    queue.episodes = {e};
+    EXPECT_EQ(queue.itemFor(e).name(), series + QStringLiteral(" \u2022 S1E10 Machine Rising"));
+    EXPECT_EQ(e.title, QStringLiteral("The Restless Storm 8 - S01E10 - Machine Rising")); // the stored title stays
+    e.title = QStringLiteral("The Restless Storm 8 - S01E10");
+    EXPECT_EQ(episodeHeading(series, e), QStringLiteral("S1E10"));
+    EXPECT_EQ(queue.itemFor(e).name(), series + QStringLiteral(" \u2022 S1E10"));
+}
+
 namespace {
 
 // The panels' lines in Turkish, which reads as it always did.
@@ -119,7 +163,7 @@ TEST_F(PlayerPanelTextsInTurkish, EpisodeLines) {
     e.season = 2;
     e.episodeNumber = 5;
     e.title = QStringLiteral("The Long Night");
-    EXPECT_EQ(episodeHeading(e), QStringLiteral("S2E5 \u2022 The Long Night"));
+    EXPECT_EQ(episodeHeading(QStringLiteral("Storm"), e), QStringLiteral("S2E5 \u2022 The Long Night"));
 
     const struct {
         const char *what;

@@ -273,6 +273,22 @@ TEST_F(PlayerPanelsTest, TheCompactCardComesAMinuteBeforeTheEndAndTurnsIntoTheCo
     EXPECT_EQ(upNext().secondsLeft(), 8);
 }
 
+// A panel that names its episodes "<series> - S01E10 - <title>": the card
+// says the series and the code once.
+TEST_F(PlayerPanelsTest, TheUpNextCardNamesAPanelNamedEpisodeOnce) {
+    SeriesQueue q = threeEpisodes(0);
+    q.seriesName = QStringLiteral("EN: The Restless Storm 8");
+    q.episodes[1].season = 1;
+    q.episodes[1].episodeNumber = 10;
+    q.episodes[1].title = QStringLiteral("The Restless Storm 8 - S01E10 - Machine Rising");
+    open(episodeArgs(q));
+    playAt(40'000, 100'000);
+    test::drainEvents();
+    ASSERT_TRUE(upNext().shown());
+    EXPECT_EQ(upNext().seriesName(), "The Restless Storm 8");
+    EXPECT_EQ(upNext().nextHeading(), "S1E10 \u2022 Machine Rising");
+}
+
 TEST_F(PlayerPanelsTest, TheCountdownPlaysTheNextEpisodeOnceAtZero) {
     open(episodeArgs(threeEpisodes(0)));
     playAt(95'000, 100'000);

@@ -196,7 +196,11 @@ TEST_F(SeriesPageTest, PlayingHandsTheWholeQueueToThePlayer) {
     const PlayerArgs tile = router.stack().last().extra.value<PlayerArgs>();
     EXPECT_EQ(tile.startMs, 90'000);
     EXPECT_EQ(tile.queue->index, 2);
-    EXPECT_TRUE(tile.item.name().endsWith(episodeLabel(second) + " " + second.title));
+    // The name carries the code once, with what is the episode's own title.
+    const QString own = episodeOwnTitle(tile.queue->seriesName, second);
+    EXPECT_TRUE(tile.item.name().endsWith(episodeLabel(second) + (own.isEmpty() ? QString() : " " + own)))
+        << tile.item.name().toStdString();
+    EXPECT_EQ(tile.item.name().count(episodeLabel(second)), 1) << tile.item.name().toStdString();
 }
 
 // A second page of a series while the first is still open further down the

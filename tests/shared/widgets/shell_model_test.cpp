@@ -82,8 +82,9 @@ TEST(ShellModel, SelectionFollowsTheLocation) {
         {"/history", "", 9, 5},
         {"/settings", "", 10, 5},
         {"/profile", "", 11, 5},
-        {"/sources", "", 0, 5},
-        {"/sources/add", "", 0, 5},
+        // The sources are managed under the settings.
+        {"/sources", "", 10, 5},
+        {"/sources/add", "", 10, 5},
         {"/player", "", 0, 5},
         {"/homework", "", 0, 5},
     };
@@ -159,7 +160,7 @@ TEST(ShellModel, ItemModelsForTheRailTheBarAndTheSheet) {
         {"/series/src/12", {3}, {}, {3}},
         {"/watchlists/abc", {7}, {}, {5}},
         {"/profile", {}, {0}, {5}},
-        {"/sources/add", {0}, {}, {5}},
+        {"/sources/add", {10}, {}, {5}},
     };
     QSignalSpy railChanges(model.railItems(), &QAbstractItemModel::dataChanged);
     for (const Case &c : cases) {
@@ -179,7 +180,7 @@ TEST(ShellModel, ALocationNoRouteTakesSelectsTheRouteItContinues) {
         int rail, bar;
     };
     const Case cases[] = {
-        {"/live/extra", 1, 1}, {"/movie/1", 2, 2}, {"/library/x", 5, 5}, {"/sources/x/y", 0, 5}, {"/", 0, 5},
+        {"/live/extra", 1, 1}, {"/movie/1", 2, 2}, {"/library/x", 5, 5}, {"/sources/x/y", 10, 5}, {"/", 0, 5},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(ShellModel::selectedRailIndex(c.location), c.rail) << c.location.toStdString();
