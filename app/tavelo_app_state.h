@@ -36,14 +36,12 @@ public:
     QString appName() const;
     // "v<version> (<build number>)"
     QString versionLine() const;
-    // The window's notice (windowNotice()), above every page.
+    // The window's own notice (windowNotice(), above every page): a save that
+    // failed where no page reports it, settings that could not be read.
     PageNotice *notice() const;
 
     BackgroundActivities &activities() { return m_activities; }
     ExitController &exitController() { return m_exit; }
-
-    // The window's own notice (a save that failed where no page reports it).
-    PageNotice *notice() const;
 
     // The platform asks whether the application may exit.
     Q_INVOKABLE void requestExit();
