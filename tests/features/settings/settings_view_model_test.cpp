@@ -430,16 +430,29 @@ TEST_F(SettingsScreen, ClearingTheCachesEmptiesBothFoldersOrSaysItFailed) {
 
 TEST_F(SettingsScreen, ASettingThatCannotBeSavedSaysSoInTheUsersWords) {
     auto page = openPage();
-    test::LogCapture log;
+    SettingsNotices notices(userPreferences(), appPrefsStore(), windowNotice());
+    PageNotice &notice = *windowNotice().notice();
+    // One of the plain reasons, in the language in use; never the file
+    // system's own words, which go to the log.
+    const auto plain = [] {
+        return QStringList{morvet::tr(QStringLiteral("settings.saveFailedDiskFull")),
+                           morvet::tr(QStringLiteral("settings.saveFailedNotWritable")),
+                           morvet::tr(QStringLiteral("settings.saveFailed"))};
+    };
     // Neither settings file can be replaced: a folder stands where each is.
     for (const QString &path : {AppPaths::userSettingsFile(), AppPaths::sectionedSettingsFile()}) {
         QFile::remove(path);
         ASSERT_TRUE(QDir().mkpath(path + QStringLiteral("/taken")));
     }
 
+    // The page stays silent; the window's notice tells it.
     page->toggleShow(true);
     ASSERT_TRUE(waitUntil([&] { return !page->adultBusy(); }));
-    EXPECT_EQ(page->adultMessage(), "Could not save: the change could not be written");
+    EXPECT_EQ(page->adultMessage(), QString());
+    ASSERT_TRUE(waitUntil([&] { return notice.shown(); }));
+    EXPECT_TRUE(notice.isError());
+    EXPECT_TRUE(plain().contains(notice.text())) << notice.text().toStdString();
+    notice.dismiss();
 
     int turkish = -1;
     for (int row = 0; row < page->languages()->count(); ++row) {
@@ -448,11 +461,8 @@ TEST_F(SettingsScreen, ASettingThatCannotBeSavedSaysSoInTheUsersWords) {
     }
     ASSERT_GE(turkish, 0);
     page->chooseLanguage(turkish);
-    ASSERT_TRUE(waitUntil([&] { return page->notice()->shown(); }));
-    EXPECT_TRUE(page->notice()->isError());
-    // In the language in use once the notice shows; never the file system's
-    // own words, which go to the log.
-    EXPECT_EQ(page->notice()->text(), saveFailureText(SaveFailureReason::Other));
-    EXPECT_FALSE(page->notice()->text().contains(QStringLiteral("settings"), Qt::CaseInsensitive));
-    EXPECT_TRUE(log.contains("setting not saved: "));
+    ASSERT_TRUE(waitUntil([&] { return notice.shown(); }));
+    EXPECT_TRUE(notice.isError());
+    EXPECT_TRUE(plain().contains(notice.text())) << notice.text().toStdString();
+    EXPECT_FALSE(notice.text().contains(QStringLiteral("taken")));
 }

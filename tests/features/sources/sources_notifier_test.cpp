@@ -217,13 +217,10 @@ TEST_F(SourcesNotifierTest, DeletingASourceEndsItsRunningLoadAtOnce) {
     EXPECT_TRUE(sources.loads().takeUnreported().isEmpty()) << "no notice for a source the user deleted";
     EXPECT_TRUE(await(sources.future()).isEmpty());
 
-    try {
-        await(sources.refreshSource(d));
-        ADD_FAILURE() << "the refresh of a deleted source ran";
-    } catch (const HttpError &error) {
-        EXPECT_EQ(error.kind(), HttpError::Kind::Cancelled);
-    }
+    // A refresh asked for afterwards sends nothing and tells nothing.
+    EXPECT_NO_THROW(await(sources.refreshSource(d)));
     EXPECT_EQ(m_server->requestCount(), 1);
+    EXPECT_FALSE(sources.loads().failure("d").has_value());
 }
 
 TEST_F(SourcesNotifierTest, RefreshAllGoesOnAfterAFailingSource) {
