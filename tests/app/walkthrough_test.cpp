@@ -830,6 +830,22 @@ protected:
     // From the detail page on top: a similar title's page, and from there the
     // first title again, while its first page waits below. The similar titles
     // are tried in turn until one of them lists the first among its own.
+    // Clicks what `find` gives until the route stack holds `size` pages: the
+    // similar titles' row is made again when the related titles are rebuilt
+    // (after a load, while the details are filled in), and a click that
+    // lands on a card as it is replaced opens nothing, as a person would
+    // see and click again.
+    bool clickUntilPushed(const std::function<QQuickItem *()> &find, qsizetype size) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (screen().click(find) &&
+                screen().waitFor([&] { return appRouter().stack().size() == size; }, 10000))
+                return true;
+            if (appRouter().stack().size() == size)
+                return true;
+        }
+        return false;
+    }
+
     void opensItAgainThroughASimilarTitle(const QString &title, const QString &detailRoute) {
         const qsizetype below = appRouter().stack().size();
         ASSERT_TRUE(screen().waitFor([&] { return !similarCards().isEmpty(); }))
@@ -837,14 +853,16 @@ protected:
         const int tries = int(std::min<qsizetype>(similarCards().size(), 6));
         for (int i = 0; i < tries; ++i) {
             QString other;
-            ASSERT_TRUE(screen().click([&]() -> QQuickItem * {
-                const QList<QQuickItem *> cards = similarCards();
-                if (cards.size() <= i)
-                    return nullptr;
-                other = cards.at(i)->property("name").toString();
-                return cards.at(i);
-            })) << screen().describe();
-            ASSERT_TRUE(screen().waitFor([&] { return appRouter().stack().size() == below + 1; })) << screen().describe();
+            ASSERT_TRUE(clickUntilPushed(
+                [&]() -> QQuickItem * {
+                    const QList<QQuickItem *> cards = similarCards();
+                    if (cards.size() <= i)
+                        return nullptr;
+                    other = cards.at(i)->property("name").toString();
+                    return cards.at(i);
+                },
+                below + 1))
+                << screen().describe();
             EXPECT_TRUE(waitForTitle(other)) << screen().describe();
             const auto firstTitle = [&]() -> QQuickItem * {
                 for (QQuickItem *card : similarCards()) {
@@ -854,8 +872,7 @@ protected:
                 return nullptr;
             };
             if (screen().waitFor([&] { return firstTitle() != nullptr; }, 5000)) {
-                ASSERT_TRUE(screen().click(firstTitle)) << screen().describe();
-                ASSERT_TRUE(screen().waitFor([&] { return appRouter().stack().size() == below + 2; })) << screen().describe();
+                ASSERT_TRUE(clickUntilPushed(firstTitle, below + 2)) << screen().describe();
                 EXPECT_TRUE(screen().waitForRoute(detailRoute)) << screen().describe();
                 return;
             }
