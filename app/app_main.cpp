@@ -4,7 +4,7 @@
 #include "core/utils/detached.h"
 #include "core/utils/local_time_zone.h"
 #include "core/utils/log.h"
-#include "features/player/libmpv.h"
+#include "features/player/engine/libmpv.h"
 #include "morvet_application.h"
 #include "start_failure.h"
 #include "startup_steps.h"

@@ -3,7 +3,7 @@
 #include "core/network/body_file_writes.h"
 #include "core/shutdown/shutdown_coordinator.h"
 #include "core/utils/detached.h"
-#include "features/player/download_service.h"
+#include "features/player/capture/download_service.h"
 
 #include <QCoreApplication>
 #include <QEvent>

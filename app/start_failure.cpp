@@ -4,7 +4,7 @@
 #include "core/prefs/user_preferences.h"
 #include "core/utils/log.h"
 #include "core/utils/redact.h"
-#include "features/player/libmpv.h"
+#include "features/player/engine/libmpv.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -17,12 +17,12 @@
 #include "core/utils/app_error.h"
 #include "core/utils/log.h"
 #include "exit_controller.h"
-#include "features/player/libmpv.h"
+#include "features/player/engine/libmpv.h"
 #include "features/sources/source_providers.h"
 #include "morvet_application.h"
-#include "shared/widgets/error_reporter.h"
-#include "shared/widgets/image_effects.h"
-#include "shared/widgets/net_image_provider.h"
+#include "shared/widgets/notices/error_reporter.h"
+#include "shared/widgets/images/image_effects.h"
+#include "shared/widgets/images/net_image_provider.h"
 #include "tavelo_app_state.h"
 
 #include "app_version.h"
@@ -182,7 +182,7 @@ StartupSequence buildStartupSequence(StartupContext &ctx) {
     }});
     // 6. The view that replaces a screen part that failed to build.
     sequence.add({QStringLiteral("errorView"), false, {}, [] {
-        ErrorReporter::instance().setPanelSource(QStringLiteral("qrc:/qt/qml/Morvet/shared/widgets/ErrorPanel.qml"));
+        ErrorReporter::instance().setPanelSource(QStringLiteral("qrc:/qt/qml/Morvet/shared/widgets/notices/ErrorPanel.qml"));
         return done();
     }});
     // 7. The player library; without it start-up ends here.

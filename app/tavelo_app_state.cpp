@@ -8,7 +8,7 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/detached.h"
 #include "exit_controller.h"
-#include "shared/widgets/window_notice.h"
+#include "shared/widgets/notices/window_notice.h"
 
 namespace morvet {
 

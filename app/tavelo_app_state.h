@@ -2,7 +2,7 @@
 
 #include "background_activities.h"
 #include "shared/settings_failure.h"
-#include "shared/widgets/page_notice.h"
+#include "shared/widgets/notices/page_notice.h"
 
 #include <QObject>
 #include <QQmlEngine>

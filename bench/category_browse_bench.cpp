@@ -6,7 +6,7 @@
 //
 //   category_browse_bench [items] [rounds]
 #include "core/l10n/locale_notifier.h"
-#include "shared/widgets/category_browse_model.h"
+#include "shared/widgets/browse/category_browse_model.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

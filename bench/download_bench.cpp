@@ -11,7 +11,7 @@
 #include "core/config/app_paths.h"
 #include "core/state/app_scope.h"
 #include "core/utils/log.h"
-#include "features/player/download_service.h"
+#include "features/player/capture/download_service.h"
 
 #include "support/async.h"
 #include "support/media_file_server.h"

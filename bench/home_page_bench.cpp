@@ -20,8 +20,8 @@
 #include "core/state/scheduler.h"
 #include "features/home/home_view_model.h"
 #include "features/home/series_episodes_cache.h"
-#include "shared/widgets/image_effects.h"
-#include "shared/widgets/net_image_provider.h"
+#include "shared/widgets/images/image_effects.h"
+#include "shared/widgets/images/net_image_provider.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>

@@ -42,7 +42,7 @@
 #include "features/epg/epg_notifier.h"
 #include "features/epg/epg_providers.h"
 #include "features/home/home_view_model.h"
-#include "shared/widgets/net_image_provider.h"
+#include "shared/widgets/images/net_image_provider.h"
 #include "features/sources/catalogue.h"
 #include "features/sources/source_providers.h"
 #include "features/sources/source_repository.h"

@@ -3,7 +3,7 @@
 #include "core/l10n/locale_notifier.h"
 #include "core/prefs/app_prefs_store.h"
 #include "core/prefs/user_preferences.h"
-#include "shared/widgets/window_notice.h"
+#include "shared/widgets/notices/window_notice.h"
 
 #include <QPointer>
 #include <QStringList>

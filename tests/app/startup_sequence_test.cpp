@@ -14,7 +14,7 @@
 #include "core/utils/app_error.h"
 #include "core/platform/single_instance.h"
 #include "exit_controller.h"
-#include "features/player/player_session.h"
+#include "features/player/engine/player_session.h"
 #include "features/sources/source_providers.h"
 #include "startup_steps.h"
 #include "tavelo_app_state.h"

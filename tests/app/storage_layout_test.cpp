@@ -11,7 +11,7 @@
 #include "core/prefs/storage_upgrade.h"
 #include "core/prefs/user_preferences.h"
 #include "core/state/app_scope.h"
-#include "features/player/player_session.h"
+#include "features/player/engine/player_session.h"
 #include "features/sources/source_providers.h"
 #include "startup_steps.h"
 

@@ -6,9 +6,9 @@
 // test's own and (optionally) the history store.
 #include "core/shutdown/shutdown_coordinator.h"
 #include "core/state/app_scope.h"
-#include "features/player/fake_player.h"
-#include "features/player/live_guide.h"
-#include "features/player/player_screen_environment.h"
+#include "features/player/engine/fake_player.h"
+#include "features/player/screen/live_guide.h"
+#include "features/player/screen/player_screen_environment.h"
 
 #include <QHash>
 #include <QList>

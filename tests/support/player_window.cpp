@@ -2,9 +2,9 @@
 
 #include "core/router/router.h"
 #include "core/theme/app_theme.h"
-#include "features/player/player_view_model.h"
-#include "shared/widgets/image_effects.h"
-#include "shared/widgets/net_image_provider.h"
+#include "features/player/screen/player_view_model.h"
+#include "shared/widgets/images/image_effects.h"
+#include "shared/widgets/images/net_image_provider.h"
 
 #include <QQmlComponent>
 #include <QQuickItem>
@@ -37,7 +37,7 @@ PlayerViewModel *PlayerWindow::open(const PlayerArgs &args) {
     close();
     Router &router = appRouter();
     router.go(QStringLiteral("/player"), QVariant::fromValue(args));
-    QQmlComponent component(&m_engine, QUrl(QStringLiteral("qrc:/qt/qml/Morvet/shared/widgets/RoutePage.qml")));
+    QQmlComponent component(&m_engine, QUrl(QStringLiteral("qrc:/qt/qml/Morvet/shared/widgets/shell/RoutePage.qml")));
     QObject *made = component.createWithInitialProperties(
         {{QStringLiteral("page"), Router::describe(router.stack().last())},
          {QStringLiteral("router"), QVariant::fromValue<QObject *>(&router)}});

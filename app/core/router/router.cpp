@@ -67,7 +67,7 @@ const QList<RouteDef> &Router::routes() {
         {.pattern = "/watchlists/:id", .name = "watchlist-detail", .parent = "/watchlists", .page = "features/library/WatchlistDetailPage.qml", .navItem = "watchlists"},
         {.pattern = "/sources", .name = "sources", .page = "features/sources/SourcesListPage.qml", .navItem = "settings"},
         {.pattern = "/sources/add", .name = "sources-add", .parent = "/sources", .page = "features/sources/AddSourcePage.qml", .navItem = "settings"},
-        {.pattern = "/sources/subtitle-style", .name = "subtitle-style", .parent = "/sources", .page = "features/settings/SubtitleStylePage.qml", .navItem = "settings"},
+        {.pattern = "/sources/subtitle-style", .name = "subtitle-style", .parent = "/sources", .page = "features/player/subtitles/SubtitleStylePage.qml", .navItem = "settings"},
         {.pattern = "/search", .name = "search", .page = "features/search/SearchPage.qml", .labelKey = trKey("nav.search"), .navItem = "search"},
         {.pattern = "/settings", .name = "settings", .page = "features/settings/SettingsPage.qml", .labelKey = trKey("nav.settings"), .navItem = "settings"},
         {.pattern = "/profile",
@@ -79,7 +79,7 @@ const QList<RouteDef> &Router::routes() {
         {.pattern = "/series/:sourceId/:id", .name = "series-detail", .page = "features/series/SeriesDetailPage.qml", .navItem = "series"},
         {.pattern = "/person/:name", .name = "person-detail", .page = "features/tmdb/PersonDetailPage.qml", .navItem = "movies"},
         {.pattern = "/tag/:tagType/:tag", .name = "tag-browse", .page = "features/recommendations/TagBrowsePage.qml", .navItem = "movies"},
-        {.pattern = "/player", .name = "player", .inShell = false, .page = "shared/widgets/PlayerRoutePage.qml"},
+        {.pattern = "/player", .name = "player", .inShell = false, .page = "shared/widgets/shell/PlayerRoutePage.qml"},
     };
     return table;
 }

@@ -8,7 +8,7 @@
 #include "features/epg/xmltv_parser.h"
 #include "features/sources/source_failure.h"
 #include "features/sources/sources_notifier.h"
-#include "shared/widgets/error_reporter.h"
+#include "shared/widgets/notices/error_reporter.h"
 
 #include <QPointer>
 #include <QThreadPool>

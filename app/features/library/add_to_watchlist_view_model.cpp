@@ -4,7 +4,7 @@
 #include "core/utils/detached.h"
 #include "core/utils/log.h"
 #include "features/library/library_providers.h"
-#include "shared/widgets/save_notice.h"
+#include "shared/widgets/notices/save_notice.h"
 
 #include <QPointer>
 

@@ -3,7 +3,7 @@
 #include "core/state/provider.h"
 #include "core/state/scheduler.h"
 #include "features/library/watchlist_cards_model.h"
-#include "shared/widgets/page_notice.h"
+#include "shared/widgets/notices/page_notice.h"
 
 #include <QObject>
 #include <QQmlEngine>

@@ -9,8 +9,8 @@
 #include "features/library/library_providers.h"
 #include "features/player/player_args.h"
 #include "features/sources/source_providers.h"
-#include "features/vod/vod_kind.h"
-#include "shared/widgets/save_notice.h"
+#include "shared/vod_kind.h"
+#include "shared/widgets/notices/save_notice.h"
 
 namespace morvet {
 

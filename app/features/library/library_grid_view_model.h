@@ -4,7 +4,7 @@
 #include "core/state/provider.h"
 #include "features/library/library_tiles_model.h"
 #include "features/sources/media_item.h"
-#include "shared/widgets/page_notice.h"
+#include "shared/widgets/notices/page_notice.h"
 
 #include <QObject>
 #include <QPointer>

@@ -5,7 +5,7 @@
 #include "core/utils/detached.h"
 #include "core/utils/log.h"
 #include "features/library/library_providers.h"
-#include "shared/widgets/save_notice.h"
+#include "shared/widgets/notices/save_notice.h"
 #include "features/library/star_row.h"
 
 #include <QPointer>

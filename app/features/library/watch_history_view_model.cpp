@@ -11,8 +11,8 @@
 #include "features/library/library_providers.h"
 #include "features/library/library_texts.h"
 #include "features/sources/source_providers.h"
-#include "shared/widgets/error_reporter.h"
-#include "shared/widgets/save_notice.h"
+#include "shared/widgets/notices/error_reporter.h"
+#include "shared/widgets/notices/save_notice.h"
 
 #include <QHash>
 

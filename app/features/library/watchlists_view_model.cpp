@@ -7,8 +7,8 @@
 #include "features/library/library_providers.h"
 #include "features/library/watchlist_detail_view_model.h"
 #include "features/sources/source_providers.h"
-#include "shared/widgets/error_reporter.h"
-#include "shared/widgets/save_notice.h"
+#include "shared/widgets/notices/error_reporter.h"
+#include "shared/widgets/notices/save_notice.h"
 
 namespace morvet {
 

@@ -5,7 +5,7 @@
 #include "features/live_tv/live_inputs.h"
 #include "features/live_tv/minute_clock.h"
 #include "shared/media_list_model.h"
-#include "shared/widgets/category_browse_model.h"
+#include "shared/widgets/browse/category_browse_model.h"
 
 #include <QObject>
 #include <QPointer>

@@ -3,7 +3,7 @@
 #include "core/utils/detached.h"
 #include "features/epg/epg_providers.h"
 #include "features/library/library_providers.h"
-#include "shared/widgets/save_notice.h"
+#include "shared/widgets/notices/save_notice.h"
 
 namespace morvet {
 

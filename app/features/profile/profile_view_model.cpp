@@ -10,7 +10,7 @@
 #include "core/utils/redact.h"
 #include "features/profile/account_status.h"
 #include "features/sources/source_providers.h"
-#include "shared/widgets/error_reporter.h"
+#include "shared/widgets/notices/error_reporter.h"
 
 #include <QPointer>
 

@@ -4,7 +4,7 @@
 #include "core/state/scheduler.h"
 #include "features/profile/profile_card_model.h"
 #include "features/profile/profile_entries.h"
-#include "shared/widgets/page_notice.h"
+#include "shared/widgets/notices/page_notice.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -1,7 +1,7 @@
 #include "features/search/search_ranking.h"
 
 #include "core/utils/similarity.h"
-#include "shared/widgets/category_browse_data.h"
+#include "shared/widgets/browse/category_browse_data.h"
 
 #include <QHash>
 #include <QRegularExpression>

@@ -4,7 +4,7 @@
 #include "features/epg/epg_providers.h"
 #include "features/player/player_args.h"
 #include "features/tmdb/tmdb_providers.h"
-#include "features/vod/vod_kind.h"
+#include "shared/vod_kind.h"
 
 #include <QFutureWatcher>
 #include <QLocale>

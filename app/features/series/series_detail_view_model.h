@@ -7,9 +7,9 @@
 #include "features/sources/media_detail.h"
 #include "features/sources/series_detail.h"
 #include "features/tmdb/tmdb_records.h"
-#include "features/vod/detail_tag_model.h"
+#include "shared/detail_tag_model.h"
 #include "shared/media_list_model.h"
-#include "shared/widgets/strip_models.h"
+#include "shared/widgets/cards/strip_models.h"
 
 #include <QAbstractListModel>
 #include <QObject>

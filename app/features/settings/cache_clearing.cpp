@@ -2,8 +2,8 @@
 
 #include "core/config/app_paths.h"
 #include "core/utils/app_error.h"
-#include "features/player/cache_wipe.h"
-#include "shared/widgets/net_image_provider.h"
+#include "core/utils/cache_wipe.h"
+#include "shared/widgets/images/net_image_provider.h"
 
 #include <QDir>
 #include <QFileInfo>

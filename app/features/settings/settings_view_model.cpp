@@ -10,7 +10,7 @@
 #include "features/library/adult_filter_notifier.h"
 #include "features/library/tmdb_api_key_notifier.h"
 #include "features/tmdb/tmdb_providers.h"
-#include "shared/widgets/save_notice.h"
+#include "shared/widgets/notices/save_notice.h"
 
 #include <QCoroFuture>
 #include <QFuture>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "features/player/choice_list_model.h"
+#include "shared/choice_list_model.h"
 #include "features/settings/cache_clearing.h"
 #include "features/settings/pin_prompt.h"
-#include "shared/widgets/page_notice.h"
+#include "shared/widgets/notices/page_notice.h"
 
 #include <QObject>
 #include <QQmlEngine>

@@ -9,7 +9,7 @@
 #include "core/utils/log.h"
 #include "core/utils/redact.h"
 #include "features/sources/source_providers.h"
-#include "shared/widgets/error_reporter.h"
+#include "shared/widgets/notices/error_reporter.h"
 
 #include <QDir>
 #include <QFileInfo>

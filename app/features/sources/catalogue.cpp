@@ -6,7 +6,7 @@
 #include "core/utils/app_error.h"
 #include "features/library/adult_content.h"
 #include "features/sources/xtream_api.h"
-#include "shared/widgets/error_reporter.h"
+#include "shared/widgets/notices/error_reporter.h"
 
 #include <QCoroFuture>
 #include <QSet>

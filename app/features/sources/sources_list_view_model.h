@@ -4,7 +4,7 @@
 #include "features/sources/iptv_source.h"
 #include "features/sources/media_item.h"
 #include "features/sources/source_tile_model.h"
-#include "shared/widgets/page_notice.h"
+#include "shared/widgets/notices/page_notice.h"
 
 #include <QDateTime>
 #include <QHash>

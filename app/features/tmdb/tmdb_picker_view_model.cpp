@@ -15,7 +15,7 @@
 #include "features/tmdb/tmdb_merge.h"
 #include "features/tmdb/tmdb_providers.h"
 #include "features/vod/movie_detail_providers.h"
-#include "shared/widgets/save_notice.h"
+#include "shared/widgets/notices/save_notice.h"
 
 #include <QPointer>
 

@@ -2,7 +2,7 @@
 
 #include "core/network/http_client.h"
 #include "core/utils/log.h"
-#include "shared/widgets/error_reporter.h"
+#include "shared/widgets/notices/error_reporter.h"
 
 #include <algorithm>
 #include <cstdlib>

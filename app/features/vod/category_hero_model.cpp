@@ -8,7 +8,7 @@
 #include "features/tmdb/tmdb_lookup_args.h"
 #include "features/tmdb/tmdb_providers.h"
 #include "features/vod/featured_picker.h"
-#include "shared/widgets/hero_banner_model.h"
+#include "shared/widgets/cards/hero_banner_model.h"
 
 #include <QFutureWatcher>
 #include <QtConcurrent>

@@ -4,8 +4,8 @@
 #include "features/sources/media_item.h"
 #include "features/tmdb/tmdb_records.h"
 #include "features/vod/hero_theme.h"
-#include "features/vod/vod_kind.h"
-#include "shared/widgets/category_browse_model.h"
+#include "shared/vod_kind.h"
+#include "shared/widgets/browse/category_browse_model.h"
 
 #include <QAbstractListModel>
 #include <QColor>

@@ -14,12 +14,12 @@
 #include "features/tmdb/tmdb_lookup_args.h"
 #include "features/tmdb/tmdb_merge.h"
 #include "features/tmdb/tmdb_providers.h"
-#include "features/vod/detail_format.h"
-#include "features/vod/detail_tag_model.h"
+#include "shared/detail_format.h"
+#include "shared/detail_tag_model.h"
 #include "features/vod/movie_detail_providers.h"
 #include "shared/media_list_model.h"
-#include "shared/widgets/save_notice.h"
-#include "shared/widgets/strip_models.h"
+#include "shared/widgets/notices/save_notice.h"
+#include "shared/widgets/cards/strip_models.h"
 
 #include <chrono>
 

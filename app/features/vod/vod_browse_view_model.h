@@ -5,8 +5,8 @@
 #include "features/library/favorite_set.h"
 #include "features/sources/media_item.h"
 #include "features/vod/category_hero_model.h"
-#include "features/vod/vod_kind.h"
-#include "shared/widgets/category_browse_model.h"
+#include "shared/vod_kind.h"
+#include "shared/widgets/browse/category_browse_model.h"
 
 #include <QObject>
 #include <QPointer>

@@ -5,7 +5,7 @@
 
 #include "features/library/favorite_set.h"
 #include "features/sources/media_item.h"
-#include "shared/widgets/category_browse_data.h"
+#include "shared/widgets/browse/category_browse_data.h"
 
 #include <QDateTime>
 

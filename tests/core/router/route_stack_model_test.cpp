@@ -93,7 +93,7 @@ TEST(RouteStackModel, DescribesEachPageFromTheRouteTable) {
         {"/live", "live", "qrc:/qt/qml/Morvet/features/live_tv/LiveTvPage.qml", "nav.live"},
         {"/library", "library", "qrc:/qt/qml/Morvet/features/library/LibraryPage.qml", "nav.favorites"},
         {"/movie/s/1", "movie-detail", "qrc:/qt/qml/Morvet/features/vod/MovieDetailPage.qml", ""},
-        {"/player", "player", "qrc:/qt/qml/Morvet/shared/widgets/PlayerRoutePage.qml", ""},
+        {"/player", "player", "qrc:/qt/qml/Morvet/shared/widgets/shell/PlayerRoutePage.qml", ""},
     };
     for (const Case &c : cases) {
         router.go(c.location);

@@ -2,8 +2,8 @@
 // characters that set the direction of the text: with U+202E a title shows a
 // false extension ("Film\u202Egnp.exe" reads "Filmexe.png").
 #include "core/utils/file_names.h"
-#include "features/player/download_names.h"
-#include "shared/widgets/photo_saver.h"
+#include "features/player/capture/download_names.h"
+#include "shared/widgets/viewer/photo_saver.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "core/router/router.h"
 #include "features/library/library_providers.h"
 #include "features/library/library_texts.h"
-#include "shared/widgets/error_reporter.h"
+#include "shared/widgets/notices/error_reporter.h"
 
 #include "support/library_fixture.h"
 #include "support/log_capture.h"

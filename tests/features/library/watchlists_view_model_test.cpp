@@ -9,7 +9,7 @@
 #include "features/library/add_to_watchlist_view_model.h"
 #include "features/library/library_providers.h"
 #include "features/library/watchlist_detail_view_model.h"
-#include "shared/widgets/error_reporter.h"
+#include "shared/widgets/notices/error_reporter.h"
 
 #include "support/library_fixture.h"
 #include "support/log_capture.h"

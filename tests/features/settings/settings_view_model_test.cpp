@@ -12,12 +12,12 @@
 #include "features/sources/media_item.h"
 #include "features/sources/source_providers.h"
 
-#include "shared/widgets/save_notice.h"
+#include "shared/widgets/notices/save_notice.h"
 
 #include "core/prefs/app_prefs_store.h"
 #include "core/prefs/user_preferences.h"
 #include "shared/settings_failure.h"
-#include "shared/widgets/window_notice.h"
+#include "shared/widgets/notices/window_notice.h"
 
 #include "support/failing_disk.h"
 #include "support/fake_tmdb.h"

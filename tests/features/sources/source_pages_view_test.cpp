@@ -44,7 +44,7 @@ protected:
         m_window = std::make_unique<QQuickWindow>();
         m_window->resize(1280, 800);
         m_router = std::make_unique<Router>(m_throttle);
-        QQmlComponent component(m_engine.get(), QUrl("qrc:/qt/qml/Morvet/shared/widgets/AppShell.qml"));
+        QQmlComponent component(m_engine.get(), QUrl("qrc:/qt/qml/Morvet/shared/widgets/shell/AppShell.qml"));
         m_shell = qobject_cast<QQuickItem *>(component.createWithInitialProperties(
             {{"router", QVariant::fromValue(static_cast<QObject *>(m_router.get()))},
              {"appName", AppConfig::instance().appName}}));

@@ -4,7 +4,7 @@
 #include "core/router/router.h"
 #include "features/library/library_providers.h"
 #include "features/player/player_args.h"
-#include "features/vod/detail_tag_model.h"
+#include "shared/detail_tag_model.h"
 #include "features/vod/movie_detail_view_model.h"
 
 #include "core/config/app_paths.h"

@@ -8,10 +8,10 @@
 #include "core/theme/app_theme.h"
 #include "features/sources/media_item.h"
 #include "shared/media_list_model.h"
-#include "shared/widgets/category_browse_model.h"
-#include "shared/widgets/image_effects.h"
-#include "shared/widgets/net_image_provider.h"
-#include "shared/widgets/strip_models.h"
+#include "shared/widgets/browse/category_browse_model.h"
+#include "shared/widgets/images/image_effects.h"
+#include "shared/widgets/images/net_image_provider.h"
+#include "shared/widgets/cards/strip_models.h"
 
 #include "support/async.h"
 
