@@ -20,9 +20,9 @@
 #include "features/player/engine/libmpv.h"
 #include "features/sources/source_providers.h"
 #include "morvet_application.h"
-#include "shared/widgets/notices/error_reporter.h"
 #include "shared/widgets/images/image_effects.h"
 #include "shared/widgets/images/net_image_provider.h"
+#include "shared/widgets/notices/error_reporter.h"
 #include "tavelo_app_state.h"
 
 #include "app_version.h"

@@ -12,9 +12,9 @@
 // HttpClient (four managers in turn), the way TMDB lookups are made.
 //
 //   connections_per_host_bench [posters]
-#include "shared/widgets/images/net_image_provider.h"
 #include "core/config/app_paths.h"
 #include "core/network/http_client.h"
+#include "shared/widgets/images/net_image_provider.h"
 
 #include "support/test_http_server.h"
 

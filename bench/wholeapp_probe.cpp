@@ -42,13 +42,13 @@
 #include "features/epg/epg_notifier.h"
 #include "features/epg/epg_providers.h"
 #include "features/home/home_view_model.h"
-#include "shared/widgets/images/net_image_provider.h"
 #include "features/sources/catalogue.h"
 #include "features/sources/source_providers.h"
 #include "features/sources/source_repository.h"
 #include "features/sources/sources_notifier.h"
 #include "heap_tuning.h"
 #include "open_file_limit.h"
+#include "shared/widgets/images/net_image_provider.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -36,7 +36,7 @@ void PlayerWindow::prepareProcess() {
 PlayerViewModel *PlayerWindow::open(const PlayerArgs &args) {
     close();
     Router &router = appRouter();
-    router.go(QStringLiteral("/player"), QVariant::fromValue(args));
+    router.go(QStringLiteral("/player"), QVariant::fromValue(args.location()));
     QQmlComponent component(&m_engine, QUrl(QStringLiteral("qrc:/qt/qml/Morvet/shared/widgets/shell/RoutePage.qml")));
     QObject *made = component.createWithInitialProperties(
         {{QStringLiteral("page"), Router::describe(router.stack().last())},

@@ -18,7 +18,7 @@ namespace morvet::test {
 
 // The player screen in a window of its own, as the program shows it: the
 // application's QML module, fonts and image provider, and the route page of
-// "/player" with the given PlayerArgs, on the application's router and
+// "/player" with the location of the given PlayerArgs, on the application's router and
 // player environment (libmpv, the window's full screen, the history store).
 // For trying the screen by hand and for the player benchmark; needs an X
 // server with OpenGL (an Xvfb with Mesa) and libmpv started (startLibmpv).

@@ -42,7 +42,7 @@ struct RouteDef {
 
 // How a route takes the extra value it is opened with. The router holds an
 // extra as an opaque value; the feature that owns the route's page tells the
-// router what it accepts (the player's "/player" takes its PlayerArgs), so the
+// router what it accepts (the player's "/player" takes a PlayerLocation), so the
 // router never sees the type. Readers are set while the library loads.
 struct RouteExtraReader {
     // Why the page cannot take this extra, empty when it can. Asked only for

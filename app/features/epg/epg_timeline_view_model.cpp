@@ -4,8 +4,8 @@
 #include "core/router/router.h"
 #include "core/utils/detached.h"
 #include "features/epg/epg_providers.h"
-#include "features/player/player_args.h"
 #include "shared/media_list_model.h"
+#include "shared/player_location.h"
 
 #include <QtConcurrent>
 
@@ -212,19 +212,11 @@ std::optional<EpgProgram> EpgTimelineViewModel::hoveredProgram() const {
 
 // --- opening -------------------------------------------------------------------
 
-PlayerArgs EpgTimelineViewModel::playerArgsFor(const MediaItem &channel) {
-    PlayerArgs args;
-    args.item = channel;
-    args.isLive = true;
-    args.startMs = 0;
-    return args;
-}
-
 void EpgTimelineViewModel::openChannel(const MediaItem &channel) {
     if (channel.isNull())
         return;
     Router &router = m_router ? *m_router : appRouter();
-    router.pushLocationOnce(QStringLiteral("/player"), QVariant::fromValue(playerArgsFor(channel)));
+    openPlayer(router, PlayerLocation::live(channel));
 }
 
 } // namespace morvet

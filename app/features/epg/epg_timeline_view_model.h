@@ -21,7 +21,6 @@
 
 namespace morvet {
 
-struct PlayerArgs;
 
 // The guide timeline: one row per channel with a guide over a 49-hour window
 // of local time, the programme tiles, the current-minute line, the ruler, and
@@ -139,8 +138,6 @@ public:
     // Opens the channel live in the player ("/player"); a push that the
     // navigation throttle refuses does nothing.
     void openChannel(const MediaItem &channel);
-    // What the player is opened with for a channel.
-    static PlayerArgs playerArgsFor(const MediaItem &channel);
 
     static int gridWidth() { return epgtimeline::kGridWidth; }
     static int rowHeight() { return epgtimeline::kRowHeight; }

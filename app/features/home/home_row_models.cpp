@@ -6,8 +6,8 @@
 #include "core/state/scheduler.h"
 #include "features/epg/epg_timeline.h"
 #include "features/home/series_episodes_cache.h"
-#include "features/player/series_queue.h"
 #include "shared/detail_location.h"
+#include "shared/episode_names.h"
 
 #include <QColor>
 

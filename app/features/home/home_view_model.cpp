@@ -9,10 +9,10 @@
 #include "features/library/adult_content.h"
 #include "features/library/favorites_notifier.h"
 #include "features/library/history_notifier.h"
-#include "features/player/player_args.h"
 #include "features/recommendations/recommendation_providers.h"
 #include "features/sources/source_providers.h"
 #include "shared/detail_location.h"
+#include "shared/player_location.h"
 
 #include <QRandomGenerator>
 #include <QtConcurrent>
@@ -248,10 +248,7 @@ void HomeViewModel::playHero(int index) {
         return;
     if (item.kind() == MediaKind::Series)
         return openItem(item);
-    PlayerArgs args;
-    args.item = item;
-    args.isLive = false;
-    targetRouter().pushLocationOnce(QStringLiteral("/player"), QVariant::fromValue(args));
+    openPlayer(targetRouter(), {.item = item});
 }
 
 void HomeViewModel::openHeroDetails(int index) {
@@ -272,10 +269,7 @@ void HomeViewModel::openRowItem(const QString &rowId, int index) {
 
 void HomeViewModel::openItem(const MediaItem &item) {
     if (item.kind() == MediaKind::Live) {
-        PlayerArgs args;
-        args.item = item;
-        args.isLive = true;
-        targetRouter().pushLocationOnce(QStringLiteral("/player"), QVariant::fromValue(args));
+        openPlayer(targetRouter(), PlayerLocation::live(item));
         return;
     }
     targetRouter().pushLocationOnce(detailLocation(item));

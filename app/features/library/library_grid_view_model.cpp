@@ -7,8 +7,8 @@
 #include "core/utils/log.h"
 #include "features/library/continue_items.h"
 #include "features/library/library_providers.h"
-#include "features/player/player_args.h"
 #include "features/sources/source_providers.h"
+#include "shared/player_location.h"
 #include "shared/vod_kind.h"
 #include "shared/widgets/notices/save_notice.h"
 
@@ -206,11 +206,7 @@ QCoro::Task<> LibraryViewModel::removeItem(MediaItem item) {
 
 void LibraryViewModel::openItem(const MediaItem &item) {
     if (item.kind() == MediaKind::Live) {
-        PlayerArgs args;
-        args.item = item;
-        args.isLive = true;
-        args.startMs = 0;
-        navigation().pushLocationOnce(QStringLiteral("/player"), QVariant::fromValue(args));
+        openPlayer(navigation(), PlayerLocation::live(item));
         return;
     }
     navigation().pushLocationOnce(detailLocationOf(item));

@@ -5,8 +5,8 @@
 #include "core/utils/detached.h"
 #include "core/utils/log.h"
 #include "features/library/library_providers.h"
-#include "shared/widgets/notices/save_notice.h"
 #include "features/library/star_row.h"
+#include "shared/widgets/notices/save_notice.h"
 
 #include <QPointer>
 

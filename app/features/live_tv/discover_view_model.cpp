@@ -3,7 +3,7 @@
 #include "core/l10n/locale_notifier.h"
 #include "core/utils/detached.h"
 #include "features/epg/epg_timeline_view_model.h"
-#include "features/player/player_args.h"
+#include "shared/player_location.h"
 
 #include <QtConcurrent>
 
@@ -271,7 +271,7 @@ void DiscoverViewModel::openChannel(const MediaItem &item) {
     if (item.isNull())
         return;
     Router &router = m_router ? *m_router : appRouter();
-    router.pushLocationOnce(QStringLiteral("/player"), QVariant::fromValue(EpgTimelineViewModel::playerArgsFor(item)));
+    openPlayer(router, PlayerLocation::live(item));
 }
 
 } // namespace morvet

@@ -2,25 +2,19 @@
 
 #include "features/sources/media_item.h"
 #include "features/sources/series_episode.h"
+#include "shared/episode_names.h"
+#include "shared/player_location.h"
 
 #include <QList>
 #include <QString>
 
-#include <optional>
-
 namespace morvet {
 
-// The episodes of a series while one of them plays: all episodes in the
-// series' order and the position of the one playing. Immutable; at() and
-// friends give a new queue.
-struct SeriesQueue {
-    QString seriesStreamId;
-    QString sourceId;
-    QString seriesName;
-    std::optional<QString> seriesCover; // the detail's cover, else the series item's logo
-    QList<SeriesEpisode> episodes;
-    int index = 0;
-
+// The episodes of a series while one of them plays: the series the screen
+// was opened with (all episodes in the series' order and the position of the
+// one playing) and the steps through it. Immutable; at() and friends give a
+// new queue.
+struct SeriesQueue : PlayerSeries {
     // "<source id>|ep-<episode id>", the content identifier of an episode.
     QString contentIdFor(const SeriesEpisode &episode) const;
     // The series item's content identifier, the parent of every episode.
@@ -45,19 +39,5 @@ struct SeriesQueue {
 
     bool operator==(const SeriesQueue &) const = default;
 };
-
-// "S" + season + "E" + episode, without leading zeros ("S1E2").
-QString episodeLabel(const SeriesEpisode &episode);
-
-// The episode's title for a name that already carries the series name and
-// the episode's numbers. Panels often name an episode
-// "<series> - S01E10 - <title>": a leading series name (as stored, or as its
-// heading shows it) and a leading episode code ("S01E10", "S1 E10", "1x10")
-// are dropped with the separators after them, so neither stands twice. A
-// series name counts only when a separator or an episode code follows it
-// ("Lost in Translation" of the series "Lost" stays whole). A title that is
-// nothing but those parts gives an empty text. Only for showing: the stored
-// title stays as it is.
-QString episodeOwnTitle(const QString &seriesName, const SeriesEpisode &episode);
 
 } // namespace morvet

@@ -4,9 +4,9 @@
 #include "core/router/router.h"
 #include "core/state/follow.h"
 #include "core/utils/detached.h"
-#include "features/player/player_args.h"
 #include "features/recommendations/recommendation_providers.h"
 #include "shared/detail_location.h"
+#include "shared/player_location.h"
 
 
 namespace morvet {
@@ -104,8 +104,7 @@ void TagBrowseViewModel::open(int row) {
         return;
     Router &router = m_router ? *m_router : appRouter();
     if (item.kind() == MediaKind::Live)
-        router.pushLocationOnce(QStringLiteral("/player"),
-                                QVariant::fromValue(PlayerArgs{.item = item, .isLive = true, .startMs = 0}));
+        openPlayer(router, PlayerLocation::live(item));
     else
         router.pushLocationOnce(detailLocation(item));
 }

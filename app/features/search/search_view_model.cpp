@@ -2,8 +2,8 @@
 
 #include "core/l10n/locale_notifier.h"
 #include "features/epg/epg_providers.h"
-#include "features/player/player_args.h"
 #include "features/tmdb/tmdb_providers.h"
+#include "shared/player_location.h"
 #include "shared/vod_kind.h"
 
 #include <QFutureWatcher>
@@ -327,10 +327,7 @@ void SearchViewModel::activate(int row) {
     if (item.isNull())
         return;
     if (item.kind() == MediaKind::Live) {
-        PlayerArgs args;
-        args.item = item;
-        args.isLive = true;
-        activeRouter().pushLocationOnce(QStringLiteral("/player"), QVariant::fromValue(args));
+        openPlayer(activeRouter(), PlayerLocation::live(item));
         return;
     }
     activeRouter().pushLocationOnce(vodDetailLocation(item.kind() == MediaKind::Series ? VodKind::Series : VodKind::Movie,
@@ -343,10 +340,7 @@ void SearchViewModel::openHit(int row) {
     const MediaItem channel = m_hits.hits().at(row).channel;
     if (channel.isNull())
         return;
-    PlayerArgs args;
-    args.item = channel;
-    args.isLive = true;
-    activeRouter().pushLocationOnce(QStringLiteral("/player"), QVariant::fromValue(args));
+    openPlayer(activeRouter(), PlayerLocation::live(channel));
 }
 
 } // namespace morvet

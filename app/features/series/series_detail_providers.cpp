@@ -6,8 +6,8 @@
 #include "features/sources/source_providers.h"
 #include "features/tmdb/tmdb_lookup_args.h"
 #include "features/tmdb/tmdb_providers.h"
-#include "shared/detail_provider.h"
 #include "features/vod/movie_detail_providers.h"
+#include "shared/detail_provider.h"
 
 #include <QHash>
 

@@ -6,7 +6,6 @@
 #include "core/state/provider.h"
 #include "core/utils/detached.h"
 #include "features/library/library_providers.h"
-#include "features/player/player_args.h"
 #include "features/recommendations/recommendation_providers.h"
 #include "features/series/series_detail_providers.h"
 #include "features/tmdb/title_cleaning.h"
@@ -15,9 +14,10 @@
 #include "features/tmdb/tmdb_providers.h"
 #include "shared/detail_format.h"
 #include "shared/detail_tag_model.h"
+#include "shared/episode_names.h"
 #include "shared/media_list_model.h"
-#include "shared/widgets/notices/save_notice.h"
 #include "shared/widgets/cards/strip_models.h"
+#include "shared/widgets/notices/save_notice.h"
 
 #include <algorithm>
 
@@ -39,10 +39,8 @@ SeriesPlayPlan seriesPlayPlan(const QList<SeriesEpisode> &queue, const QList<His
     SeriesPlayPlan plan;
     QDateTime latest = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
     std::optional<HistoryEntry> lastEntry;
-    SeriesQueue ids;
-    ids.sourceId = sourceId;
     for (qsizetype i = 0; i < queue.size(); ++i) {
-        const QString contentId = ids.contentIdFor(queue.at(i));
+        const QString contentId = episodeContentId(sourceId, queue.at(i));
         for (const HistoryEntry &entry : history) {
             if (entry.contentId != contentId || entry.sourceId != sourceId)
                 continue;
@@ -439,17 +437,17 @@ QString SeriesDetailViewModel::displayTitle() const {
     return m_tmdb && hasText(m_tmdb->title) ? m_tmdb->title : headingTitle(m_item.name());
 }
 
-SeriesQueue SeriesDetailViewModel::queueAt(int index) const {
-    SeriesQueue queue;
-    queue.seriesStreamId = m_item.streamId();
-    queue.sourceId = m_item.sourceId();
-    queue.seriesName = m_item.name();
+PlayerSeries SeriesDetailViewModel::seriesAt(int index) const {
+    PlayerSeries series;
+    series.seriesStreamId = m_item.streamId();
+    series.sourceId = m_item.sourceId();
+    series.seriesName = m_item.name();
     const QString cover = !m_merged.coverUrl.isEmpty() ? m_merged.coverUrl : m_item.logoUrl();
     if (!cover.isEmpty())
-        queue.seriesCover = cover;
-    queue.episodes = m_queue;
-    queue.index = index;
-    return queue;
+        series.seriesCover = cover;
+    series.episodes = m_queue;
+    series.index = index;
+    return series;
 }
 
 void SeriesDetailViewModel::push(const QString &location, const QVariant &extra) {
@@ -462,21 +460,16 @@ void SeriesDetailViewModel::push(const QString &location, const QVariant &extra)
 void SeriesDetailViewModel::playAt(int index, qint64 startMs, const QString &name) {
     if (index < 0 || index >= m_queue.size())
         return;
-    const SeriesQueue queue = queueAt(index);
     const SeriesEpisode &episode = m_queue.at(index);
     MediaItem::Fields fields;
-    fields.id = queue.contentIdFor(episode);
+    fields.id = episodeContentId(m_item.sourceId(), episode);
     fields.sourceId = m_item.sourceId();
     fields.streamId = episode.id;
     fields.name = name;
     fields.streamUrl = episode.streamUrl;
     fields.kind = MediaKind::Movie;
-    PlayerArgs args;
-    args.item = MediaItem(std::move(fields));
-    args.isLive = false;
-    args.startMs = startMs;
-    args.queue = queue;
-    push(QStringLiteral("/player"), QVariant::fromValue(args));
+    openPlayer(m_router ? *m_router : appRouter(),
+               {.item = MediaItem(std::move(fields)), .startMs = startMs, .series = seriesAt(index)});
 }
 
 void SeriesDetailViewModel::play() {
@@ -498,7 +491,7 @@ QCoro::Task<> SeriesDetailViewModel::playEpisode(int queueIndex) {
     const std::weak_ptr<const bool> living = m_alive;
     const SeriesEpisode episode = m_queue.at(queueIndex);
     const QString sourceId = m_item.sourceId();
-    const QString contentId = queueAt(queueIndex).contentIdFor(episode);
+    const QString contentId = episodeContentId(sourceId, episode);
     auto reading = historyProvider().getEntry(sourceId, contentId);
     const std::optional<HistoryEntry> entry = co_await reading;
     if (living.expired())

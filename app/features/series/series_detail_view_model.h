@@ -3,12 +3,12 @@
 #include "core/router/router.h"
 #include "features/library/history_entry.h"
 #include "features/library/rating_entry.h"
-#include "features/player/series_queue.h"
 #include "features/sources/media_detail.h"
 #include "features/sources/series_detail.h"
 #include "features/tmdb/tmdb_records.h"
 #include "shared/detail_tag_model.h"
 #include "shared/media_list_model.h"
+#include "shared/player_location.h"
 #include "shared/widgets/cards/strip_models.h"
 
 #include <QAbstractListModel>
@@ -206,7 +206,7 @@ private:
     void refresh();
     void push(const QString &location, const QVariant &extra = {});
     void playAt(int index, qint64 startMs, const QString &name);
-    SeriesQueue queueAt(int index) const;
+    PlayerSeries seriesAt(int index) const;
     QString itemId() const;
     QString displayTitle() const;
 

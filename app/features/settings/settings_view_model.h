@@ -1,8 +1,8 @@
 #pragma once
 
-#include "shared/choice_list_model.h"
 #include "features/settings/cache_clearing.h"
 #include "features/settings/pin_prompt.h"
+#include "shared/choice_list_model.h"
 #include "shared/widgets/notices/page_notice.h"
 
 #include <QObject>

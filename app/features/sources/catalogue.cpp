@@ -1,9 +1,9 @@
 #include "features/sources/catalogue.h"
 
 #include "core/db/app_database.h"
-#include "core/utils/heap_trim.h"
 #include "core/state/turn_queue.h"
 #include "core/utils/app_error.h"
+#include "core/utils/heap_trim.h"
 #include "features/library/adult_content.h"
 #include "features/sources/xtream_api.h"
 #include "shared/widgets/notices/error_reporter.h"

@@ -3,11 +3,11 @@
 #include "core/l10n/locale_format.h"
 #include "core/state/provider.h"
 #include "core/state/scheduler.h"
-#include "features/player/player_args.h"
 #include "features/tmdb/title_cleaning.h"
 #include "features/tmdb/tmdb_lookup_args.h"
 #include "features/tmdb/tmdb_providers.h"
 #include "features/vod/featured_picker.h"
+#include "shared/player_location.h"
 #include "shared/widgets/cards/hero_banner_model.h"
 
 #include <QFutureWatcher>
@@ -263,11 +263,7 @@ void CategoryHeroModel::play() {
         router().pushLocationOnce(vodDetailLocation(m_kind, item.sourceId(), item.streamId()));
         return;
     }
-    PlayerArgs args;
-    args.item = item;
-    args.isLive = false;
-    args.startMs = 0;
-    router().pushLocationOnce(QStringLiteral("/player"), QVariant::fromValue(args));
+    openPlayer(router(), {.item = item});
 }
 
 void CategoryHeroModel::details() {

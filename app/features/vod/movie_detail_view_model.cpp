@@ -7,19 +7,19 @@
 #include "core/utils/format.h"
 #include "features/library/adult_content.h"
 #include "features/library/library_providers.h"
-#include "features/player/player_args.h"
 #include "features/recommendations/recommendation_providers.h"
 #include "features/sources/source_providers.h"
 #include "features/tmdb/title_cleaning.h"
 #include "features/tmdb/tmdb_lookup_args.h"
 #include "features/tmdb/tmdb_merge.h"
 #include "features/tmdb/tmdb_providers.h"
+#include "features/vod/movie_detail_providers.h"
 #include "shared/detail_format.h"
 #include "shared/detail_tag_model.h"
-#include "features/vod/movie_detail_providers.h"
 #include "shared/media_list_model.h"
-#include "shared/widgets/notices/save_notice.h"
+#include "shared/player_location.h"
 #include "shared/widgets/cards/strip_models.h"
+#include "shared/widgets/notices/save_notice.h"
 
 #include <chrono>
 
@@ -257,11 +257,7 @@ void MovieDetailViewModel::push(const QString &location, const QVariant &extra) 
 void MovieDetailViewModel::playFrom(qint64 startMs) {
     if (m_item.isNull())
         return;
-    PlayerArgs args;
-    args.item = m_item;
-    args.isLive = false;
-    args.startMs = startMs;
-    push(QStringLiteral("/player"), QVariant::fromValue(args));
+    openPlayer(m_router ? *m_router : appRouter(), {.item = m_item, .startMs = startMs});
 }
 
 void MovieDetailViewModel::play() { playFrom(canResume() ? resumeMs() : 0); }

@@ -1,6 +1,6 @@
 #include "core/router/nav_throttle.h"
 #include "core/router/router.h"
-#include "features/player/player_args.h"
+#include "shared/player_location.h"
 
 #include "support/async.h"
 
@@ -15,14 +15,14 @@ using morvet::test::waitUntil;
 namespace {
 
 // The player's route extra for an item of that name and stream.
-PlayerArgs playerArgs(const QString &name, const QString &url, bool live, qint64 startMs) {
+PlayerLocation playerLocation(const QString &name, const QString &url, bool live, qint64 startMs) {
     MediaItem::Fields fields;
     fields.sourceId = QStringLiteral("s");
     fields.streamId = QStringLiteral("1");
     fields.name = name;
     fields.streamUrl = url;
     fields.kind = live ? MediaKind::Live : MediaKind::Movie;
-    return PlayerArgs{MediaItem(std::move(fields)), live, startMs, std::nullopt};
+    return PlayerLocation{MediaItem(std::move(fields)), live, startMs, std::nullopt};
 }
 
 QStringList locations(const Router &router) {
@@ -162,7 +162,7 @@ TEST(Router, GoBuildsTheParentChainAndPopReturns) {
     EXPECT_EQ(router.shellPages().size(), 1); // the error page is shown in the shell
 }
 
-TEST(Router, PlayerRouteTakesPlayerArgs) {
+TEST(Router, PlayerRouteTakesAPlayerLocation) {
     ManualClock clock;
     NavThrottle throttle(clock);
     Router router(throttle);
@@ -176,9 +176,9 @@ TEST(Router, PlayerRouteTakesPlayerArgs) {
     EXPECT_EQ(router.shellPages().size(), 1);
     router.pop();
 
-    const PlayerArgs args = playerArgs(QStringLiteral("News"), QStringLiteral("http://example.test/1.ts"), true, 0);
+    const PlayerLocation args = playerLocation(QStringLiteral("News"), QStringLiteral("http://example.test/1.ts"), true, 0);
     router.pushLocation("/player", QVariant::fromValue(args));
-    EXPECT_EQ(router.stack().last().extra.value<PlayerArgs>(), args);
+    EXPECT_EQ(router.stack().last().extra.value<PlayerLocation>(), args);
     EXPECT_EQ(Router::describe(router.stack().last()).value("playerTitle").toString(), "News");
     router.pop();
 
@@ -256,16 +256,16 @@ TEST(Router, ThePlayerExtraTravelsUntouched) {
     ManualClock clock;
     NavThrottle throttle(clock);
     Router router(throttle);
-    const PlayerArgs args = playerArgs(QStringLiteral("Film"), QStringLiteral("http://example.test/2.mkv"), false, 61'000);
+    const PlayerLocation args = playerLocation(QStringLiteral("Film"), QStringLiteral("http://example.test/2.mkv"), false, 61'000);
     router.pushLocation("/player", QVariant::fromValue(args));
     const QVariantMap page = Router::describe(router.stack().last());
-    EXPECT_EQ(page.value("extra").value<PlayerArgs>(), args);
+    EXPECT_EQ(page.value("extra").value<PlayerLocation>(), args);
     EXPECT_EQ(page.value("error").toString(), "");
 
     // A wrong extra is the page's error, and nothing of it is described.
     router.pushLocation("/player", QVariant(42));
     const QVariantMap wrong = Router::describe(router.stack().last());
-    EXPECT_TRUE(wrong.value("error").toString().contains("PlayerArgs"));
+    EXPECT_TRUE(wrong.value("error").toString().contains("PlayerLocation"));
     EXPECT_FALSE(wrong.contains("playerTitle"));
     // Routes without a reader take any extra.
     router.pushLocation("/movie/s/1", QVariant(42));

@@ -9,7 +9,7 @@
 #include "core/l10n/locale_notifier.h"
 #include "core/router/nav_throttle.h"
 #include "core/router/router.h"
-#include "features/player/player_args.h"
+#include "shared/player_location.h"
 
 #include "support/app_scope_fixture.h"
 #include "support/async.h"
@@ -381,8 +381,8 @@ TEST_F(TimelineTest, AProgrammeOpensItsChannelLiveOncePerThrottleWindow) {
     tiles.open(0); // a programme that is over still opens the channel live
     ASSERT_EQ(router.stack().size(), 2);
     EXPECT_EQ(router.stack().last().location, "/player");
-    const PlayerArgs args = router.stack().last().extra.value<PlayerArgs>();
-    EXPECT_EQ(args, EpgTimelineViewModel::playerArgsFor(news));
+    const PlayerLocation args = router.stack().last().extra.value<PlayerLocation>();
+    EXPECT_EQ(args, PlayerLocation::live(news));
     EXPECT_TRUE(args.isLive);
     EXPECT_EQ(args.startMs, 0);
     EXPECT_EQ(args.item.streamUrl(), news.streamUrl());

@@ -8,8 +8,8 @@
 #include "core/state/app_scope.h"
 #include "core/state/scheduler.h"
 #include "features/epg/epg_providers.h"
-#include "features/player/player_args.h"
 #include "shared/media_list_model.h"
+#include "shared/player_location.h"
 
 #include "support/app_scope_fixture.h"
 #include "support/async.h"
@@ -184,7 +184,7 @@ TEST_F(TimelineView, MakesOnlyTheRowsAndTilesInViewAndOpensAtNow) {
     QTest::mouseClick(&m_window, Qt::LeftButton, {}, where.toPoint());
     ASSERT_EQ(m_router.stack().size(), 2);
     EXPECT_EQ(m_router.stack().last().location, "/player");
-    EXPECT_EQ(m_router.stack().last().extra.value<PlayerArgs>().item.streamUrl(), "http://127.0.0.1:9/live/0.ts");
+    EXPECT_EQ(m_router.stack().last().extra.value<PlayerLocation>().item.streamUrl(), "http://127.0.0.1:9/live/0.ts");
 }
 
 TEST_F(TimelineView, WithoutAGuideItSaysSo) {

@@ -10,11 +10,11 @@
 #include "core/router/router.h"
 #include "core/state/clock.h"
 #include "core/state/scheduler.h"
+#include "core/utils/app_error.h"
 #include "features/home/backdrop_tile_model.h"
 #include "features/home/series_episodes_cache.h"
 #include "features/sources/source_loads.h"
-#include "core/utils/app_error.h"
-#include "features/player/player_args.h"
+#include "shared/player_location.h"
 
 #include "support/app_scope_fixture.h"
 #include "support/async.h"
@@ -251,7 +251,7 @@ TEST_F(HomeTest, TapsOpenTheRightPlace) {
         ASSERT_EQ(router.stack().size(), 2) << c.row.toStdString();
         EXPECT_EQ(router.stack().last().location, c.location);
         if (c.location == "/player") {
-            const PlayerArgs args = router.stack().last().extra.value<PlayerArgs>();
+            const PlayerLocation args = router.stack().last().extra.value<PlayerLocation>();
             EXPECT_TRUE(args.isLive);
             EXPECT_EQ(args.item, channel);
         }
@@ -341,10 +341,10 @@ TEST_F(HomeTest, HeroPlayOpensTheSeriesPageAndAMovieInThePlayer) {
     const int movie = fresh.hero()->itemAt(0).kind() == MediaKind::Movie ? 0 : 1;
     fresh.playHero(movie);
     ASSERT_EQ(router.location(), "/player");
-    const PlayerArgs args = router.stack().last().extra.value<PlayerArgs>();
+    const PlayerLocation args = router.stack().last().extra.value<PlayerLocation>();
     EXPECT_FALSE(args.isLive);
     EXPECT_EQ(args.startMs, 0);
-    EXPECT_FALSE(args.queue);
+    EXPECT_FALSE(args.series);
     router.pop();
     clock.advanceMs(400);
     fresh.openHeroDetails(movie);

@@ -12,7 +12,7 @@
 #include "core/router/router.h"
 #include "core/state/app_scope.h"
 #include "core/state/turn_queue.h"
-#include "features/player/player_args.h"
+#include "shared/player_location.h"
 
 #include "support/async.h"
 #include "support/model_tester.h"
@@ -117,7 +117,7 @@ protected:
     MediaItem opened() {
         if (m_router.stack().size() < 2 || m_router.stack().last().location != "/player")
             return {};
-        const PlayerArgs args = m_router.stack().last().extra.value<PlayerArgs>();
+        const PlayerLocation args = m_router.stack().last().extra.value<PlayerLocation>();
         EXPECT_TRUE(args.isLive);
         EXPECT_EQ(args.startMs, 0);
         return args.item;

@@ -4,11 +4,11 @@
 #include "features/search/search_ranking.h"
 #include "features/search/search_view_model.h"
 
+#include "core/l10n/locale_notifier.h"
 #include "core/router/nav_throttle.h"
 #include "core/state/app_scope.h"
 #include "features/epg/epg_snapshot.h"
-#include "features/player/player_args.h"
-#include "core/l10n/locale_notifier.h"
+#include "shared/player_location.h"
 #include "support/app_scope_fixture.h"
 #include "support/async.h"
 #include "support/time_zone.h"
@@ -264,8 +264,8 @@ TEST_F(SearchPageTest, DebounceStartViewTapsAndGuideHits) {
     vm.openHit(0);
     ASSERT_EQ(router.stack().size(), 2);
     EXPECT_EQ(router.stack().last().location, "/player");
-    EXPECT_EQ(router.stack().last().extra.value<PlayerArgs>().item, news);
-    EXPECT_TRUE(router.stack().last().extra.value<PlayerArgs>().isLive);
+    EXPECT_EQ(router.stack().last().extra.value<PlayerLocation>().item, news);
+    EXPECT_TRUE(router.stack().last().extra.value<PlayerLocation>().isLive);
 
     navClock.advanceMs(400);
     vm.activate(0);

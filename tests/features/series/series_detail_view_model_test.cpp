@@ -4,9 +4,10 @@
 #include "core/router/nav_throttle.h"
 #include "core/router/router.h"
 #include "features/library/library_providers.h"
-#include "features/player/player_args.h"
 #include "features/sources/source_providers.h"
 #include "features/tmdb/tmdb_providers.h"
+#include "shared/episode_names.h"
+#include "shared/player_location.h"
 
 #include "core/config/app_paths.h"
 
@@ -172,19 +173,19 @@ TEST_F(SeriesPageTest, PlayingHandsTheWholeQueueToThePlayer) {
 
     vm.play();
     ASSERT_EQ(router.stack().size(), 2);
-    const PlayerArgs args = router.stack().last().extra.value<PlayerArgs>();
-    ASSERT_TRUE(args.queue);
-    EXPECT_EQ(args.queue->episodes, vm.queue());
-    EXPECT_EQ(args.queue->index, 0);
-    EXPECT_EQ(args.queue->seriesStreamId, "301");
-    EXPECT_EQ(args.item.id(), args.queue->contentIdFor(vm.queue().first()));
+    const PlayerLocation args = router.stack().last().extra.value<PlayerLocation>();
+    ASSERT_TRUE(args.series);
+    EXPECT_EQ(args.series->episodes, vm.queue());
+    EXPECT_EQ(args.series->index, 0);
+    EXPECT_EQ(args.series->seriesStreamId, "301");
+    EXPECT_EQ(args.item.id(), episodeContentId(args.series->sourceId, vm.queue().first()));
     EXPECT_EQ(args.startMs, 0);
     EXPECT_FALSE(args.isLive);
 
     // An episode tile starts where that episode was left.
     const SeriesEpisode second = vm.queue().at(2);
     HistorySaveArgs save;
-    save.contentId = args.queue->contentIdFor(second);
+    save.contentId = episodeContentId(args.series->sourceId, second);
     save.sourceId = "p";
     save.position = 90s;
     save.duration = 1000s;
@@ -193,11 +194,11 @@ TEST_F(SeriesPageTest, PlayingHandsTheWholeQueueToThePlayer) {
     clock.advanceMs(1000);
     vm.episodes()->play(1);
     ASSERT_TRUE(waitUntil([&] { return router.stack().size() == 2; }));
-    const PlayerArgs tile = router.stack().last().extra.value<PlayerArgs>();
+    const PlayerLocation tile = router.stack().last().extra.value<PlayerLocation>();
     EXPECT_EQ(tile.startMs, 90'000);
-    EXPECT_EQ(tile.queue->index, 2);
+    EXPECT_EQ(tile.series->index, 2);
     // The name carries the code once, with what is the episode's own title.
-    const QString own = episodeOwnTitle(tile.queue->seriesName, second);
+    const QString own = episodeOwnTitle(tile.series->seriesName, second);
     EXPECT_TRUE(tile.item.name().endsWith(episodeLabel(second) + (own.isEmpty() ? QString() : " " + own)))
         << tile.item.name().toStdString();
     EXPECT_EQ(tile.item.name().count(episodeLabel(second)), 1) << tile.item.name().toStdString();

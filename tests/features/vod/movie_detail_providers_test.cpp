@@ -3,9 +3,9 @@
 #include "core/router/nav_throttle.h"
 #include "core/router/router.h"
 #include "features/library/library_providers.h"
-#include "features/player/player_args.h"
-#include "shared/detail_tag_model.h"
 #include "features/vod/movie_detail_view_model.h"
+#include "shared/detail_tag_model.h"
+#include "shared/player_location.h"
 
 #include "core/config/app_paths.h"
 #include "features/sources/source_providers.h"
@@ -249,14 +249,14 @@ TEST_F(MovieDetailProvidersTest, ThePageResumesFromTheHistoryAndLeadsOnFromItsTa
 
     vm.play();
     ASSERT_EQ(router.stack().size(), 2);
-    PlayerArgs args = router.stack().last().extra.value<PlayerArgs>();
+    PlayerLocation args = router.stack().last().extra.value<PlayerLocation>();
     EXPECT_EQ(args.item.id(), "p|201");
     EXPECT_EQ(args.startMs, 11'000);
     EXPECT_FALSE(args.isLive);
     router.pop();
     clock.advanceMs(400);
     vm.startOver();
-    args = router.stack().last().extra.value<PlayerArgs>();
+    args = router.stack().last().extra.value<PlayerLocation>();
     EXPECT_EQ(args.startMs, 0);
     router.pop();
     clock.advanceMs(400);

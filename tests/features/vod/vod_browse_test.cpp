@@ -7,10 +7,10 @@
 #include "features/vod/vod_browse_view_model.h"
 #include "features/vod/vod_collections.h"
 
+#include "core/l10n/locale_notifier.h"
 #include "core/router/nav_throttle.h"
 #include "core/state/clock.h"
-#include "features/player/player_args.h"
-#include "core/l10n/locale_notifier.h"
+#include "shared/player_location.h"
 #include "support/app_scope_fixture.h"
 #include "support/async.h"
 
@@ -366,7 +366,7 @@ TEST_F(VodBrowsePageTest, StatesTapsAndTheHeroOfEachChoice) {
     movies.hero()->play();
     ASSERT_EQ(router.stack().size(), 4);
     EXPECT_EQ(router.stack().last().location, "/player");
-    const PlayerArgs args = router.stack().last().extra.value<PlayerArgs>();
+    const PlayerLocation args = router.stack().last().extra.value<PlayerLocation>();
     EXPECT_FALSE(args.isLive);
     EXPECT_EQ(args.startMs, 0);
     EXPECT_EQ(args.item, movies.hero()->picks().at(0));

@@ -9,9 +9,9 @@
 #include "features/sources/media_item.h"
 #include "shared/media_list_model.h"
 #include "shared/widgets/browse/category_browse_model.h"
+#include "shared/widgets/cards/strip_models.h"
 #include "shared/widgets/images/image_effects.h"
 #include "shared/widgets/images/net_image_provider.h"
-#include "shared/widgets/cards/strip_models.h"
 
 #include "support/async.h"
 

@@ -3,8 +3,8 @@
 #include "core/config/app_paths.h"
 #include "core/config/private_files.h"
 #include "core/utils/app_error.h"
-#include "core/utils/log.h"
 #include "core/utils/cache_wipe.h"
+#include "core/utils/log.h"
 #include "features/player/engine/mpv_player.h"
 #include "features/player/engine/stream_address.h"
 

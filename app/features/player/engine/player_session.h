@@ -4,8 +4,8 @@
 #include "core/state/scheduler.h"
 #include "core/state/turn_queue.h"
 #include "features/player/capture/download_service.h"
-#include "features/player/engine/i_player.h"
 #include "features/player/capture/screenshot_service.h"
+#include "features/player/engine/i_player.h"
 #include "features/player/engine/video_controller.h"
 
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "shared/choice_list_model.h"
 #include "features/player/series_queue.h"
+#include "shared/choice_list_model.h"
 
 #include <QAbstractListModel>
 #include <QList>

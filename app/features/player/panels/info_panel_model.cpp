@@ -1,8 +1,8 @@
 #include "features/player/panels/info_panel_model.h"
 
 #include "core/utils/redact.h"
-#include "features/player/screen/live_guide.h"
 #include "features/player/panels/player_panel_texts.h"
+#include "features/player/screen/live_guide.h"
 #include "features/player/screen/seek_bar_model.h"
 #include "features/tmdb/title_cleaning.h"
 #include "features/tmdb/tmdb_lookup_args.h"

@@ -5,11 +5,11 @@
 #include "core/utils/detached.h"
 #include "features/player/engine/i_player.h"
 #include "features/player/engine/quality_cap.h"
+#include "features/player/picture/video_zoom_mode.h"
 #include "features/player/subtitles/subtitle_settings_providers.h"
 #include "features/player/subtitles/subtitle_style_choices.h"
 #include "features/player/subtitles/track_language.h"
 #include "features/player/subtitles/track_prefs.h"
-#include "features/player/picture/video_zoom_mode.h"
 #include "shared/widgets/notices/save_notice.h"
 
 

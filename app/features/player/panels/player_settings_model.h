@@ -1,7 +1,7 @@
 #pragma once
 
-#include "shared/choice_list_model.h"
 #include "features/player/engine/player_types.h"
+#include "shared/choice_list_model.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "features/player/engine/player_session.h"
-#include "features/player/screen/screen_saver_inhibitor.h"
 #include "features/player/engine/stream_check.h"
+#include "features/player/screen/screen_saver_inhibitor.h"
 #include "features/player/screen/window_control.h"
 
 #include <functional>

@@ -10,21 +10,21 @@
 #include "core/utils/log.h"
 #include "features/library/favorites_notifier.h"
 #include "features/library/history_notifier.h"
-#include "features/player/picture/black_bar_detection.h"
-#include "features/player/panels/episode_picker_model.h"
 #include "features/player/engine/i_player.h"
+#include "features/player/engine/player_session.h"
+#include "features/player/panels/episode_picker_model.h"
 #include "features/player/panels/info_panel_model.h"
+#include "features/player/panels/player_settings_model.h"
+#include "features/player/panels/up_next_model.h"
+#include "features/player/picture/black_bar_detection.h"
+#include "features/player/picture/video_zoom_mode.h"
 #include "features/player/screen/live_guide.h"
 #include "features/player/screen/live_programme_line.h"
 #include "features/player/screen/player_screen_environment.h"
-#include "features/player/engine/player_session.h"
-#include "features/player/panels/player_settings_model.h"
 #include "features/player/screen/seek_bar_model.h"
 #include "features/player/subtitles/subtitle_settings_providers.h"
 #include "features/player/subtitles/track_prefs.h"
 #include "features/player/subtitles/track_prefs_applier.h"
-#include "features/player/panels/up_next_model.h"
-#include "features/player/picture/video_zoom_mode.h"
 #include "features/tmdb/title_cleaning.h"
 #include "shared/detail_format.h"
 #include "shared/widgets/notices/save_notice.h"
@@ -130,8 +130,8 @@ void PlayerViewModel::setArgsValue(const QVariant &value) {
         return; // the screen plays what it was opened with
     m_argsValue = value;
     m_args.reset();
-    if (value.metaType() == QMetaType::fromType<PlayerArgs>())
-        m_args = value.value<PlayerArgs>();
+    if (value.metaType() == QMetaType::fromType<PlayerLocation>())
+        m_args = PlayerArgs::from(value.value<PlayerLocation>());
     changed();
 }
 
@@ -1004,7 +1004,7 @@ void PlayerViewModel::navigateToItem(const MediaItem &item) {
     if (!shown() || !m_router || item.isNull())
         return;
     if (item.kind() == MediaKind::Live)
-        m_router->replace(QStringLiteral("/player"), QVariant::fromValue(PlayerArgs{item, true, 0, std::nullopt}));
+        m_router->replace(kPlayerRoute, QVariant::fromValue(PlayerLocation::live(item)));
     else
         m_router->replace(detailLocation(item));
 }

@@ -2,7 +2,7 @@ import QtQuick
 import Morvet
 
 // The full-screen player route: the player screen with the route's
-// PlayerArgs; without them it says so.
+// location; without one it says so.
 Rectangle {
     id: route
     property var page: ({})

@@ -79,7 +79,7 @@ protected:
     }
     PlayerViewModel &open(const PlayerArgs &args) {
         m_vm = std::make_unique<PlayerViewModel>();
-        m_vm->setArgsValue(QVariant::fromValue(args));
+        m_vm->setArgsValue(QVariant::fromValue(args.location()));
         m_vm->start();
         test::drainEvents();
         return *m_vm;

@@ -1,9 +1,9 @@
 // The player binding, the session, track memory and the black-bar detector
 // against real libmpv (null audio and video output) playing the generated
 // media from the loopback media server.
-#include "features/player/picture/black_bar_detector.h"
 #include "features/player/engine/mpv_player.h"
 #include "features/player/engine/player_session.h"
+#include "features/player/picture/black_bar_detector.h"
 #include "features/player/subtitles/track_prefs_applier.h"
 
 #include "core/config/app_paths.h"

@@ -6,8 +6,8 @@
 #include "features/player/panels/episode_picker_model.h"
 #include "features/player/panels/info_detail_provider.h"
 #include "features/player/panels/info_panel_model.h"
-#include "features/player/screen/player_view_model.h"
 #include "features/player/panels/up_next_model.h"
+#include "features/player/screen/player_view_model.h"
 
 #include "core/config/app_paths.h"
 #include "core/l10n/locale_notifier.h"
@@ -18,12 +18,12 @@
 #include "features/tmdb/tmdb_providers.h"
 #include "shared/detail_tag_model.h"
 
-#include "support/time_zone.h"
 #include "support/async.h"
 #include "support/fake_player_screen.h"
 #include "support/fake_tmdb.h"
 #include "support/fake_xtream_panel.h"
 #include "support/library_fixture.h"
+#include "support/time_zone.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -114,7 +114,7 @@ protected:
         m_vm.reset();
         test::drainEvents();
         m_vm = std::make_unique<PlayerViewModel>();
-        m_vm->setArgsValue(QVariant::fromValue(args));
+        m_vm->setArgsValue(QVariant::fromValue(args.location()));
         m_vm->setRouter(router);
         m_vm->setUpNextOverlay(true);
         m_vm->start();
@@ -433,7 +433,7 @@ TEST_F(PlayerPanelsTest, ARelatedTitleTakesThePlayersPlace) {
     for (const auto &c : cases) {
         router.go(QStringLiteral("/home"));
         const PlayerArgs args = movieArgs(item("src", "41", "Before", MediaKind::Movie));
-        router.pushLocation(QStringLiteral("/player"), QVariant::fromValue(args));
+        router.pushLocation(QStringLiteral("/player"), QVariant::fromValue(args.location()));
         open(args, &router);
         vm().navigateToItem(c.related);
         ASSERT_EQ(router.stack().size(), 2) << c.what; // in place of the player
@@ -657,7 +657,7 @@ TEST_F(InfoPanelDataTest, ChipsPushTheirPagesOnceWithinTheThrottle) {
     Router router(throttle);
     router.go(QStringLiteral("/home"));
     const MediaItem movie = *await(sourceRepository().cachedItem("p|201"));
-    router.pushLocation(QStringLiteral("/player"), QVariant::fromValue(movieArgs(movie)));
+    router.pushLocation(QStringLiteral("/player"), QVariant::fromValue(movieArgs(movie).location()));
     open(movieArgs(movie), &router);
     settle();
     ASSERT_EQ(info().genres()->count(), 1);

@@ -7,10 +7,10 @@
 #include "core/prefs/user_preferences.h"
 #include "features/player/engine/fake_player.h"
 #include "features/player/engine/quality_cap.h"
+#include "features/player/picture/video_zoom_mode.h"
 #include "features/player/subtitles/subtitle_settings_providers.h"
 #include "features/player/subtitles/track_language.h"
 #include "features/player/subtitles/track_prefs.h"
-#include "features/player/picture/video_zoom_mode.h"
 
 #include "support/app_scope_fixture.h"
 #include "support/async.h"

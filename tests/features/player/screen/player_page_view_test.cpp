@@ -95,7 +95,7 @@ protected:
     PlayerViewModel *open(const PlayerArgs &args) {
         m_router = std::make_unique<Router>(m_throttle);
         m_router->go(QStringLiteral("/movies"));
-        m_router->pushLocation(QStringLiteral("/player"), QVariant::fromValue(args));
+        m_router->pushLocation(QStringLiteral("/player"), QVariant::fromValue(args.location()));
         QQmlComponent component(&m_engine, QUrl(QStringLiteral("qrc:/qt/qml/Morvet/shared/widgets/shell/RoutePage.qml")));
         auto *page = qobject_cast<QQuickItem *>(component.createWithInitialProperties(
             {{QStringLiteral("page"), Router::describe(m_router->stack().last())},

@@ -10,10 +10,10 @@
 
 #include "core/network/http_client.h"
 #include "features/library/history_notifier.h"
-#include "features/player/picture/black_bar_detection.h"
 #include "features/player/engine/mpv_player.h"
 #include "features/player/engine/player_session.h"
 #include "features/player/engine/stream_check.h"
+#include "features/player/picture/black_bar_detection.h"
 
 #include "support/async.h"
 #include "support/fake_player_screen.h"
@@ -87,7 +87,7 @@ protected:
     PlayerViewModel &open(const PlayerArgs &args) {
         closeScreen();
         m_vm = std::make_unique<PlayerViewModel>();
-        m_vm->setArgsValue(QVariant::fromValue(args));
+        m_vm->setArgsValue(QVariant::fromValue(args.location()));
         m_vm->start();
         test::drainEvents();
         return *m_vm;

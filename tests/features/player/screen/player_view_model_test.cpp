@@ -2,14 +2,14 @@
 // the manual scheduler and a real history store.
 #include "features/player/screen/player_view_model.h"
 
-#include "exit_controller.h"
 #include "core/config/app_paths.h"
 #include "core/db/app_database.h"
 #include "core/l10n/locale_notifier.h"
+#include "exit_controller.h"
 #include "features/library/favorites_notifier.h"
 #include "features/library/history_notifier.h"
-#include "features/player/picture/black_bar_detection.h"
 #include "features/player/engine/player_session.h"
+#include "features/player/picture/black_bar_detection.h"
 #include "features/player/screen/seek_bar_model.h"
 #include "shared/widgets/notices/save_notice.h"
 #include "shared/widgets/notices/window_notice.h"
@@ -96,7 +96,7 @@ protected:
 
     PlayerViewModel &open(const PlayerArgs &args) {
         m_vm = std::make_unique<PlayerViewModel>();
-        m_vm->setArgsValue(QVariant::fromValue(args));
+        m_vm->setArgsValue(QVariant::fromValue(args.location()));
         m_vm->start();
         test::drainEvents();
         return *m_vm;

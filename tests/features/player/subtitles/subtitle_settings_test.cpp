@@ -4,8 +4,8 @@
 #include "core/prefs/app_prefs_store.h"
 #include "core/utils/app_error.h"
 
-#include "support/files.h"
 #include "support/async.h"
+#include "support/files.h"
 
 #include <QFile>
 #include <QJsonDocument>

@@ -6,7 +6,7 @@
 #include "core/platform/secret_store.h"
 #include "core/router/router.h"
 #include "core/state/app_scope.h"
-#include "features/player/player_args.h"
+#include "shared/player_location.h"
 
 #include "support/async.h"
 #include "support/fake_player_screen.h"
@@ -26,14 +26,14 @@ using morvet::test::waitUntil;
 namespace {
 
 // The player's route extra for an item of that name and stream.
-PlayerArgs playerArgs(const QString &name, const QString &url, bool live, qint64 startMs) {
+PlayerLocation playerLocation(const QString &name, const QString &url, bool live, qint64 startMs) {
     MediaItem::Fields fields;
     fields.sourceId = QStringLiteral("s");
     fields.streamId = QStringLiteral("1");
     fields.name = name;
     fields.streamUrl = url;
     fields.kind = live ? MediaKind::Live : MediaKind::Movie;
-    return PlayerArgs{MediaItem(std::move(fields)), live, startMs, std::nullopt};
+    return PlayerLocation{MediaItem(std::move(fields)), live, startMs, std::nullopt};
 }
 
 class RoutePageView : public ::testing::Test {
@@ -102,8 +102,8 @@ TEST_F(RoutePageView, ShowsTheViewTheRouteTableNames) {
         {"/live", {}, morvet::tr("live.noChannels")},            // the live page, with no channel yet
         {"/watchlists/w%201", {}, morvet::tr("watchlists.title")}, // a list's page; no list has that id
         {"/player", {}, "No stream provided"},                   // the player's page, no extra
-        {"/player", QVariant::fromValue(playerArgs("News", "http://example.test/1.ts", true, 0)), "News"},
-        {"/player", QVariant(7), "\"/player\" expects PlayerArgs, got int"}, // the caller's mistake
+        {"/player", QVariant::fromValue(playerLocation("News", "http://example.test/1.ts", true, 0)), "News"},
+        {"/player", QVariant(7), "\"/player\" expects a PlayerLocation, got int"}, // the caller's mistake
         {"/nowhere", {}, morvet::tr("router.notFound")},
     };
     for (const Case &c : cases) {
