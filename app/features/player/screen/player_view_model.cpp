@@ -682,7 +682,7 @@ QCoro::Task<> PlayerViewModel::playEpisode(SeriesQueue queue) {
         co_return;
 
     m_args = next;
-    m_argsValue = QVariant::fromValue(next);
+    m_argsValue = QVariant::fromValue(next.location());
     m_upNextShown = false;
     m_upNextTriggered = false;
     m_upNextAutoAdvance = false;

@@ -439,7 +439,7 @@ TEST_F(PlayerPanelsTest, ARelatedTitleTakesThePlayersPlace) {
         ASSERT_EQ(router.stack().size(), 2) << c.what; // in place of the player
         EXPECT_EQ(router.location(), c.location) << c.what;
         if (c.related.kind() == MediaKind::Live) {
-            const PlayerArgs next = router.stack().last().extra.value<PlayerArgs>();
+            const PlayerLocation next = router.stack().last().extra.value<PlayerLocation>();
             EXPECT_EQ(next.item, c.related) << c.what;
             EXPECT_TRUE(next.isLive) << c.what;
             EXPECT_EQ(next.startMs, 0) << c.what;
