@@ -1,15 +1,17 @@
 // The rooms of app/ and the arrows between them. core/ is the ground the
 // features stand on: nothing in it includes a feature or a shared view.
 // shared/ holds what several features use: of the features it includes only
-// the records listed below. A feature includes core/, shared/ and only the
-// features of its row in the table; the player's folder is included by the
-// composition root (the files at app/'s top) and itself alone, so a screen
-// opens the player through the "/player" route with a PlayerLocation.
+// the headers listed below, each with its reason. A feature includes core/,
+// shared/ and only the features of its row in the table; the player's folder
+// is included by the composition root (the files at app/'s top) and itself
+// alone, so a screen opens the player through the "/player" route with a
+// PlayerLocation.
 //
 // A new arrow fails here until it is added to a table with its reason; an
 // arrow the code no longer takes fails too, so the tables stay the code's.
 #include <QDirIterator>
 #include <QFile>
+#include <QList>
 #include <QRegularExpression>
 #include <QSet>
 #include <QString>
