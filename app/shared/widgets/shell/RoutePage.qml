@@ -21,7 +21,8 @@ FocusScope {
         focus: true
         source: {
             if (routePage.page.error !== "")
-                return routePage.page.found ? "RouteErrorPage.qml" : "NotFoundPage.qml"
+                // Resolved here: SafeLoader, in a folder of its own, loads it.
+                return Qt.resolvedUrl(routePage.page.found ? "RouteErrorPage.qml" : "NotFoundPage.qml")
             return routePage.page.view
         }
         properties: ({ page: routePage.page, router: routePage.router })
