@@ -116,7 +116,7 @@ struct RecommendationState {
     InputFollower indexInputs;
     InputFollower personalInputs;
     // Finished once the service holds its first build, or a build failed.
-    std::shared_ptr<Completion> firstBuild = std::make_shared<Completion>();
+    Completion firstBuild;
     int listedBuild = 0; // the service's build count the lists were made from
     std::shared_ptr<const bool> alive = std::make_shared<const bool>(true);
     std::unique_ptr<DetailBackfillController> backfill;
@@ -187,12 +187,12 @@ QCoro::Task<RelatedService *> RecommendationState::buildIndex() {
             co_await rebuilding;
         } catch (...) {
             if (!living.expired())
-                firstBuild->finish();
+                firstBuild.finish();
             throw;
         }
         ensureAlive(living);
         if (service.ready())
-            firstBuild->finish();
+            firstBuild.finish();
         listsFollowBuild();
     }
     co_return &service;
@@ -202,8 +202,9 @@ QCoro::Task<RelatedService *> RecommendationState::indexInUse() {
     const std::weak_ptr<const bool> living = alive;
     if (!service.ready()) {
         index.ensureBuilt();
-        const std::shared_ptr<Completion> first = firstBuild;
-        auto waiting = first->future();
+        // The future, not the completion: one that goes with the state
+        // releases its waiters.
+        auto waiting = firstBuild.future();
         co_await waiting;
         ensureAlive(living);
         if (!service.ready()) {
