@@ -14,6 +14,7 @@
 #include "core/l10n/locale_notifier.h"
 #include "core/l10n/translations.h"
 #include "core/prefs/user_preferences.h"
+#include "core/router/nav_throttle.h"
 #include "core/router/router.h"
 #include "core/state/app_scope.h"
 #include "core/theme/app_theme.h"
@@ -1452,12 +1453,12 @@ TEST_F(KeyboardWalk, TheMoviePageInTabOrderAndEnterOnItsButtons) {
     EXPECT_TRUE(screen().waitFor([&] { return heartShows(outlined); })) << "Space did not press the heart";
 
     // Enter on Play plays; when the player closes, the focus is on Play.
-    // Run on its own, the press on Play does not yet reach the player route
-    // every time (it does within the whole suite); left out until that is
-    // found.
-    GTEST_SKIP() << "Enter on Play: not yet reliable when this walk runs alone";
     ASSERT_TRUE(tabTo(QStringLiteral("playButton"), 40, true).item);
     snapshot("43-keyboard-movie-play");
+    // A second page change within the navigation throttle's window of the
+    // page's own opening is refused (a double press on a card opens the page
+    // only); a walk that runs alone gets here that fast.
+    QTest::qWait(int(NavThrottle::kWindowMs) + 50);
     press(Qt::Key_Return);
     ASSERT_TRUE(screen().waitForRoute(QStringLiteral("player"))) << screen().describe();
     // Closed at once: nothing of the player's is left running after the walk.

@@ -4,6 +4,7 @@
 #include "core/state/app_scope.h"
 #include "core/state/family.h"
 #include "core/state/scheduler.h"
+#include "core/state/turn_queue.h"
 #include "core/utils/app_error.h"
 #include "features/library/library_providers.h"
 #include "features/recommendations/artwork_fill.h"
@@ -90,6 +91,14 @@ struct RecommendationState {
     RecommendationState();
 
     QCoro::Task<RelatedService *> buildIndex();
+    // The index to read from: the one in use once the first build has been
+    // swapped in, even while a newer one is being made (a long detail
+    // backfill rebuilds it every few seconds, and a list waiting for the
+    // rebuilds to settle would wait for the backfill's end). Before the first
+    // build, waits for it; throws the build's error when it failed.
+    QCoro::Task<RelatedService *> indexInUse();
+    // After a build was swapped in: the lists made from the index before.
+    void listsFollowBuild();
     QCoro::Task<MediaItemList> relatedItems(RelatedQuery query);
     QCoro::Task<MediaItemList> tagItems(TagBrowseQuery query);
     QCoro::Task<QList<RecommendedItem>> recommendations();
@@ -106,6 +115,9 @@ struct RecommendationState {
     AsyncProvider<QList<RecommendedItem>> personal;
     InputFollower indexInputs;
     InputFollower personalInputs;
+    // Finished once the service holds its first build, or a build failed.
+    Completion firstBuild;
+    int listedBuild = 0; // the service's build count the lists were made from
     std::shared_ptr<const bool> alive = std::make_shared<const bool>(true);
     std::unique_ptr<DetailBackfillController> backfill;
 };
@@ -131,14 +143,6 @@ RecommendationState::RecommendationState()
     AsyncProvider<DetailsById> &details = cachedDetailsMapProvider();
     indexInputs.follow(library);
     indexInputs.follow(details);
-
-    // The lists follow the index's rebuilds.
-    QObject::connect(&index, &ProviderBase::changed, &context, [this] {
-        if (index.state().isLoading() && index.generation() > 1) {
-            related.invalidateAll();
-            tags.invalidateAll();
-        }
-    });
 
     personalInputs.follow(details);
     personalInputs.follow(library);
@@ -178,16 +182,56 @@ QCoro::Task<RelatedService *> RecommendationState::buildIndex() {
     // can start inside one another, so the order in which they begin says
     // nothing about which one is the newest.)
     if (indexInputs.unchangedSince(reading)) {
-        auto rebuilding = service.rebuild(std::move(items), std::move(details), readFrom);
-        co_await rebuilding;
+        try {
+            auto rebuilding = service.rebuild(std::move(items), std::move(details), readFrom);
+            co_await rebuilding;
+        } catch (...) {
+            if (!living.expired())
+                firstBuild.finish();
+            throw;
+        }
         ensureAlive(living);
+        if (service.ready())
+            firstBuild.finish();
+        listsFollowBuild();
     }
     co_return &service;
 }
 
+QCoro::Task<RelatedService *> RecommendationState::indexInUse() {
+    const std::weak_ptr<const bool> living = alive;
+    if (!service.ready()) {
+        index.ensureBuilt();
+        // The future, not the completion: one that goes with the state
+        // releases its waiters.
+        auto waiting = firstBuild.future();
+        co_await waiting;
+        ensureAlive(living);
+        if (!service.ready()) {
+            auto failed = index.future();
+            co_return co_await failed;
+        }
+    }
+    co_return &service;
+}
+
+void RecommendationState::listsFollowBuild() {
+    // Several builds of the provider may wait on one swap; the lists are made
+    // again once for it. Those asked for before the first build waited for it.
+    const int builds = service.buildCount();
+    if (builds == listedBuild)
+        return;
+    const bool first = listedBuild == 0;
+    listedBuild = builds;
+    if (first)
+        return;
+    related.invalidateAll();
+    tags.invalidateAll();
+}
+
 QCoro::Task<MediaItemList> RecommendationState::relatedItems(RelatedQuery query) {
     const std::weak_ptr<const bool> living = alive;
-    auto waitingIndex = index.future();
+    auto waitingIndex = indexInUse();
     RelatedService *built = co_await waitingIndex;
     ensureAlive(living);
     std::shared_ptr<AsyncProvider<std::optional<MediaItem>>> byId =
@@ -210,7 +254,7 @@ QCoro::Task<MediaItemList> RecommendationState::relatedItems(RelatedQuery query)
 
 QCoro::Task<MediaItemList> RecommendationState::tagItems(TagBrowseQuery query) {
     const std::weak_ptr<const bool> living = alive;
-    auto waitingIndex = index.future();
+    auto waitingIndex = indexInUse();
     RelatedService *built = co_await waitingIndex;
     ensureAlive(living);
     std::shared_ptr<AsyncProvider<MediaItemList>> library = libraryItemsProvider(LibraryItemsArgs{});

@@ -14,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -165,5 +166,37 @@ INSTANTIATE_TEST_SUITE_P(Tags, TagBrowseBeforeTheIndex,
                          ::testing::Values(EarlyTagCase{"cat", "Action", {"Action TV", "Heat", "Ronin"}},
                                            EarlyTagCase{"genre", "Drama", {"Heat", "Ronin", "Up"}}),
                          [](const auto &info) { return std::string(info.param.tagType); });
+
+// A long detail backfill changes the details every few seconds, and each
+// change makes the index again: on a large catalogue the next build starts
+// before the last one has ended. The lists read the index in use and show
+// their titles meanwhile, opened before the first build or after it.
+class TagBrowseWhileTheIndexIsRebuilt : public TagBrowseTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TagBrowseWhileTheIndexIsRebuilt, ShowsTheTitlesOfTheIndexInUse) {
+    const bool afterTheFirstBuild = GetParam();
+    addPanel(afterTheFirstBuild);
+    QTimer rebuilding;
+    rebuilding.setInterval(0);
+    QObject::connect(&rebuilding, &QTimer::timeout, [] { relatedIndexProvider().invalidate(); });
+    rebuilding.start();
+    relatedIndexProvider().ensureBuilt();
+
+    TagBrowseViewModel vm;
+    vm.setTag("Action");
+    vm.setTagType("cat");
+    vm.start();
+    std::shared_ptr<AsyncProvider<MediaItemList>> related =
+        relatedItemsProvider(RelatedQuery{"p", "1000", MediaKind::Movie});
+    related->ensureBuilt();
+    EXPECT_TRUE(waitUntil([&] { return shown(vm) == QStringList({"Action TV", "Heat", "Ronin"}); }))
+        << shown(vm).join(", ").toStdString();
+    EXPECT_FALSE(vm.empty());
+    EXPECT_TRUE(waitUntil([&] { return related->peek().hasData(); }));
+    rebuilding.stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Tags, TagBrowseWhileTheIndexIsRebuilt, ::testing::Bool(),
+                         [](const auto &info) { return info.param ? "AfterTheFirstBuild" : "BeforeIt"; });
 
 } // namespace
