@@ -95,7 +95,8 @@ protected:
 class SilentSecrets final : public SecretStore {
 public:
     QCoro::Task<std::optional<QString>> read(const QString &) override {
-        co_await qCoro(&m_never, &QTimer::timeout);
+        auto never = nextTimeout(&m_never);
+        co_await never;
         co_return std::nullopt;
     }
     QCoro::Task<> write(const QString &, const QString &) override { co_return; }
@@ -498,7 +499,8 @@ TEST(ExitController, QuitsOnlyAfterTheExitTasksHaveRun) {
         [&]() -> QCoro::Task<> {
             while (!release) {
                 tick.start(5);
-                co_await qCoro(&tick, &QTimer::timeout);
+                auto ticked = nextTimeout(&tick);
+                co_await ticked;
             }
             tasksDone = true;
         },

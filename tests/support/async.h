@@ -1,6 +1,8 @@
 #pragma once
 
 // Helpers to drive coroutines and the event loop from a test.
+#include "core/state/turn_queue.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -105,8 +107,10 @@ struct Gate {
     QTimer signal;
     bool open = false;
     QCoro::Task<> wait() {
-        while (!open)
-            co_await qCoro(&signal, &QTimer::timeout);
+        while (!open) {
+            auto released = nextTimeout(&signal);
+            co_await released;
+        }
     }
     void release() {
         open = true;

@@ -26,6 +26,10 @@ using test::TestResponse;
 
 namespace {
 
+// The start of a JPEG file and then text: an answer that says it is a
+// picture and is not one.
+const char kNotAPicture[] = "\xFF\xD8\xFF\xE0 this is not a picture";
+
 enum class Shape { Poster, Backdrop, Still, Logo, WideLogo, Profile, Avatar };
 
 QColor tone(quint32 hue, int saturation, int value) { return QColor::fromHsv(int(hue % 360), saturation, value); }
@@ -215,7 +219,7 @@ struct ArtworkServer::Impl {
         if (path.startsWith(QLatin1String("/missing/")))
             return TestResponse::text("not found\n", 404);
         if (path.startsWith(QLatin1String("/broken/")))
-            return TestResponse::withType("image/jpeg", QByteArray("\xFF\xD8\xFF\xE0 this is not a picture", 28));
+            return TestResponse::withType("image/jpeg", QByteArray::fromRawData(kNotAPicture, sizeof kNotAPicture - 1));
         if (QByteArray *cached = cache.object(path))
             return TestResponse::withType(path.endsWith(QLatin1String(".png")) ? "image/png" : "image/jpeg", *cached);
         const std::optional<Catalogue::Caption> caption = catalogue.caption(path);

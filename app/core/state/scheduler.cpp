@@ -1,11 +1,12 @@
 #include "core/state/scheduler.h"
 
 #include "core/state/app_scope.h"
+#include "core/state/turn_queue.h"
 
+#include <QFuture>
 #include <QPointer>
 #include <QTimer>
 
-#include <QCoroSignal>
 
 namespace morvet {
 
@@ -26,7 +27,8 @@ QCoro::Task<> Scheduler::sleep(qint64 delayMs) {
     auto waker = std::make_unique<QTimer>();
     waker->setSingleShot(true);
     TimerHandle handle = singleShot(delayMs, [w = waker.get()] { w->start(0); });
-    co_await qCoro(waker.get(), &QTimer::timeout);
+    auto woken = nextTimeout(waker.get());
+    co_await woken;
 }
 
 TimerHandle QtScheduler::singleShot(qint64 delayMs, std::function<void()> callback) {
@@ -64,7 +66,10 @@ TimerHandle ManualScheduler::add(qint64 delayMs, qint64 intervalMs, std::functio
     const quint64 id = m_nextId++;
     m_timers.emplace(id, Timer{m_clock.nowMs() + std::max<qint64>(0, delayMs), intervalMs,
                                std::make_shared<std::function<void()>>(std::move(callback))});
-    return TimerHandle([this, id] { m_timers.erase(id); });
+    return TimerHandle([this, id, living = std::weak_ptr<const bool>(m_alive)] {
+        if (!living.expired())
+            m_timers.erase(id);
+    });
 }
 
 TimerHandle ManualScheduler::singleShot(qint64 delayMs, std::function<void()> callback) {

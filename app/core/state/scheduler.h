@@ -96,6 +96,9 @@ private:
     ManualClock m_clock;
     std::map<quint64, Timer> m_timers;
     quint64 m_nextId = 1;
+    // A handle may outlive the scheduler (a scope reset while an object
+    // still holds its timer); cancelling it then does nothing.
+    std::shared_ptr<const bool> m_alive = std::make_shared<const bool>(true);
 };
 
 // The scheduler every timer of the program comes from: the AppScope's

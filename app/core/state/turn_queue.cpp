@@ -1,5 +1,7 @@
 #include "core/state/turn_queue.h"
 
+#include <QTimer>
+
 #include <utility>
 
 namespace morvet {
@@ -45,6 +47,20 @@ QCoro::Task<TurnQueue::Turn> TurnQueue::take() {
     Turn turn(mine);
     co_await previous;
     co_return std::move(turn);
+}
+
+QCoro::Task<> nextTimeout(QTimer *timer) {
+    // The signal only finishes a completion; the wait resumes once, from the
+    // event loop, however often the timer fires meanwhile.
+    const auto fired = std::make_shared<Completion>();
+    const QMetaObject::Connection onTimeout =
+        QObject::connect(timer, &QTimer::timeout, timer, [fired] { fired->finish(); });
+    const QMetaObject::Connection onGone =
+        QObject::connect(timer, &QObject::destroyed, timer, [fired] { fired->finish(); });
+    QFuture<void> waiting = fired->future();
+    co_await waiting;
+    QObject::disconnect(onTimeout);
+    QObject::disconnect(onGone);
 }
 
 } // namespace morvet

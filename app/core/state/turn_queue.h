@@ -8,6 +8,8 @@
 
 #include <memory>
 
+class QTimer;
+
 namespace morvet {
 
 // A one-shot event that any number of coroutines can await. finish() (or the
@@ -28,6 +30,11 @@ private:
     QFuture<void> m_future;
     bool m_finished = false;
 };
+
+// Waits for the timer's next timeout, or for the timer's end. Use it rather
+// than qCoro(timer, &QTimer::timeout): QCoro's signal awaiter binds the
+// signal's private tag, which Qt hands over as a null pointer.
+QCoro::Task<> nextTimeout(QTimer *timer);
 
 // Turns in call order, on one thread: take() waits until every turn taken
 // before it has been released, whatever became of it. A turn is released when

@@ -1,4 +1,5 @@
 #include "core/platform/secret_store.h"
+#include "core/state/turn_queue.h"
 #include "core/theme/app_theme.h"
 
 #include "support/async.h"
@@ -28,8 +29,10 @@ public:
         EXPECT_EQ(key, "app.theme");
         if (m_mode == Mode::Fail)
             throw SecretStoreError(QStringLiteral("no key store"));
-        if (m_mode == Mode::Hang)
-            co_await qCoro(&m_never, &QTimer::timeout);
+        if (m_mode == Mode::Hang) {
+            auto never = nextTimeout(&m_never);
+            co_await never;
+        }
         co_return m_value;
     }
     QCoro::Task<> write(const QString &, const QString &) override { co_return; }

@@ -1,6 +1,7 @@
 #include "core/utils/detached.h"
 
 #include "core/config/app_config.h"
+#include "core/state/turn_queue.h"
 #include "core/utils/app_error.h"
 
 #include "support/async.h"
@@ -39,8 +40,8 @@ TEST(RunDetached, AnEscapingErrorIsLoggedAsUncaught) {
         QTimer tick;
         tick.setSingleShot(true);
         tick.start(0);
-        auto ticked = qCoro(&tick, &QTimer::timeout);
-        co_await std::move(ticked);
+        auto ticked = nextTimeout(&tick);
+        co_await ticked;
         reached = true;
         throw AppError(QStringLiteral("refresh failed for http://bob:pw@panel.test/"));
     };

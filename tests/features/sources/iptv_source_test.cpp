@@ -73,7 +73,8 @@ TEST(IptvSource, AnOlderRowSuppliesItsPasswordAndIsMarkedForTheMove) {
 
 TEST(IptvSource, GuideAddressIsOptional) {
     for (const QString json : {R"({"urlOrPath":"/a.m3u"})", R"({"urlOrPath":"/a.m3u","epgUrl":null})"}) {
-        const auto &m = static_cast<const M3uSource &>(*IptvSource::fromRow(row("m3u", json)));
+        const auto source = IptvSource::fromRow(row("m3u", json));
+        const auto &m = static_cast<const M3uSource &>(*source);
         EXPECT_FALSE(m.hasEpgUrl()) << json.toStdString();
     }
 }
