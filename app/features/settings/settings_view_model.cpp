@@ -289,7 +289,9 @@ SettingsViewModel::SettingsViewModel(CacheFolders cacheFolders, QObject *parent)
     LocaleNotifier &locale = localeProvider();
     connect(&locale, &ProviderBase::changed, this, [this] {
         refreshLanguages();
-        Q_EMIT adultChanged(); // the message in the new language
+        // The texts made here, in the new language.
+        Q_EMIT adultChanged();
+        Q_EMIT tmdbChanged();
     });
     AdultFilterNotifier &adult = adultFilterProvider();
     connect(&adult, &ProviderBase::changed, this, &SettingsViewModel::adultChanged);

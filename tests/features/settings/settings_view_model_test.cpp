@@ -28,6 +28,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSignalSpy>
 
 using namespace morvet;
 using morvet::test::await;
@@ -320,6 +321,23 @@ TEST_F(SettingsScreen, AKeyIsStoredOnlyWhenTmdbAcceptsIt) {
     m_scheduler->advance(SettingsViewModel::kTmdbNoticeMs);
     EXPECT_FALSE(page->notice()->shown());
     EXPECT_FALSE(readFile(AppPaths::userSettingsFile()).contains(kKey.toUtf8())) << "the key never enters a file";
+}
+
+// The texts the page's model makes (the key's status, the adult filter's
+// message, the language choice) are read again when the language changes.
+TEST_F(SettingsScreen, ItsTextsFollowTheLanguage) {
+    await(tmdbApiKeyProvider().setKey(kKey));
+    auto page = openPage();
+    ASSERT_TRUE(waitUntil([&] { return page->tmdbActive(); }));
+    QSignalSpy keyTexts(page.get(), &SettingsViewModel::tmdbChanged);
+    QSignalSpy adultTexts(page.get(), &SettingsViewModel::adultChanged);
+    QSignalSpy languageTexts(page.get(), &SettingsViewModel::languageChanged);
+    await(localeProvider().setLocale(QStringLiteral("ar")));
+    ASSERT_TRUE(waitUntil([&] { return !keyTexts.isEmpty() && !adultTexts.isEmpty() && !languageTexts.isEmpty(); }))
+        << keyTexts.count() << " " << adultTexts.count() << " " << languageTexts.count();
+    EXPECT_EQ(page->tmdbStatus(), morvet::tr(QStringLiteral("settings.tmdbActiveKey"),
+                                             {{QStringLiteral("key"), QStringLiteral("•••• WXYZ")}}));
+    EXPECT_FALSE(page->tmdbStatus().startsWith(QStringLiteral("TMDB key")));
 }
 
 // After a key that was not taken, the card tells the truth: the field
