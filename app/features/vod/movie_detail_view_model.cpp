@@ -122,7 +122,9 @@ void MovieDetailViewModel::takeSimilar() {
     if (state.hasError())
         m_similar->setItems({});
     else if (state.hasValue())
-        m_similar->setItems(*state.valueOrNull());
+        // Made again after each index build: the same number of titles
+        // keeps the cards (and a card's keyboard focus) in place.
+        m_similar->replaceItems(*state.valueOrNull());
 }
 
 void MovieDetailViewModel::followTmdb() {
