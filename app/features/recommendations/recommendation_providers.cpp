@@ -191,8 +191,7 @@ QCoro::Task<RelatedService *> RecommendationState::buildIndex() {
             throw;
         }
         ensureAlive(living);
-        if (service.ready())
-            firstBuild.finish();
+        firstBuild.finish();
         listsFollowBuild();
     }
     co_return &service;
