@@ -3,6 +3,7 @@
 #include "core/config/private_files.h"
 #include "core/network/body_file_writes.h"
 #include "core/state/app_scope.h"
+#include "core/state/next_signal.h"
 #include "core/utils/bulk_memory.h"
 #include "core/utils/redact.h"
 
@@ -657,6 +658,9 @@ QCoro::Task<HttpResponse> HttpClient::get(HttpRequest request) {
         throw HttpError(*expired, describe(*expired, detail, url));
     }
 
+    // A reply deleted unfinished (its manager went) was never answered.
+    if (!reply)
+        throw HttpError(Kind::Cancelled, describe(Kind::Cancelled, QStringLiteral("the request was dropped"), url));
     // A headersOnly request that got its headers was ended on purpose.
     const QNetworkReply::NetworkError error = watch.headersIn() ? QNetworkReply::NoError : reply->error();
     const QUrl finalUrl = reply->url();
@@ -749,8 +753,10 @@ QFuture<void> bodyFileWritesDone() {
 }
 
 QCoro::Task<> replyFinished(QNetworkReply *reply) {
-    if (!reply->isFinished())
-        co_await qCoro(reply, &QNetworkReply::finished);
+    if (!reply->isFinished()) {
+        auto finishing = nextSignal(reply, &QNetworkReply::finished);
+        co_await finishing;
+    }
 }
 
 HttpClient &httpClient() {

@@ -189,7 +189,8 @@ private:
 HttpClient &httpClient();
 
 // Completes when the reply has finished (at once when it already has), with
-// or without an error. The way every request of the program is awaited.
+// or without an error, or when it was deleted unfinished (hold it in a
+// QPointer to tell). The way every request of the program is awaited.
 QCoro::Task<> replyFinished(QNetworkReply *reply);
 
 } // namespace morvet

@@ -2,12 +2,13 @@
 
 #include "core/l10n/locale_notifier.h"
 #include "core/state/app_scope.h"
+#include "core/state/next_signal.h"
 
 #include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
 
-#include <QCoroSignal>
+#include <memory>
 
 namespace morvet {
 
@@ -227,8 +228,13 @@ QCoro::Task<QVariant> Router::push(QString location, QVariant extra) {
     m_waiters.insert(key, waiter);
     m_stack.append(std::move(entry));
     stackWasChanged();
-    const QVariant result = co_await qCoro(waiter, &Waiter::done);
-    co_return result;
+    // The page's result, or nothing when the page goes without one (the
+    // router's end takes its waiters with it).
+    const auto result = std::make_shared<QVariant>();
+    connect(waiter, &Waiter::done, waiter, [result](const QVariant &value) { *result = value; });
+    auto answered = nextSignal(waiter, &Waiter::done);
+    co_await answered;
+    co_return *result;
 }
 
 QCoro::Task<QVariant> Router::pushOnce(QString location, QVariant extra) {

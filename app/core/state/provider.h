@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/state/async_value.h"
+#include "core/state/next_signal.h"
 #include "core/state/turn_queue.h"
 #include "core/utils/app_error.h"
 
@@ -106,19 +107,9 @@ public:
         while (self && self->m_state.isLoading()) {
             // changed() may come several times before this coroutine runs
             // again (a build that finishes at once signals loading and data
-            // in one go). A queued resumption per signal (qCoro on the
-            // signal) would outlive this wait and run on a dead awaiter, so
-            // the signal only finishes a completion, and the wait resumes
-            // once from the event loop.
-            const auto signalled = std::make_shared<Completion>();
-            const QMetaObject::Connection onChange =
-                connect(self.data(), &ProviderBase::changed, self.data(), [signalled] { signalled->finish(); });
-            const QMetaObject::Connection onGone =
-                connect(self.data(), &QObject::destroyed, self.data(), [signalled] { signalled->finish(); });
-            QFuture<void> next = signalled->future();
+            // in one go); the wait resumes once, and ends with the provider.
+            auto next = nextSignal(self.data(), &ProviderBase::changed);
             co_await next;
-            QObject::disconnect(onChange);
-            QObject::disconnect(onGone);
         }
         if (!self)
             throw AppError(QStringLiteral("provider disposed"));

@@ -1,5 +1,7 @@
 #include "core/state/turn_queue.h"
 
+#include "core/state/next_signal.h"
+
 #include <QTimer>
 
 #include <utility>
@@ -50,17 +52,8 @@ QCoro::Task<TurnQueue::Turn> TurnQueue::take() {
 }
 
 QCoro::Task<> nextTimeout(QTimer *timer) {
-    // The signal only finishes a completion; the wait resumes once, from the
-    // event loop, however often the timer fires meanwhile.
-    const auto fired = std::make_shared<Completion>();
-    const QMetaObject::Connection onTimeout =
-        QObject::connect(timer, &QTimer::timeout, timer, [fired] { fired->finish(); });
-    const QMetaObject::Connection onGone =
-        QObject::connect(timer, &QObject::destroyed, timer, [fired] { fired->finish(); });
-    QFuture<void> waiting = fired->future();
-    co_await waiting;
-    QObject::disconnect(onTimeout);
-    QObject::disconnect(onGone);
+    auto fired = nextSignal(timer, &QTimer::timeout);
+    co_await fired;
 }
 
 } // namespace morvet

@@ -213,6 +213,18 @@ TEST(Router, PushCompletesWithWhatThePageGivesBack) {
     router.go("/home");
     ASSERT_TRUE(waitUntil([&] { return replaced.has_value(); }));
     EXPECT_FALSE(replaced->isValid());
+
+    // A page still open when the router goes completes its push with nothing.
+    std::optional<QVariant> orphaned;
+    {
+        Router gone(throttle);
+        [](Router &on, std::optional<QVariant> &out) -> QCoro::Task<> {
+            auto pushed = on.push("/movie/s/3");
+            out = co_await pushed;
+        }(gone, orphaned);
+    }
+    ASSERT_TRUE(waitUntil([&] { return orphaned.has_value(); }));
+    EXPECT_FALSE(orphaned->isValid());
 }
 
 TEST(Router, PushOnceIsThrottled) {

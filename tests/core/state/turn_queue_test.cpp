@@ -1,5 +1,8 @@
 #include "core/state/turn_queue.h"
 
+#include "core/state/next_signal.h"
+#include "core/state/provider.h"
+
 #include "core/utils/app_error.h"
 #include "core/state/scheduler.h"
 
@@ -7,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
 #include <vector>
 
 using namespace morvet;
@@ -59,4 +64,56 @@ TEST(Completion, ReleasesEveryWaiterAndLaterOnesPassAtOnce) {
     await(std::move(b));
     await(wait());
     EXPECT_EQ(passed, 3);
+}
+
+// The wait on a signal resumes once, from the event loop, however often the
+// sender signals meanwhile, and ends (false) when the sender goes first.
+TEST(NextSignal, ResumesOnceOnTheSignalAndEndsWithItsSender) {
+    using Sender = ValueProvider<int>;
+    const auto waitOn = [](Sender *sender, std::optional<bool> &came, int &resumed) -> QCoro::Task<> {
+        auto next = nextSignal(sender, &ProviderBase::changed);
+        came = co_await next;
+        ++resumed;
+    };
+    const auto signalTwice = [](Sender &sender) {
+        for (int i = 0; i < 2; ++i) {
+            sender.value();
+            sender.invalidate(); // a built value signals changed()
+        }
+    };
+    Sender sender([] { return 1; });
+    std::optional<bool> came;
+    int resumed = 0;
+    waitOn(&sender, came, resumed);
+    signalTwice(sender);
+    EXPECT_EQ(resumed, 0) << "never from inside the emission";
+    morvet::test::drainEvents();
+    EXPECT_EQ(came, true);
+    EXPECT_EQ(resumed, 1);
+
+    auto gone = std::make_unique<Sender>([] { return 2; });
+    std::optional<bool> cameBeforeEnd;
+    int resumedAfterEnd = 0;
+    waitOn(gone.get(), cameBeforeEnd, resumedAfterEnd);
+    gone.reset();
+    morvet::test::drainEvents();
+    EXPECT_EQ(cameBeforeEnd, false);
+    EXPECT_EQ(resumedAfterEnd, 1);
+}
+
+// A sleep whose scheduler goes before its time ends then, instead of staying
+// suspended for good.
+TEST(ManualScheduler, ASleepEndsWhenItsSchedulerGoes) {
+    bool woke = false;
+    auto scheduler = std::make_unique<ManualScheduler>();
+    [](Scheduler &on, bool &out) -> QCoro::Task<> {
+        auto pause = on.sleep(60'000);
+        co_await pause;
+        out = true;
+    }(*scheduler, woke);
+    morvet::test::drainEvents();
+    EXPECT_FALSE(woke);
+    scheduler.reset();
+    morvet::test::drainEvents();
+    EXPECT_TRUE(woke);
 }
