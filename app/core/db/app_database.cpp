@@ -8,15 +8,20 @@ namespace morvet {
 
 using dbinternal::Job;
 
-AppDatabase::AppDatabase() : DatabaseExecutor(this, 0), m_defaultFile(true) {}
+AppDatabase::AppDatabase() : DatabaseExecutor(this, 0), m_defaultFile(true), m_answers(new QObject) {}
 
 AppDatabase::AppDatabase(QString filePath)
-    : DatabaseExecutor(this, 0), m_defaultFile(false), m_filePath(std::move(filePath)) {}
+    : DatabaseExecutor(this, 0), m_defaultFile(false), m_filePath(std::move(filePath)), m_answers(new QObject) {}
 
 AppDatabase::~AppDatabase() {
-    // Joins the worker after it has run what it was sent; answers still on
-    // their way are dropped with this object.
+    // Joins the worker after it has run what it was sent. Its answers are
+    // queued on m_answers by then; they are delivered before it goes.
     m_worker.reset();
+    m_answers->deleteLater();
+}
+
+std::exception_ptr closedDatabaseError() {
+    return std::make_exception_ptr(AppError(QStringLiteral("The database is closed")));
 }
 
 int AppDatabase::openings() const { return m_worker ? m_worker->openings() : 0; }
@@ -49,7 +54,7 @@ bool AppDatabase::startWorker() {
 
 void AppDatabase::submit(std::unique_ptr<Job> job) {
     if (m_closed && job->transaction() == 0) {
-        job->fail(std::make_exception_ptr(AppError(QStringLiteral("The database is closed"))));
+        job->fail(closedDatabaseError());
         return;
     }
     if (!startWorker()) {
@@ -66,7 +71,7 @@ QCoro::Task<> AppDatabase::close() {
     if (!m_worker)
         co_return; // never opened: nothing to close, no file made
     auto reply = std::make_shared<Reply<void>>();
-    m_worker->post(dbinternal::makeJob<void>(Job::Kind::Close, 0, this, reply, [](dbinternal::WorkerContext &) {}));
+    m_worker->post(dbinternal::makeJob<void>(Job::Kind::Close, 0, m_answers, reply, [](dbinternal::WorkerContext &) {}));
     ReplyAwaiter<void> answer{reply};
     co_await answer;
 }
@@ -86,7 +91,7 @@ void AppDatabase::reopenAfterClose() {
 
 QCoro::Task<> AppDatabase::beginTransaction(quint64 id) {
     auto reply = std::make_shared<Reply<void>>();
-    submit(dbinternal::makeJob<void>(Job::Kind::Begin, id, this, reply, [](dbinternal::WorkerContext &context) {
+    submit(dbinternal::makeJob<void>(Job::Kind::Begin, id, m_answers, reply, [](dbinternal::WorkerContext &context) {
         context.connection().execute(QStringLiteral("BEGIN"));
     }));
     ReplyAwaiter<void> answer{reply};
@@ -95,7 +100,7 @@ QCoro::Task<> AppDatabase::beginTransaction(quint64 id) {
 
 QCoro::Task<> AppDatabase::commitTransaction(quint64 id) {
     auto reply = std::make_shared<Reply<void>>();
-    submit(dbinternal::makeJob<void>(Job::Kind::Commit, id, this, reply, [](dbinternal::WorkerContext &context) {
+    submit(dbinternal::makeJob<void>(Job::Kind::Commit, id, m_answers, reply, [](dbinternal::WorkerContext &context) {
         SqliteConnection &connection = context.connection();
         try {
             connection.execute(QStringLiteral("COMMIT"));
@@ -115,7 +120,7 @@ QCoro::Task<> AppDatabase::commitTransaction(quint64 id) {
 
 QCoro::Task<> AppDatabase::rollbackTransaction(quint64 id) {
     auto reply = std::make_shared<Reply<void>>();
-    submit(dbinternal::makeJob<void>(Job::Kind::Rollback, id, this, reply, [](dbinternal::WorkerContext &context) {
+    submit(dbinternal::makeJob<void>(Job::Kind::Rollback, id, m_answers, reply, [](dbinternal::WorkerContext &context) {
         if (context.connection().inTransaction())
             context.connection().execute(QStringLiteral("ROLLBACK"));
     }));

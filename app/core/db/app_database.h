@@ -180,7 +180,8 @@ public:
     QCoro::Task<> runOnWorkerForTesting(std::function<void(SqliteConnection &)> work);
 
 protected:
-    DatabaseExecutor(AppDatabase *database, quint64 transaction) : m_database(database), m_transaction(transaction) {}
+    DatabaseExecutor(AppDatabase *database, quint64 transaction, std::weak_ptr<const bool> life = {})
+        : m_database(database), m_transaction(transaction), m_life(std::move(life)) {}
     ~DatabaseExecutor() = default;
     DatabaseExecutor(const DatabaseExecutor &) = delete;
     DatabaseExecutor &operator=(const DatabaseExecutor &) = delete;
@@ -195,6 +196,9 @@ protected:
 
     AppDatabase *m_database;
     quint64 m_transaction;
+    // A transaction's hold on its database: a block that goes on after the
+    // database went gets "The database is closed" instead of reaching it.
+    std::weak_ptr<const bool> m_life;
     bool m_ended = false;
 };
 
@@ -206,7 +210,8 @@ public:
 
 private:
     friend class AppDatabase;
-    Transaction(AppDatabase *database, quint64 id) : DatabaseExecutor(database, id) {}
+    Transaction(AppDatabase *database, quint64 id, std::weak_ptr<const bool> life)
+        : DatabaseExecutor(database, id, std::move(life)) {}
     void finish() { m_ended = true; }
 };
 
@@ -222,6 +227,9 @@ public:
     explicit AppDatabase(QString filePath);
     // Closes: the worker finishes what it was sent (an open transaction whose
     // block can no longer run is rolled back), then the connection is closed.
+    // The answers still on their way reach their callers from the event loop
+    // afterwards, so no wait on the database outlives it for good; a
+    // transaction's block that goes on gets "The database is closed".
     ~AppDatabase() override;
 
     // Closes the connection after the statements sent before; waits for an
@@ -278,6 +286,10 @@ private:
 
     void submit(std::unique_ptr<dbinternal::Job> job);
     bool startWorker();
+    // Where the worker's answers are delivered: an object of the database's
+    // thread that outlives the database until the answers sent before its
+    // end have been handed over.
+    QObject *answers() const { return m_answers; }
 
     QCoro::Task<> beginTransaction(quint64 id);
     QCoro::Task<> commitTransaction(quint64 id);
@@ -293,16 +305,24 @@ private:
     std::unique_ptr<dbinternal::Worker> m_worker;
     quint64 m_lastTransaction = 0;
     AllTableRows<TableSlots> m_tables;
+    QObject *m_answers;
+    const std::shared_ptr<const bool> m_alive = std::make_shared<const bool>(true);
 };
 
 // The one AppDatabase of the application, created on first use and kept for
 // the run (AppScope); disposing it closes the database.
 AppDatabase &database();
 
+// "The database is closed", as a statement sent after close() fails.
+std::exception_ptr closedDatabaseError();
+
 template <class F>
 auto AppDatabase::transaction(F block) -> std::invoke_result_t<F &, Transaction &> {
     using T = typename std::invoke_result_t<F &, Transaction &>::value_type;
-    Transaction tx(this, ++m_lastTransaction);
+    // Every wait below may end after the database went (its last answers
+    // come from the event loop then): nothing of it is touched afterwards.
+    const std::weak_ptr<const bool> life = m_alive;
+    Transaction tx(this, ++m_lastTransaction, life);
     auto begin = beginTransaction(tx.id());
     co_await begin;
     std::exception_ptr error;
@@ -319,6 +339,8 @@ auto AppDatabase::transaction(F block) -> std::invoke_result_t<F &, Transaction 
         error = std::current_exception();
     }
     tx.finish();
+    if (life.expired())
+        std::rethrow_exception(error ? error : closedDatabaseError());
     if (error) {
         auto rollback = rollbackTransaction(tx.id());
         co_await rollback;

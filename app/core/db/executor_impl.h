@@ -11,9 +11,11 @@ template <class T, class F>
 QCoro::Task<T> DatabaseExecutor::call(int kind, F work) {
     if (m_ended)
         throw AppError(QStringLiteral("The transaction has already ended"));
+    if (m_transaction != 0 && m_life.expired())
+        std::rethrow_exception(closedDatabaseError());
     auto reply = std::make_shared<Reply<T>>();
-    m_database->submit(
-        dbinternal::makeJob<T>(dbinternal::Job::Kind(kind), m_transaction, m_database, reply, std::move(work)));
+    m_database->submit(dbinternal::makeJob<T>(dbinternal::Job::Kind(kind), m_transaction, m_database->answers(),
+                                              reply, std::move(work)));
     ReplyAwaiter<T> answer{reply};
     if constexpr (std::is_void_v<T>)
         co_await answer;

@@ -30,6 +30,7 @@
 using namespace morvet;
 using morvet::test::await;
 using morvet::test::waitUntil;
+using morvet::test::drainEvents;
 
 using morvet::test::Gate;
 
@@ -559,28 +560,61 @@ TEST_F(DatabaseTest, TheFileAndItsJournalAreOwnerOnly) {
     }
 }
 
+// The database goes while a transaction's block waits: the block's work is
+// rolled back, what was sent after it is written, and every wait on the
+// database ends afterwards (a statement the block sends then fails with
+// "The database is closed"; the transaction passes that on).
 TEST_F(DatabaseTest, DisposingWithATransactionThatCannotFinishRollsItBack) {
+    auto gate = std::make_shared<Gate>();
+    QString afterwards;
+    QString ended;
+    bool laterAnswered = false;
     {
         AppDatabase db(path);
         await(db.insert(favorite("keep")));
-        auto gate = std::make_shared<Gate>();
         bool inside = false;
         auto block = [&, gate](Transaction &tx) -> QCoro::Task<> {
             auto removal = tx.deleteAll<Favorite>();
             co_await removal;
             inside = true;
             co_await gate->wait();
+            try {
+                auto more = tx.insert(favorite("after"));
+                co_await more;
+            } catch (const AppError &e) {
+                afterwards = e.message();
+                throw;
+            }
         };
+        // Captureless: these coroutines outlive the scope of their lambdas.
         auto transaction = db.transaction(block);
+        [](QCoro::Task<> task, QString &message) -> QCoro::Task<> {
+            try {
+                co_await task;
+            } catch (const AppError &e) {
+                message = e.message();
+            }
+        }(std::move(transaction), ended);
         ASSERT_TRUE(waitUntil([&] { return inside; }));
         auto later = db.insert(favorite("later"));
-        // db goes away while the block waits forever.
+        [](QCoro::Task<> task, bool &answered) -> QCoro::Task<> {
+            co_await task;
+            answered = true;
+        }(std::move(later), laterAnswered);
+        // db goes away while the block waits.
     }
     SqliteConnection connection(path);
     QStringList ids;
     for (const auto &row : connection.query(QStringLiteral("SELECT content_id FROM favorites ORDER BY content_id")))
         ids << std::get<QString>(row[0]);
     EXPECT_EQ(ids, (QStringList{"keep", "later"}));
+
+    drainEvents();
+    EXPECT_TRUE(laterAnswered) << "the answer on its way when the database went arrives";
+    gate->release();
+    ASSERT_TRUE(waitUntil([&] { return !ended.isEmpty(); }));
+    EXPECT_EQ(afterwards, "The database is closed");
+    EXPECT_EQ(ended, "The database is closed");
 }
 
 // ---- a file that is not a sound library
