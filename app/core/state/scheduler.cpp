@@ -21,12 +21,33 @@ const Clock &appClock() {
     return appScheduler().clock();
 }
 
+namespace {
+// Starts the waker when the scheduler lets go of the callback that holds it:
+// after it ran, and also when the scheduler ends before its time came, so no
+// sleep outlives its scheduler for good.
+struct WakeOnRelease {
+    explicit WakeOnRelease(QTimer *timer) : waker(timer) {}
+    WakeOnRelease(const WakeOnRelease &) = delete;
+    WakeOnRelease &operator=(const WakeOnRelease &) = delete;
+    QPointer<QTimer> waker;
+    ~WakeOnRelease() {
+        if (waker && !waker->isActive())
+            waker->start(0);
+    }
+};
+} // namespace
+
 QCoro::Task<> Scheduler::sleep(qint64 delayMs) {
     // A private object carries the wake-up signal, so the coroutine resumes
     // from the event loop and never from inside the caller's stack.
     auto waker = std::make_unique<QTimer>();
     waker->setSingleShot(true);
-    TimerHandle handle = singleShot(delayMs, [w = waker.get()] { w->start(0); });
+    auto wake = std::make_shared<WakeOnRelease>(waker.get());
+    TimerHandle handle = singleShot(delayMs, [wake] {
+        if (wake->waker)
+            wake->waker->start(0);
+    });
+    wake.reset();
     auto woken = nextTimeout(waker.get());
     co_await woken;
 }

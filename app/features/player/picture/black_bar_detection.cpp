@@ -29,17 +29,35 @@ QString barsText(const char *headingKey, const BlackBarResult &r) {
 }
 
 // Completes on the player's first report of a video width of at least one
-// pixel, or after timeoutMs.
+// pixel, after timeoutMs, or when the player or the scheduler goes.
 QCoro::Task<> firstVideoWidth(IPlayer *player, Scheduler *scheduler, qint64 timeoutMs) {
     auto seen = std::make_shared<Completion>();
-    const QMetaObject::Connection report = QObject::connect(player, &IPlayer::widthChanged, player, [seen](int width) {
+    const QObject connections; // they end with the wait
+    QObject::connect(player, &IPlayer::widthChanged, &connections, [seen](int width) {
         if (width >= 1)
             seen->finish();
     });
-    TimerHandle timeout = scheduler->singleShot(timeoutMs, [seen] { seen->finish(); });
+    QObject::connect(player, &QObject::destroyed, &connections, [seen] { seen->finish(); });
+    // The time-out's callback finishes the wait when it runs, and also when
+    // the scheduler lets go of it unrun (it ended first).
+    struct FinishOnRelease {
+        explicit FinishOnRelease(std::weak_ptr<Completion> completion) : seen(std::move(completion)) {}
+        FinishOnRelease(const FinishOnRelease &) = delete;
+        FinishOnRelease &operator=(const FinishOnRelease &) = delete;
+        std::weak_ptr<Completion> seen;
+        ~FinishOnRelease() {
+            if (const auto completion = seen.lock())
+                completion->finish();
+        }
+    };
+    auto release = std::make_shared<FinishOnRelease>(seen);
+    TimerHandle timeout = scheduler->singleShot(timeoutMs, [release] {
+        if (const auto completion = release->seen.lock())
+            completion->finish();
+    });
+    release.reset();
     QFuture<void> done = seen->future();
     co_await done;
-    QObject::disconnect(report);
 }
 
 } // namespace
