@@ -7,6 +7,7 @@
 
 #include <QCoroTask>
 
+#include <memory>
 #include <optional>
 
 namespace morvet {
@@ -23,11 +24,18 @@ class SecretStore {
 public:
     virtual ~SecretStore() = default;
 
+    // For a coroutine that uses the store across its waits (the store may
+    // go first at the end of the run): expired once the store was destroyed.
+    std::weak_ptr<const bool> lifetime() const { return m_alive; }
+
     // The value stored under key, or nothing when there is none.
     virtual QCoro::Task<std::optional<QString>> read(const QString &key) = 0;
     virtual QCoro::Task<> write(const QString &key, const QString &value) = 0;
     // Removing a key that does not exist succeeds.
     virtual QCoro::Task<> remove(const QString &key) = 0;
+
+private:
+    std::shared_ptr<const bool> m_alive = std::make_shared<const bool>(true);
 };
 
 // The system key store through QtKeychain (Secret Service on Linux). Entries

@@ -191,12 +191,16 @@ QString failureLine(const QString &what, const QString &error, const QString &wh
 } // namespace
 
 struct UserPreferences::Impl {
-    Impl(QString filePath, SecretStore &secretStore) : path(std::move(filePath)), secrets(secretStore) {
+    Impl(QString filePath, SecretStore &secretStore)
+        : path(std::move(filePath)), secrets(secretStore), secretsAlive(secretStore.lifetime()) {
         files.setMaxThreadCount(1); // file work in call order, never two at once
     }
 
     QString path;
+    // This state may outlive the preferences and the key store (a read in
+    // flight at the end of the run): the store is used only while it lives.
     SecretStore &secrets;
+    std::weak_ptr<const bool> secretsAlive;
     QThreadPool files;
     std::optional<Entries> entries;
     SharedLoad loading;
@@ -262,8 +266,14 @@ struct UserPreferences::Impl {
         }
     }
 
+    void ensureKeyStore() const {
+        if (secretsAlive.expired())
+            throw AppError(QStringLiteral("The key store was closed"));
+    }
+
     QCoro::Task<std::optional<QString>> readTmdbKey() {
         auto turn = co_await secretTurns.take();
+        ensureKeyStore();
         const std::optional<QString> inFile = entries->text(kTmdbApiKey);
         std::optional<QString> stored;
         try {
@@ -283,6 +293,8 @@ struct UserPreferences::Impl {
             co_return std::nullopt;
         // A value left in the file by an earlier version: move it into the key
         // store, and drop it from the file only once the key store has it.
+        if (secretsAlive.expired())
+            co_return inFile;
         try {
             auto moving = secrets.write(kTmdbApiKey, *inFile);
             co_await moving;
@@ -296,6 +308,7 @@ struct UserPreferences::Impl {
 
     QCoro::Task<> writeTmdbKey(QString value) {
         auto turn = co_await secretTurns.take();
+        ensureKeyStore();
         auto storing = value.isEmpty() ? secrets.remove(kTmdbApiKey) : secrets.write(kTmdbApiKey, value);
         co_await storing;
         if (entries->remove(kTmdbApiKey))

@@ -107,11 +107,13 @@ QCoro::Task<bool> buildPersistSeriesTitles(PersistProvider::Inputs self, SeriesD
         co_return false;
 
     SourceRepository &repository = sourceRepository();
+    const std::weak_ptr<const bool> living = repository.lifetime();
     auto readingCache = repository.cachedDetail(id);
     const std::optional<MediaDetail> cached = co_await readingCache;
     const std::optional<MediaDetail> titled = detailWithTmdbTitles(cached, tmdb->originalTitle, tmdb->title);
     if (!titled)
         co_return false;
+    SourceRepository::ensureAlive(living);
     auto storing = repository.putDetail(*item, *titled);
     co_await storing;
     co_return true;

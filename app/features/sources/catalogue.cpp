@@ -542,8 +542,9 @@ QCoro::Task<CatalogueSnapshotPtr> Catalogue::snapshot() {
     const std::weak_ptr<const bool> alive = m_alive;
     start();
     while (!idle()) {
-        const std::shared_ptr<Completion> settled = m_settled;
-        QFuture<void> done = settled->future();
+        // Only the future is held: the catalogue's end finishes the
+        // completion, and this wait with it.
+        QFuture<void> done = m_settled->future();
         co_await done;
         if (alive.expired())
             throw closedError();

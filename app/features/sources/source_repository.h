@@ -140,6 +140,14 @@ public:
     // The catalogue in memory, kept up to date by every load and removal.
     Catalogue &catalogue() { return m_catalogue; }
 
+
+    // For a coroutine that uses the repository across its waits (the
+    // repository may go first at the end of the run): take lifetime() before
+    // the first wait and call ensureAlive with it after each one, which
+    // throws once the repository was destroyed.
+    std::weak_ptr<const bool> lifetime() const { return m_alive; }
+    static void ensureAlive(const std::weak_ptr<const bool> &alive);
+
 private:
     QCoro::Task<> replaceItems(QString sourceId, QList<MediaItem> items, QList<IdChange> idChanges);
     // The ids that the source's favourites, history, details, ratings,
@@ -158,10 +166,6 @@ private:
     // The account of every panel source and of every M3U source with one,
     // by source id.
     QCoro::Task<StreamAccounts> streamCredentials();
-
-    // Throws when the repository was destroyed while the caller waited
-    // (a coroutine may outlive it at the end of the run).
-    static void ensureAlive(const std::weak_ptr<const bool> &alive);
 
     std::shared_ptr<const bool> m_alive = std::make_shared<const bool>(true);
     AppDatabase &m_db;

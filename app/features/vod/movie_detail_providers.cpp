@@ -27,13 +27,16 @@ QCoro::Task<std::optional<MediaDetail>> buildMovieDetail(MovieDetailProvider::In
         co_return std::nullopt;
 
     SourceRepository &repository = sourceRepository();
+    const std::weak_ptr<const bool> living = repository.lifetime();
     auto readingCache = repository.cachedDetail(id);
     std::optional<MediaDetail> cached = co_await readingCache;
     if (cached)
         co_return cached;
 
+    SourceRepository::ensureAlive(living);
     auto asking = repository.movieDetail(source, *item);
     std::optional<MediaDetail> fetched = co_await asking;
+    SourceRepository::ensureAlive(living);
     if (fetched) {
         auto storing = storeFetchedDetail(*item, *fetched);
         co_await storing;
@@ -60,11 +63,13 @@ QCoro::Task<bool> buildPersistTitles(PersistProvider::Inputs self, MovieDetailAr
         co_return false;
 
     SourceRepository &repository = sourceRepository();
+    const std::weak_ptr<const bool> living = repository.lifetime();
     auto readingCache = repository.cachedDetail(id);
     const std::optional<MediaDetail> cached = co_await readingCache;
     const std::optional<MediaDetail> titled = detailWithTmdbTitles(cached, tmdb->originalTitle, tmdb->title);
     if (!titled)
         co_return false;
+    SourceRepository::ensureAlive(living);
     auto storing = repository.putDetail(*item, *titled);
     co_await storing;
     co_return true;
@@ -107,12 +112,16 @@ PersistTitlesProviderPtr persistTmdbTitlesProvider(const MovieDetailArgs &args) 
 }
 
 QCoro::Task<> storeFetchedDetail(MediaItem item, MediaDetail detail) {
+    SourceRepository &repository = sourceRepository();
+    const std::weak_ptr<const bool> living = repository.lifetime();
     try {
-        auto storing = sourceRepository().putDetail(item, detail);
+        auto storing = repository.putDetail(item, detail);
         co_await storing;
     } catch (const SourceGoneError &) {
         co_return; // the source was deleted while its panel answered
     }
+    if (living.expired())
+        co_return; // the run ended meanwhile: nothing left to tell
     RelatedService &related = relatedService();
     if (related.ready())
         related.addDetail(item, detail);

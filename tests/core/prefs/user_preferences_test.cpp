@@ -258,6 +258,24 @@ TEST_F(UserPreferencesTest, ReadsAndWritesInFlightEndWhenTheStoreGoesFirst) {
     EXPECT_EQ(file(), R"({"locale":"de","playback_quality":"720p"})");
 }
 
+// At the end of the run the key store may go too while a key read waits for
+// the file: that read then fails, and never reaches the store that went.
+TEST_F(UserPreferencesTest, AKeyReadInFlightWhenTheKeyStoreGoesToo) {
+    writeFile(m_path, R"({"locale":"de"})");
+    auto secrets = std::make_unique<MemorySecretStore>();
+    await(secrets->write(UserPreferences::kTmdbApiKey, QStringLiteral("0123abcd")));
+    auto prefs = std::make_unique<UserPreferences>(m_path, *secrets);
+    auto key = prefs->getString(UserPreferences::kTmdbApiKey); // the file read is on its thread now
+    prefs.reset();
+    secrets.reset();
+    try {
+        await(std::move(key));
+        ADD_FAILURE() << "the read ends with an error";
+    } catch (const AppError &e) {
+        EXPECT_EQ(e.message(), "The key store was closed");
+    }
+}
+
 TEST_F(UserPreferencesTest, TmdbKeyGoesToTheKeyStoreOnly) {
     UserPreferences &prefs = store();
     await(prefs.setString(UserPreferences::kLocale, QStringLiteral("de")));

@@ -19,6 +19,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QQuickTextureFactory>
 #include <QSaveFile>
 #include <QThread>
@@ -283,7 +284,10 @@ private:
         QString failure;  // else why not
     };
 
+    // Every wait may end after the loader went (the provider's end deletes
+    // it with its requests): nothing of it is touched then.
     QCoro::Task<> run(std::shared_ptr<Job> job) {
+        const QPointer<Loader> self(this);
         if (job->cancelled) {
             job->complete({}, QStringLiteral("cancelled"));
             co_return;
@@ -298,6 +302,10 @@ private:
             return decode(file.readAll(), requested, style);
         });
         const QImage fromDisk = co_await reading;
+        if (!self) {
+            job->complete({}, QStringLiteral("cancelled"));
+            co_return;
+        }
         if (!fromDisk.isNull()) {
             m_cache.memoryPut(job->memoryKey, fromDisk);
             job->complete(fromDisk, {});
@@ -323,6 +331,10 @@ private:
         const QByteArray bytes = fetch->bytes;
         auto decoding = QtConcurrent::run([bytes, requested, style] { return decode(bytes, requested, style); });
         const QImage image = co_await decoding;
+        if (!self) {
+            job->complete({}, QStringLiteral("cancelled"));
+            co_return;
+        }
         if (image.isNull()) {
             job->complete({}, QStringLiteral("not an image: ") + job->address);
             co_return;
@@ -337,9 +349,16 @@ private:
         QNetworkRequest request{QUrl(address)};
         request.setTransferTimeout(30'000);
         ++requests;
-        QNetworkReply *reply = m_managers[m_nextManager++ % kManagers]->get(request);
-        auto finishing = replyFinished(reply);
+        const QPointer<Loader> self(this);
+        const QPointer<QNetworkReply> reply = m_managers[m_nextManager++ % kManagers]->get(request);
+        auto finishing = replyFinished(reply.data());
         co_await finishing;
+        if (!self || !reply) {
+            // The loader went, and its managers with the request.
+            fetch->failure = QStringLiteral("cancelled");
+            fetch->done.finish();
+            co_return;
+        }
         reply->deleteLater();
         const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         const int status = statusValue.toInt();
@@ -370,6 +389,11 @@ private:
                 return true;
             });
             const bool isImage = co_await storing;
+            if (!self) {
+                fetch->failure = QStringLiteral("cancelled");
+                fetch->done.finish();
+                co_return;
+            }
             if (isImage) {
                 fetch->bytes = bytes;
             } else {
