@@ -14,6 +14,7 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace morvet::test {
@@ -103,13 +104,18 @@ inline void drainEvents() {
 
 // A wait that ends when the test says so, to hold a build, a transaction or
 // a request open while the test arranges what happens meanwhile.
+// The wait also ends when the gate goes.
 struct Gate {
     QTimer signal;
     bool open = false;
+    std::shared_ptr<const bool> alive = std::make_shared<const bool>(true);
     QCoro::Task<> wait() {
+        const std::weak_ptr<const bool> living = alive;
         while (!open) {
             auto released = nextTimeout(&signal);
             co_await released;
+            if (living.expired())
+                co_return;
         }
     }
     void release() {

@@ -30,8 +30,10 @@ public:
         if (m_mode == Mode::Fail)
             throw SecretStoreError(QStringLiteral("no key store"));
         if (m_mode == Mode::Hang) {
+            // Ends only with this store: nothing of it is read afterwards.
             auto never = nextTimeout(&m_never);
             co_await never;
+            co_return std::nullopt;
         }
         co_return m_value;
     }

@@ -59,9 +59,15 @@ QObject *favourites(AppDatabase &db, const Clock &clock) { return new FavoritesN
 QObject *history(AppDatabase &db, const Clock &clock) { return new HistoryNotifier(db, clock); }
 QObject *ratings(AppDatabase &db, const Clock &clock) { return new UserRatingsNotifier(db, clock); }
 QObject *watchlists(AppDatabase &db, const Clock &clock) { return new WatchlistsNotifier(db, clock); }
-QObject *adultFilter(AppDatabase &, const Clock &) { return new AdultFilterNotifier(appPrefsStore()); }
 // Settings of their own, not read yet, so that even an operation with nothing
-// to write waits (for the file) before it ends.
+// to write (a PIN check) waits (for the file) before it ends.
+QObject *adultFilter(AppDatabase &, const Clock &) {
+    auto *prefs = new AppPrefsStore(AppPaths::sectionedSettingsFile());
+    auto *store = new AdultFilterNotifier(*prefs);
+    prefs->setParent(store);
+    return store;
+}
+// The same for the TMDB key.
 QObject *tmdbKey(AppDatabase &, const Clock &) {
     auto *prefs = new UserPreferences(AppPaths::userSettingsFile(), secretStore());
     auto *store = new TmdbApiKeyNotifier(*prefs);
