@@ -192,7 +192,13 @@ public:
         QMutexLocker lock(&m_job->mutex);
         return m_job->error;
     }
-    void cancel() override { m_job->cancelled = true; }
+    // The engine no longer waits for the picture, but it deletes a response
+    // only once the response has finished, so a cancelled one finishes now
+    // (the load itself stops at its next step).
+    void cancel() override {
+        m_job->cancelled = true;
+        m_job->complete({}, QStringLiteral("cancelled"));
+    }
 
     void emitFinished() { Q_EMIT finished(); }
 

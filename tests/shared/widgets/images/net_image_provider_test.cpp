@@ -150,6 +150,25 @@ TEST(NetImageProvider, LoadsOnlyHttpAndHttpsImages) {
     EXPECT_FALSE(secret.error.contains("hunter2")) << secret.error.toStdString();
 }
 
+// The engine deletes an image response only after it has finished, so one
+// that it cancels finishes at once, whatever became of its load (here the
+// provider goes before the load ever ran), and only once.
+TEST(NetImageProvider, ACancelledLoadFinishesAtOnce) {
+    QTemporaryDir disk;
+    NetImageCache cache(disk.filePath("images"));
+    auto provider = std::make_unique<NetImageProvider>(cache);
+    std::unique_ptr<QQuickImageResponse> response(
+        provider->requestImageResponse(QStringLiteral("http://127.0.0.1:9/poster.png"), QSize(100, 150)));
+    int finished = 0;
+    QObject::connect(response.get(), &QQuickImageResponse::finished, [&] { ++finished; });
+    provider.reset();
+    response->cancel();
+    EXPECT_EQ(finished, 1);
+    EXPECT_FALSE(response->errorString().isEmpty());
+    morvet::test::drainEvents();
+    EXPECT_EQ(finished, 1);
+}
+
 // A list that scrolls makes its delegates again and again, and each one asks
 // for its picture: a backdrop that failed (401) is asked for once, however
 // often it comes back on the screen and while its first request still runs;
