@@ -174,7 +174,7 @@ TEST(Install, PutsADesktopApplicationInPlaceWhoseEntryStartsIt) {
     EXPECT_EQ(exec, prefix + "/bin/morvet");
     morvet::test::XvfbServer screen;
     ASSERT_TRUE(screen.isRunning());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = morvet::test::programEnvironment();
     const QString home = scratch.filePath("home");
     env.insert("HOME", home);
     env.insert("XDG_DATA_HOME", home + "/.local/share");

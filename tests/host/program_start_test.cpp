@@ -62,7 +62,7 @@ TEST(ProgramStart, ThePlayerStepFailsStartUpWhenLibmpvCannotStart) {
     ASSERT_TRUE(dir.isValid());
     // A library by libmpv's name that cannot be loaded, found first.
     morvet::test::writeFile(dir.filePath("broken/libmpv.so.2"), "not a library");
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = morvet::test::programEnvironment();
     env.insert("HOME", dir.filePath("home"));
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + dir.filePath("no-bus"));
@@ -91,7 +91,7 @@ TEST(ProgramStart, AFailedStartShowsWhyInAWindow) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     morvet::test::writeFile(dir.filePath("broken/libmpv.so.2"), "not a library");
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = morvet::test::programEnvironment();
     env.insert("HOME", dir.filePath("home"));
     env.insert("XDG_DATA_HOME", dir.filePath("home/.local/share"));
     env.insert("XDG_CACHE_HOME", dir.filePath("home/.cache"));
@@ -117,7 +117,7 @@ TEST(ProgramStart, AFailedStartShowsWhyInAWindow) {
 TEST(ProgramStart, ASecondStartHandsOverToTheRunningOne) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = morvet::test::programEnvironment();
     env.insert("HOME", dir.filePath("home"));
     env.insert("XDG_DATA_HOME", dir.filePath("home/.local/share"));
     env.insert("XDG_CACHE_HOME", dir.filePath("home/.cache"));

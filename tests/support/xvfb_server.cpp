@@ -75,4 +75,14 @@ bool containsColour(const QImage &image, QRgb colour) {
     return false;
 }
 
+QProcessEnvironment programEnvironment() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QString options = env.value(QStringLiteral("ASAN_OPTIONS"));
+    if (options.contains(QStringLiteral("fast_unwind_on_malloc=0"))) {
+        options.replace(QStringLiteral("fast_unwind_on_malloc=0"), QStringLiteral("fast_unwind_on_malloc=1"));
+        env.insert(QStringLiteral("ASAN_OPTIONS"), options);
+    }
+    return env;
+}
+
 } // namespace morvet::test

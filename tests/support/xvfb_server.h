@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 
 #include <functional>
@@ -35,6 +36,12 @@ private:
     int m_width;
     int m_height;
 };
+
+// The environment for a program that a test starts on such a display: this
+// process's own, except that a sanitized program keeps fast allocation stacks
+// (with full ones Mesa's software OpenGL draws its first window too late for
+// the tests' waits).
+QProcessEnvironment programEnvironment();
 
 // True when the image holds a pixel of this colour (each channel within 6).
 bool containsColour(const QImage &image, QRgb colour);
