@@ -285,6 +285,7 @@ std::optional<QString> EpgService::endpointFor(const IptvSource &source) {
 }
 
 QCoro::Task<EpgFetch> EpgService::fetchFor(IptvSourcePtr source) {
+    const std::weak_ptr<const bool> alive = m_alive;
     const std::optional<QString> endpoint = endpointFor(*source);
     if (!endpoint)
         co_return EpgFetch{};
@@ -306,6 +307,9 @@ QCoro::Task<EpgFetch> EpgService::fetchFor(IptvSourcePtr source) {
         if (download)
             releaseDownload(std::move(download));
     });
+    // The run may have ended while the file was made: then neither this
+    // service nor its client is there any more.
+    ensureAlive(alive);
     std::exception_ptr failure;
     EpgFetch fetched;
     try {

@@ -309,6 +309,18 @@ TEST_F(EpgServiceTest, DeletingASourceEndsItsGuideDownloadAtOnce) {
     EXPECT_TRUE(waitUntil([&] { return m_server->openConnectionCount() == 0; }));
 }
 
+// A fetch whose service goes (the run ends) while its download file is made
+// ends with an error, asks nothing and leaves no file. Before, it went on
+// into the freed service and its client.
+TEST_F(EpgServiceTest, AFetchWhoseServiceWentWhileItsFileWasMadeEndsWithoutTouchingIt) {
+    serve("/a.xml", guide({{"c1", "News", "20240101000000 +0000", "20240101010000 +0000"}}));
+    QCoro::Task<EpgFetch> fetching = epgService().fetchFor(m3u("a", "/a.xml"));
+    AppScope::resetForTesting();
+    EXPECT_THROW(await(std::move(fetching)), AppError);
+    EXPECT_EQ(requestsTo("/a.xml"), 0);
+    EXPECT_TRUE(waitUntil([] { return QDir(AppPaths::guideDownloadDir()).entryList(QDir::Files).isEmpty(); }));
+}
+
 TEST_F(EpgServiceTest, APanelPasswordNeverReachesTheLog) {
     auto panel = std::make_shared<XtreamSource>("x", "Panel", kCreated, m_server->baseUrl(), "user", "s3cr3t-pass");
     await(sourceRepository().upsertSource(panel));
