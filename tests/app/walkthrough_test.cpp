@@ -1163,6 +1163,10 @@ TEST_F(WalkthroughScreens, SidebarHeadingsStayOverTheirCategoriesAfterAReturn) {
     ASSERT_TRUE(screen().waitForShown(QStringLiteral("channelTile"), screen().currentPage())) << screen().describe();
     EXPECT_TRUE(screen().waitFor([&] { return bool(headingsOverTheirCategories(screen())); }))
         << headingsOverTheirCategories(screen()).message();
+    // The hero comes with the guide's current programmes and moves the tiles
+    // down: a click before it would land where the tile was.
+    ASSERT_TRUE(screen().waitForText(text("common.watch"), screen().currentPage())) << screen().describe();
+    drainEvents();
     ASSERT_TRUE(screen().click(QStringLiteral("channelTile"), screen().currentPage()));
     ASSERT_TRUE(screen().waitForRoute(QStringLiteral("player"))) << screen().describe();
     screen().pressKey(Qt::Key_Escape);

@@ -77,6 +77,10 @@ bool containsColour(const QImage &image, QRgb colour) {
 
 QProcessEnvironment programEnvironment() {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // The test programs' own settings: the program draws as on a desktop, and
+    // says why when its window system fails it.
+    env.remove(QStringLiteral("QT_QUICK_BACKEND"));
+    env.remove(QStringLiteral("QT_LOGGING_RULES"));
     QString options = env.value(QStringLiteral("ASAN_OPTIONS"));
     if (options.contains(QStringLiteral("fast_unwind_on_malloc=0"))) {
         options.replace(QStringLiteral("fast_unwind_on_malloc=0"), QStringLiteral("fast_unwind_on_malloc=1"));

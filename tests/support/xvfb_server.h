@@ -38,9 +38,9 @@ private:
 };
 
 // The environment for a program that a test starts on such a display: this
-// process's own, except that a sanitized program keeps fast allocation stacks
-// (with full ones Mesa's software OpenGL draws its first window too late for
-// the tests' waits).
+// process's own without the test programs' scene graph and logging settings,
+// and a sanitized program keeps fast allocation stacks (with full ones Mesa's
+// software OpenGL draws its first window too late for the tests' waits).
 QProcessEnvironment programEnvironment();
 
 // True when the image holds a pixel of this colour (each channel within 6).

@@ -584,6 +584,7 @@ QCoro::Task<SourceLoadResult> SourceRepository::loadM3u(const M3uSource &source)
 }
 
 QCoro::Task<QSet<QString>> SourceRepository::libraryIds(QString sourceId) {
+    const std::weak_ptr<const bool> alive = m_alive;
     QSet<QString> ids;
     auto add = [&ids](const auto &rows, auto contentId, auto parentId) {
         for (const auto &row : rows) {
@@ -596,18 +597,23 @@ QCoro::Task<QSet<QString>> SourceRepository::libraryIds(QString sourceId) {
     };
     auto favoritesQuery = m_db.select(eq(&Favorite::sourceId, sourceId));
     const std::vector<Favorite> favorites = co_await favoritesQuery;
+    ensureAlive(alive);
     add(favorites, &Favorite::contentId, nullptr);
     auto historyQuery = m_db.select(eq(&WatchHistoryData::sourceId, sourceId));
     const std::vector<WatchHistoryData> history = co_await historyQuery;
+    ensureAlive(alive);
     add(history, &WatchHistoryData::contentId, &WatchHistoryData::parentId);
     auto detailsQuery = m_db.select(eq(&CachedDetail::sourceId, sourceId));
     const std::vector<CachedDetail> details = co_await detailsQuery;
+    ensureAlive(alive);
     add(details, &CachedDetail::id, nullptr);
     auto ratingsQuery = m_db.select(eq(&UserRatingRow::sourceId, sourceId));
     const std::vector<UserRatingRow> ratings = co_await ratingsQuery;
+    ensureAlive(alive);
     add(ratings, &UserRatingRow::contentId, &UserRatingRow::parentId);
     auto watchlistQuery = m_db.select(eq(&WatchlistItem::sourceId, sourceId));
     const std::vector<WatchlistItem> watchlistEntries = co_await watchlistQuery;
+    ensureAlive(alive);
     add(watchlistEntries, &WatchlistItem::contentId, nullptr);
     auto overridesQuery = m_db.select(eq(&TmdbOverrideRow::sourceId, sourceId));
     const std::vector<TmdbOverrideRow> overrides = co_await overridesQuery;

@@ -57,6 +57,8 @@ QCoro::Task<TmdbServicePtr> TmdbServiceNotifier::build() {
         try {
             auto readingApi = m_prefs.getString(UserPreferences::kTmdbApiBase);
             apiBase = co_await readingApi;
+            if (!self)
+                throw AppError(QStringLiteral("The TMDB service was closed"));
             auto readingImage = m_prefs.getString(UserPreferences::kTmdbImageBase);
             imageBase = co_await readingImage;
         } catch (...) {
