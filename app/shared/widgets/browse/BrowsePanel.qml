@@ -163,7 +163,10 @@ ListView {
         id: group
         readonly property string sectionName: section // qmllint disable unqualified
         readonly property BrowsePanel owner: ListView.view as BrowsePanel
-        width: owner.width
+        // The implicit width, which the item takes as its width: Qt 6.4 never
+        // frees the binding of a section item's own width here once the item
+        // goes (the leak checker shows it), nor the engine's pages it holds.
+        implicitWidth: owner.width
         height: sectionName.length > 0 ? 44 : 0
         visible: sectionName.length > 0
         color: Theme.background
