@@ -1,6 +1,7 @@
 #include "core/state/scheduler.h"
 
 #include "core/state/app_scope.h"
+#include "core/state/timer_or_release.h"
 #include "core/state/turn_queue.h"
 
 #include <QFuture>
@@ -22,32 +23,38 @@ const Clock &appClock() {
 }
 
 namespace {
-// Starts the waker when the scheduler lets go of the callback that holds it:
-// after it ran, and also when the scheduler ends before its time came, so no
-// sleep outlives its scheduler for good.
-struct WakeOnRelease {
-    explicit WakeOnRelease(QTimer *timer) : waker(timer) {}
-    WakeOnRelease(const WakeOnRelease &) = delete;
-    WakeOnRelease &operator=(const WakeOnRelease &) = delete;
-    QPointer<QTimer> waker;
-    ~WakeOnRelease() {
-        if (waker && !waker->isActive())
-            waker->start(0);
+// A callback that runs at most once: when called, else when it goes.
+class RunOnce {
+public:
+    explicit RunOnce(std::function<void()> callback) : m_callback(std::move(callback)) {}
+    RunOnce(const RunOnce &) = delete;
+    RunOnce &operator=(const RunOnce &) = delete;
+    ~RunOnce() { run(); }
+    void run() {
+        if (m_callback)
+            std::exchange(m_callback, nullptr)();
     }
+
+private:
+    std::function<void()> m_callback;
 };
 } // namespace
+
+TimerHandle singleShotOrRelease(Scheduler &scheduler, qint64 delayMs, std::function<void()> callback) {
+    auto once = std::make_shared<RunOnce>(std::move(callback));
+    return scheduler.singleShot(delayMs, [once] { once->run(); });
+}
 
 QCoro::Task<> Scheduler::sleep(qint64 delayMs) {
     // A private object carries the wake-up signal, so the coroutine resumes
     // from the event loop and never from inside the caller's stack.
     auto waker = std::make_unique<QTimer>();
     waker->setSingleShot(true);
-    auto wake = std::make_shared<WakeOnRelease>(waker.get());
-    TimerHandle handle = singleShot(delayMs, [wake] {
-        if (wake->waker)
-            wake->waker->start(0);
+    const QPointer<QTimer> wake(waker.get());
+    TimerHandle handle = singleShotOrRelease(*this, delayMs, [wake] {
+        if (wake && !wake->isActive())
+            wake->start(0);
     });
-    wake.reset();
     auto woken = nextTimeout(waker.get());
     co_await woken;
 }

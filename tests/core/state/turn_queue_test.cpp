@@ -5,6 +5,7 @@
 
 #include "core/utils/app_error.h"
 #include "core/state/scheduler.h"
+#include "core/state/timer_or_release.h"
 
 #include "support/async.h"
 
@@ -116,4 +117,28 @@ TEST(ManualScheduler, ASleepEndsWhenItsSchedulerGoes) {
     scheduler.reset();
     morvet::test::drainEvents();
     EXPECT_TRUE(woke);
+}
+
+// A time-out that also ends its wait when let go runs exactly once, however
+// it ends: on time, with its handle dropped, or with its scheduler gone.
+TEST(ManualScheduler, ATimerRunOrReleasedRunsOnceHoweverItEnds) {
+    enum class End { OnTime, HandleDropped, SchedulerGone };
+    for (const End end : {End::OnTime, End::HandleDropped, End::SchedulerGone}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        int runs = 0;
+        auto scheduler = std::make_unique<ManualScheduler>();
+        TimerHandle handle = singleShotOrRelease(*scheduler, 1000, [&runs] { ++runs; });
+        scheduler->advance(999);
+        EXPECT_EQ(runs, 0);
+        if (end == End::OnTime)
+            scheduler->advance(1);
+        else if (end == End::HandleDropped)
+            handle.cancel();
+        else
+            scheduler.reset();
+        EXPECT_EQ(runs, 1);
+        handle.cancel();
+        scheduler.reset();
+        EXPECT_EQ(runs, 1);
+    }
 }

@@ -3,6 +3,7 @@
 #include "core/l10n/locale_format.h"
 #include "core/l10n/locale_notifier.h"
 #include "core/state/scheduler.h"
+#include "core/state/timer_or_release.h"
 #include "core/utils/log.h"
 #include "features/player/engine/i_player.h"
 #include "features/player/picture/video_zoom_mode.h"
@@ -38,24 +39,12 @@ QCoro::Task<> firstVideoWidth(IPlayer *player, Scheduler *scheduler, qint64 time
             seen->finish();
     });
     QObject::connect(player, &QObject::destroyed, &connections, [seen] { seen->finish(); });
-    // The time-out's callback finishes the wait when it runs, and also when
-    // the scheduler lets go of it unrun (it ended first).
-    struct FinishOnRelease {
-        explicit FinishOnRelease(std::weak_ptr<Completion> completion) : seen(std::move(completion)) {}
-        FinishOnRelease(const FinishOnRelease &) = delete;
-        FinishOnRelease &operator=(const FinishOnRelease &) = delete;
-        std::weak_ptr<Completion> seen;
-        ~FinishOnRelease() {
-            if (const auto completion = seen.lock())
-                completion->finish();
-        }
-    };
-    auto release = std::make_shared<FinishOnRelease>(seen);
-    TimerHandle timeout = scheduler->singleShot(timeoutMs, [release] {
-        if (const auto completion = release->seen.lock())
+    // The time-out finishes the wait also when the scheduler ends first.
+    const std::weak_ptr<Completion> waiting = seen;
+    TimerHandle timeout = singleShotOrRelease(*scheduler, timeoutMs, [waiting] {
+        if (const auto completion = waiting.lock())
             completion->finish();
     });
-    release.reset();
     QFuture<void> done = seen->future();
     co_await done;
 }
